@@ -1,0 +1,6 @@
+#pragma once
+#include "foundation/Dialogs.h"
+
+// Shows the program's boxes as real Qt dialogs.
+DialogAnswer QtDialogHandler(const DialogRequest& req);
+void InstallQtDialogs();

@@ -1,0 +1,242 @@
+#include "platform/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin conexión");
+    if (!context.isEmpty()) msg += QStringLiteral(" [") + context + QStringLiteral("]");
+    throw SqlError(msg.toStdString());
+}
+} // namespace
+
+SqlDatabase::~SqlDatabase() { close(); }
+
+void SqlDatabase::open(const QString& path) {
+    close();
+    sqlite3* db = nullptr;
+    const QByteArray p = path.toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unable to open database file");
+        sqlite3_close(db);
+        throw SqlError(msg.toStdString());
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    // Touch the file so that an unreadable or non-database file fails here.
+    try {
+        exec(QStringLiteral("PRAGMA schema_version"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqlDatabase::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqlDatabase::exec(const QString& sql) {
+    if (!m_db) fail(nullptr);
+    char* err = nullptr;
+    const QByteArray s = sql.toUtf8();
+    if (sqlite3_exec(m_db, s.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        throw SqlError(msg.toStdString());
+    }
+}
+
+SqlStatement SqlDatabase::prepare(const QString& sql) {
+    if (!m_db) fail(nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray s = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, s.constData(), static_cast<int>(s.size()), &st, nullptr) != SQLITE_OK)
+        fail(m_db);
+    return SqlStatement(this, st);
+}
+
+QVariant SqlDatabase::scalar(const QString& sql) {
+    SqlStatement st = prepare(sql);
+    if (!st.next()) return {};
+    return st.value(0);
+}
+
+qint64 SqlDatabase::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+bool SqlDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+bool SqlDatabase::tableExists(const QString& table) {
+    SqlStatement st = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=upper(?)"));
+    st.bind(1, table);
+    return st.next();
+}
+
+int SqlDatabase::tableCount() {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
+        .toInt();
+}
+
+QString sqlQuote(const QString& text) {
+    QString r = text;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+SqlStatement::~SqlStatement() {
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+SqlStatement::SqlStatement(SqlStatement&& o) noexcept : m_db(o.m_db), m_stmt(o.m_stmt) {
+    o.m_stmt = nullptr;
+}
+
+SqlStatement& SqlStatement::operator=(SqlStatement&& o) noexcept {
+    if (this != &o) {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_db = o.m_db;
+        m_stmt = o.m_stmt;
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+void SqlStatement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray s = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, s.constData(), static_cast<sqlite3_uint64>(s.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) fail(m_db ? m_db->handle() : nullptr);
+}
+
+void SqlStatement::bind(const char* name, const QVariant& value) {
+    int idx = sqlite3_bind_parameter_index(m_stmt, name);
+    if (idx <= 0) throw SqlError(std::string("parámetro desconocido: ") + name);
+    bind(idx, value);
+}
+
+void SqlStatement::bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
+
+void SqlStatement::bindBlob(int index, const QByteArray& data) { bind(index, QVariant(data)); }
+
+void SqlStatement::clearBindings() { sqlite3_clear_bindings(m_stmt); }
+
+void SqlStatement::reset() { sqlite3_reset(m_stmt); }
+
+bool SqlStatement::next() {
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3* h = m_db ? m_db->handle() : nullptr;
+    QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("error");
+    sqlite3_reset(m_stmt);
+    throw SqlError(msg.toStdString());
+}
+
+void SqlStatement::run() {
+    while (next()) {
+    }
+}
+
+int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString SqlStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+int SqlStatement::columnIndex(const QString& name) const {
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool SqlStatement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+QVariant SqlStatement::value(int i) const {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(text(i));
+    case SQLITE_BLOB:
+        return QVariant(blob(i));
+    default:
+        return QVariant();
+    }
+}
+
+QString SqlStatement::text(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    if (!p) return {};
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
+}
+
+qint64 SqlStatement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+double SqlStatement::real(int i) const { return sqlite3_column_double(m_stmt, i); }
+
+QByteArray SqlStatement::blob(int i) const {
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    int n = sqlite3_column_bytes(m_stmt, i);
+    if (!p || n <= 0) return {};
+    return QByteArray(static_cast<const char*>(p), n);
+}
+
+SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN")); }
+
+SqlTransaction::~SqlTransaction() {
+    if (m_open) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+}
+
+void SqlTransaction::commit() {
+    if (!m_open) return;
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+void SqlTransaction::rollback() {
+    if (!m_open) return;
+    m_open = false;
+    m_db.exec(QStringLiteral("ROLLBACK"));
+}

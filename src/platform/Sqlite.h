@@ -1,0 +1,108 @@
+#pragma once
+// A thin layer over the SQLite C API: one connection, prepared statements with
+// bound values, scalar reads and transactions that roll back unless committed.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+class SqlStatement;
+
+class SqlDatabase {
+public:
+    SqlDatabase() = default;
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Opens (creating when missing) the file; throws SqlError.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs one or more statements without results; throws SqlError.
+    void exec(const QString& sql);
+    // Runs a statement and returns the first column of the first row (null QVariant when no row).
+    QVariant scalar(const QString& sql);
+    SqlStatement prepare(const QString& sql);
+
+    qint64 lastInsertId() const;
+    int changes() const;
+    bool inTransaction() const;
+    bool tableExists(const QString& table);
+    int tableCount();
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// Quotes a text as an SQL string literal: single quotes, inner quotes doubled.
+QString sqlQuote(const QString& text);
+
+class SqlStatement {
+public:
+    SqlStatement() = default;
+    SqlStatement(SqlDatabase* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    ~SqlStatement();
+    SqlStatement(SqlStatement&& o) noexcept;
+    SqlStatement& operator=(SqlStatement&& o) noexcept;
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // 1-based positions, or names such as ":p".
+    void bind(int index, const QVariant& value);
+    void bind(const char* name, const QVariant& value);
+    void bindNull(int index);
+    void bindBlob(int index, const QByteArray& data);
+    void clearBindings();
+    void reset();
+
+    // Steps once; true while a row is available.
+    bool next();
+    // Runs to completion (for statements without rows).
+    void run();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString& name) const; // -1 when absent; names compared ignoring case
+    bool isNull(int i) const;
+    QVariant value(int i) const;
+    QString text(int i) const;
+    qint64 integer(int i) const;
+    double real(int i) const;
+    QByteArray blob(int i) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    SqlDatabase* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Begins a transaction; rolls it back on destruction unless commit() was called.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(SqlDatabase& db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    SqlDatabase& m_db;
+    bool m_open = true;
+};
