@@ -10,7 +10,7 @@ import fcntl, json, os, sys
 from collections import OrderedDict
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PATH = os.path.join(HERE, '..', 'resources', 'lng', 'murelo_es.json')
+PATH = os.path.join(HERE, '..', 'resources', 'murelo_es.json')
 ARRAYS = ["mainOptions", "mru", "doc", "proSections", "headGrids", "fieldEditor", "edGantt", "edUseCases",
           "proActions", "editHints", "formSettings", "queDialogs", "edBibliography", "infoDialogs",
           "proOptions", "edDiagrams"]
@@ -22,15 +22,19 @@ def load():
 
 
 def save(doc):
-    lines = ['{', '  "language": %s,' % json.dumps(doc.get("language", "Español"), ensure_ascii=False)]
-    for i, name in enumerate(ARRAYS):
-        entries = doc.get(name, [])
-        lines.append('  "%s": [' % name)
-        for j, e in enumerate(entries):
-            lines.append('    ' + json.dumps(e, ensure_ascii=False) + (',' if j < len(entries) - 1 else ''))
-        lines.append('  ]' + (',' if i < len(ARRAYS) - 1 else ''))
+    # One entry a line, every array opened by an entry with an empty id (the
+    # program skips it) and every real entry led by ", ": appends made on two
+    # branches then merge line by line (.gitattributes: merge=union).
+    lines = ['{', '  "language": %s' % json.dumps(doc.get("language", "Español"), ensure_ascii=False)]
+    for name in ARRAYS:
+        entries = [e for e in doc.get(name, []) if e.get('id')]
+        lines.append('  , "%s": [' % name)
+        lines.append('    {"id": ""}')
+        for e in entries:
+            lines.append('    , ' + json.dumps(e, ensure_ascii=False))
+        lines.append('  ]')
     lines.append('}')
-    tmp = PATH + '.tmp'
+    tmp = '/tmp/murelo_es.json.tmp'
     with open(tmp, 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
     os.replace(tmp, PATH)
@@ -48,6 +52,7 @@ def main():
                         print('duplicate id %s in %s and %s' % (e['id'], seen[e['id']], name))
                     seen[e['id']] = name
             print('%d ids' % len(seen))
+            save(doc)  # normalises the layout (after a merge, duplicates keep the last entry)
             return
         if len(sys.argv) < 4 or sys.argv[1] not in ARRAYS:
             sys.exit(__doc__)
@@ -57,6 +62,12 @@ def main():
             entry['hint'] = sys.argv[4]
         for name in ARRAYS:
             doc[name] = [e for e in doc.get(name, []) if e.get('id') != ident]
+            # keep one entry per id: the last one read wins, as in the program
+            seen, kept = set(), []
+            for e in reversed(doc[name]):
+                if e.get('id') not in seen:
+                    seen.add(e.get('id')); kept.append(e)
+            doc[name] = list(reversed(kept))
         doc.setdefault(array, []).append(entry)
         save(doc)
 

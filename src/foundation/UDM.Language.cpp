@@ -14,7 +14,7 @@ void TDM::LoadLanguage() {
     const QString file = Opciones.pathLng + Opciones.lngFile;
     if (!QFileInfo::exists(file) && !Opciones.lngFile.isEmpty()) {
         // The Spanish file is part of the program: put it in place when missing.
-        const QString builtIn = QStringLiteral(":/lng/") + Opciones.lngFile;
+        const QString builtIn = QStringLiteral(":/") + Opciones.lngFile;
         if (QFile::exists(builtIn) && QFile::copy(builtIn, file))
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }

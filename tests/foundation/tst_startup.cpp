@@ -1,0 +1,26 @@
+// Start-up of the data module: folders, new database, settings and language.
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void newDataFolder() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        QCOMPARE(Opciones.pathData, env.defaultDataFolder() + "/");
+        for (const char* sub : {"DB", "Lng", "Img", "Draw", "Pro"})
+            QVERIFY2(QDir(env.defaultDataFolder() + "/" + sub).exists(), sub);
+        QCOMPARE(DM->FCurDB, 4);
+        QCOMPARE(DM->Db().tableCount(), 35);
+        QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
+        QSettings reg("Murelo", "Murelo");
+        QCOMPARE(reg.value("PathData").toString(), env.defaultDataFolder());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
