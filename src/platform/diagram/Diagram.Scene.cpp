@@ -241,13 +241,15 @@ void TDiagram::deleteSelection() {
     const QList<QGraphicsItem*> sel = selection();
     if (m_readOnly || sel.isEmpty()) return;
     beginChange();
-    for (QGraphicsItem* it : sel)
-        if (it->type() == ctLine) delete it;
-    for (QGraphicsItem* it : sel)
-        if (it->type() == ctBlock) {
-            // Lines of the members let go of them too.
+    QList<QGraphicsItem*> blocks;
+    for (QGraphicsItem* it : sel) {
+        if (it->type() == ctLine)
             delete it;
-        }
+        else
+            blocks << it;
+    }
+    // A deleted block (with the members of a group) lets go of its lines.
+    qDeleteAll(blocks);
     endChange(QStringLiteral("delete"));
 }
 
