@@ -15,8 +15,12 @@
 #include <QVBoxLayout>
 
 namespace {
-QString entry(const QStringList& l, int i) { return i < l.size() ? l[i] : QString(); }
-QString lng(const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); }
+QString entry(const QStringList& l, int i) {
+    return i < l.size() ? l[i] : QString();
+}
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
 } // namespace
 
 TfmLibItemEditor::TfmLibItemEditor(const QStringList& libraries, const QString& library, bool newItem,
@@ -49,9 +53,15 @@ TfmLibItemEditor::TfmLibItemEditor(const QStringList& libraries, const QString& 
     top->addWidget(box);
 }
 
-QString TfmLibItemEditor::caption() const { return edCaption->text().trimmed(); }
-QString TfmLibItemEditor::category() const { return cbCategory->currentText().trimmed(); }
-QString TfmLibItemEditor::library() const { return cbLibrary->currentText(); }
+QString TfmLibItemEditor::caption() const {
+    return edCaption->text().trimmed();
+}
+QString TfmLibItemEditor::category() const {
+    return cbCategory->currentText().trimmed();
+}
+QString TfmLibItemEditor::library() const {
+    return cbLibrary->currentText();
+}
 
 QString TfmLibItemEditor::validate() const {
     if (caption().isEmpty()) return QStringLiteral("Caption field cannot not be empty.");
@@ -73,8 +83,9 @@ void TfmLibItemEditor::done(int r) {
     QDialog::done(r);
 }
 
-bool TfmLibItemEditor::EditLibraryItemMio(DLibItem& aItem, const QStringList& libraries, const QStringList& lang,
-                                         QString& aLibrary, const QString& pathDraw, QWidget* parent) {
+bool TfmLibItemEditor::EditLibraryItemMio(DLibItem& aItem, const QStringList& libraries,
+                                          const QStringList& lang, QString& aLibrary, const QString& pathDraw,
+                                          QWidget* parent) {
     TfmLibItemEditor dlg(libraries, aLibrary, aItem.library.isEmpty(), lang, parent);
     dlg.pathDraw = pathDraw;
     dlg.edCaption->setText(aItem.caption);
@@ -91,14 +102,16 @@ bool TfmLibItemEditor::EditLibraryItemMio(DLibItem& aItem, const QStringList& li
     return true;
 }
 
-std::optional<DLibItem> TDgrLibraryManager::CreateItemDlgMio(TDiagram& d, DBlock* aDControl, const QStringList& lang,
-                                                             const QString& pathDraw, QWidget* parent) {
+std::optional<DLibItem> TDgrLibraryManager::CreateItemDlgMio(TDiagram& d, DBlock* aDControl,
+                                                             const QStringList& lang, const QString& pathDraw,
+                                                             QWidget* parent) {
     if (!aDControl || aDControl->scene() != &d) return std::nullopt;
     QStringList libraries = DLibrary::Libraries(pathDraw);
     if (libraries.isEmpty()) libraries << QStringLiteral("Default");
     QString library = libraries.first();
     DLibItem item;
-    if (!TfmLibItemEditor::EditLibraryItemMio(item, libraries, lang, library, pathDraw, parent)) return std::nullopt;
+    if (!TfmLibItemEditor::EditLibraryItemMio(item, libraries, lang, library, pathDraw, parent))
+        return std::nullopt;
     QString err;
     const QString file = DLibrary::Store(pathDraw, library, item.caption, item.category, d, aDControl, &err);
     if (file.isEmpty()) {

@@ -16,8 +16,8 @@ class TfmLibItemEditor : public QDialog {
     Q_OBJECT
 public:
     // Texts: entries 7 to 11 of lng (caption, library, data, caption label, category label).
-    TfmLibItemEditor(const QStringList& libraries, const QString& library, bool newItem, const QStringList& lng,
-                     QWidget* parent = nullptr);
+    TfmLibItemEditor(const QStringList& libraries, const QString& library, bool newItem,
+                     const QStringList& lng, QWidget* parent = nullptr);
     QString caption() const;
     QString category() const;
     QString library() const;

@@ -13,7 +13,9 @@
 #include <QWidgetAction>
 
 namespace {
-QString entry(const QStringList& l, int i) { return i < l.size() ? l[i] : QString(); }
+QString entry(const QStringList& l, int i) {
+    return i < l.size() ? l[i] : QString();
+}
 
 void showColor(QPushButton* b, const QColor& c) {
     b->setStyleSheet(QStringLiteral("background-color: %1; min-width: 60px;").arg(c.name()));
@@ -40,7 +42,8 @@ TShadowEditor::TShadowEditor(const DShadow& shadow, const QStringList& lng, QWid
     auto* form = new QFormLayout(this);
     vOffset = new QSpinBox(this);
     hOffset = new QSpinBox(this);
-    for (QSpinBox* s : {vOffset, hOffset}) s->setRange(-100, 100);
+    for (QSpinBox* s : {vOffset, hOffset})
+        s->setRange(-100, 100);
     vOffset->setValue(shadow.vOffset);
     hOffset->setValue(shadow.hOffset);
     vOffset->setObjectName(QStringLiteral("VOffset"));
@@ -127,12 +130,27 @@ DShadow TDgrShadowSelector::ShadowForItem(int index, const DShadow& s) {
     DShadow out = s;
     const int h = std::abs(s.hOffset), v = std::abs(s.vOffset);
     switch (index) {
-    case 0: out.visible = false; return out;
-    case 1: out.hOffset = -h; out.vOffset = -v; break;
-    case 2: out.hOffset = h; out.vOffset = -v; break;
-    case 3: out.hOffset = -h; out.vOffset = v; break;
-    case 4: out.hOffset = h; out.vOffset = v; break;
-    default: return out;
+    case 0:
+        out.visible = false;
+        return out;
+    case 1:
+        out.hOffset = -h;
+        out.vOffset = -v;
+        break;
+    case 2:
+        out.hOffset = h;
+        out.vOffset = -v;
+        break;
+    case 3:
+        out.hOffset = -h;
+        out.vOffset = v;
+        break;
+    case 4:
+        out.hOffset = h;
+        out.vOffset = v;
+        break;
+    default:
+        return out;
     }
     out.visible = true;
     return out;

@@ -59,5 +59,6 @@ private:
 
 // Gives every selected block that is not a group the shadow (one undo step "shadow").
 void ApplyShadowToSelection(TDiagram& d, const DShadow& s);
-// The canvas command: edits the shadow of the first selected block and gives it, visible, to all selected blocks.
+// The canvas command: edits the shadow of the first selected block and gives it, visible, to all selected
+// blocks.
 bool DiagramShadowExecute(TDiagram& d, const QStringList& lng, QWidget* parent = nullptr);

@@ -68,13 +68,16 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     resize(1000, 760);
 }
 
-QSize TfmDiagramPreviewM::PageControlSize(const QSizeF& paperMm, int orientation, double zoom, double dpiValue) {
+QSize TfmDiagramPreviewM::PageControlSize(const QSizeF& paperMm, int orientation, double zoom,
+                                          double dpiValue) {
     const int w = static_cast<int>(std::lround(paperMm.width() / 25.4 * zoom * dpiValue)) + 5;
     const int h = static_cast<int>(std::lround(paperMm.height() / 25.4 * zoom * dpiValue)) + 5;
     return orientation == 1 ? QSize(h, w) : QSize(w, h);
 }
 
-int TfmDiagramPreviewM::CentredOffset(int client, int page) { return page < client - 12 ? (client - page) / 2 : 6; }
+int TfmDiagramPreviewM::CentredOffset(int client, int page) {
+    return page < client - 12 ? (client - page) / 2 : 6;
+}
 
 void TfmDiagramPreviewM::SetDiagram(TDiagram* d) {
     FDiagram = d;
@@ -119,8 +122,10 @@ void TfmDiagramPreviewM::refresh() {
 void TfmDiagramPreviewM::centre() {
     const QSize client = m_scroll->viewport()->size();
     const QSize page = FPagePreview->size();
-    m_canvas->resize(std::max(client.width(), page.width() + 12), std::max(client.height(), page.height() + 12));
-    FPagePreview->move(CentredOffset(client.width(), page.width()), CentredOffset(client.height(), page.height()));
+    m_canvas->resize(std::max(client.width(), page.width() + 12),
+                     std::max(client.height(), page.height() + 12));
+    FPagePreview->move(CentredOffset(client.width(), page.width()),
+                       CentredOffset(client.height(), page.height()));
 }
 
 void TfmDiagramPreviewM::resizeEvent(QResizeEvent* e) {
@@ -129,17 +134,31 @@ void TfmDiagramPreviewM::resizeEvent(QResizeEvent* e) {
 }
 
 void TfmDiagramPreviewM::keyPressEvent(QKeyEvent* e) {
-    QScrollBar* bar = (e->modifiers() & Qt::ShiftModifier) ? m_scroll->horizontalScrollBar() : m_scroll->verticalScrollBar();
+    QScrollBar* bar = (e->modifiers() & Qt::ShiftModifier) ? m_scroll->horizontalScrollBar()
+                                                           : m_scroll->verticalScrollBar();
     switch (e->key()) {
-    case Qt::Key_PageUp: bar->setValue(bar->value() - bar->pageStep()); return;
-    case Qt::Key_PageDown: bar->setValue(bar->value() + bar->pageStep()); return;
-    case Qt::Key_Home: bar->setValue(bar->minimum()); return;
-    case Qt::Key_End: bar->setValue(bar->maximum()); return;
+    case Qt::Key_PageUp:
+        bar->setValue(bar->value() - bar->pageStep());
+        return;
+    case Qt::Key_PageDown:
+        bar->setValue(bar->value() + bar->pageStep());
+        return;
+    case Qt::Key_Home:
+        bar->setValue(bar->minimum());
+        return;
+    case Qt::Key_End:
+        bar->setValue(bar->maximum());
+        return;
     case Qt::Key_Up:
-    case Qt::Key_Left: bar->setValue(bar->value() - bar->singleStep()); return;
+    case Qt::Key_Left:
+        bar->setValue(bar->value() - bar->singleStep());
+        return;
     case Qt::Key_Down:
-    case Qt::Key_Right: bar->setValue(bar->value() + bar->singleStep()); return;
-    default: QDialog::keyPressEvent(e);
+    case Qt::Key_Right:
+        bar->setValue(bar->value() + bar->singleStep());
+        return;
+    default:
+        QDialog::keyPressEvent(e);
     }
 }
 

@@ -15,14 +15,20 @@ TFDataDiagram::TFDataDiagram(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     MemData->setFont(f);
     l->addWidget(MemData);
     auto* box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("butAceptar"));
-    box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("butCancelar"));
+    box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("butAceptar"));
+    box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     l->addWidget(box);
     resize(360, 260);
 }
 
-void TFDataDiagram::Iniciar(const QString& aText) { MemData->setPlainText(aText); }
+void TFDataDiagram::Iniciar(const QString& aText) {
+    MemData->setPlainText(aText);
+}
 
-QString TFDataDiagram::Data() const { return MemData->toPlainText(); }
+QString TFDataDiagram::Data() const {
+    return MemData->toPlainText();
+}

@@ -19,9 +19,13 @@
 #include <QVBoxLayout>
 
 namespace {
-QString lng(const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); }
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
 
-QColor colorOf(QPushButton* b) { return b->property("color").value<QColor>(); }
+QColor colorOf(QPushButton* b) {
+    return b->property("color").value<QColor>();
+}
 void setColor(QPushButton* b, const QColor& c) {
     b->setProperty("color", c);
     b->setStyleSheet(QStringLiteral("background-color: %1; min-width: 50px;").arg(c.name()));
@@ -51,8 +55,9 @@ const JsonValue* member(const JsonValue& o, const char* key) {
 
 QList<QPair<QString, int>> TFSetDraw::Papers() {
     QList<QPair<QString, int>> out;
-    for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter,
-                                     QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid})
+    for (QPageSize::PageSizeId id :
+         {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter, QPageSize::Legal,
+          QPageSize::Executive, QPageSize::Tabloid})
         out.append({QPageSize::name(id), static_cast<int>(id)});
     return out;
 }
@@ -65,7 +70,8 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     TVOp = new QListWidget(this);
     TVOp->setObjectName(QStringLiteral("TVOp"));
     TVOp->setFixedWidth(160);
-    for (const char* id : {"fosEditor", "fosGrid", "fosLeftRuler", "fosTopRuler", "edbPage"}) TVOp->addItem(lng(id));
+    for (const char* id : {"fosEditor", "fosGrid", "fosLeftRuler", "fosTopRuler", "edbPage"})
+        TVOp->addItem(lng(id));
     pages = new QStackedWidget(this);
     row->addWidget(TVOp);
     row->addWidget(pages, 1);
@@ -99,14 +105,15 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     butColPenGrid = colorButton(pGrid, "butColPenGrid");
     numGridSizeX = number(pGrid, "numGridSizeX", 500);
     numGridSizeY = number(pGrid, "numGridSizeY", 500);
-    for (QCheckBox* c : {ckGridActive, ckForce, ckGridVisible, ckSnapToRuler}) f1->addRow(c);
+    for (QCheckBox* c : {ckGridActive, ckForce, ckGridVisible, ckSnapToRuler})
+        f1->addRow(c);
     f1->addRow(lng("fosGridColor"), butColPenGrid);
     f1->addRow(lng("fosSizeX"), numGridSizeX);
     f1->addRow(lng("fosSizeY"), numGridSizeY);
     pages->addWidget(pGrid);
 
-    auto rulerPage = [this](QCheckBox*& vis, QPushButton*& col, QPushButton*& grid, QPushButton*& tick, const char* v,
-                            const char* c, const char* g, const char* t) {
+    auto rulerPage = [this](QCheckBox*& vis, QPushButton*& col, QPushButton*& grid, QPushButton*& tick,
+                            const char* v, const char* c, const char* g, const char* t) {
         auto* p = new QWidget(pages);
         auto* f = new QFormLayout(p);
         vis = new QCheckBox(lng("fosVisible"), p);
@@ -120,8 +127,8 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
         f->addRow(lng("fosTickColor"), tick);
         pages->addWidget(p);
     };
-    rulerPage(ckVisibleLeftRuler, butColLeftRuler, butColGridLeftRuler, butColTickLeftRuler, "ckVisibleLeftRuler",
-              "butColLeftRuler", "butColGridLeftRuler", "butColTickLeftRuler");
+    rulerPage(ckVisibleLeftRuler, butColLeftRuler, butColGridLeftRuler, butColTickLeftRuler,
+              "ckVisibleLeftRuler", "butColLeftRuler", "butColGridLeftRuler", "butColTickLeftRuler");
     rulerPage(ckVisibleTopRuler, butColTopRuler, butColGridTopRuler, butColTickTopRuler, "ckVisibleTopRuler",
               "butColTopRuler", "butColGridTopRuler", "butColTickTopRuler");
 
@@ -129,7 +136,8 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     auto* f4 = new QFormLayout(pPage);
     cbPaperSize = new QComboBox(pPage);
     cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
-    for (const auto& p : Papers()) cbPaperSize->addItem(p.first, p.second);
+    for (const auto& p : Papers())
+        cbPaperSize->addItem(p.first, p.second);
     connect(cbPaperSize, &QComboBox::currentIndexChanged, this, &TFSetDraw::showPaperSize);
     edWidth = new QLineEdit(pPage);
     edHeight = new QLineEdit(pPage);
@@ -167,7 +175,8 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
 
     auto* box = new QDialogButtonBox(this);
     box->addButton(lng("praSave"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("butAceptar"));
-    box->addButton(lng("praCancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("butCancelar"));
+    box->addButton(lng("praCancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &TFSetDraw::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     top->addWidget(box);
@@ -218,8 +227,8 @@ void TFSetDraw::Iniciar(const DSettings& s) {
 
 void TFSetDraw::showPaperSize() {
     if (cbPaperSize->currentIndex() < 0) return;
-    const QSizeF mm =
-        QPageSize(static_cast<QPageSize::PageSizeId>(cbPaperSize->currentData().toInt())).size(QPageSize::Millimeter);
+    const QSizeF mm = QPageSize(static_cast<QPageSize::PageSizeId>(cbPaperSize->currentData().toInt()))
+                          .size(QPageSize::Millimeter);
     double w = mm.width() / MmPerUnit(m_openUnit), h = mm.height() / MmPerUnit(m_openUnit);
     if (cbPageOrient->currentIndex() == 1) std::swap(w, h);
     edWidth->setText(FormatFloat(QStringLiteral("0.##"), w));

@@ -30,13 +30,14 @@ public:
     QComboBox *cbUnits, *cbHandles, *cbPaperSize, *cbPageOrient;
     QPushButton *butColEditor, *butColPenGrid, *butColLeftRuler, *butColGridLeftRuler, *butColTickLeftRuler,
         *butColTopRuler, *butColGridTopRuler, *butColTickTopRuler;
-    QCheckBox *ckGridActive, *ckForce, *ckGridVisible, *ckSnapToRuler, *ckVisibleLeftRuler, *ckVisibleTopRuler;
+    QCheckBox *ckGridActive, *ckForce, *ckGridVisible, *ckSnapToRuler, *ckVisibleLeftRuler,
+        *ckVisibleTopRuler;
     QDoubleSpinBox *numGridSizeX, *numGridSizeY, *margPageTop, *margPageLeft, *margPageRight, *margPageBot;
     QLineEdit *edWidth, *edHeight;
     QLabel *lbUnitW, *lbUnitH;
     QGroupBox* gbMargins;
 
-protected:
+public:
     void accept() override;
 
 private:

@@ -16,13 +16,16 @@ TFTestHeml::TFTestHeml(QWidget* parent) : QDialog(parent) {
     MemStyles = new QPlainTextEdit(tabs);
     MemStyles->setObjectName(QStringLiteral("MemStyles"));
     MemStyles->setReadOnly(true);
-    for (QPlainTextEdit* m : {MemInfo, MemStyles}) m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    for (QPlainTextEdit* m : {MemInfo, MemStyles})
+        m->setLineWrapMode(QPlainTextEdit::NoWrap);
     tabs->addTab(MemInfo, QStringLiteral("Html"));
     tabs->addTab(MemStyles, QStringLiteral("Styles"));
     l->addWidget(tabs);
     auto* box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("butAceptar"));
-    box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("butCancelar"));
+    box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("butAceptar"));
+    box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     l->addWidget(box);
@@ -34,4 +37,6 @@ void TFTestHeml::Iniciar(const QString& aCode, const QString& aStyles) {
     MemStyles->setPlainText(aStyles);
 }
 
-QString TFTestHeml::HtmlTxt() const { return MemInfo->toPlainText(); }
+QString TFTestHeml::HtmlTxt() const {
+    return MemInfo->toPlainText();
+}

@@ -1,8 +1,8 @@
 #include "main/Diagram.Data.h"
 
-#include <QHash>
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
+#include <QHash>
 
 QString TDrawData::ListSql(const QString& text, int mode, int idCat) {
     QString sql = QStringLiteral("SELECT IDDRAW,IDCATDRAW,NAME,DATEMOD FROM DRAWS WHERE STYPE = 1");
@@ -14,7 +14,8 @@ QString TDrawData::ListSql(const QString& text, int mode, int idCat) {
 
 QList<TTData> TDrawData::List(SqlDatabase& db, const QString& text, int mode, int idCat) {
     QHash<int, QString> cats;
-    for (const auto& c : Categories(db)) cats.insert(c.first, c.second);
+    for (const auto& c : Categories(db))
+        cats.insert(c.first, c.second);
     QList<TTData> out;
     SqlStatement st = db.prepare(ListSql(text, mode, idCat));
     while (st.next()) {
@@ -32,7 +33,8 @@ QList<TTData> TDrawData::List(SqlDatabase& db, const QString& text, int mode, in
 QList<QPair<int, QString>> TDrawData::Categories(SqlDatabase& db) {
     QList<QPair<int, QString>> out;
     SqlStatement st = db.prepare(QStringLiteral("SELECT IDCATDRAW,NAME FROM CATDRAW ORDER BY NAME"));
-    while (st.next()) out.append({static_cast<int>(st.integer(0)), st.text(1)});
+    while (st.next())
+        out.append({static_cast<int>(st.integer(0)), st.text(1)});
     return out;
 }
 
@@ -43,8 +45,8 @@ QString TDrawData::CategoryName(SqlDatabase& db, int idCat) {
 }
 
 int TDrawData::Append(SqlDatabase& db, int idCat, const QString& name) {
-    SqlStatement st = db.prepare(
-        QStringLiteral("INSERT INTO DRAWS (IDCATDRAW, STYPE, NAME, DATEMOD) VALUES (?, 1, ?, ?)"));
+    SqlStatement st =
+        db.prepare(QStringLiteral("INSERT INTO DRAWS (IDCATDRAW, STYPE, NAME, DATEMOD) VALUES (?, 1, ?, ?)"));
     st.bind(1, idCat);
     st.bind(2, name);
     st.bind(3, Clock::nowDays());
@@ -53,7 +55,8 @@ int TDrawData::Append(SqlDatabase& db, int idCat, const QString& name) {
 }
 
 void TDrawData::UpdateProps(SqlDatabase& db, int id, int idCat, const QString& name) {
-    SqlStatement st = db.prepare(QStringLiteral("UPDATE DRAWS SET IDCATDRAW = ?, NAME = ?, DATEMOD = ? WHERE IDDRAW = ?"));
+    SqlStatement st =
+        db.prepare(QStringLiteral("UPDATE DRAWS SET IDCATDRAW = ?, NAME = ?, DATEMOD = ? WHERE IDDRAW = ?"));
     st.bind(1, idCat);
     st.bind(2, name);
     st.bind(3, Clock::nowDays());
@@ -79,7 +82,8 @@ QString TDrawData::Name(SqlDatabase& db, int id) {
 }
 
 void TDrawData::SaveDrawing(SqlDatabase& db, int id, const QByteArray& data) {
-    SqlStatement st = db.prepare(QStringLiteral("UPDATE DRAWS SET DRAWING = ?, DATEMOD = ? WHERE IDDRAW = ?"));
+    SqlStatement st =
+        db.prepare(QStringLiteral("UPDATE DRAWS SET DRAWING = ?, DATEMOD = ? WHERE IDDRAW = ?"));
     st.bindBlob(1, data);
     st.bind(2, Clock::nowDays());
     st.bind(3, id);
@@ -87,7 +91,8 @@ void TDrawData::SaveDrawing(SqlDatabase& db, int id, const QByteArray& data) {
 }
 
 std::optional<QString> TDrawData::FigureName(SqlDatabase& db, int idDraw, int idSection) {
-    SqlStatement st = db.prepare(QStringLiteral("SELECT NAME FROM FIGURES WHERE IDDRAW = ? AND IDSECTION = ?"));
+    SqlStatement st =
+        db.prepare(QStringLiteral("SELECT NAME FROM FIGURES WHERE IDDRAW = ? AND IDSECTION = ?"));
     st.bind(1, idDraw);
     st.bind(2, idSection);
     if (!st.next()) return std::nullopt;

@@ -1,8 +1,8 @@
 // The diagram page: list, search, categories and the commands on diagrams.
 // The editor's tool bar and panels are in UMain.DiagramBar.cpp.
 #include "main/UMain.Diagram.h"
-#include "editors/DiagramPreviewM.h"
 #include "editors/Diagram.Shadow.h"
+#include "editors/DiagramPreviewM.h"
 #include "editors/Editors.CtrlDiagram.h"
 #include "editors/Settings.Draw.h"
 #include "foundation/Dialogs.h"
@@ -26,7 +26,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QString lng(const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); }
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
 constexpr int kIdRole = Qt::UserRole + 1;
 } // namespace
 
@@ -37,6 +39,8 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
     buildEditorBar();
     buildLeftPanel();
     buildContextMenu();
+    for (QToolBar* tb : {ToolBarDiagram, ToolBarDiagram2})
+        tb->setFixedHeight(tb->sizeHint().height());
     openDiagramFile = [this](const QString& dir) {
         return QFileDialog::getOpenFileName(this, QString(), dir, QStringLiteral("Diagram File (*.dgr)"));
     };
@@ -59,7 +63,8 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
         if (!m_cambioDraw && currentId() > 0) setChanged(true);
     });
     connect(d, &TDiagram::orderedSelectionChanged, this, [this] { guard([this] { onSelectionChanged(); }); });
-    connect(d, &TDiagram::controlMouseUp, this, [this](QGraphicsItem* it) { guard([&] { onMouseUpOnControl(it); }); });
+    connect(d, &TDiagram::controlMouseUp, this,
+            [this](QGraphicsItem* it) { guard([&] { onMouseUpOnControl(it); }); });
     connect(d, &TDiagram::controlInserted, this, [this](QGraphicsItem* it) {
         if (it->type() == ctBlock && static_cast<DBlock*>(it)->isUmlClass())
             guard([&] { classBlockText(static_cast<DBlock*>(it)); });
@@ -95,7 +100,9 @@ QAction* TDiagramPage::makeAction(const QString& name, const QString& lngId, con
     return a;
 }
 
-QAction* TDiagramPage::action(const QString& name) const { return m_actions.value(name); }
+QAction* TDiagramPage::action(const QString& name) const {
+    return m_actions.value(name);
+}
 
 QList<QAction*> TDiagramPage::commands() const {
     QList<QAction*> out;
@@ -146,7 +153,8 @@ void TDiagramPage::buildLayout() {
     VSTD->setObjectName(QStringLiteral("VSTD"));
     VSTD->setRootIsDecorated(false);
     VSTD->setColumnCount(3);
-    VSTD->setHeaderLabels({QStringLiteral("Diagrama"), QStringLiteral("Categoría"), QStringLiteral("Fecha - Hora")});
+    VSTD->setHeaderLabels(
+        {QStringLiteral("Diagrama"), QStringLiteral("Categoría"), QStringLiteral("Fecha - Hora")});
     VSTD->setColumnWidth(0, 340);
     VSTD->setColumnWidth(1, 180);
     VSTD->setColumnWidth(2, 110);
@@ -183,6 +191,11 @@ void TDiagramPage::buildLayout() {
     ToolBarDiagram->setObjectName(QStringLiteral("ToolBarDiagram"));
     ToolBarDiagram->setIconSize(QSize(18, 18));
     ev->addWidget(ToolBarDiagram);
+    // The second row of the same bar: font, angle, alignment, shadow, link and groups.
+    ToolBarDiagram2 = new QToolBar(editorArea);
+    ToolBarDiagram2->setObjectName(QStringLiteral("ToolBarDiagram2"));
+    ToolBarDiagram2->setIconSize(QSize(18, 18));
+    ev->addWidget(ToolBarDiagram2);
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     PanLeftEditor = new QWidget(editorArea);
@@ -211,14 +224,31 @@ void TDiagramPage::LoadCaptions() {
     m_fFillFiltro = false;
     if (shadowSelector) {
         QStringList l = LngDiagram;
-        while (l.size() < 19) l << QString();
+        while (l.size() < 19)
+            l << QString();
         if (l.at(3).isEmpty()) {
             // The main window fills the array; standalone the page reads the same ids.
-            const char* ids[] = {"praSave", "praCancel", "docShadowColor", "docShadow", "docNoShadow", "",
-                                 "docShadowSettings", "objBlock", "objLibrary", "objData", "docTitle",
-                                 "hgrCategory", "infCaptionBlockEmpty", "docFitToWindow", "docColumns",
-                                 "docPages", "docContinuos", "docPageWidth", "docTwoPages"};
-            for (int i = 0; i < 19; ++i) l[i] = *ids[i] ? lng(ids[i]) : QString();
+            const char* ids[] = {"praSave",
+                                 "praCancel",
+                                 "docShadowColor",
+                                 "docShadow",
+                                 "docNoShadow",
+                                 "",
+                                 "docShadowSettings",
+                                 "objBlock",
+                                 "objLibrary",
+                                 "objData",
+                                 "docTitle",
+                                 "hgrCategory",
+                                 "infCaptionBlockEmpty",
+                                 "docFitToWindow",
+                                 "docColumns",
+                                 "docPages",
+                                 "docContinuos",
+                                 "docPageWidth",
+                                 "docTwoPages"};
+            for (int i = 0; i < 19; ++i)
+                l[i] = *ids[i] ? lng(ids[i]) : QString();
             LngDiagram = l;
         }
         shadowSelector->ApplyLng(LngDiagram);
@@ -233,7 +263,8 @@ void TDiagramPage::FillDrawCategories() {
     const int keep = cbFiltCatDraw->currentData().toInt();
     cbFiltCatDraw->clear();
     cbFiltCatDraw->addItem(lng("praAll"), 0);
-    for (const auto& c : TDrawData::Categories(DM->Db())) cbFiltCatDraw->addItem(c.second, c.first);
+    for (const auto& c : TDrawData::Categories(DM->Db()))
+        cbFiltCatDraw->addItem(c.second, c.first);
     const int idx = cbFiltCatDraw->findData(keep);
     cbFiltCatDraw->setCurrentIndex(idx >= 0 ? idx : 0);
     m_fFillFiltro = false;
@@ -284,6 +315,7 @@ void TDiagramPage::sortList() {
 
 void TDiagramPage::LoadDraws(const QString& text, int mode, int idCat) {
     if (!DM) return;
+    if (cbFiltCatDraw->count() == 0) FillDrawCategories();
     fillList(TDrawData::List(DM->Db(), text, mode, idCat));
     if (VSTD->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = VSTD->topLevelItem(0);
@@ -297,9 +329,13 @@ void TDiagramPage::LoadDraws(const QString& text, int mode, int idCat) {
 
 // ---------------------------------------------------------------- current diagram
 
-int TDiagramPage::currentId() const { return CurDrawId; }
+int TDiagramPage::currentId() const {
+    return CurDrawId;
+}
 
-bool TDiagramPage::changed() const { return action("navSave")->isEnabled(); }
+bool TDiagramPage::changed() const {
+    return action("navSave")->isEnabled();
+}
 
 void TDiagramPage::setChanged(bool on) {
     if (on && diagram()->readOnly()) on = false;
@@ -311,6 +347,7 @@ void TDiagramPage::setChanged(bool on) {
 void TDiagramPage::setEditorEnabled(bool on) {
     m_editor->setEnabled(on);
     ToolBarDiagram->setEnabled(on);
+    ToolBarDiagram2->setEnabled(on);
     PanLeftEditor->setEnabled(on);
 }
 
@@ -342,7 +379,8 @@ void TDiagramPage::openDiagram(int id) {
     updateActions();
     emit currentDiagramChanged(id, name);
     emit statusText(name);
-    emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") + name);
+    emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
+                        name);
     if (foreign) TDialogs::ShowInfo(lng("infForeignDrawing"), true);
 }
 
@@ -410,7 +448,8 @@ void TDiagramPage::AddDraw() {
     m_rows << row;
     sortList();
     for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
-        if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == id) VSTD->setCurrentItem(VSTD->topLevelItem(i));
+        if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == id)
+            VSTD->setCurrentItem(VSTD->topLevelItem(i));
     CurDrawId = id;
     clearEditor();
     setEditorEnabled(true);
@@ -450,7 +489,8 @@ void TDiagramPage::EditDraw() {
             cur->setText(1, r.Catego);
             cur->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), r.Fecha));
         }
-    emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") + p.Titulo);
+    emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
+                        p.Titulo);
     emit statusText(p.Titulo);
     if (p.ChangeCat) FillDrawCategories();
     emit homeNeedsRefresh();
@@ -512,12 +552,13 @@ void TDiagramPage::ImportDraw(const QString& fileIn) {
 
 void TDiagramPage::ExportImage(const QString& fileIn) {
     if (CurDrawId <= 0) return;
-    QString file = fileIn.isEmpty()
-                       ? saveFileName(QString(),
-                                      QStringLiteral("Portable Network Graphics (*.png);;Bitmap (*.bmp);;Scalable "
-                                                     "Vector Graphics (*.svg)"),
-                                      QStringLiteral("png"))
-                       : fileIn;
+    QString file =
+        fileIn.isEmpty()
+            ? saveFileName(QString(),
+                           QStringLiteral("Portable Network Graphics (*.png);;Bitmap (*.bmp);;Scalable "
+                                          "Vector Graphics (*.svg)"),
+                           QStringLiteral("png"))
+            : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
     ExportDiagramImage(*diagram(), file);
@@ -527,7 +568,8 @@ void TDiagramPage::ExportDgr(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
-                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Diagram File (*.dgr)"), QStringLiteral("dgr"))
+                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Diagram File (*.dgr)"),
+                                      QStringLiteral("dgr"))
                        : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".dgr");
@@ -566,6 +608,7 @@ void TDiagramPage::OpenLinkedDiagram(const QString& text) {
         it->setSelected(true);
         VSTD->setFocus();
         ToolBarDiagram->setEnabled(true);
+        ToolBarDiagram2->setEnabled(true);
         m_editor->setEnabled(CurDrawId == id);
         return;
     }

@@ -24,7 +24,7 @@ class TDgrShadowSelector;
 struct TDrawProps {
     int IdCate = 0;
     QString Titulo;
-    QString Catego;      // the category text shown in the list
+    QString Catego;         // the category text shown in the list
     bool ChangeCat = false; // the dialog added or changed categories
 };
 
@@ -85,14 +85,14 @@ public:
     QAction* action(const QString& name) const;
 
 signals:
-    void changedChanged(bool changed);               // navSave enabled or not
+    void changedChanged(bool changed); // navSave enabled or not
     void currentDiagramChanged(int id, const QString& name);
-    void captionChanged(const QString& caption);     // the window caption for this page
-    void statusText(const QString& text);            // the name of the open diagram
+    void captionChanged(const QString& caption); // the window caption for this page
+    void statusText(const QString& text);        // the name of the open diagram
     void zoomChanged(int percent);
-    void homeNeedsRefresh();                         // the home page's diagram list changed
+    void homeNeedsRefresh();                          // the home page's diagram list changed
     void sectionFigureRefreshed(const QString& file); // the section must be saved again
-    void linkImageRequested();                       // a section waits for this diagram
+    void linkImageRequested();                        // a section waits for this diagram
 
 private:
     void buildLayout();
@@ -120,6 +120,7 @@ private:
     QComboBox* cbFiltCatDraw = nullptr;
     QToolBar* ToolBarDraws = nullptr;
     QToolBar* ToolBarDiagram = nullptr;
+    QToolBar* ToolBarDiagram2 = nullptr;
     QWidget* PanLeftEditor = nullptr;
     QTreeWidget* DiagramBut = nullptr;
     QDoubleSpinBox *posX = nullptr, *posY = nullptr, *sWidth = nullptr, *sHeight = nullptr;

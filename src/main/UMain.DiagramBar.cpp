@@ -17,13 +17,16 @@
 #include <QFormLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-QString lng(const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); }
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
 
 QIcon colorIcon(const QColor& c, const QString& letter) {
     QPixmap pm(18, 18);
@@ -68,9 +71,10 @@ QIcon arrowIcon(int shape) {
     return QIcon(pm);
 }
 
-const char* const kArrowIds[] = {"edgNone", "SolidArrow", "LineArrow", "Rectangle",
-                                  "Ellipse", "Diamond",    "angledDiamond", "halfLine"};
-const int kArrowShapes[] = {asNone, asSolidArrow, asLineArrow, asRectangle, asEllipse, asDiamond, asAngledDiamond, asHalfLine};
+const char* const kArrowIds[] = {"edgNone", "SolidArrow", "LineArrow",     "Rectangle",
+                                 "Ellipse", "Diamond",    "angledDiamond", "halfLine"};
+const int kArrowShapes[] = {asNone,    asSolidArrow, asLineArrow,     asRectangle,
+                            asEllipse, asDiamond,    asAngledDiamond, asHalfLine};
 } // namespace
 
 void TDiagramPage::buildEditorBar() {
@@ -78,11 +82,15 @@ void TDiagramPage::buildEditorBar() {
     TDiagramView* v = m_editor->view();
     QToolBar* tb = ToolBarDiagram;
     QAction* del = makeAction("acDiaDelete", "praDelete", [d] { d->deleteSelection(); });
+    tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    del->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     tb->addAction(del);
     QAction* undo = makeAction("acDiaUndo", "praUndo", [d] { d->undoStack()->undo(); });
     QAction* redo = makeAction("acDiaRedo", "praRedo", [d] { d->undoStack()->redo(); });
     connect(d->undoStack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
     connect(d->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    undo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    redo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     undo->setEnabled(false);
     redo->setEnabled(false);
     tb->addAction(undo);
@@ -110,25 +118,30 @@ void TDiagramPage::buildEditorBar() {
         });
     }
     butZoom->setMenu(PopZoom);
-    connect(v, &TDiagramView::zoomChanged, butZoom, [this](int z) { butZoom->setText(QStringLiteral("%1%").arg(z)); });
+    connect(v, &TDiagramView::zoomChanged, butZoom,
+            [this](int z) { butZoom->setText(QStringLiteral("%1%").arg(z)); });
     tb->addWidget(butZoom);
     tb->addSeparator();
 
     cbPenStyle = new QComboBox(tb);
     cbPenStyle->setObjectName(QStringLiteral("cbPenStyle"));
-    for (int s : {1, 2, 3, 4, 5, 0}) cbPenStyle->addItem(penStyleIcon(s), QString(), s);
+    for (int s : {1, 2, 3, 4, 5, 0})
+        cbPenStyle->addItem(penStyleIcon(s), QString(), s);
     cbPenStyle->setIconSize(QSize(40, 12));
     connect(cbPenStyle, &QComboBox::activated, this, [this](int i) {
         const int s = cbPenStyle->itemData(i).toInt();
-        applyToSelection(QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; }, [s](DLine* l) { l->pen.style = s; });
+        applyToSelection(
+            QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; }, [s](DLine* l) { l->pen.style = s; });
     });
     tb->addWidget(cbPenStyle);
-    auto colorButton = [this, tb](const char* name, const QString& letter, const std::function<void(const QColor&)>& f) {
+    auto colorButton = [this, &tb](const char* name, const QString& letter,
+                                   const std::function<void(const QColor&)>& f) {
         auto* b = new QToolButton(tb);
         b->setObjectName(QString::fromLatin1(name));
         b->setIcon(colorIcon(Qt::black, letter));
         connect(b, &QToolButton::clicked, this, [this, b, letter, f] {
-            const QColor c = QColorDialog::getColor(Qt::black, this, QString(), QColorDialog::ShowAlphaChannel);
+            const QColor c =
+                QColorDialog::getColor(Qt::black, this, QString(), QColorDialog::ShowAlphaChannel);
             if (!c.isValid()) return;
             b->setIcon(colorIcon(c, letter));
             guard([&] { f(c); });
@@ -143,19 +156,23 @@ void TDiagramPage::buildEditorBar() {
         });
     });
     butPenColor = colorButton("butPenColor", QStringLiteral("L"), [this](const QColor& c) {
-        applyToSelection(QStringLiteral("pen"), [c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
+        applyToSelection(
+            QStringLiteral("pen"), [c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
     });
     cbPenWidth = new QComboBox(tb);
     cbPenWidth->setObjectName(QStringLiteral("cbPenWidth"));
-    for (int w = 1; w <= 6; ++w) cbPenWidth->addItem(QString::number(w), w);
+    for (int w = 1; w <= 6; ++w)
+        cbPenWidth->addItem(QString::number(w), w);
     connect(cbPenWidth, &QComboBox::activated, this, [this](int i) {
         const double w = cbPenWidth->itemData(i).toInt();
-        applyToSelection(QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; });
+        applyToSelection(
+            QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; });
     });
     tb->addWidget(cbPenWidth);
     cbBrushStyle = new QComboBox(tb);
     cbBrushStyle->setObjectName(QStringLiteral("cbBrushStyle"));
-    for (int s : {1, 0, 9, 10, 11, 12, 13, 14}) cbBrushStyle->addItem(brushStyleIcon(s), QString(), s);
+    for (int s : {1, 0, 9, 10, 11, 12, 13, 14})
+        cbBrushStyle->addItem(brushStyleIcon(s), QString(), s);
     connect(cbBrushStyle, &QComboBox::activated, this, [this](int i) {
         const int s = cbBrushStyle->itemData(i).toInt();
         applyToSelection(QStringLiteral("fill"), [s](DBlock* b) { b->brush.style = s; });
@@ -163,36 +180,45 @@ void TDiagramPage::buildEditorBar() {
     tb->addWidget(cbBrushStyle);
     cbTransparency = new QComboBox(tb);
     cbTransparency->setObjectName(QStringLiteral("cbTransparency"));
-    for (int t : {0, 25, 50, 75}) cbTransparency->addItem(QStringLiteral("%1%").arg(t), t);
+    for (int t : {0, 25, 50, 75})
+        cbTransparency->addItem(QStringLiteral("%1%").arg(t), t);
     connect(cbTransparency, &QComboBox::activated, this, [this](int i) {
         const int t = cbTransparency->itemData(i).toInt();
-        applyToSelection(QStringLiteral("fill"), [t](DBlock* b) { b->brush.color.setAlpha(255 - 255 * t / 100); });
+        applyToSelection(QStringLiteral("fill"),
+                         [t](DBlock* b) { b->brush.color.setAlpha(255 - 255 * t / 100); });
     });
     tb->addWidget(cbTransparency);
     tb->addSeparator();
 
+    tb = ToolBarDiagram2;
     cbFont = new QFontComboBox(tb);
     cbFont->setObjectName(QStringLiteral("cbFont"));
     cbFont->setMaximumWidth(150);
     connect(cbFont, &QFontComboBox::activated, this, [this] {
         if (m_fReadDrawProp) return;
         const QString fam = cbFont->currentFont().family();
-        applyToSelection(QStringLiteral("font"), [fam](DBlock* b) { b->font.family = fam; },
-                         [fam](DLine* l) { l->font.family = fam; });
+        applyToSelection(
+            QStringLiteral("font"), [fam](DBlock* b) { b->font.family = fam; },
+            [fam](DLine* l) { l->font.family = fam; });
     });
     tb->addWidget(cbFont);
     cbFontSize = new QComboBox(tb);
     cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
     cbFontSize->setEditable(true);
-    for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36}) cbFontSize->addItem(QString::number(s));
+    for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
+        cbFontSize->addItem(QString::number(s));
     connect(cbFontSize, &QComboBox::textActivated, this, [this](const QString& t) {
         const int s = t.toInt();
         if (m_fReadDrawProp || s <= 0) return;
-        applyToSelection(QStringLiteral("font"), [s](DBlock* b) { b->font.size = s; }, [s](DLine* l) { l->font.size = s; });
+        applyToSelection(
+            QStringLiteral("font"), [s](DBlock* b) { b->font.size = s; },
+            [s](DLine* l) { l->font.size = s; });
     });
     tb->addWidget(cbFontSize);
     butFontColor = colorButton("butFontColor", QStringLiteral("A"), [this](const QColor& c) {
-        applyToSelection(QStringLiteral("font"), [c](DBlock* b) { b->font.color = c; }, [c](DLine* l) { l->font.color = c; });
+        applyToSelection(
+            QStringLiteral("font"), [c](DBlock* b) { b->font.color = c; },
+            [c](DLine* l) { l->font.color = c; });
     });
     const char* styleNames[] = {"acDiaBold", "acDiaItalic", "acDiaUnderline"};
     const char* styleIds[] = {"docFontBold", "docFontItalic", "docFontUnderline"};
@@ -259,8 +285,8 @@ void TDiagramPage::buildEditorBar() {
         if (file.isEmpty() || !QFile::exists(file)) return;
         QFile f(file);
         if (!f.remove()) {
-            TDialogs::ShowError(lng("infDeleteBlockFailed") + QStringLiteral("\n") + file + QStringLiteral("\n") +
-                                f.errorString());
+            TDialogs::ShowError(lng("infDeleteBlockFailed") + QStringLiteral("\n") + file +
+                                QStringLiteral("\n") + f.errorString());
             return;
         }
         populateBlockButtons();
@@ -357,11 +383,12 @@ void TDiagramPage::populateBlockButtons() {
         it->setData(0, Qt::UserRole, id);
         it->setToolTip(0, id);
     }
-    const QStringList lineCaptions = {QStringLiteral("Line"), QStringLiteral("Communication"), QStringLiteral("Extend"),
-                                      QStringLiteral("Include")};
+    const QStringList lineCaptions = {QStringLiteral("Line"), QStringLiteral("Communication"),
+                                      QStringLiteral("Extend"), QStringLiteral("Include")};
     const QStringList lineIds = LineKindIds();
     for (int i = 0; i < lineIds.size(); ++i) {
-        auto* it = new QTreeWidgetItem(category(QStringLiteral("Lines")), {lineCaptions.value(i, lineIds[i])});
+        auto* it =
+            new QTreeWidgetItem(category(QStringLiteral("Lines")), {lineCaptions.value(i, lineIds[i])});
         it->setData(0, Qt::UserRole, lineIds[i]);
         it->setToolTip(0, lineIds[i]);
     }
@@ -371,7 +398,8 @@ void TDiagramPage::populateBlockButtons() {
                 auto* it = new QTreeWidgetItem(category(item.category), {item.caption});
                 it->setData(0, Qt::UserRole + 1, item.file);
             }
-    for (QTreeWidgetItem* c : cats) c->setExpanded(true);
+    for (QTreeWidgetItem* c : cats)
+        c->setExpanded(true);
 }
 
 void TDiagramPage::buildContextMenu() {
@@ -405,9 +433,8 @@ void TDiagramPage::buildContextMenu() {
     PopDrawing->addAction(src);
     PopDrawing->addAction(dst);
     PopDrawing->addSeparator();
-    PopDrawing->addAction(makeAction("acDiaShadow", "docShadow", [this] {
-        DiagramShadowExecute(*diagram(), LngDiagram, this);
-    }));
+    PopDrawing->addAction(makeAction("acDiaShadow", "docShadow",
+                                     [this] { DiagramShadowExecute(*diagram(), LngDiagram, this); }));
     for (const char* n : {"acDiaCut", "acDiaCopy", "acDiaPaste", "acDiaDelete"}) {
         QAction* a = action(QString::fromLatin1(n));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -433,7 +460,8 @@ void TDiagramPage::applyToSelection(const QString& step, const std::function<voi
         if (it->type() == ctBlock && onBlock) {
             std::function<void(DBlock*)> apply = [&](DBlock* b) {
                 if (b->isGroup()) {
-                    for (DBlock* m : b->members()) apply(m);
+                    for (DBlock* m : b->members())
+                        apply(m);
                     return;
                 }
                 b->willChange();
@@ -469,7 +497,8 @@ QPair<DBlock*, int> TDiagramPage::CurrentTextCell() const {
     while (b->isGroup()) {
         QList<DBlock*> ms = b->members();
         if (ms.isEmpty()) return {nullptr, -1};
-        std::stable_sort(ms.begin(), ms.end(), [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
+        std::stable_sort(ms.begin(), ms.end(),
+                         [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
         b = ms.first();
     }
     const int def = b->defaultCell();
@@ -564,7 +593,9 @@ void TDiagramPage::onSelectionChanged() {
     }
 }
 
-void TDiagramPage::onMouseUpOnControl(QGraphicsItem* it) { ShowSelectionProps(it); }
+void TDiagramPage::onMouseUpOnControl(QGraphicsItem* it) {
+    ShowSelectionProps(it);
+}
 
 void TDiagramPage::updateActions() {
     TDiagram* d = diagram();
