@@ -377,6 +377,16 @@ private slots:
         QCOMPARE(b->geometry(), QRectF(10, 20, 50, 30));
     }
 
+    void damagedGeometryIsBounded() {
+        TDiagram d;
+        const QByteArray data = "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":["
+                                "{\"type\":\"block\",\"kind\":\"TRectangleBlock\",\"id\":1,\"left\":-1e300,"
+                                "\"top\":5,\"width\":1e12,\"height\":-7}]}";
+        QCOMPARE(d.load(data), DLoadResult::Ok);
+        auto* b = static_cast<DBlock*>(d.controls().first());
+        QCOMPARE(b->geometry(), QRectF(-20000, 5, 20000, 1));
+    }
+
     void copyAndPaste() {
         TDiagram d;
         DBlock* a = block(d, "TUMLActorBlock", {10, 10, 30, 60});

@@ -394,6 +394,76 @@ private slots:
         QVERIFY(!page.action("acHasSourceArrow")->isEnabled());
     }
 
+    void exportsAndLinkedDiagram() {
+        addDraw("A", 45000);
+        const int b = addDraw("B", 45001);
+        TDiagramPage page;
+        page.classTextDialog = [](QString&) { return false; };
+        page.LoadDraws({}, 0, -1);
+        drawClasses(*page.diagram());
+        QTemporaryDir dir;
+        page.ExportDgr(dir.filePath("x"));
+        QFile f(dir.filePath("x.dgr"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), page.diagram()->save());
+        page.ExportImage(dir.filePath("x.bmp"));
+        QVERIFY(!QImage(dir.filePath("x.bmp")).isNull());
+        page.ExportImage(dir.filePath("y"));
+        QVERIFY(QFile::exists(dir.filePath("y.png")));
+        page.ExportImage(dir.filePath("z.wmf")); // written as nothing: no metafiles here
+        QVERIFY(!QFile::exists(dir.filePath("z.wmf")));
+        page.setChanged(false);
+        page.OpenLinkedDiagram(QString::number(b));
+        QCOMPARE(CurDrawId, b);
+        page.OpenLinkedDiagram("999");
+        QCOMPARE(CurDrawId, b);
+    }
+
+    void selectionStoredAsLibraryBlock() {
+        QTemporaryDir draw;
+        Opciones.pathDraw = draw.path() + u'/';
+        addDraw("A", 45000);
+        TDiagramPage page;
+        page.LoadDraws({}, 0, -1);
+        TDiagram* d = page.diagram();
+        DBlock* a = d->insertBlock("TRectangleBlock", {10, 10});
+        DBlock* b = d->insertBlock("TEllipseBlock", {200, 10});
+        auto fill = [](const QString& caption, bool ok) {
+            QTimer::singleShot(0, [caption, ok] {
+                auto* dlg = qobject_cast<TfmLibItemEditor*>(QApplication::activeModalWidget());
+                QVERIFY(dlg);
+                dlg->edCaption->setText(caption);
+                dlg->cbCategory->setCurrentText("Mis bloques");
+                if (ok)
+                    dlg->accept();
+                else
+                    dlg->reject();
+            });
+        };
+        d->selectOnly({a, b});
+        fill("Pareja", false);
+        page.action("acBlock")->trigger();
+        QCOMPARE(d->controlCount(), 2); // cancelled: the group is dissolved again
+        QVERIFY(!QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        d->selectOnly({a, b});
+        fill("Pareja", true);
+        page.action("acBlock")->trigger();
+        QVERIFY(QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        QCOMPARE(d->controlCount(), 1);
+        auto* buttons = page.findChild<QTreeWidget*>("DiagramBut");
+        QCOMPARE(buttons->findItems("Pareja", Qt::MatchRecursive).size(), 1);
+        // Deleting it through the picker removes the file and the button.
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<TFDeleteBlock*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->cbBlocks->setCurrentIndex(0);
+            dlg->accept();
+        });
+        page.action("acDelBlock")->trigger();
+        QVERIFY(!QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        QCOMPARE(buttons->findItems("Pareja", Qt::MatchRecursive).size(), 0);
+    }
+
     void previewSizes_data() {
         QTest::addColumn<double>("zoom");
         QTest::addColumn<int>("orientation");

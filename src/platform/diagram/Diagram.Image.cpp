@@ -23,6 +23,7 @@ QImage RenderDiagram(TDiagram& d, int margin) {
                                          : QSize(static_cast<int>(std::ceil(content.width())) + 2 * margin,
                                                  static_cast<int>(std::ceil(content.height())) + 2 * margin);
     QImage img(size, QImage::Format_RGB32);
+    if (img.isNull()) throw DiagramImageError("El diagrama es demasiado grande para guardarlo como imagen.");
     img.fill(Qt::white);
     if (content.isEmpty()) return img;
     withoutSelection(d, [&] {

@@ -13,7 +13,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of the diagram, centred on a white image with a margin (selection not drawn).
+// The whole content of the diagram, centred on a white image with a margin (selection not drawn);
+// throws DiagramImageError when the image cannot be made.
 QImage RenderDiagram(TDiagram& d, int margin = 10);
 // The rectangle to keep of an image: the pixels that are not pure white plus
 // a margin of 4 where there is room; (0, 0, 4, 4) for an image without content.
