@@ -7,4 +7,6 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodeLanguages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Colors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.Text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.Image.cpp
 )
