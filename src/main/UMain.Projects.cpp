@@ -112,9 +112,10 @@ QWidget* TFMain::buildProjectPage() {
     VSTP->setUniformRowHeights(true);
     VSTP->setAlternatingRowColors(true);
     VSTP->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {120, 360, 150, 110, 110, 80};
+    const int widths[] = {120, 360, 150, 125, 125, 80};
     for (int i = 0; i < 6; ++i) VSTP->setColumnWidth(i, widths[i]);
     VSTP->header()->setSectionsClickable(true);
+    VSTP->header()->setStretchLastSection(false);
     VSTP->header()->setSortIndicatorShown(false);
     pl->addWidget(VSTP);
     RzPagePro->addTab(tabProjects, QString());

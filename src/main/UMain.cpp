@@ -190,6 +190,7 @@ QWidget* TFMain::buildHomePage() {
         HomePanel[i]->setObjectName(QLatin1String(names[i]));
         HomePanel[i]->setOpenLinks(false);
         HomePanel[i]->setFrameShape(QFrame::NoFrame);
+        HomePanel[i]->setStyleSheet(QStringLiteral("QTextBrowser { border: none; }"));
         HomePanel[i]->document()->setDefaultStyleSheet(
             QStringLiteral("a { color: #2D4E6E; text-decoration: none; } li { margin: 3px 0; }"));
         v->addWidget(HomePanel[i]);

@@ -283,6 +283,38 @@ private slots:
         QCOMPARE(win->StatPanel[2]->text(), QString());
     }
 
+    // With MURELO_SHOTS set to a folder, pictures of the pages are written there.
+    void screenshots() {
+        const QString dir = qEnvironmentVariable("MURELO_SHOTS");
+        if (dir.isEmpty()) QSKIP("MURELO_SHOTS not set");
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO CATPROJECT(NAME) VALUES ('Web')");
+        db.exec("INSERT INTO PROJECTS (IDCATPROJECT,CODE,NAME,DATEINI,DATEMOD,VERS,STATE) VALUES "
+                "(1,'ERP-01','Sistema de gestión de pedidos',46000.5,46001.7,'1.0',0),"
+                "(0,'DOC-2','Manual de usuario',45900.2,45950.1,'2.3',1)");
+        db.exec("INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,DATEMOD) VALUES "
+                "(1,0,9,1,'Índice',1,46001),(1,0,0,1,'Introducción',2,46001),(1,0,2,1,'Requisitos funcionales',3,46001),"
+                "(1,0,4,0,'Casos de uso',4,46001),(1,2,0,1,'Alcance',1,46001)");
+        win->resize(1200, 760);
+        win->action("moProjects")->trigger();
+        QTest::qWait(100);
+        win->grab().save(dir + "/projects.png");
+        win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
+        win->RzPagePro->setCurrentIndex(1);
+        QTest::qWait(100);
+        win->grab().save(dir + "/sections.png");
+        TFSection dlg(win.get());
+        dlg.Iniciar(true);
+        dlg.show();
+        QTest::qWait(50);
+        dlg.grab().save(dir + "/section-dialog.png");
+        TFProject pdlg(win.get());
+        pdlg.Iniciar(true);
+        pdlg.show();
+        QTest::qWait(50);
+        pdlg.grab().save(dir + "/project-dialog.png");
+    }
+
     void homeLinkMakesProjectCurrent() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Dos', 2)");
