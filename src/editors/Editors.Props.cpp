@@ -1,6 +1,7 @@
 #include "editors/Editors.Props.h"
 
 #include "editors/Editors.Props.Core.h"
+#include "foundation/CodeLanguages.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/Globals.h"
@@ -193,14 +194,6 @@ void TFProject::Iniciar(bool edit) {
 
 // ---- TFCode ----
 
-namespace {
-const QStringList& codeLanguageNames() {
-    static const QStringList names = {"Asm",  "C#",   "C++",        "Cobol", "CSS",    "Eiffel", "Fortran",
-                                      "Foxpro", "HTML", "Ini",      "Java",  "JavaScript", "JSON", "Pascal",
-                                      "Perl", "PHP",  "Python",     "SQL",   "TeX",    "Visual Basic", "XML"};
-    return names;
-}
-} // namespace
 
 TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), parent) {
     setObjectName(QStringLiteral("FCode"));
@@ -209,7 +202,7 @@ TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), paren
     EdUrl = lineEdit(this, "EdUrl", 240);
     CBTipoCodigo = new QComboBox(this);
     CBTipoCodigo->setObjectName(QStringLiteral("CBTipoCodigo"));
-    CBTipoCodigo->addItems(codeLanguageNames());
+    CBTipoCodigo->addItems(CodeLanguageNames());
     lbUrl = new QLabel(QStringLiteral("<a href=\"#\">Url</a>"), this);
     lbUrl->setObjectName(QStringLiteral("lbUrl"));
     connect(lbUrl, &QLabel::linkActivated, this, [this] {
