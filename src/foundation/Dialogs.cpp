@@ -11,49 +11,34 @@ DialogHandler& handler() {
     return h;
 }
 
-bool stderrMode() {
-    return qEnvironmentVariable("MURELO_DIALOGS") == QLatin1String("stderr");
-}
+bool stderrMode() { return qEnvironmentVariable("MURELO_DIALOGS") == QLatin1String("stderr"); }
 
 DialogAnswer toStderr(const DialogRequest& req) {
     QString text = req.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    const QByteArray line = (TDialogs::KindName(req.kind) + '|' + req.caption + '|' + text + '\n').toUtf8();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    const QByteArray line =
+        (TDialogs::KindName(req.kind) + '|' + req.caption + '|' + text + '\n').toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
     return TDialogs::DefaultAnswer(req);
 }
 } // namespace
 
-void TDialogs::SetHandler(DialogHandler h) {
-    handler() = std::move(h);
-}
+void TDialogs::SetHandler(DialogHandler h) { handler() = std::move(h); }
 
-bool TDialogs::HasHandler() {
-    return static_cast<bool>(handler());
-}
+bool TDialogs::HasHandler() { return static_cast<bool>(handler()); }
 
 QString TDialogs::KindName(DialogKind kind) {
     switch (kind) {
-    case DialogKind::Info:
-        return QStringLiteral("info");
-    case DialogKind::Warning:
-        return QStringLiteral("warning");
-    case DialogKind::Error:
-        return QStringLiteral("error");
-    case DialogKind::Question:
-        return QStringLiteral("question");
-    case DialogKind::QuestionCancel:
-        return QStringLiteral("questioncancel");
-    case DialogKind::Input:
-        return QStringLiteral("input");
-    case DialogKind::SelectDirectory:
-        return QStringLiteral("folder");
-    case DialogKind::ShellOpen:
-        return QStringLiteral("open");
-    case DialogKind::Message:
-        return QStringLiteral("message");
+    case DialogKind::Info: return QStringLiteral("info");
+    case DialogKind::Warning: return QStringLiteral("warning");
+    case DialogKind::Error: return QStringLiteral("error");
+    case DialogKind::Question: return QStringLiteral("question");
+    case DialogKind::QuestionCancel: return QStringLiteral("questioncancel");
+    case DialogKind::Input: return QStringLiteral("input");
+    case DialogKind::SelectDirectory: return QStringLiteral("folder");
+    case DialogKind::ShellOpen: return QStringLiteral("open");
+    case DialogKind::Message: return QStringLiteral("message");
     }
     return {};
 }
@@ -61,14 +46,10 @@ QString TDialogs::KindName(DialogKind kind) {
 DialogAnswer TDialogs::DefaultAnswer(const DialogRequest& req) {
     switch (req.kind) {
     case DialogKind::Question:
-    case DialogKind::QuestionCancel:
-        return {6, {}};
-    case DialogKind::Input:
-        return {1, req.defaultText};
-    case DialogKind::SelectDirectory:
-        return {2, req.defaultText};
-    default:
-        return {1, {}};
+    case DialogKind::QuestionCancel: return {6, {}};
+    case DialogKind::Input: return {1, req.defaultText};
+    case DialogKind::SelectDirectory: return {2, req.defaultText};
+    default: return {1, {}};
     }
 }
 
@@ -82,9 +63,7 @@ void TDialogs::ShowInfo(const QString& info, bool warn) {
     Ask({warn ? DialogKind::Warning : DialogKind::Info, kMsgCaption, info, {}});
 }
 
-void TDialogs::ShowError(const QString& info) {
-    Ask({DialogKind::Error, kMsgCaption, info, {}});
-}
+void TDialogs::ShowError(const QString& info) { Ask({DialogKind::Error, kMsgCaption, info, {}}); }
 
 bool TDialogs::ShowQuestion(const QString& title, const QString& question) {
     return Ask({DialogKind::Question, title, question, {}}).button == 6;
@@ -102,8 +81,7 @@ QString TDialogs::ShowInput(const QString& title, const QString& question, const
 
 bool TDialogs::SelectDirectory(QString& dir) {
     QString start = dir;
-    while (start.size() > 1 && (start.endsWith('/') || start.endsWith('\\')))
-        start.chop(1);
+    while (start.size() > 1 && (start.endsWith('/') || start.endsWith('\\'))) start.chop(1);
     const QString cwd = QDir::currentPath();
     const DialogAnswer a = Ask({DialogKind::SelectDirectory, kMsgCaption, {}, start});
     QDir::setCurrent(cwd);

@@ -31,81 +31,18 @@ JsonValue SetPro() {
 }
 
 const QStringList& HighlighterAttributes() {
-    static const QStringList names = {"And",
-                                      "area-a-identifier",
-                                      "assembler",
-                                      "atrules",
-                                      "AttributeName",
-                                      "AttributeValue",
-                                      "basictypes",
-                                      "booleanvalue",
-                                      "Brace",
-                                      "brackets",
-                                      "cdata-section",
-                                      "colorvalue",
-                                      "ConditionalComment",
-                                      "ConsoleOutput",
-                                      "ControlSequence",
-                                      "character",
-                                      "comment",
-                                      "datatype",
-                                      "debugginglines",
-                                      "DefaultPackage",
-                                      "DelimitedIdentifier",
-                                      "Direc",
-                                      "DocString",
-                                      "DocType",
-                                      "Document",
-                                      "Element",
-                                      "EntityRef",
-                                      "Error",
-                                      "event",
-                                      "Exception",
-                                      "float",
-                                      "function",
-                                      "hexadecimal",
-                                      "identifier",
-                                      "important",
-                                      "Indicator",
-                                      "Invalid",
-                                      "Key",
-                                      "lace",
-                                      "mathmode",
-                                      "namespaceattributename",
-                                      "namespaceattributevalue",
-                                      "NonKey",
-                                      "nonreservedkeyword",
-                                      "number",
-                                      "octal",
-                                      "Operator",
-                                      "operatorandsymbols",
-                                      "PLSQL",
-                                      "pragma",
-                                      "predefined",
-                                      "preprocessor",
-                                      "ProcessingInstruction",
-                                      "procname",
-                                      "property",
-                                      "reservedword",
-                                      "resultvalue",
-                                      "Selector",
-                                      "section",
-                                      "sequencenumberarea",
-                                      "space",
-                                      "SpecVar",
-                                      "sqlplus-command",
-                                      "string",
-                                      "symbol",
-                                      "system",
-                                      "tablename",
-                                      "tagarea",
-                                      "template",
-                                      "text",
-                                      "Type",
-                                      "UndefKey",
-                                      "undefinedproperty",
-                                      "value",
-                                      "variable"};
+    static const QStringList names = {
+        "And", "area-a-identifier", "assembler", "atrules", "AttributeName", "AttributeValue", "basictypes",
+        "booleanvalue", "Brace", "brackets", "cdata-section", "colorvalue", "ConditionalComment",
+        "ConsoleOutput", "ControlSequence", "character", "comment", "datatype", "debugginglines",
+        "DefaultPackage", "DelimitedIdentifier", "Direc", "DocString", "DocType", "Document", "Element",
+        "EntityRef", "Error", "event", "Exception", "float", "function", "hexadecimal", "identifier",
+        "important", "Indicator", "Invalid", "Key", "lace", "mathmode", "namespaceattributename",
+        "namespaceattributevalue", "NonKey", "nonreservedkeyword", "number", "octal", "Operator",
+        "operatorandsymbols", "PLSQL", "pragma", "predefined", "preprocessor", "ProcessingInstruction",
+        "procname", "property", "reservedword", "resultvalue", "Selector", "section", "sequencenumberarea",
+        "space", "SpecVar", "sqlplus-command", "string", "symbol", "system", "tablename", "tagarea",
+        "template", "text", "Type", "UndefKey", "undefinedproperty", "value", "variable"};
     return names;
 }
 
@@ -120,8 +57,7 @@ struct AttrLook {
 QHash<QString, AttrLook> attributeLooks() {
     QHash<QString, AttrLook> m;
     auto put = [&m](std::initializer_list<const char*> names, AttrLook look) {
-        for (const char* n : names)
-            m.insert(QString::fromLatin1(n), look);
+        for (const char* n : names) m.insert(QString::fromLatin1(n), look);
     };
     put({"ProcessingInstruction"}, {kNoColor, 16711680, false, false});
     put({"ConditionalComment", "ConsoleOutput", "Document", "Exception"}, {kNoColor, kNoColor, false, true});

@@ -5,10 +5,9 @@
 #include <QFileInfo>
 
 namespace {
-const char* const kArrays[] = {"mainOptions",    "mru",         "doc",          "proSections",
-                               "headGrids",      "fieldEditor", "edGantt",      "edUseCases",
-                               "proActions",     "editHints",   "formSettings", "queDialogs",
-                               "edBibliography", "infoDialogs", "proOptions",   "edDiagrams"};
+const char* const kArrays[] = {"mainOptions", "mru",         "doc",          "proSections", "headGrids",     "fieldEditor",
+                               "edGantt",     "edUseCases",  "proActions",   "editHints",   "formSettings",  "queDialogs",
+                               "edBibliography", "infoDialogs", "proOptions", "edDiagrams"};
 } // namespace
 
 void TDM::LoadLanguage() {
@@ -17,8 +16,7 @@ void TDM::LoadLanguage() {
         // The Spanish file is part of the program: put it in place when missing.
         const QString builtIn = QStringLiteral(":/") + Opciones.lngFile;
         if (QFile::exists(builtIn) && QFile::copy(builtIn, file))
-            QFile::setPermissions(file,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     TLngDictionary* dict = EnsureLngDictionary();
     if (Opciones.lngFile.isEmpty() || !QFileInfo(file).isFile()) {
@@ -27,8 +25,7 @@ void TDM::LoadLanguage() {
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw JsonError(
-            ("No se puede leer el archivo de idioma " + file + ": " + f.errorString()).toStdString());
+        throw JsonError(("No se puede leer el archivo de idioma " + file + ": " + f.errorString()).toStdString());
     const QByteArray bytes = f.readAll();
     // Parse into a new dictionary first, so that a broken file leaves the
     // texts already loaded in place.
@@ -38,8 +35,7 @@ void TDM::LoadLanguage() {
     for (const char* name : kArrays) {
         auto it = doc.find(name);
         if (it == doc.end() || it->is_null()) continue;
-        if (!it->is_array())
-            throw JsonError(std::string("El miembro ") + name + " del archivo de idioma no es una lista");
+        if (!it->is_array()) throw JsonError(std::string("El miembro ") + name + " del archivo de idioma no es una lista");
         for (const JsonValue& e : *it) {
             if (!e.is_object()) throw JsonError(std::string("Un elemento de ") + name + " no es un objeto");
             const QString id = Json::str(e, "id");

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include "platform/Registry.h"
 #include <QStandardPaths>
 
 TDM* DM = nullptr;
@@ -15,14 +15,10 @@ TDM* DM = nullptr;
 namespace {
 std::unique_ptr<TLngDictionary> g_dictionary;
 
-QString withSlash(const QString& p) {
-    return p.endsWith('/') ? p : p + '/';
-}
+QString withSlash(const QString& p) { return p.endsWith('/') ? p : p + '/'; }
 } // namespace
 
-TLngDictionary* LngDictionary() {
-    return g_dictionary.get();
-}
+TLngDictionary* LngDictionary() { return g_dictionary.get(); }
 
 TLngDictionary* EnsureLngDictionary() {
     if (!g_dictionary) g_dictionary = std::make_unique<TLngDictionary>();
@@ -52,15 +48,12 @@ void TDM::DataModuleDestroy() {
 
 void TDM::InitPaths() {
     Opciones.pathProgram = withSlash(QDir::currentPath());
-    QSettings reg(QStringLiteral("Murelo"), QStringLiteral("Murelo"));
-    QString folder = reg.value(QStringLiteral("PathData")).toString();
+    QString folder = Registry::value(QStringLiteral("PathData")).toString();
     if (folder.trimmed().isEmpty()) {
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         folder = base.isEmpty() ? QStringLiteral("Murelo") : base + QStringLiteral("/Murelo");
-        while (folder.size() > 1 && folder.endsWith('/'))
-            folder.chop(1);
-        reg.setValue(QStringLiteral("PathData"), folder);
-        reg.sync();
+        while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+        Registry::setValue(QStringLiteral("PathData"), folder); // a failure is ignored
     }
     Opciones.pathData = withSlash(folder);
     Opciones.pathDB = Opciones.pathData + QStringLiteral("DB/");
@@ -71,14 +64,11 @@ void TDM::InitPaths() {
     Opciones.pathDrawExport = Opciones.pathDraw + QStringLiteral("Export/");
     Opciones.pathPro = Opciones.pathData + QStringLiteral("Pro/");
     Opciones.pathCSVExport = Opciones.pathPro + QStringLiteral("CSV/");
-    for (const QString& p :
-         {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
+    for (const QString& p : {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
         if (!QFileInfo(p).isDir()) QDir().mkpath(p);
 }
 
-QString TDM::DatabasePath() const {
-    return Opciones.pathDB + QStringLiteral("murelo.db");
-}
+QString TDM::DatabasePath() const { return Opciones.pathDB + QStringLiteral("murelo.db"); }
 
 bool TDM::IniciaDB() {
     const QString path = DatabasePath();
@@ -86,8 +76,8 @@ bool TDM::IniciaDB() {
     try {
         m_db.open(path);
     } catch (const std::exception& e) {
-        FLastError = QStringLiteral("No se ha podido abrir la base de datos:\r\n") + path +
-                     QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what());
+        FLastError = QStringLiteral("No se ha podido abrir la base de datos:\r\n") + path + QStringLiteral("\r\n\r\n") +
+                     QString::fromUtf8(e.what());
         return false;
     }
     try {
@@ -115,8 +105,7 @@ bool TDM::IniciaDB() {
 void TDM::CreateOrUpgradeSchema() {
     if (FCurDB == 0) {
         SqlTransaction tx(m_db);
-        for (const QString& sql : Schema::CreationScript())
-            m_db.exec(sql);
+        for (const QString& sql : Schema::CreationScript()) m_db.exec(sql);
         tx.commit();
         FCurDB = 1;
     }
@@ -130,7 +119,7 @@ void TDM::CreateOrUpgradeSchema() {
     if (FCurDB == 2) {
         SqlTransaction tx(m_db);
         const std::pair<const char*, const char*> cols[] = {
-            {"STATE", "SMALLINT"}, {"HTML", "TEXT"},      {"CSS", "TEXT"},          {"NUMTABLE", "SMALLINT"},
+            {"STATE", "SMALLINT"}, {"HTML", "TEXT"},      {"CSS", "TEXT"},         {"NUMTABLE", "SMALLINT"},
             {"STYLEHEAD", "TEXT"}, {"STYLEFOOT", "TEXT"}, {"AUTHOR", "VARCHAR(60)"}};
         for (const auto& [c, t] : cols)
             EnsureColumn(QStringLiteral("PROJECTS"), QString::fromLatin1(c), QString::fromLatin1(t));
@@ -159,8 +148,8 @@ void TDM::EnsureColumn(const QString& table, const QString& column, const QStrin
 }
 
 void TDM::LoadSettings() {
-    SqlStatement st = m_db.prepare(QStringLiteral(
-        "SELECT SETOP,SETPRO,SETCODE,SETDRAW,LNGFILE,CUSTCOLOR FROM SETTING WHERE IDSETTING = 1"));
+    SqlStatement st = m_db.prepare(
+        QStringLiteral("SELECT SETOP,SETPRO,SETCODE,SETDRAW,LNGFILE,CUSTCOLOR FROM SETTING WHERE IDSETTING = 1"));
     const bool hasRow = st.next();
     Opciones.lngFile = hasRow ? st.text(4) : QString();
     Opciones.custColors = hasRow ? st.text(5) : QString();
@@ -183,24 +172,11 @@ void TDM::SaveSettings(TPantalla tipo) {
     const char* column = nullptr;
     const JsonValue* obj = nullptr;
     switch (tipo) {
-    case paHome:
-        column = "SETOP";
-        obj = &Opciones.setOp;
-        break;
-    case paProjects:
-        column = "SETPRO";
-        obj = &Opciones.setPro;
-        break;
-    case paDiagram:
-        column = "SETDRAW";
-        obj = &Opciones.setDraw;
-        break;
-    case paCode:
-        column = "SETCODE";
-        obj = &Opciones.setCode;
-        break;
-    case paAll:
-        return;
+    case paHome: column = "SETOP"; obj = &Opciones.setOp; break;
+    case paProjects: column = "SETPRO"; obj = &Opciones.setPro; break;
+    case paDiagram: column = "SETDRAW"; obj = &Opciones.setDraw; break;
+    case paCode: column = "SETCODE"; obj = &Opciones.setCode; break;
+    case paAll: return;
     }
     m_db.exec(QStringLiteral("UPDATE SETTING SET ") + QString::fromLatin1(column) + QStringLiteral(" = ") +
               sqlQuote(Json::dump(*obj)) + QStringLiteral(" WHERE IDSETTING = 1"));

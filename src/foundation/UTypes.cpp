@@ -9,8 +9,7 @@ QString TOpciones::ReqFunc(int sTipo, int aNum) const {
     const QString fmt = Json::str(setPro, func ? "formatReqF" : "formatReqNF");
     const QString pattern = Json::str(setPro, func ? "formatNumReqF" : "formatNumReqNF");
     QString result = fmt;
-    result.replace(QLatin1Char('{') + pattern + QLatin1Char('}'), FormatFloat(pattern, aNum),
-                   Qt::CaseSensitive);
+    result.replace(QLatin1Char('{') + pattern + QLatin1Char('}'), FormatFloat(pattern, aNum), Qt::CaseSensitive);
     return result;
 }
 
@@ -35,6 +34,4 @@ void TOpciones::Reset() {
     setCurPro = JsonValue::object();
 }
 
-void TOpciones::ResetSetPro() {
-    setCurPro = JsonValue::object();
-}
+void TOpciones::ResetSetPro() { setCurPro = JsonValue::object(); }
