@@ -10,4 +10,8 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Colors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Shared.AsyncTask.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Shared.Progress.cpp
 )
