@@ -12,7 +12,9 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Shared.AsyncTask.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Project.Templates.cpp
 )
 list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Shared.Progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Select.Template.cpp
 )
