@@ -102,12 +102,18 @@ void Query::setParam(const QString& name, const QVariant& value) {
 }
 
 void Query::fire(const Handler& h) {
-    if (h) h(*this);
+    if (!h) return;
+    try {
+        h(*this);
+    } catch (const QueryAbort&) {
+        // An abort outside a "Before" handler only ends that handler.
+    }
 }
 
 bool Query::fireBefore(const Handler& h) {
+    if (!h) return true;
     try {
-        fire(h);
+        h(*this);
     } catch (const QueryAbort&) {
         return false;
     }
