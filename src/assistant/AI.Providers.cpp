@@ -48,12 +48,19 @@ QByteArray fromHex(QStringView hex) {
     return out;
 }
 
+// The object holding a legacy key: aRoot itself, or its member aObject.
+JsonValue& legacyHolder(JsonValue& aRoot, const char* aObject) {
+    return aObject ? Json::obj(aRoot, aObject) : aRoot;
+}
+
 // Moves one legacy key into aiOpenAI; true when the legacy value was emptied.
-bool migrateLegacy(JsonValue& holder, const char* member) {
-    const QString legacy = Json::str(holder, member);
+// The holder is looked up again after storing: storing may add members to
+// the same settings object and move its contents.
+bool migrateLegacy(JsonValue& aRoot, const char* aObject, const char* aMember) {
+    const QString legacy = Json::str(legacyHolder(aRoot, aObject), aMember);
     if (legacy.isEmpty()) return false;
     if (!TAI::TieneClave(aiOpenAI) && !TAI::SetClave(aiOpenAI, legacy)) return false; // kept until it can be stored
-    Json::set(holder, member, "");
+    Json::set(legacyHolder(aRoot, aObject), aMember, "");
     return true;
 }
 } // namespace
@@ -152,13 +159,13 @@ void TAI::SetOptimiza(bool aValor) { Json::set(aiObj(), "optimiza", aValor); }
 
 void TAI::MigrateLegacyKeys() {
     bool changed = false;
-    if (migrateLegacy(Opciones.setPro, "apiKeyOpenAI")) changed = true;
-    if (migrateLegacy(Json::obj(Opciones.setOp, "chatGPT"), "key")) changed = true;
+    if (migrateLegacy(Opciones.setPro, nullptr, "apiKeyOpenAI")) changed = true;
+    if (migrateLegacy(Opciones.setOp, "chatGPT", "key")) changed = true;
     // the code-editor settings carry the same legacy object
     bool codeChanged = false;
     if (Opciones.setCode.is_object() && Opciones.setCode.contains("chatGPT") &&
         Opciones.setCode["chatGPT"].is_object())
-        codeChanged = migrateLegacy(Opciones.setCode["chatGPT"], "key");
+        codeChanged = migrateLegacy(Opciones.setCode, "chatGPT", "key");
     for (TAIProvider p : kProviders) {
         const QString stored = Json::str(providerObj(p), "key");
         if (stored.isEmpty() || stored.startsWith(kEncPrefix, Qt::CaseSensitive)) continue;
