@@ -22,7 +22,8 @@ QString stripCodeFence(const QString& aText) {
 }
 
 QString withoutTrailingSlashes(QString url) {
-    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
     return url;
 }
 
@@ -119,7 +120,8 @@ QByteArray TAIClient::BuildRequestBody(TAIProvider aProv, const QString& aPrompt
         body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
         break;
     case aiGemini:
-        body["contents"] = JsonValue::array({JsonValue{{"parts", JsonValue::array({JsonValue{{"text", prompt}}})}}});
+        body["contents"] =
+            JsonValue::array({JsonValue{{"parts", JsonValue::array({JsonValue{{"text", prompt}}})}}});
         if (aJson) body["generationConfig"] = JsonValue{{"responseMimeType", "application/json"}};
         break;
     }
@@ -166,7 +168,8 @@ QString TAIClient::MensajeError(const QString& aCuerpo) {
     if (!parseObject(aCuerpo, root)) return {};
     const JsonValue* error = member(root, "error");
     if (!error) return {};
-    if (!error->is_object()) return error->is_array() ? QString::fromStdString(Json::dumpUtf8(*error)) : Json::asStr(*error);
+    if (!error->is_object())
+        return error->is_array() ? QString::fromStdString(Json::dumpUtf8(*error)) : Json::asStr(*error);
     const QString message = Json::str(*error, "message");
     QString code = Json::str(*error, "code");
     if (code.isEmpty()) code = Json::str(*error, "status");

@@ -59,7 +59,8 @@ JsonValue& legacyHolder(JsonValue& aRoot, const char* aObject) {
 bool migrateLegacy(JsonValue& aRoot, const char* aObject, const char* aMember) {
     const QString legacy = Json::str(legacyHolder(aRoot, aObject), aMember);
     if (legacy.isEmpty()) return false;
-    if (!TAI::TieneClave(aiOpenAI) && !TAI::SetClave(aiOpenAI, legacy)) return false; // kept until it can be stored
+    if (!TAI::TieneClave(aiOpenAI) && !TAI::SetClave(aiOpenAI, legacy))
+        return false; // kept until it can be stored
     Json::set(legacyHolder(aRoot, aObject), aMember, "");
     return true;
 }
@@ -68,17 +69,19 @@ bool migrateLegacy(JsonValue& aRoot, const char* aObject, const char* aMember) {
 TAIProviderDef TAI::Def(TAIProvider aProv) {
     switch (aProv) {
     case aiOpenAI:
-        return {QStringLiteral("openai"), QStringLiteral("OpenAI"), QString::fromLatin1(SettingsDefaults::kOpenAIChatUrl),
-                QStringLiteral("gpt-4o"), true};
+        return {QStringLiteral("openai"), QStringLiteral("OpenAI"),
+                QString::fromLatin1(SettingsDefaults::kOpenAIChatUrl), QStringLiteral("gpt-4o"), true};
     case aiAnthropic:
         return {QStringLiteral("anthropic"), QStringLiteral("Anthropic (Claude)"),
-                QStringLiteral("https://api.anthropic.com/v1/messages"), QStringLiteral("claude-opus-5"), false};
+                QStringLiteral("https://api.anthropic.com/v1/messages"), QStringLiteral("claude-opus-5"),
+                false};
     case aiGemini:
         return {QStringLiteral("gemini"), QStringLiteral("Google Gemini"),
-                QStringLiteral("https://generativelanguage.googleapis.com/v1beta"), QStringLiteral("gemini-2.5-flash"),
-                true};
+                QStringLiteral("https://generativelanguage.googleapis.com/v1beta"),
+                QStringLiteral("gemini-2.5-flash"), true};
     case aiCompatible:
-        return {QStringLiteral("compatible"), QStringLiteral("Compatible OpenAI"), QString(), QString(), false};
+        return {QStringLiteral("compatible"), QStringLiteral("Compatible OpenAI"), QString(), QString(),
+                false};
     }
     return {};
 }
@@ -114,7 +117,9 @@ QString TAI::DesprotegerClave(const QString& aStored) {
     return QString::fromUtf8(*plain);
 }
 
-QString TAI::Clave(TAIProvider aProv) { return DesprotegerClave(Json::str(providerObj(aProv), "key")); }
+QString TAI::Clave(TAIProvider aProv) {
+    return DesprotegerClave(Json::str(providerObj(aProv), "key"));
+}
 
 bool TAI::SetClave(TAIProvider aProv, const QString& aClave) {
     QString stored;
@@ -126,36 +131,52 @@ bool TAI::SetClave(TAIProvider aProv, const QString& aClave) {
     return true;
 }
 
-bool TAI::TieneClave(TAIProvider aProv) { return !Clave(aProv).isEmpty(); }
+bool TAI::TieneClave(TAIProvider aProv) {
+    return !Clave(aProv).isEmpty();
+}
 
 QString TAI::Url(TAIProvider aProv) {
     const QString url = Json::str(providerObj(aProv), "url");
     return url.isEmpty() ? Def(aProv).Url : url;
 }
 
-void TAI::SetUrl(TAIProvider aProv, const QString& aUrl) { Json::set(providerObj(aProv), "url", aUrl); }
+void TAI::SetUrl(TAIProvider aProv, const QString& aUrl) {
+    Json::set(providerObj(aProv), "url", aUrl);
+}
 
 QString TAI::Modelo(TAIProvider aProv) {
     const QString model = Json::str(providerObj(aProv), "model");
     return model.isEmpty() ? Def(aProv).Model : model;
 }
 
-void TAI::SetModelo(TAIProvider aProv, const QString& aModelo) { Json::set(providerObj(aProv), "model", aModelo); }
+void TAI::SetModelo(TAIProvider aProv, const QString& aModelo) {
+    Json::set(providerObj(aProv), "model", aModelo);
+}
 
-TAIProvider TAI::ProveedorTexto() { return DesdeId(Json::str(aiObj(), "default")); }
+TAIProvider TAI::ProveedorTexto() {
+    return DesdeId(Json::str(aiObj(), "default"));
+}
 
-void TAI::SetProveedorTexto(TAIProvider aProv) { Json::set(aiObj(), "default", Def(aProv).Id); }
+void TAI::SetProveedorTexto(TAIProvider aProv) {
+    Json::set(aiObj(), "default", Def(aProv).Id);
+}
 
 TAIProvider TAI::ProveedorImagen() {
     const QString id = Json::str(aiObj(), "image");
     return id.isEmpty() ? aiOpenAI : DesdeId(id);
 }
 
-void TAI::SetProveedorImagen(TAIProvider aProv) { Json::set(aiObj(), "image", Def(aProv).Id); }
+void TAI::SetProveedorImagen(TAIProvider aProv) {
+    Json::set(aiObj(), "image", Def(aProv).Id);
+}
 
-bool TAI::Optimiza() { return Json::boolean(aiObj(), "optimiza"); }
+bool TAI::Optimiza() {
+    return Json::boolean(aiObj(), "optimiza");
+}
 
-void TAI::SetOptimiza(bool aValor) { Json::set(aiObj(), "optimiza", aValor); }
+void TAI::SetOptimiza(bool aValor) {
+    Json::set(aiObj(), "optimiza", aValor);
+}
 
 void TAI::MigrateLegacyKeys() {
     bool changed = false;

@@ -27,19 +27,23 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.startsWith("HTTP/")) {
         const qsizetype first = line.indexOf(' ');
         const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-        *static_cast<QString*>(user) = second < 0 ? QString() : QString::fromUtf8(line.mid(second + 1)).trimmed();
+        *static_cast<QString*>(user) =
+            second < 0 ? QString() : QString::fromUtf8(line.mid(second + 1)).trimmed();
     }
     return size * count;
 }
 
-bool unsafe(const QByteArray& s) { return s.contains('\r') || s.contains('\n') || s.contains('\0'); }
+bool unsafe(const QByteArray& s) {
+    return s.contains('\r') || s.contains('\n') || s.contains('\0');
+}
 
 Response perform(const Request& req) {
     Response res;
     for (const auto& h : req.headers) {
         // a line break would start another header or end the request head
         if (unsafe(h.first) || unsafe(h.second)) {
-            res.error = QStringLiteral("La cabecera HTTP %1 contiene un salto de línea").arg(QString::fromUtf8(h.first));
+            res.error = QStringLiteral("La cabecera HTTP %1 contiene un salto de línea")
+                            .arg(QString::fromUtf8(h.first));
             return res;
         }
     }

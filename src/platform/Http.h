@@ -26,9 +26,9 @@ struct Request {
 struct Response {
     bool received = false; // false: no response arrived (see error)
     int status = 0;
-    QString reason;   // reason phrase of the status line
+    QString reason; // reason phrase of the status line
     QByteArray body;
-    QString error;    // the transport failure when nothing was received
+    QString error; // the transport failure when nothing was received
 };
 
 Response Send(const Request& aRequest);

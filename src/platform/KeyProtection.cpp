@@ -68,7 +68,8 @@ bool createKey(const QString& filePath) {
     if (fd < 0) return false;
     Key key;
     randombytes_buf(key.data(), key.size());
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     sodium_memzero(key.data(), key.size());
     ok = ::close(fd) == 0 && ok;
     if (ok) {
@@ -117,7 +118,8 @@ QString KeyFilePath() {
 std::optional<QByteArray> Protect(const QByteArray& aData, const QByteArray& aEntropy) {
     Key key;
     if (!sealingKey(true, aEntropy, key)) return std::nullopt;
-    QByteArray out(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + aData.size(),
+    QByteArray out(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) +
+                       aData.size(),
                    Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -136,11 +138,9 @@ std::optional<QByteArray> Unprotect(const QByteArray& aSealed, const QByteArray&
     if (!sealingKey(false, aEntropy, key)) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(aSealed.constData());
     QByteArray out(aSealed.size() - overhead, Qt::Uninitialized);
-    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
-                                              nonce + crypto_secretbox_NONCEBYTES,
-                                              static_cast<unsigned long long>(aSealed.size() -
-                                                                              crypto_secretbox_NONCEBYTES),
-                                              nonce, key.data());
+    const int rc = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char*>(out.data()), nonce + crypto_secretbox_NONCEBYTES,
+        static_cast<unsigned long long>(aSealed.size() - crypto_secretbox_NONCEBYTES), nonce, key.data());
     sodium_memzero(key.data(), key.size());
     if (rc != 0) return std::nullopt;
     return out;

@@ -33,14 +33,22 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("images");
-        QTest::newRow("openai") << int(aiOpenAI) << "openai" << "OpenAI"
-                                << "https://api.openai.com/v1/chat/completions" << "gpt-4o" << true;
-        QTest::newRow("anthropic") << int(aiAnthropic) << "anthropic" << "Anthropic (Claude)"
-                                   << "https://api.anthropic.com/v1/messages" << "claude-opus-5" << false;
-        QTest::newRow("gemini") << int(aiGemini) << "gemini" << "Google Gemini"
-                                << "https://generativelanguage.googleapis.com/v1beta" << "gemini-2.5-flash" << true;
-        QTest::newRow("compatible") << int(aiCompatible) << "compatible" << "Compatible OpenAI" << "" << ""
-                                    << false;
+        QTest::newRow("openai") << int(aiOpenAI) << "openai"
+                                << "OpenAI"
+                                << "https://api.openai.com/v1/chat/completions"
+                                << "gpt-4o" << true;
+        QTest::newRow("anthropic") << int(aiAnthropic) << "anthropic"
+                                   << "Anthropic (Claude)"
+                                   << "https://api.anthropic.com/v1/messages"
+                                   << "claude-opus-5" << false;
+        QTest::newRow("gemini") << int(aiGemini) << "gemini"
+                                << "Google Gemini"
+                                << "https://generativelanguage.googleapis.com/v1beta"
+                                << "gemini-2.5-flash" << true;
+        QTest::newRow("compatible") << int(aiCompatible) << "compatible"
+                                    << "Compatible OpenAI"
+                                    << ""
+                                    << "" << false;
     }
     void table() {
         QFETCH(int, prov);
@@ -102,7 +110,8 @@ private slots:
         TAI::SetUrl(aiOpenAI, "");
         QCOMPARE(TAI::Url(aiOpenAI), TAI::Def(aiOpenAI).Url);
         TAI::SetUrl(aiGemini, " http://x/ ");
-        QCOMPARE(Json::str(Opciones.setOp["ai"]["providers"]["gemini"], "url"), QStringLiteral(" http://x/ "));
+        QCOMPARE(Json::str(Opciones.setOp["ai"]["providers"]["gemini"], "url"),
+                 QStringLiteral(" http://x/ "));
     }
 
     void providerChoiceFromStoredText_data() {
@@ -110,16 +119,20 @@ private slots:
         QTest::addColumn<QString>("imageId");
         QTest::addColumn<int>("text");
         QTest::addColumn<int>("image");
-        QTest::newRow("capitals") << "OPENAI" << "Gemini" << int(aiOpenAI) << int(aiGemini);
-        QTest::newRow("unknown ids") << "nada" << "nada" << int(aiAnthropic) << int(aiAnthropic);
-        QTest::newRow("empty") << "" << "" << int(aiAnthropic) << int(aiOpenAI);
+        QTest::newRow("capitals") << "OPENAI"
+                                  << "Gemini" << int(aiOpenAI) << int(aiGemini);
+        QTest::newRow("unknown ids") << "nada"
+                                     << "nada" << int(aiAnthropic) << int(aiAnthropic);
+        QTest::newRow("empty") << ""
+                               << "" << int(aiAnthropic) << int(aiOpenAI);
     }
     void providerChoiceFromStoredText() {
         QFETCH(QString, defaultId);
         QFETCH(QString, imageId);
         QFETCH(int, text);
         QFETCH(int, image);
-        Opciones.setOp = Json::parse(QStringLiteral("{\"ai\":{\"default\":\"%1\",\"image\":\"%2\"}}").arg(defaultId, imageId));
+        Opciones.setOp = Json::parse(
+            QStringLiteral("{\"ai\":{\"default\":\"%1\",\"image\":\"%2\"}}").arg(defaultId, imageId));
         QCOMPARE(TAI::ProveedorTexto(), TAIProvider(text));
         QCOMPARE(TAI::ProveedorImagen(), TAIProvider(image));
     }
@@ -151,25 +164,32 @@ private slots:
         const QString noOp = "{\"version\":1}";
         const QString noPro = "{\"formatReqF\":\"RF-{00}\"}";
         const QString noCode = "{\"Editor\":{}}";
-        QTest::newRow("nothing to migrate") << noOp << noPro << noCode << "" << "" << false << false;
+        QTest::newRow("nothing to migrate") << noOp << noPro << noCode << ""
+                                            << "" << false << false;
         QTest::newRow("project-settings key")
-            << noOp << "{\"formatReqF\":\"RF-{00}\",\"apiKeyOpenAI\":\"sk-pro\"}" << noCode << "sk-pro" << "" << true
-            << false;
+            << noOp << "{\"formatReqF\":\"RF-{00}\",\"apiKeyOpenAI\":\"sk-pro\"}" << noCode << "sk-pro"
+            << "" << true << false;
         QTest::newRow("options chatGPT key")
-            << "{\"chatGPT\":{\"url\":\"u\",\"key\":\"sk-op\"}}" << noPro << noCode << "sk-op" << "" << true << false;
+            << "{\"chatGPT\":{\"url\":\"u\",\"key\":\"sk-op\"}}" << noPro << noCode << "sk-op"
+            << "" << true << false;
         QTest::newRow("code-editor chatGPT key")
-            << noOp << noPro << "{\"chatGPT\":{\"url\":\"u\",\"key\":\"sk-code\",\"temp\":0.2}}" << "sk-code" << ""
-            << true << true;
-        QTest::newRow("first legacy key wins")
-            << "{\"chatGPT\":{\"key\":\"sk-op\"}}" << "{\"apiKeyOpenAI\":\"sk-pro\"}"
-            << "{\"chatGPT\":{\"key\":\"sk-code\"}}" << "sk-pro" << "" << true << true;
+            << noOp << noPro << "{\"chatGPT\":{\"url\":\"u\",\"key\":\"sk-code\",\"temp\":0.2}}"
+            << "sk-code"
+            << "" << true << true;
+        QTest::newRow("first legacy key wins") << "{\"chatGPT\":{\"key\":\"sk-op\"}}"
+                                               << "{\"apiKeyOpenAI\":\"sk-pro\"}"
+                                               << "{\"chatGPT\":{\"key\":\"sk-code\"}}"
+                                               << "sk-pro"
+                                               << "" << true << true;
         QTest::newRow("plain provider keys protected in place")
             << "{\"ai\":{\"providers\":{\"anthropic\":{\"key\":\"sk-ant\",\"url\":\"\",\"model\":\"\"},"
                "\"openai\":{\"key\":\"sk-oa\"}}}}"
-            << noPro << noCode << "sk-oa" << "sk-ant" << true << false;
+            << noPro << noCode << "sk-oa"
+            << "sk-ant" << true << false;
         QTest::newRow("legacy key never overwrites a held key")
-            << "{\"ai\":{\"providers\":{\"openai\":{\"key\":\"sk-held\"}}}}" << "{\"apiKeyOpenAI\":\"sk-pro\"}"
-            << noCode << "sk-held" << "" << true << false;
+            << "{\"ai\":{\"providers\":{\"openai\":{\"key\":\"sk-held\"}}}}"
+            << "{\"apiKeyOpenAI\":\"sk-pro\"}" << noCode << "sk-held"
+            << "" << true << false;
     }
     void migration() {
         QFETCH(QString, setOp);
@@ -206,8 +226,9 @@ private slots:
         if (saved) {
             QCOMPARE(after.op.toString(), Json::dump(Opciones.setOp));
             QCOMPARE(after.pro.toString(), Json::dump(Opciones.setPro));
-            for (const QString& plain : {QStringLiteral("sk-pro"), QStringLiteral("sk-op"), QStringLiteral("sk-code"),
-                                         QStringLiteral("sk-ant"), QStringLiteral("sk-oa")})
+            for (const QString& plain :
+                 {QStringLiteral("sk-pro"), QStringLiteral("sk-op"), QStringLiteral("sk-code"),
+                  QStringLiteral("sk-ant"), QStringLiteral("sk-oa")})
                 QVERIFY2(!after.op.toString().contains(plain) && !after.pro.toString().contains(plain),
                          qPrintable(plain));
         } else {

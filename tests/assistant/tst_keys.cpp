@@ -16,7 +16,9 @@ QString storedKey(TAIProvider p) {
     return Json::str(Opciones.setOp["ai"]["providers"][TAI::Def(p).Id.toStdString()], "key");
 }
 void setStoredKey(TAIProvider p, const QString& v) {
-    Json::set(Json::obj(Json::obj(Json::obj(Opciones.setOp, "ai"), "providers"), TAI::Def(p).Id.toStdString()), "key", v);
+    Json::set(
+        Json::obj(Json::obj(Json::obj(Opciones.setOp, "ai"), "providers"), TAI::Def(p).Id.toStdString()),
+        "key", v);
 }
 
 // Runs this test program as a helper that protects or reads one key with the
@@ -88,7 +90,11 @@ private slots:
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
         QCOMPARE(st.st_size, off_t(32));
         // the same key serves later protections; no temporary file is left behind
-        const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY(TAI::SetClave(aiGemini, "k2"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -100,14 +106,22 @@ private slots:
     void storedValues_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain key of an older version") << "sk-plain" << "sk-plain";
-        QTest::newRow("prefix in capitals is not the protected form") << "ENC:4142" << "ENC:4142";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("prefix alone") << "enc:" << "";
-        QTest::newRow("odd digit count") << "enc:ABC" << "";
-        QTest::newRow("not hexadecimal") << "enc:ZZ" << "";
-        QTest::newRow("too short to be sealed") << "enc:00112233" << "";
-        QTest::newRow("blank inside") << "enc:00 11" << "";
+        QTest::newRow("plain key of an older version") << "sk-plain"
+                                                       << "sk-plain";
+        QTest::newRow("prefix in capitals is not the protected form") << "ENC:4142"
+                                                                      << "ENC:4142";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("prefix alone") << "enc:"
+                                      << "";
+        QTest::newRow("odd digit count") << "enc:ABC"
+                                         << "";
+        QTest::newRow("not hexadecimal") << "enc:ZZ"
+                                         << "";
+        QTest::newRow("too short to be sealed") << "enc:00112233"
+                                                << "";
+        QTest::newRow("blank inside") << "enc:00 11"
+                                      << "";
     }
     void storedValues() {
         QFETCH(QString, stored);
@@ -218,9 +232,11 @@ private slots:
     void firstKeyCreatedByProcessesAtOnce() {
         TestEnv env;
         QList<QProcess*> helpers;
-        for (int i = 0; i < 6; ++i) helpers << startHelper("protect", QStringLiteral("key-%1").arg(i));
+        for (int i = 0; i < 6; ++i)
+            helpers << startHelper("protect", QStringLiteral("key-%1").arg(i));
         QStringList stored;
-        for (QProcess* p : helpers) stored << finishHelper(p);
+        for (QProcess* p : helpers)
+            stored << finishHelper(p);
         // every process ended up with the one key file that won
         for (int i = 0; i < stored.size(); ++i) {
             setStoredKey(aiOpenAI, stored[i]);
@@ -240,7 +256,8 @@ int main(int argc, char** argv) {
             if (!TAI::SetClave(aiOpenAI, value)) return 2;
             out = Json::str(Opciones.setOp["ai"]["providers"]["openai"], "key");
         } else {
-            Json::set(Json::obj(Json::obj(Json::obj(Opciones.setOp, "ai"), "providers"), "openai"), "key", value);
+            Json::set(Json::obj(Json::obj(Json::obj(Opciones.setOp, "ai"), "providers"), "openai"), "key",
+                      value);
             out = TAI::Clave(aiOpenAI);
         }
         std::fputs(out.toUtf8().constData(), stdout);

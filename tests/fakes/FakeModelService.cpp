@@ -50,7 +50,8 @@ struct FakeModelService::Impl {
         rec.target = QByteArray::fromStdString(in.target);
         rec.body = QByteArray::fromStdString(in.body);
         for (const auto& [name, value] : in.headers)
-            if (!bookkeeping(name)) rec.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+            if (!bookkeeping(name))
+                rec.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
         Reply reply;
         Handler h;
         {
@@ -118,10 +119,16 @@ FakeModelService::FakeModelService() : d(std::make_unique<Impl>()) {
     d->listening = d->server.is_running();
 }
 
-FakeModelService::~FakeModelService() { d->stop(); }
+FakeModelService::~FakeModelService() {
+    d->stop();
+}
 
-bool FakeModelService::isListening() const { return d->listening; }
-int FakeModelService::port() const { return d->port; }
+bool FakeModelService::isListening() const {
+    return d->listening;
+}
+int FakeModelService::port() const {
+    return d->port;
+}
 
 QString FakeModelService::url(const QString& aPath) const {
     return QStringLiteral("http://127.0.0.1:%1").arg(d->port) + aPath;
@@ -167,7 +174,9 @@ void FakeModelService::clearRequests() {
     d->requests.clear();
 }
 
-void FakeModelService::close() { d->stop(); }
+void FakeModelService::close() {
+    d->stop();
+}
 
 ClosedPort::ClosedPort() {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
