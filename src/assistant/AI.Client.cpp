@@ -32,15 +32,15 @@ void setAuthHeaders(TAIProvider aProv, const QString& aKey, Http::Request& req) 
     const QByteArray key = aKey.toUtf8();
     switch (aProv) {
     case aiAnthropic:
-        req.headers.append(qMakePair(QByteArray("x-api-key"), QByteArray(key)));
-        req.headers.append(qMakePair(QByteArray("anthropic-version"), QByteArray("2023-06-01")));
+        req.addHeader("x-api-key", key);
+        req.addHeader("anthropic-version", "2023-06-01");
         break;
     case aiGemini:
-        req.headers.append(qMakePair(QByteArray("x-goog-api-key"), QByteArray(key)));
+        req.addHeader("x-goog-api-key", key);
         break;
     case aiOpenAI:
     case aiCompatible:
-        req.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + key)));
+        req.addHeader("Authorization", "Bearer " + key);
         break;
     }
 }
@@ -184,7 +184,7 @@ TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, boo
         req.url = EndpointUrl(aProv);
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().Preguntar;
-        req.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        req.addHeader("Content-Type", "application/json");
         setAuthHeaders(aProv, TAI::Clave(aProv), req);
         req.body = BuildRequestBody(aProv, aPrompt, aJson);
 

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,10 @@ Response perform(const Request& req) {
         headers = curl_slist_append(headers, line.constData());
     }
     headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip for large bodies
+    const bool hasType = std::any_of(req.headers.begin(), req.headers.end(), [](const auto& h) {
+        return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+    if (!hasType) headers = curl_slist_append(headers, "Content-Type:"); // only the caller's headers
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);

@@ -18,6 +18,9 @@ struct Request {
     QString url;
     // Sent in this order; an empty value is sent as an empty header, not dropped.
     QList<QPair<QByteArray, QByteArray>> headers;
+    void addHeader(const QByteArray& aName, const QByteArray& aValue) {
+        headers.append(qMakePair(aName, aValue));
+    }
     QByteArray body; // POST only
     int connectTimeoutMs = 15000;
     int totalTimeoutMs = 60000;

@@ -3,16 +3,13 @@
 // model lists.
 #include "assistant/AI.Client.h"
 #include "fakes/FakeModelService.h"
+#include "fakes/RawHttpCapture.h"
 #include "support/TestEnv.h"
 
 #include <QTimer>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(TAIProvider)
 
@@ -33,64 +30,6 @@ QStringList headerLines(const FakeModelService::Request& r) {
     out.sort();
     return out;
 }
-// Accepts one connection on 127.0.0.1 and keeps the request exactly as it
-// came over the wire (the fake service's server library drops headers with
-// an empty value, which are the point here).
-class RawCapture {
-public:
-    RawCapture() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 1) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serveOne(); });
-    }
-    ~RawCapture() {
-        ::shutdown(m_fd, SHUT_RDWR);
-        if (m_thread.joinable()) m_thread.join();
-        ::close(m_fd);
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
-    }
-    int port() const { return m_port; }
-    // The request head (up to the blank line) and the body.
-    QByteArray head() const { return m_raw.left(m_raw.indexOf("\r\n\r\n") + 4); }
-    QByteArray body() const { return m_raw.mid(m_raw.indexOf("\r\n\r\n") + 4); }
-
-private:
-    void serveOne() {
-        const int c = ::accept(m_fd, nullptr, nullptr);
-        if (c < 0) return;
-        char buf[4096];
-        for (;;) {
-            const qsizetype end = m_raw.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                qsizetype length = 0;
-                for (const QByteArray& line : m_raw.left(end).split('\n'))
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toLongLong();
-                if (m_raw.size() >= end + 4 + length) break;
-            }
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            m_raw.append(buf, n);
-        }
-        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-        (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
-        ::close(c);
-    }
-    int m_fd = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    QByteArray m_raw;
-};
-
 // The prompt of the request tests as written inside the JSON body.
 const QByteArray kPromptInJson = "Di \\\"hola\\\"\\ny \xc3\xb1";
 } // namespace
@@ -217,7 +156,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QByteArray, auth);
         QFETCH(QString, prompt);
-        RawCapture raw;
+        RawHttpCapture raw;
         QVERIFY(raw.port() > 0);
         configure(prov, raw.url("/v1"), "m", key);
         const TAIRespuesta r = TAIClient::Preguntar(prov, prompt, false);

@@ -13,6 +13,10 @@
 // unless changed). A reply may wait before answering (delayMs) to run a
 // client into its time-out; destroying the service cuts such waits short.
 // ClosedPort gives a local address that refuses connections.
+//
+// What the server library does to requests: a header sent with an empty value
+// is not recorded, header values and `path` are percent-decoded (`target` is
+// not). RawHttpCapture keeps one request exactly as sent.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
