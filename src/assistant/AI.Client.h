@@ -40,7 +40,8 @@ public:
     // The time-outs in force (tests shorten them).
     static TAITimeouts& Timeouts();
 
-    // Request address, model-list address, request body and answer text of a provider.
+    // The steps of the two calls: request address, model-list address, request
+    // body and answer text of a provider (public for the tests).
     static QString EndpointUrl(TAIProvider aProv);
     static QString ModelsUrl(TAIProvider aProv);
     static QByteArray BuildRequestBody(TAIProvider aProv, const QString& aPrompt, bool aJson);

@@ -54,6 +54,7 @@ public:
     // overwritten; a legacy key is emptied only once it is safely stored.
     static void MigrateLegacyKeys();
 
+private:
     // The stored form of a key: "enc:" + hexadecimal, or "" when it cannot be protected.
     static QString ProtegerClave(const QString& aClave);
     // The key of a stored form (see Clave).
