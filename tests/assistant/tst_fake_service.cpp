@@ -1,12 +1,15 @@
 // The fake model service and the HTTP layer under it: scripted answers in
 // order, recorded requests, status lines, closed ports.
+#include "assistant/AI.Client.h"
 #include "fakes/FakeModelService.h"
 #include "fakes/RawHttpCapture.h"
 #include "platform/Http.h"
+#include "support/TestEnv.h"
 
 #include <QtTest>
 
 using Reply = FakeModelService::Reply;
+Q_DECLARE_METATYPE(TAIProvider)
 
 class TestFakeService : public QObject {
     Q_OBJECT
@@ -56,6 +59,29 @@ private slots:
         QCOMPARE(svc.lastRequest().path, QByteArray("/dos"));
         svc.clearRequests();
         QCOMPARE(svc.requestCount(), 0);
+    }
+
+    // The scripted answers of each provider's shape read back through the client.
+    void answersInEachProviderShape_data() {
+        QTest::addColumn<TAIProvider>("prov");
+        for (TAIProvider p : TAI::kProviders)
+            QTest::newRow(qPrintable(TAI::Def(p).Id)) << p;
+    }
+    void answersInEachProviderShape() {
+        QFETCH(TAIProvider, prov);
+        TestEnv env;
+        Opciones = TOpciones();
+        FakeModelService svc;
+        TAI::SetUrl(prov, svc.url("/v1"));
+        TAI::SetModelo(prov, "m");
+        svc.enqueue(FakeModelService::answer(prov, QString::fromUtf8("Respuesta \"ñ\"\nfin")));
+        const TAIRespuesta r = TAIClient::Preguntar(prov, QString::fromUtf8("¿Qué es \"x\"?"), true);
+        QVERIFY(r.Ok);
+        QCOMPARE(r.Texto, QString::fromUtf8("Respuesta \"ñ\"\nfin"));
+        QCOMPARE(FakeModelService::promptOf(prov, svc.lastRequest()), QString::fromUtf8("¿Qué es \"x\"?"));
+        FakeModelService::Request broken;
+        broken.body = "{";
+        QCOMPARE(FakeModelService::promptOf(prov, broken), QString());
     }
 
     void refusedConnections() {

@@ -1,5 +1,7 @@
 #include "fakes/FakeModelService.h"
 
+#include "platform/Json.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -176,6 +178,48 @@ void FakeModelService::clearRequests() {
 
 void FakeModelService::close() {
     d->stop();
+}
+
+FakeModelService::Reply FakeModelService::answer(TAIProvider aProv, const QString& aText) {
+    const std::string text = aText.toStdString();
+    JsonValue body;
+    switch (aProv) {
+    case aiAnthropic:
+        body = JsonValue{{"id", "msg_1"},
+                         {"type", "message"},
+                         {"role", "assistant"},
+                         {"content", JsonValue::array({JsonValue{{"type", "text"}, {"text", text}}})},
+                         {"stop_reason", "end_turn"}};
+        break;
+    case aiGemini: {
+        JsonValue content{{"parts", JsonValue::array({JsonValue{{"text", text}}})}, {"role", "model"}};
+        body = JsonValue{
+            {"candidates", JsonValue::array({JsonValue{{"content", content}, {"finishReason", "STOP"}}})}};
+        break;
+    }
+    case aiOpenAI:
+    case aiCompatible: {
+        JsonValue message{{"role", "assistant"}, {"content", text}};
+        body = JsonValue{
+            {"id", "chatcmpl-1"},
+            {"object", "chat.completion"},
+            {"choices",
+             JsonValue::array({JsonValue{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})}};
+        break;
+    }
+    }
+    return Reply::json(QByteArray::fromStdString(Json::dumpUtf8(body)));
+}
+
+QString FakeModelService::promptOf(TAIProvider aProv, const Request& aRequest) {
+    try {
+        const JsonValue body = Json::parse(
+            std::string_view(aRequest.body.constData(), static_cast<size_t>(aRequest.body.size())));
+        if (aProv == aiGemini) return Json::asStr(body.at("contents").at(0).at("parts").at(0).at("text"));
+        return Json::asStr(body.at("messages").at(0).at("content"));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 ClosedPort::ClosedPort() {

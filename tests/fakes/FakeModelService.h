@@ -3,10 +3,12 @@
 // that records every request and plays scripted answers.
 //
 //     FakeModelService svc;                       // listening once constructed
-//     svc.enqueue(FakeModelService::Reply::json(R"({"choices":[...]})"));
+//     svc.enqueue(FakeModelService::answer(aiOpenAI, "the answer text"));
+//     svc.enqueue(FakeModelService::Reply::json(R"({"error":"bad key"})", 401));
 //     TAI::SetUrl(aiOpenAI, svc.url("/v1/chat/completions"));
 //     ... call the code under test ...
 //     QCOMPARE(svc.lastRequest().header("Authorization"), QByteArray("Bearer k"));
+//     QVERIFY(FakeModelService::promptOf(aiOpenAI, svc.lastRequest()).contains("..."));
 //
 // Answers: first the queue (one scripted reply per request, in order), then
 // the handler when one is set, then the fallback reply (404 with an error body
@@ -17,6 +19,8 @@
 // What the server library does to requests: a header sent with an empty value
 // is not recorded, header values and `path` are percent-decoded (`target` is
 // not). RawHttpCapture keeps one request exactly as sent.
+#include "assistant/AI.Providers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -56,6 +60,11 @@ public:
         }
     };
     using Handler = std::function<Reply(const Request&)>;
+
+    // A successful answer carrying aText in the shape the provider's service uses.
+    static Reply answer(TAIProvider aProv, const QString& aText);
+    // The prompt carried by a request body of the provider's shape ("" when none).
+    static QString promptOf(TAIProvider aProv, const Request& aRequest);
 
     // Starts listening; see isListening(). Adds 127.0.0.1 to no_proxy so that
     // a proxy set in the environment never sees the test traffic.
