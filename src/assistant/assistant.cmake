@@ -1,4 +1,5 @@
 list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code.Context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code.Index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code.Parser.Pascal.cpp
 )
