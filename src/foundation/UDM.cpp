@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include "platform/Registry.h"
 #include <QStandardPaths>
 
 TDM* DM = nullptr;
@@ -48,14 +48,12 @@ void TDM::DataModuleDestroy() {
 
 void TDM::InitPaths() {
     Opciones.pathProgram = withSlash(QDir::currentPath());
-    QSettings reg(QStringLiteral("Murelo"), QStringLiteral("Murelo"));
-    QString folder = reg.value(QStringLiteral("PathData")).toString();
+    QString folder = Registry::value(QStringLiteral("PathData")).toString();
     if (folder.trimmed().isEmpty()) {
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         folder = base.isEmpty() ? QStringLiteral("Murelo") : base + QStringLiteral("/Murelo");
         while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
-        reg.setValue(QStringLiteral("PathData"), folder);
-        reg.sync();
+        Registry::setValue(QStringLiteral("PathData"), folder); // a failure is ignored
     }
     Opciones.pathData = withSlash(folder);
     Opciones.pathDB = Opciones.pathData + QStringLiteral("DB/");

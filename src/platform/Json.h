@@ -20,6 +20,8 @@ namespace Json {
 // Parses a JSON text (a UTF-8 signature at the start is skipped); throws JsonError.
 JsonValue parse(std::string_view text);
 JsonValue parse(const QString& text);
+inline JsonValue parse(const char* text) { return parse(std::string_view(text)); }
+inline JsonValue parse(const std::string& text) { return parse(std::string_view(text)); }
 // Parses and requires an object at the top level; throws JsonError otherwise.
 JsonValue parseObject(const QString& text);
 

@@ -2,7 +2,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QSettings>
+#include "platform/Registry.h"
 #include <QtTest>
 
 class TestStartup : public QObject {
@@ -17,8 +17,7 @@ private slots:
         QCOMPARE(DM->FCurDB, 4);
         QCOMPARE(DM->Db().tableCount(), 35);
         QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
-        QSettings reg("Murelo", "Murelo");
-        QCOMPARE(reg.value("PathData").toString(), env.defaultDataFolder());
+        QCOMPARE(Registry::value("PathData").toString(), env.defaultDataFolder());
     }
 };
 

@@ -1,0 +1,98 @@
+// The language dictionary read from the language file.
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+void writeLanguage(const QString& name, const QByteArray& bytes) {
+    QFile f(Opciones.pathLng + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+private slots:
+    void builtInFileIsInstalledAndComplete() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        QVERIFY(QFile::exists(Opciones.pathLng + "murelo_es.json"));
+        QCOMPARE(Opciones.lngName, QStringLiteral("Español"));
+        QCOMPARE(DM->Lng("moProjects"), QStringLiteral("Proyectos"));
+        QCOMPARE(DM->LngHint("moProjects"), QStringLiteral("Proyectos y secciones"));
+        QVERIFY(!LngDictionary()->contains(QString()));
+    }
+
+    void readingRules() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        Opciones.lngFile = "prueba.json";
+        writeLanguage("prueba.json",
+                      "\xEF\xBB\xBF{\"language\":\"Prueba\",\"extra\":5,"
+                      "\"mainOptions\":[{\"id\":\"dup\",\"lng\":\"primero\"},{\"id\":\"noHint\",\"lng\":\"Texto\"},"
+                      "{\"id\":\"emptyHint\",\"lng\":\"T\",\"hint\":\"\"},{\"lng\":\"sin id\"},{\"id\":\"\",\"lng\":\"x\"},"
+                      "{\"id\":\"noCaption\"}],"
+                      "\"edDiagrams\":[{\"id\":\"dup\",\"lng\":\"ultimo\",\"other\":1}],"
+                      "\"doc\":null}");
+        DM->LoadLanguage();
+        QCOMPARE(Opciones.lngName, QStringLiteral("Prueba"));
+        QCOMPARE(DM->Lng("dup"), QStringLiteral("ultimo"));
+        QCOMPARE(DM->LngHint("noHint"), QStringLiteral("Texto"));
+        QCOMPARE(DM->LngHint("emptyHint"), QString());
+        QCOMPARE(DM->Lng("noCaption"), QString());
+        QCOMPARE(DM->Lng("NOHINT"), QStringLiteral("NOHINT"));
+        QCOMPARE(LngDictionary()->size(), 4);
+    }
+
+    void onlyLanguageName() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        Opciones.lngFile = "vacio.json";
+        writeLanguage("vacio.json", "{\"language\":\"Vacio\"}");
+        DM->LoadLanguage();
+        QVERIFY(LngDictionary()->isEmpty());
+        QCOMPARE(Opciones.lngName, QStringLiteral("Vacio"));
+    }
+
+    void missingFileEmptiesDictionary() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        QVERIFY(!LngDictionary()->isEmpty());
+        Opciones.lngFile = "no_existe.json";
+        DM->LoadLanguage();
+        QVERIFY(LngDictionary()->isEmpty());
+        QCOMPARE(DM->Lng("moHome"), QStringLiteral("moHome"));
+    }
+
+    void malformedFilesRaiseAndKeepTexts_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("{\"language\": ");
+        QTest::newRow("top level array") << QByteArray("[1,2]");
+        QTest::newRow("member not an array") << QByteArray("{\"mru\":{\"id\":\"a\"}}");
+        QTest::newRow("element not an object") << QByteArray("{\"doc\":[{\"id\":\"a\",\"lng\":\"b\"},3]}");
+        QTest::newRow("null element") << QByteArray("{\"doc\":[null]}");
+    }
+    void malformedFilesRaiseAndKeepTexts() {
+        QFETCH(QByteArray, content);
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        Opciones.lngFile = "roto.json";
+        writeLanguage("roto.json", content);
+        QVERIFY_THROWS_EXCEPTION(std::exception, DM->LoadLanguage());
+        QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
+    }
+
+    void brokenFileAtStartupFails() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        writeLanguage("murelo_es.json", "{broken");
+        env.stopDataModule();
+        QVERIFY(!env.startDataModule());
+        QVERIFY(DM->FLastError.startsWith("La base de datos no se ha podido preparar:"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanguage)
+#include "tst_language.moc"

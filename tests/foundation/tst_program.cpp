@@ -1,0 +1,107 @@
+// The real program started as a user would: normal start, a second copy, a
+// broken database. Boxes are written to standard error (MURELO_DIALOGS=stderr).
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+QProcessEnvironment programEnv(const TestEnv& env) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("XDG_CONFIG_HOME", env.configHome());
+    e.insert("XDG_DATA_HOME", env.dataHome());
+    e.insert("XDG_RUNTIME_DIR", env.runtimeDir());
+    e.insert("MURELO_DIALOGS", "stderr");
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    return e;
+}
+
+bool waitForFile(const QString& path, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (QFile::exists(path)) return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QStringList boxes(const QByteArray& err) {
+    QStringList out;
+    for (const QString& l : QString::fromUtf8(err).split('\n'))
+        if (l.count('|') >= 2) out << l;
+    return out;
+}
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void normalStartAndSecondCopy() {
+        TestEnv env;
+        QProcess first;
+        first.setProcessEnvironment(programEnv(env));
+        first.start(MURELO_EXE, {});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(waitForFile(env.defaultDataFolder() + "/DB/murelo.db", 20000));
+        QTest::qWait(500);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(programEnv(env));
+        second.start(MURELO_EXE, {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(boxes(second.readAllStandardError()), QStringList{"message|Murelo|Murelo ya esta abierto."});
+
+        // A copy that died leaves its guard behind; the next start takes it over.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QProcess third;
+        third.setProcessEnvironment(programEnv(env));
+        third.start(MURELO_EXE, {});
+        QVERIFY(third.waitForStarted());
+        QVERIFY(!third.waitForFinished(1500));
+        QCOMPARE(third.state(), QProcess::Running);
+        third.kill();
+        third.waitForFinished(10000);
+        QVERIFY(boxes(first.readAllStandardError()).isEmpty());
+    }
+
+    void brokenDatabase_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a database") << QByteArray(2048, 'z') << "No se ha podido abrir la base de datos:\\n";
+        QTest::newRow("no settings row") << QByteArray() << "La base de datos no se ha podido preparar:\\n";
+    }
+    void brokenDatabase() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        TestEnv env;
+        const QString db = env.defaultDataFolder() + "/DB/murelo.db";
+        QDir().mkpath(env.defaultDataFolder() + "/DB");
+        if (content.isEmpty()) {
+            SqlDatabase d;
+            d.open(db);
+            d.exec("CREATE TABLE SETTING (IDSETTING SMALLINT PRIMARY KEY, VERDB SMALLINT)");
+        } else {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QProcess p;
+        p.setProcessEnvironment(programEnv(env));
+        p.start(MURELO_EXE, {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        const QStringList shown = boxes(p.readAllStandardError());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("error|         M u r e l o|" + message + db + "\\n\\n"), qPrintable(shown[0]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

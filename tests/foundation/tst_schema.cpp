@@ -1,0 +1,203 @@
+// Database creation and upgrades, and the start-up failures they can cause.
+#include "foundation/Schema.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include "platform/Registry.h"
+#include <QtTest>
+
+namespace {
+QStringList columns(SqlDatabase& db, const QString& table) {
+    QStringList out;
+    SqlStatement st = db.prepare("PRAGMA table_info(" + table + ")");
+    while (st.next()) out << st.text(1);
+    return out;
+}
+
+QStringList names(SqlDatabase& db, const QString& type) {
+    QStringList out;
+    SqlStatement st = db.prepare("SELECT name FROM sqlite_master WHERE type = '" + type +
+                                 "' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    while (st.next()) out << st.text(0);
+    return out;
+}
+
+// Writes a database file at schema version 1 (the creation script only).
+void makeVersion1(const QString& file, const QStringList& extra = {}) {
+    QDir().mkpath(QFileInfo(file).path());
+    SqlDatabase db;
+    db.open(file);
+    for (const QString& sql : Schema::CreationScript()) db.exec(sql);
+    for (const QString& sql : extra) db.exec(sql);
+}
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void newFile() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        SqlDatabase& db = DM->Db();
+        const QStringList tables = names(db, "table");
+        QCOMPARE(tables.size(), 35);
+        QCOMPARE(tables.first(), QStringLiteral("SETTING"));
+        QCOMPARE(tables.mid(32), QStringList({"CODEFOLDER", "CODEFILE", "CODESYMBOL"}));
+        QCOMPARE(db.scalar("SELECT IDSETTING || ',' || VERDB || ',' || LNGFILE FROM SETTING").toString(),
+                 QStringLiteral("1,4,murelo_es.json"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
+        // columns added by the upgrade steps come last
+        QCOMPARE(columns(db, "FUNCREQ"),
+                 QStringList({"IDFUNCREQ", "IDSECTION", "STYPE", "POSIT", "CODE", "DESCRIP", "DATEMOD", "TITLE"}));
+        QCOMPARE(columns(db, "PROJECTS").mid(15),
+                 QStringList({"STATE", "HTML", "CSS", "NUMTABLE", "STYLEHEAD", "STYLEFOOT", "AUTHOR"}));
+        QCOMPARE(columns(db, "DOTASK").size(), 11);
+        const QStringList idx = names(db, "index");
+        for (const char* name : {"IDX_USERS_NICKNAME", "IDX_SEQUEUSCASE_IDUSERCASE", "IDX_EXCEPUSCASE_IDUSERCASE",
+                                 "IDX_FIGURES_IDDRAW", "IDX_GLOSSARY_IDSECTION", "IDX_CODESYMBOL_NAME"})
+            QVERIFY2(idx.contains(name), name);
+        QCOMPARE(idx.size(), 24 + 6);
+        QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name = 'IDX_USERS_NICKNAME'")
+                    .toString()
+                    .startsWith("CREATE UNIQUE INDEX"));
+        // HASDO only takes 0 and 1
+        QVERIFY_THROWS_EXCEPTION(SqlError, db.exec("INSERT INTO DOTASK (HASDO) VALUES (2)"));
+    }
+
+    void upgradeFromVersion1KeepsExistingColumn() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        makeVersion1(file, {"ALTER TABLE FUNCREQ ADD COLUMN title VARCHAR(80)"});
+        QVERIFY(env.startDataModule());
+        const QStringList cols = columns(DM->Db(), "FUNCREQ");
+        QCOMPARE(cols.filter("title", Qt::CaseInsensitive).size(), 1);
+        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 4);
+    }
+
+    void upgradeFromVersion2FillsNumTable() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        makeVersion1(file, {"ALTER TABLE FUNCREQ ADD COLUMN TITLE VARCHAR(80)",
+                            "UPDATE SETTING SET VERDB = 2 WHERE IDSETTING = 1",
+                            "INSERT INTO PROJECTS (NAME) VALUES ('Uno')", "INSERT INTO PROJECTS (NAME) VALUES ('Dos')"});
+        QVERIFY(env.startDataModule());
+        SqlDatabase& db = DM->Db();
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM PROJECTS WHERE NUMTABLE = 0").toInt(), 2);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM PROJECTS WHERE STATE IS NULL AND HTML IS NULL AND AUTHOR IS NULL")
+                     .toInt(),
+                 2);
+        QVERIFY(db.tableExists("CODESYMBOL"));
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 4);
+    }
+
+    void newerVersionIsLeftAlone() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        makeVersion1(file, {"UPDATE SETTING SET VERDB = 9 WHERE IDSETTING = 1"});
+        QVERIFY(env.startDataModule());
+        QCOMPARE(DM->FCurDB, 9);
+        QVERIFY(!DM->Db().tableExists("CODEFILE"));
+        QCOMPARE(columns(DM->Db(), "FUNCREQ").size(), 7);
+    }
+
+    void failingStepRollsBack() {
+        // A table in the way of the index step makes step 4 fail: the file stays at version 3.
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        makeVersion1(file, {"UPDATE SETTING SET VERDB = 3 WHERE IDSETTING = 1",
+                            "CREATE VIEW CODEFOLDER AS SELECT 1 AS X"});
+        QVERIFY(!env.startDataModule());
+        QVERIFY(DM->FLastError.startsWith("La base de datos no se ha podido preparar:\r\n" + file + "\r\n\r\n"));
+        env.stopDataModule();
+        SqlDatabase db;
+        db.open(file);
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 3);
+        QVERIFY(!db.tableExists("CODEFILE"));
+    }
+
+    void startupFailures_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no settings row") << QStringList{"CREATE TABLE SETTING (IDSETTING SMALLINT PRIMARY KEY, VERDB SMALLINT)"}
+                                         << "La base de datos no se ha podido preparar:";
+        QTest::newRow("version not a number")
+            << QStringList{"CREATE TABLE SETTING (IDSETTING SMALLINT PRIMARY KEY, VERDB SMALLINT)",
+                           "INSERT INTO SETTING VALUES (1, 'x')"}
+            << "La base de datos no se ha podido preparar:";
+        QTest::newRow("no settings table") << QStringList{"CREATE TABLE OTHER (A INTEGER)"}
+                                           << "La base de datos no se ha podido preparar:";
+    }
+    void startupFailures() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, message);
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QDir().mkpath(QFileInfo(file).path());
+        {
+            SqlDatabase db;
+            db.open(file);
+            for (const QString& s : statements) db.exec(s);
+        }
+        QVERIFY(!env.startDataModule());
+        QVERIFY2(DM->FLastError.startsWith(message + "\r\n" + file + "\r\n\r\n"), qPrintable(DM->FLastError));
+    }
+
+    void emptyFileCountsAsNew() {
+        // A first start killed before it wrote anything leaves an empty file.
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(env.startDataModule());
+        QCOMPARE(DM->Db().tableCount(), 35);
+    }
+
+    void notADatabase() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY(!env.startDataModule());
+        QVERIFY(DM->FLastError.startsWith("No se ha podido abrir la base de datos:\r\n" + file + "\r\n\r\n"));
+        // the file is not touched
+        QFile g(file);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), QByteArray(4096, 'x'));
+    }
+
+    void pathDataFromSettings_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("useDefault");
+        QTest::newRow("missing") << QString() << true;
+        QTest::newRow("blanks") << QString("   ") << true;
+        QTest::newRow("nested folder") << QString("deep/er/datos") << false;
+    }
+    void pathDataFromSettings() {
+        QFETCH(QString, stored);
+        QFETCH(bool, useDefault);
+        TestEnv env;
+        QString expected = env.defaultDataFolder();
+        if (!stored.isNull()) {
+            const QString value = useDefault ? stored : env.root() + "/" + stored;
+            QVERIFY(Registry::setValue("PathData", value));
+            if (!useDefault) expected = value;
+        }
+        QVERIFY(env.startDataModule());
+        QCOMPARE(Opciones.pathData, expected + "/");
+        QCOMPARE(Opciones.pathCSVExport, expected + "/Pro/CSV/");
+        QCOMPARE(Opciones.pathDrawSamples, expected + "/Draw/Samples/");
+        QVERIFY(QFileInfo(expected + "/DB/murelo.db").isFile());
+        QVERIFY(QDir(expected + "/Pro").exists());
+        QVERIFY(!QDir(expected + "/Pro/CSV").exists());
+        QCOMPARE(Registry::value("PathData").toString(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
