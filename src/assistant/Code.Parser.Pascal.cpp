@@ -47,16 +47,36 @@ const KwEntry kKeywords[] = {
 
 constexpr int kMaxKwLen = 14;
 
+// Keywords grouped by length and first letter, so that an identifier is
+// compared with two or three candidates at most.
+struct KwTable {
+    struct Slot {
+        const KwEntry* entries[4] = {};
+        int count = 0;
+    };
+    Slot byLen[kMaxKwLen + 1][32];
+    KwTable() {
+        for (const KwEntry& e : kKeywords) {
+            const int len = static_cast<int>(std::strlen(e.word));
+            Slot& s = byLen[len][e.word[0] & 31];
+            s.entries[s.count++] = &e;
+        }
+    }
+};
+
 Kw keywordOf(const QChar* p, int len) {
     if (len < 2 || len > kMaxKwLen) return kwNone;
+    static const KwTable table;
     char buf[kMaxKwLen + 1];
     for (int k = 0; k < len; ++k) {
-        char16_t c = p[k].unicode();
-        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + ('a' - 'A'));
-        buf[k] = static_cast<char>(c);
+        const char16_t c = p[k].unicode();
+        // Identifiers hold only ASCII letters, digits and "_": setting bit 5
+        // lower-cases the letters and cannot turn anything else into a letter.
+        buf[k] = static_cast<char>(c | 0x20);
     }
-    for (const KwEntry& e : kKeywords)
-        if (static_cast<int>(std::strlen(e.word)) == len && std::memcmp(e.word, buf, len) == 0) return e.kw;
+    const KwTable::Slot& slot = table.byLen[len][buf[0] & 31];
+    for (int i = 0; i < slot.count; ++i)
+        if (std::memcmp(slot.entries[i]->word, buf, static_cast<size_t>(len)) == 0) return slot.entries[i]->kw;
     return kwNone;
 }
 
