@@ -5,4 +5,6 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SettingsDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Language.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CodeLanguages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.Colors.cpp
 )
