@@ -1,5 +1,6 @@
 #include "editors/Gantt.Svg.h"
 
+#include "foundation/Utils.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
@@ -44,16 +45,6 @@ QString Xml(const QString& s) {
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-// "#RRGGBB" of a colour value 0x00BBGGRR.
-QString HtmlColor(qint64 color) {
-    const quint32 c = static_cast<quint32>(color) & 0xFFFFFF;
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
 }
 
 // Integer division rounding toward zero, as the layout asks.
@@ -425,7 +416,7 @@ QString Svg(SqlDatabase& db, int idSection, const Range& range, const JsonValue&
             positions.insert(id, {xs, y, dateX(dFin), y});
             s += QStringLiteral("<line x1=\"") + N(xs) + QStringLiteral("\" y1=\"") + N(y) +
                  QStringLiteral("\" x2=\"") + N(xe) + QStringLiteral("\" y2=\"") + N(y) +
-                 QStringLiteral("\" style=\"stroke: ") + HtmlColor(color) +
+                 QStringLiteral("\" style=\"stroke: ") + TUtils::ColorToHtml1(static_cast<TColor>(color)) +
                  QStringLiteral("; stroke-width: 12;\"/>");
             if (idLinked > 0 && positions.contains(idLinked)) {
                 const Pos p = positions.value(idLinked);
