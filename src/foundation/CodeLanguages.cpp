@@ -1,8 +1,5 @@
 #include "foundation/CodeLanguages.h"
 
-#include "foundation/UTypes.h"
-#include "foundation/Utils.h"
-
 namespace {
 const QString kAsmKeys = QStringLiteral("comment;identifier;number;reservedword;space;string;symbol");
 
@@ -120,34 +117,4 @@ bool IsCodeLanguage(int index) {
 QStringList CodeLanguageKeyList(int index) {
     if (!IsCodeLanguage(index)) return {};
     return CodeLanguages().at(index).cssKeys.split(QLatin1Char(';'));
-}
-
-QString AttributeCss(const JsonValue& setCode, const QString& key) {
-    if (!setCode.is_object()) return {};
-    const auto it = setCode.find(key.toStdString());
-    if (it == setCode.end() || !it->is_object()) return {};
-    const JsonValue& a = *it;
-    auto colour = [&a](const char* name, qint64& out) {
-        if (!Json::has(a, name)) return false;
-        out = Json::integer(a, name);
-        return out != kNoColor;
-    };
-    QString css;
-    qint64 c = 0;
-    if (colour("bcolor", c)) css += "background-color: " + TUtils::ColorToHtml2(TColor(c)) + "; ";
-    if (colour("fcolor", c)) css += "color: " + TUtils::ColorToHtml2(TColor(c)) + "; ";
-    if (Json::boolean(a, "bold")) css += QStringLiteral("font-weight: bold; ");
-    if (Json::boolean(a, "italic")) css += QStringLiteral("font-style: italic; ");
-    if (Json::boolean(a, "underline")) css += QStringLiteral("text-decoration: underline; ");
-    if (Json::boolean(a, "strikeout")) css += QStringLiteral("text-decoration: line-through; ");
-    return css;
-}
-
-QString GetCssLng(int aTipo, const JsonValue& setCode) {
-    if (!IsCodeLanguage(aTipo)) return {};
-    const QString prefix = CodeLanguageCssPrefixes().at(aTipo);
-    QString css;
-    for (const QString& key : CodeLanguageKeyList(aTipo))
-        css += "\r\n." + prefix + "-" + key + " { " + AttributeCss(setCode, key) + "}";
-    return css;
 }

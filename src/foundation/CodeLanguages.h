@@ -4,8 +4,6 @@
 // indexed alike: display name, CSS class prefix of highlighted listings, the
 // highlighter attribute keys that become CSS rules (in order), the file
 // extension and the open-file filter ("description|pattern").
-#include "platform/Json.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +31,3 @@ const QStringList& CodeLanguageFilters(); // description + "|" + pattern
 bool IsCodeLanguage(int index);
 // The keys of one language split at ";" (empty for an index outside 0..20).
 QStringList CodeLanguageKeyList(int index);
-
-// The CSS declarations of one highlighter attribute of the code settings
-// (the object under `key` in `setCode`). A missing object or colour member
-// means "no colour"; nothing is created in the settings.
-QString AttributeCss(const JsonValue& setCode, const QString& key);
-// The CSS rules of the listings of language `aTipo`: one rule
-// "\r\n.<prefix>-<key> { <declarations>}" per attribute key, in order.
-// Empty for an index outside 0..20.
-QString GetCssLng(int aTipo, const JsonValue& setCode);

@@ -3,6 +3,7 @@
 #include "foundation/UDM.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
+#include "main/Code.Style.h"
 #include "main/Globals.h"
 #include "platform/Formats.h"
 
@@ -345,7 +346,7 @@ QString TDM::GetEstiloProject() {
             SqlStatement st =
                 m_db.prepare("SELECT DISTINCT IDLNG FROM CODEPRO WHERE IDPROJECT = " + projectId);
             while (st.next())
-                if (!st.isNull(0)) css += GetCssLng(int(st.integer(0)), Opciones.setCode);
+                if (!st.isNull(0)) css += GetCssLng(Opciones.setCode, int(st.integer(0)));
         }
         {
             SqlStatement st = m_db.prepare("SELECT TBSTYLE FROM TABLEDATA WHERE IDPROJECT = " + projectId);

@@ -215,9 +215,11 @@ private slots:
             "true,\"text-indent\":5,\"line-height\":1,\"margt\":2,\"margl\":4,\"padb\":1,\"bordstyt\":3,"
             "\"bordstyb\":1,\"bordert\":2,\"borderb\":1,\"bordcot\":255,\"bordcob\":65280,\"pre\":\"Nota "
             "\\\"a\\\": \",\"post\":\"\\\\fin\"},"
-            "{\"kind\":1,\"type\":\"TitleUseCase\",\"bcolor\":-1,\"size\":10,\"bold\":true,\"align\":1,\"line-height\":1.2}"
+            "{\"kind\":1,\"type\":\"TitleUseCase\",\"bcolor\":-1,\"size\":10,\"bold\":true,\"align\":1,"
+            "\"line-height\":1.2}"
             ","
-            "{\"kind\":1,\"type\":\"TextUseCase\",\"bcolor\":-1,\"size\":10,\"align\":7,\"line-height\":1.2}]}";
+            "{\"kind\":1,\"type\":\"TextUseCase\",\"bcolor\":-1,\"size\":10,\"align\":7,\"line-height\":1.2}]"
+            "}";
         const int id =
             openProject("STYLES,STYLEHEAD,STYLEFOOT", sqlQuote(styles) + ",'.head{color:red}','.foot{}'");
         DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT,IDLNG) VALUES (" + QString::number(id) + ",12)");
@@ -252,8 +254,10 @@ private slots:
         const QString got = DM->GetEstiloProject();
         if (got != expected) {
             int i = 0;
-            while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
-            qWarning().noquote() << "differs at" << i << "\n got:" << got.mid(i - 20, 120) << "\n exp:" << expected.mid(i - 20, 120);
+            while (i < got.size() && i < expected.size() && got[i] == expected[i])
+                ++i;
+            qWarning().noquote() << "differs at" << i << "\n got:" << got.mid(i - 20, 120)
+                                 << "\n exp:" << expected.mid(i - 20, 120);
         }
         QCOMPARE(got, expected);
     }
@@ -281,36 +285,6 @@ private slots:
         const QString css = DM->GetEstiloProject();
         QVERIFY2(css.contains(rule), qPrintable(css));
         QVERIFY(css.endsWith(kBiblioFixed));
-    }
-
-    void cssOfLanguage() {
-        JsonValue set = JsonValue::object();
-        const QString json = GetCssLng(12, set);
-        QCOMPARE(json.count("\r\n."), 6);
-        QVERIFY(json.startsWith("\r\n.json1-attribute { }"));
-        // Only comment italic, no colours: seven rules, one declaration.
-        for (const QString& k : CodeLanguageKeyList(0))
-            set[k.toStdString()] =
-                JsonValue::parse("{\"bcolor\":536870911,\"fcolor\":536870911,\"bold\":false}");
-        set["comment"]["italic"] = true;
-        const QString asmCss = GetCssLng(0, set);
-        QCOMPARE(asmCss, QStringLiteral("\r\n.asm1-comment { font-style: italic; }\r\n.asm1-identifier { }"
-                                        "\r\n.asm1-number { }\r\n.asm1-reservedword { }\r\n.asm1-space { }"
-                                        "\r\n.asm1-string { }\r\n.asm1-symbol { }"));
-        QVERIFY(GetCssLng(21, set).isEmpty());
-    }
-
-    void cssAttributeMissingColours() {
-        JsonValue set = JsonValue::object();
-        set["string"] = JsonValue::parse("{\"italic\":true,\"strikeout\":true}");
-        set["number"] = JsonValue::parse("{\"bcolor\":-16777211,\"fcolor\":65280,\"underline\":true}");
-        const QString before = Json::dump(set);
-        QCOMPARE(AttributeCss(set, "string"),
-                 QStringLiteral("font-style: italic; text-decoration: line-through; "));
-        QCOMPARE(AttributeCss(set, "number"),
-                 QStringLiteral("background-color: #FFFFFF; color: #00FF00; text-decoration: underline; "));
-        QCOMPARE(AttributeCss(set, "absent"), QString());
-        QCOMPARE(Json::dump(set), before);
     }
 };
 
