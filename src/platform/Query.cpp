@@ -411,7 +411,8 @@ void Query::writeField(int field, const QVariant& v) {
     if (m_state != QueryState::Edit && m_state != QueryState::Insert)
         throw QueryError(
             (objectName() + QStringLiteral(": Dataset not in edit or insert mode")).toStdString());
-    if (m_fields.at(field).lookup)
+    if (m_fields.at(field).lookup ||
+        (!m_key.isEmpty() && m_fields.at(field).name.compare(m_key, Qt::CaseInsensitive) == 0))
         throw QueryError(
             (objectName() + ": Field '" + m_fields[field].name + "' cannot be modified").toStdString());
     Row& r = m_rows.at(m_cur);
