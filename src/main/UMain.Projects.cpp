@@ -1,4 +1,5 @@
 // The project list tab of the main window.
+#include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
@@ -137,6 +138,16 @@ QWidget* TFMain::buildProjectPage() {
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
     PopProject->addAction(action("menuState"));
+    QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
+    fuentes->setObjectName(QStringLiteral("menuFuentes"));
+    connect(fuentes, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (CurProjectId <= 0) return;
+            TFSources dlg(this);
+            dlg.Iniciar(CurProjectId);
+            runDialog(&dlg);
+        });
+    });
     connect(VSTP, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopProjectPopup();
         PopProject->popup(VSTP->viewport()->mapToGlobal(pos));
