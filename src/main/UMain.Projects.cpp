@@ -48,7 +48,7 @@ public:
     }
 };
 
-void fillProjectItem(QTreeWidgetItem* it, const TTProRow& r) {
+void fillProjectItem(QTreeWidgetItem* it, const TTPro& r) {
     it->setData(0, RoleId, r.Id);
     it->setData(0, RoleState, r.State);
     it->setData(0, RoleIdCat, r.IdCat);
@@ -221,13 +221,13 @@ void TFMain::SearchProjects() {
 }
 
 void TFMain::LoadProjects(const QString& text, int mode, int cat) {
-    const QList<TTProRow> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
+    const QList<TTPro> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
     QTreeWidgetItem* remembered = nullptr;
     {
         const QSignalBlocker block(VSTP);
         VSTP->setSortingEnabled(false);
         VSTP->clear();
-        for (const TTProRow& r : rows) {
+        for (const TTPro& r : rows) {
             auto* it = new ProjectItem(VSTP);
             fillProjectItem(it, r);
             if (r.Id == CurProjectId) remembered = it;
@@ -321,7 +321,7 @@ void TFMain::NewProject() {
     f.Coment = dlg.MemComent->toPlainText();
     f.Author = dlg.edAuthor->text();
     const int id = ProjectsCore::Insert(DM->Db(), f, QString(), Clock::nowDays());
-    TTProRow r;
+    TTPro r;
     r.Id = id;
     r.State = f.State;
     r.IdCat = f.IdCat;
@@ -364,7 +364,7 @@ void TFMain::EditProject() {
     fChangeRepTag = false;
     fCurProject = f.Name;
     m_curProjectState = f.State;
-    TTProRow r;
+    TTPro r;
     r.Id = CurProjectId;
     r.State = f.State;
     r.IdCat = f.IdCat;
