@@ -48,6 +48,8 @@ def main():
             seen = {}
             for name in ARRAYS:
                 for e in doc.get(name, []):
+                    if not e.get('id'):
+                        continue
                     if e['id'] in seen:
                         print('duplicate id %s in %s and %s' % (e['id'], seen[e['id']], name))
                     seen[e['id']] = name

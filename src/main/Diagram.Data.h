@@ -5,19 +5,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include "foundation/UTypes.h"
+
 #include <QString>
 #include <optional>
 
 class SqlDatabase;
 
-// One row of the diagram list.
-struct TTData {
-    int Id = 0;
-    int IdCat = 0;
-    QString Titulo;
-    QString Catego;
-    double Fecha = 0;
-};
 
 class TDrawData {
 public:

@@ -1,0 +1,83 @@
+#pragma once
+// The property dialogs of the items of the main window's lists.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QLabel;
+
+// Section properties.
+class TFSection : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFSection(QWidget* parent = nullptr);
+    // Fills the controls: defaults for a new section, or the section CurSectionId.
+    void Iniciar(bool edit);
+    int State() const;
+    int PageBreak() const;
+    int PrintTitle() const;
+    QString HeadType() const;
+    QLineEdit* EdTitulo;
+    QComboBox* cbTipo;
+    QComboBox* cbHeader;
+    QCheckBox* ckVisible;
+    QComboBox* cbPageBreak;
+    QCheckBox* ckPrintTitle;
+    void accept() override;
+
+private:
+    bool esEdit = false;
+};
+
+// Shared behaviour of the dialogs with a category.
+class TFCategorized : public QDialog {
+    Q_OBJECT
+public:
+    TFCategorized(const QString& categoryTable, QWidget* parent);
+    // 0 for no category; creates a category row that does not exist yet.
+    int IdCate();
+    bool ChangeCat() const { return m_changeCat; }
+    QComboBox* cbCate;
+
+protected:
+    void fillCategories(int currentId);
+    QString m_table;
+    bool m_changeCat = false;
+};
+
+class TFProject : public TFCategorized {
+    Q_OBJECT
+public:
+    explicit TFProject(QWidget* parent = nullptr);
+    // Fills the controls: defaults, or the project CurProjectId.
+    void Iniciar(bool edit);
+    QComboBox* cbState;
+    QLineEdit* EdCode;
+    QLineEdit* EdVersion;
+    QLineEdit* EdTitulo;
+    QPlainTextEdit* MemComent;
+    QLineEdit* edAuthor;
+};
+
+class TFCode : public TFCategorized {
+    Q_OBJECT
+public:
+    explicit TFCode(QWidget* parent = nullptr);
+    // Fills the controls: defaults, or the snippet CurCodeId.
+    void Iniciar(bool edit);
+    QLineEdit* EdTitulo;
+    QLineEdit* EdUrl;
+    QComboBox* CBTipoCodigo;
+    QLabel* lbUrl;
+};
+
+class TFDraw : public TFCategorized {
+    Q_OBJECT
+public:
+    explicit TFDraw(QWidget* parent = nullptr);
+    // Fills the controls: defaults, or the diagram CurDrawId.
+    void Iniciar(bool edit);
+    QLineEdit* EdTitulo;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Section tree and section commands over the database (no widgets).
+#include "foundation/UTypes.h"
+
+#include <QList>
+#include <QString>
+
+class SqlDatabase;
+
+struct SectionFields {
+    QString Name;
+    int Tipo = 0;
+    int State = 1;
+    int PageBreak = 0;
+    int PrintTitle = 1;
+    QString HeadStyle = QStringLiteral("h2");
+};
+
+namespace SectionsCore {
+// The rows of a project's tree, ordered by parent and position.
+QList<TTSec> Load(SqlDatabase& db, int projectId);
+// The position of a new section: the project's largest position + 1.
+int NextPosition(SqlDatabase& db, int projectId);
+int Insert(SqlDatabase& db, int projectId, const SectionFields& f, double now);
+void Update(SqlDatabase& db, int id, const SectionFields& f, double now);
+SectionFields Read(SqlDatabase& db, int id);
+void SetState(SqlDatabase& db, int id, int state);
+// Exchanges the positions of two sibling sections.
+void SwapPositions(SqlDatabase& db, int idA, int posA, int idB, int posB);
+QStringList DeleteStatements(int id);
+void Delete(SqlDatabase& db, int id);
+int CountDataTemplates(SqlDatabase& db, int projectId);
+// A section's HTML can be edited for types 0, 1 and 8 of an open project (state 0).
+bool Editable(int tipo, int projectState);
+// The text shown for a section: TEMPLATE for data templates, else HTML; "<p>&nbsp;</p>" when null.
+QString Content(SqlDatabase& db, int id, int tipo, bool* wasNull = nullptr);
+} // namespace SectionsCore

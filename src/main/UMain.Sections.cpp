@@ -1,0 +1,409 @@
+// The section tree tab of the main window.
+#include "editors/Editors.Props.h"
+#include "foundation/Dialogs.h"
+#include "foundation/UDM.h"
+#include "main/Globals.h"
+#include "main/Icons.h"
+#include "main/Sections.Core.h"
+#include "main/UMain.h"
+#include "platform/Formats.h"
+#include "platform/Query.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+enum SecRole { RoleId = Qt::UserRole, RoleTipo, RoleState, RolePos, RoleParent };
+
+void fillSectionItem(QTreeWidgetItem* it, const TTSec& r) {
+    it->setData(0, RoleId, r.Id);
+    it->setData(0, RoleTipo, r.Tipo);
+    it->setData(0, RoleState, r.State);
+    it->setData(0, RolePos, r.Pos);
+    it->setData(0, RoleParent, r.IdParent);
+    it->setData(1, Qt::UserRole + 1, r.Tipo);
+    it->setText(0, r.Titulo);
+    it->setIcon(0, Icons::Image(r.State == 1 ? 1 : 0));
+    it->setText(1, r.Tipo >= 0 && r.Tipo < SectionTypeNames.size() ? SectionTypeNames[r.Tipo] : QString());
+    it->setIcon(1, Icons::Image(SectionTypeImage(r.Tipo)));
+    it->setText(2, r.FechaMod == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), r.FechaMod));
+    it->setTextAlignment(2, Qt::AlignCenter);
+}
+
+QTreeWidgetItem* sibling(QTreeWidgetItem* it, int delta) {
+    QTreeWidgetItem* parent = it->parent();
+    QTreeWidget* tree = it->treeWidget();
+    const int idx = parent ? parent->indexOfChild(it) : tree->indexOfTopLevelItem(it);
+    const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+    const int j = idx + delta;
+    if (j < 0 || j >= n) return nullptr;
+    return parent ? parent->child(j) : tree->topLevelItem(j);
+}
+} // namespace
+
+QTreeWidgetItem* TFMain::NodeS(QTreeWidgetItem* node, int id) const {
+    if (node) {
+        if (node->data(0, RoleId).toInt() == id) return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QTreeWidgetItem* f = NodeS(node->child(i), id)) return f;
+        return nullptr;
+    }
+    for (int i = 0; i < VSTS->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* f = NodeS(VSTS->topLevelItem(i), id)) return f;
+    return nullptr;
+}
+
+void TFMain::LoadSections() {
+    fHayDataTemplate = false;
+    if (CurProjectId > 0) {
+        const QList<TTSec> rows = SectionsCore::Load(DM->Db(), CurProjectId);
+        {
+            const QSignalBlocker block(VSTS);
+            VSTS->clear();
+            fTipoSec = -1;
+            CurSectionId = 0;
+            for (const TTSec& r : rows) {
+                QTreeWidgetItem* it = nullptr;
+                if (r.IdParent == 0) {
+                    it = new QTreeWidgetItem(VSTS);
+                } else if (QTreeWidgetItem* parent = NodeS(nullptr, r.IdParent)) {
+                    it = new QTreeWidgetItem(parent);
+                } else {
+                    // A section whose parent is not in the tree is shown at the top level.
+                    it = new QTreeWidgetItem(VSTS);
+                }
+                fillSectionItem(it, r);
+                if (r.Tipo == 8) fHayDataTemplate = true;
+            }
+            VSTS->expandAll();
+            VSTS->setCurrentItem(nullptr);
+        }
+        if (QTreeWidgetItem* first = VSTS->topLevelItem(0)) {
+            VSTS->setCurrentItem(first);
+            VSTS->scrollToItem(first);
+        } else if (ShowHtml) {
+            ShowHtml(QString(), false);
+        }
+        readedSec = true;
+    } else {
+        const QSignalBlocker block(VSTS);
+        VSTS->clear();
+    }
+    UpdateSectionMoveActions();
+}
+
+void TFMain::UpdateSectionMoveActions() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    action("secUp")->setEnabled(it && sibling(it, -1));
+    action("secDown")->setEnabled(it && sibling(it, 1));
+}
+
+void TFMain::VSTSFocusChanged() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) return;
+    const int id = it->data(0, RoleId).toInt();
+    if (id != CurSectionId) CheckChangesSection();
+    UpdateSectionMoveActions();
+    if (id == CurSectionId) return;
+    fIdDrw.clear();
+    cambioSec = true;
+    CurSectionId = id;
+    fTipoSec = it->data(0, RoleTipo).toInt();
+    for (Query* q : {DM->QySections, DM->QyRepSection}) {
+        q->Close();
+        q->setSqlLine(2, QStringLiteral(" IDSECTION = ") + QString::number(id));
+        q->Open();
+    }
+    const bool editable = SectionsCore::Editable(fTipoSec, m_curProjectState);
+    CurrentEditorReadOnly = !editable;
+    action("edSection")->setEnabled(true);
+    EnableItemActions();
+    toolExport->setEnabled(fTipoSec == 8);
+    action("exportCsv")->setVisible(fTipoSec == 8);
+    ShowSectionContent();
+    cambioSec = false;
+    m_dirtySection = false;
+    action("navSave")->setEnabled(false);
+    fCurSection = it->text(0);
+    UpdateStatusBar();
+}
+
+void TFMain::ShowSectionContent() {
+    if (CurSectionId <= 0) return;
+    CurrentEditorHtml = SectionsCore::Content(DM->Db(), CurSectionId, fTipoSec);
+    CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
+    if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
+}
+
+void TFMain::NewSection() {
+    if (CurProjectId <= 0) return;
+    CheckChangesSection();
+    TFSection dlg(this);
+    dlg.Iniciar(false);
+    if (runDialog(&dlg) == QDialog::Accepted) {
+        SectionFields f;
+        f.Name = dlg.EdTitulo->text();
+        f.Tipo = dlg.cbTipo->currentIndex();
+        f.State = dlg.State();
+        f.PageBreak = dlg.PageBreak();
+        f.PrintTitle = dlg.PrintTitle();
+        f.HeadStyle = dlg.HeadType();
+        const int id = SectionsCore::Insert(DM->Db(), CurProjectId, f, Clock::nowDays());
+        if (f.Tipo == 8) fHayDataTemplate = true;
+        TTSec r;
+        r.Id = id;
+        r.Tipo = f.Tipo;
+        r.State = f.State;
+        r.Titulo = f.Name;
+        r.Pos = DM->Db().scalar("SELECT POSIT FROM SECTIONS WHERE IDSECTION = " + QString::number(id)).toInt();
+        r.FechaMod = DM->Db().scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = " + QString::number(id)).toDouble();
+        auto* it = new QTreeWidgetItem(VSTS);
+        fillSectionItem(it, r);
+        VSTS->setCurrentItem(it);
+        VSTS->scrollToItem(it);
+        needMakePro = true;
+        needHomeProject = true;
+        action("navSave")->setEnabled(false);
+        action("navEdit")->setEnabled(true);
+        action("edSection")->setEnabled(true);
+    }
+    if (HtmlEdArea->isEnabled()) HtmlEdArea->setFocus();
+}
+
+void TFMain::EditSection() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) return;
+    TFSection dlg(this);
+    dlg.Iniciar(true);
+    if (runDialog(&dlg) == QDialog::Accepted) {
+        SectionFields f;
+        f.Name = dlg.EdTitulo->text();
+        f.Tipo = dlg.cbTipo->currentIndex();
+        f.State = dlg.State();
+        f.PageBreak = dlg.PageBreak();
+        f.PrintTitle = dlg.PrintTitle();
+        f.HeadStyle = dlg.HeadType();
+        const double now = Clock::nowDays();
+        SectionsCore::Update(DM->Db(), CurSectionId, f, now);
+        fCurSection = f.Name;
+        TTSec r;
+        r.Id = CurSectionId;
+        r.IdParent = it->data(0, RoleParent).toInt();
+        r.Pos = it->data(0, RolePos).toInt();
+        r.Tipo = f.Tipo;
+        r.State = f.State;
+        r.Titulo = f.Name;
+        r.FechaMod = now;
+        fillSectionItem(it, r);
+        const bool typeChanged = fTipoSec != f.Tipo;
+        fTipoSec = f.Tipo;
+        if (typeChanged) ShowSectionContent();
+        UpdateStatusBar();
+        needMakePro = true;
+        action("navSave")->setEnabled(m_dirtySection);
+        UpdateDataTemplateFlag();
+        needHomeProject = true;
+    }
+    HtmlEdArea->setFocus();
+}
+
+void TFMain::MoveSection(bool up) {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) return;
+    QTreeWidgetItem* other = sibling(it, up ? -1 : 1);
+    if (!other) return;
+    const int a = it->data(0, RolePos).toInt();
+    const int b = other->data(0, RolePos).toInt();
+    SectionsCore::SwapPositions(DM->Db(), it->data(0, RoleId).toInt(), a, other->data(0, RoleId).toInt(), b);
+    it->setData(0, RolePos, b);
+    other->setData(0, RolePos, a);
+    {
+        const QSignalBlocker block(VSTS);
+        QTreeWidgetItem* parent = it->parent();
+        const bool expanded = it->isExpanded();
+        const int target = parent ? parent->indexOfChild(other) : VSTS->indexOfTopLevelItem(other);
+        if (parent) {
+            parent->removeChild(it);
+            parent->insertChild(target, it);
+        } else {
+            VSTS->takeTopLevelItem(VSTS->indexOfTopLevelItem(it));
+            VSTS->insertTopLevelItem(target, it);
+        }
+        it->setExpanded(expanded);
+        VSTS->setCurrentItem(it);
+    }
+    VSTS->scrollToItem(other);
+    UpdateSectionMoveActions();
+    needMakePro = true;
+}
+
+void TFMain::ToggleSectionVisible() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) return;
+    const int state = it->data(0, RoleState).toInt() == 0 ? 1 : 0;
+    it->setData(0, RoleState, state);
+    it->setIcon(0, Icons::Image(state == 1 ? 1 : 0));
+    SectionsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
+    needMakePro = true;
+}
+
+void TFMain::PopSeccionPopup() {
+    QAction* a = action("menuVisible");
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) {
+        a->setVisible(false);
+        return;
+    }
+    const int state = it->data(0, RoleState).toInt();
+    a->setText(DM->Lng(state == 0 ? QStringLiteral("fosVisible") : QStringLiteral("prsNotVisible")));
+    a->setData(state);
+    a->setVisible(true);
+}
+
+void TFMain::DeleteSection() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    if (!it) return;
+    if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
+    QTreeWidgetItem* neighbour = sibling(it, -1);
+    if (!neighbour) neighbour = sibling(it, 1);
+    DM->QySections->Close();
+    SectionsCore::Delete(DM->Db(), it->data(0, RoleId).toInt());
+    {
+        const QSignalBlocker block(VSTS);
+        delete it;
+        VSTS->setCurrentItem(nullptr);
+    }
+    CurSectionId = 0;
+    fTipoSec = -1;
+    m_dirtySection = false;
+    fCurSection.clear();
+    if (neighbour) {
+        VSTS->setCurrentItem(neighbour);
+    } else {
+        DisableItemActions();
+        action("edSection")->setEnabled(false);
+        if (ShowHtml) ShowHtml(QString(), false);
+        UpdateStatusBar();
+    }
+    UpdateDataTemplateFlag();
+    needMakePro = true;
+    UpdateSectionMoveActions();
+}
+
+void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), CurProjectId) > 0; }
+
+void TFMain::RzPageProPageChange(int index) {
+    if (index == 0) {
+        CheckChangesSection();
+        if (needMakePro && GenerateProject) {
+            GenerateProject();
+        } else if (ShowHtml && CurProjectId > 0) {
+            SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+            st.bind(1, CurProjectId);
+            ShowHtml(st.next() ? st.text(0) : QString(), false);
+        }
+        action("navPrint")->setEnabled(CurProjectId > 0);
+        fCurSection.clear();
+        ApplyPageState();
+        if (VSTP->currentItem()) EnableItemActions();
+        UpdateStatusBar();
+        return;
+    }
+    ApplyPageState();
+    action("navPrint")->setEnabled(false);
+    action("navSearch")->setEnabled(false);
+    if (readedSec) {
+        if (CurSectionId > 0) {
+            EnableItemActions();
+            const int keepDirty = m_dirtySection;
+            if (!keepDirty) ShowSectionContent();
+            action("navSave")->setEnabled(m_dirtySection);
+            if (QTreeWidgetItem* it = VSTS->currentItem()) fCurSection = it->text(0);
+        }
+    } else {
+        LoadSections();
+    }
+    UpdateStatusBar();
+}
+
+// ---- common commands of the item tool bar ----
+
+void TFMain::navAddExecute() {
+    switch (Opciones.panActiva) {
+    case paProjects:
+        if (RzPagePro->currentIndex() == 0) NewProject();
+        else NewSection();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFMain::navEditExecute() {
+    if (Opciones.panActiva == paProjects) {
+        if (RzPagePro->currentIndex() == 0) EditProject();
+        else EditSection();
+    }
+}
+
+void TFMain::navDelExecute() {
+    if (Opciones.panActiva == paProjects) {
+        if (RzPagePro->currentIndex() == 0) DeleteProject();
+        else DeleteSection();
+    }
+}
+
+void TFMain::navSaveExecute() {
+    switch (Opciones.panActiva) {
+    case paProjects:
+        if (SaveSection && CurSectionId > 0) SaveSection();
+        SetSectionChanged(false);
+        break;
+    case paDiagram:
+        if (SaveDrawing && CurDrawId > 0) SaveDrawing();
+        SetDrawChanged(false);
+        break;
+    case paCode:
+        if (SaveCode && CurCodeId > 0) SaveCode();
+        SetCodeChanged(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFMain::navSearchExecute() {
+    if (Opciones.panActiva != paProjects || RzPagePro->currentIndex() != 0) return;
+    if (!m_listPanelPro->isVisible()) {
+        m_listPanelPro->setVisible(true);
+        m_searchBarPro->setVisible(true);
+        EdSearchPro->setFocus();
+    } else if (!m_searchBarPro->isVisible()) {
+        m_searchBarPro->setVisible(true);
+        EdSearchPro->setFocus();
+    } else {
+        m_searchBarPro->setVisible(false);
+    }
+}
+
+void TFMain::navClearSearchExecute() {
+    if (Opciones.panActiva != paProjects) return;
+    fFillFiltro = true;
+    EdSearchPro->clear();
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
+    SearchProjects();
+}
+
+void TFMain::navListaExecute() {
+    if (Opciones.panActiva == paProjects) m_listPanelPro->setVisible(!m_listPanelPro->isVisible());
+}

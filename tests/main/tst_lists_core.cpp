@@ -1,0 +1,131 @@
+// Project and section commands over the database.
+#include "main/Projects.Core.h"
+#include "main/Sections.Core.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+
+class TestListsCore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+
+private slots:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->startDataModule());
+    }
+    void cleanup() { env.reset(); }
+
+    void listStatement_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("cat");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("all") << "" << 0 << -1 << "";
+        QTest::newRow("category") << "" << 0 << 3 << " WHERE IDCATPROJECT = 3";
+        QTest::newRow("text") << "ab" << 1 << 0 << " WHERE NAME LIKE '%ab%'";
+        QTest::newRow("text and category") << "ab" << 1 << 2 << " WHERE NAME LIKE '%ab%' AND IDCATPROJECT = 2";
+        QTest::newRow("quote") << "o'k" << 1 << -1 << " WHERE NAME LIKE '%o''k%'";
+    }
+    void listStatement() {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        QFETCH(int, cat);
+        QFETCH(QString, where);
+        QCOMPARE(ProjectsCore::ListSql(text, mode, cat),
+                 "SELECT IDPROJECT,IDCATPROJECT,CODE,NAME,DATEINI,DATEMOD,VERS,STATE FROM PROJECTS" + where +
+                     " ORDER BY DATEMOD");
+    }
+
+    void searchAndFilter() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO CATPROJECT (IDCATPROJECT, NAME) VALUES (1, 'Web'), (2, 'Móvil')");
+        db.exec("INSERT INTO PROJECTS (NAME, IDCATPROJECT, DATEMOD) VALUES ('Tienda web', 1, 3), ('App tienda', 2, 1), "
+                "('Intranet', 1, 2), ('Tienda d''Or', 7, 4)");
+        auto names = [](const QList<TTPro>& rows) {
+            QStringList out;
+            for (const auto& r : rows) out << r.Titulo + "/" + r.Catego;
+            return out;
+        };
+        QCOMPARE(names(ProjectsCore::Load(db, "", 0, -1)),
+                 QStringList({"App tienda/Móvil", "Intranet/Web", "Tienda web/Web", "Tienda d'Or/"}));
+        QCOMPARE(names(ProjectsCore::Load(db, "tienda", 1, 0)),
+                 QStringList({"App tienda/Móvil", "Tienda web/Web", "Tienda d'Or/"}));
+        QCOMPARE(names(ProjectsCore::Load(db, "tienda", 1, 1)), QStringList({"Tienda web/Web"}));
+        QCOMPARE(names(ProjectsCore::Load(db, "d'Or", 1, -1)), QStringList({"Tienda d'Or/"}));
+        QCOMPARE(names(ProjectsCore::Load(db, "", 0, 2)), QStringList({"App tienda/Móvil"}));
+    }
+
+    void sectionPositionsAndMoves() {
+        SqlDatabase& db = DM->Db();
+        QCOMPARE(SectionsCore::NextPosition(db, 9), 1);
+        SectionFields f;
+        f.Name = "a";
+        const int a = SectionsCore::Insert(db, 9, f, 1.0);
+        f.Name = "b";
+        f.Tipo = 5;
+        const int b = SectionsCore::Insert(db, 9, f, 1.0);
+        // a child keeps its parent; positions continue over the whole project
+        db.exec(QString("INSERT INTO SECTIONS (IDPROJECT, IDPARENT, POSIT, NAME) VALUES (9, %1, 7, 'hijo')").arg(a));
+        QCOMPARE(SectionsCore::NextPosition(db, 9), 8);
+        QList<TTSec> rows = SectionsCore::Load(db, 9);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].Titulo + rows[1].Titulo + rows[2].Titulo, QStringLiteral("abhijo"));
+        QCOMPARE(rows[1].Pos, 2);
+        SectionsCore::SwapPositions(db, a, 1, b, 2);
+        rows = SectionsCore::Load(db, 9);
+        QCOMPARE(rows[0].Titulo, QStringLiteral("b"));
+        QCOMPARE(rows[0].Pos, 1);
+        QCOMPARE(SectionsCore::Read(db, b).Tipo, 5);
+    }
+
+    void editability_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("editable");
+        for (int t = 0; t < 12; ++t) {
+            const bool typed = t == 0 || t == 1 || t == 8;
+            QTest::addRow("type %d open", t) << t << 0 << typed;
+            QTest::addRow("type %d closed", t) << t << 1 << false;
+        }
+    }
+    void editability() {
+        QFETCH(int, tipo);
+        QFETCH(int, state);
+        QFETCH(bool, editable);
+        QCOMPARE(SectionsCore::Editable(tipo, state), editable);
+    }
+
+    void contentShown() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDTIPO, HTML, TEMPLATE) VALUES (1, 0, '<p>x</p>', 'T'), "
+                "(2, 8, 'H', '<p>[|1|]</p>'), (3, 0, NULL, NULL)");
+        bool wasNull = true;
+        QCOMPARE(SectionsCore::Content(db, 1, 0, &wasNull), QStringLiteral("<p>x</p>"));
+        QVERIFY(!wasNull);
+        QCOMPARE(SectionsCore::Content(db, 2, 8), QStringLiteral("<p>[|1|]</p>"));
+        QCOMPARE(SectionsCore::Content(db, 3, 0, &wasNull), QStringLiteral("<p>&nbsp;</p>"));
+        QVERIFY(wasNull);
+    }
+
+    void deleteSectionKeepsChildrenAndOthers() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT) VALUES (1, 1, 0), (2, 1, 1), (3, 1, 0)");
+        for (const char* t : {"USECASE", "USECASEDRAW", "FUNCREQ", "GANTTACT", "FIGURES", "CODEPRO", "REPSECTION",
+                              "TABLEDATA", "GLOSSARY"})
+            db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (1), (3)").arg(t));
+        SectionsCore::Delete(db, 1);
+        QCOMPARE(db.scalar("SELECT GROUP_CONCAT(IDSECTION) FROM SECTIONS").toString(), QStringLiteral("2,3"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM FUNCREQ WHERE IDSECTION = 3").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM GLOSSARY").toInt(), 1);
+        QCOMPARE(SectionsCore::DeleteStatements(4)[2], QStringLiteral("DELETE FROM FUNCREQ  WHERE IDSECTION = 4"));
+    }
+
+    void projectFolder() {
+        QCOMPARE(ProjectsCore::Folder(7), Opciones.pathPro + "P0007/");
+        QCOMPARE(ProjectsCore::Folder(123456), Opciones.pathPro + "P123456/");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListsCore)
+#include "tst_lists_core.moc"

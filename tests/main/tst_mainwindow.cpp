@@ -1,0 +1,366 @@
+// The main window offscreen: pages, project and section commands, property
+// dialogs, unsaved-change questions and the status bar.
+#include "editors/Editors.Props.h"
+#include "foundation/Project.Templates.h"
+#include "foundation/Select.Template.h"
+#include "main/Globals.h"
+#include "main/Projects.Core.h"
+#include "main/Sections.Core.h"
+#include "main/UMain.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QListWidget>
+#include <QtTest>
+
+namespace {
+int count(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
+
+// Answers the property dialogs with the given values.
+struct DialogScript {
+    QString title, category;
+    int tipo = 0;
+    int result = QDialog::Accepted;
+    int templateRow = -1; // the template picked for a new project (-1: none)
+    int operator()(QDialog* d) const {
+        if (auto* t = qobject_cast<TFSelectTemplate*>(d)) {
+            if (templateRow < 0) return QDialog::Rejected;
+            t->lbPlantillas->setCurrentRow(templateRow);
+            return QDialog::Accepted;
+        }
+        if (auto* p = qobject_cast<TFProject*>(d)) {
+            p->EdTitulo->setText(title);
+            p->cbCate->setEditText(category);
+            p->EdCode->setText("C-" + title);
+        } else if (auto* s = qobject_cast<TFSection*>(d)) {
+            s->EdTitulo->setText(title);
+            s->cbTipo->setCurrentIndex(tipo);
+            if (result == QDialog::Accepted) {
+                s->accept();
+                return s->result();
+            }
+        }
+        return result;
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TFMain> win;
+
+private slots:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->startDataModule());
+        CurProjectId = CurSectionId = CurCodeId = CurDrawId = 0;
+        win = std::make_unique<TFMain>();
+        win->show();
+    }
+    void cleanup() {
+        win.reset();
+        env.reset();
+    }
+
+    void pagesAndCaption() {
+        QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Inicio"));
+        QVERIFY(!win->action("moHome")->isEnabled());
+        QVERIFY(!win->action("navAdd")->isEnabled());
+        win->action("moProjects")->trigger();
+        QCOMPARE(Opciones.panActiva, paProjects);
+        QCOMPARE(win->PageMain->currentIndex(), 1);
+        QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Proyectos"));
+        QVERIFY(win->action("navAdd")->isEnabled());
+        QVERIFY(win->action("moHome")->isEnabled() && !win->action("moProjects")->isEnabled());
+        win->action("moCode")->trigger();
+        QCOMPARE(Opciones.panActiva, paCode);
+        QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Código"));
+        QCOMPARE(SectionTypeNames.size(), 12);
+        QCOMPARE(SectionTypeNames[9], QStringLiteral("Tabla de contenido"));
+        QCOMPARE(LngDiagram.size(), 19);
+        QCOMPARE(LngDiagram[5], QString());
+        QCOMPARE(LngDiagram[0], QStringLiteral("Guardar"));
+    }
+
+    void shortcutsFollowThePage() {
+        auto* delHtml = new QAction(win.get());
+        auto* diagramDelete = new QAction(win.get());
+        auto* codeTag = new QAction(win.get());
+        auto* insertTable = new QAction(win.get());
+        win->RegisterAction("delHtml", delHtml);
+        win->RegisterAction("DiagramDelete", diagramDelete);
+        win->RegisterAction("addCodeTag", codeTag);
+        win->RegisterAction("InsertTable", insertTable);
+        const QKeySequence altDel("Alt+Del"), ctrlT("Ctrl+T");
+        QCOMPARE(delHtml->shortcut(), QKeySequence());
+        win->action("moProjects")->trigger();
+        QCOMPARE(delHtml->shortcut(), altDel);
+        QCOMPARE(diagramDelete->shortcut(), QKeySequence());
+        QCOMPARE(insertTable->shortcut(), ctrlT);
+        QCOMPARE(codeTag->shortcut(), QKeySequence());
+        win->action("moDiagrams")->trigger();
+        QCOMPARE(delHtml->shortcut(), QKeySequence());
+        QCOMPARE(diagramDelete->shortcut(), altDel);
+        win->action("moCode")->trigger();
+        QCOMPARE(codeTag->shortcut(), ctrlT);
+        QCOMPARE(insertTable->shortcut(), QKeySequence());
+        QCOMPARE(diagramDelete->shortcut(), QKeySequence());
+        // no two actions of the window share a key on any page
+        for (QAction* page : {win->action("moHome"), win->action("moProjects"), win->action("moDiagrams")}) {
+            page->trigger();
+            QSet<QString> keys;
+            for (QAction* a : win->actions()) {
+                if (a->shortcut().isEmpty() || !a->isEnabled()) continue;
+                for (const QKeySequence& k : a->shortcuts()) {
+                    const QString t = k.toString();
+                    QVERIFY2(!keys.contains(t), qPrintable(t));
+                    keys.insert(t);
+                }
+            }
+        }
+    }
+
+    void createProjectsAndSections() {
+        win->action("moProjects")->trigger();
+        win->RunDialog = DialogScript{"Alfa", "Web"};
+        win->action("navAdd")->trigger();
+        const int alfa = CurProjectId;
+        QVERIFY(alfa > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT WHERE NAME = 'Web'"), 1);
+        QCOMPARE(Opciones.pathCurPro, ProjectsCore::Folder(alfa));
+        QVERIFY(QDir(Opciones.pathCurPro).exists());
+        QVERIFY(Opciones.pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
+        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+
+        // sections get positions 1, 2, 3 whatever their types
+        for (auto [title, tipo] : {std::pair{"Uno", 0}, {"Dos", 9}, {"Tres", 2}}) {
+            win->RunDialog = DialogScript{title, {}, tipo};
+            win->action("navAdd")->trigger();
+        }
+        QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME || POSIT, ',') FROM (SELECT NAME, POSIT FROM "
+                                         "SECTIONS WHERE IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
+                 QStringLiteral("Uno1,Dos2,Tres3"));
+        QCOMPARE(win->VSTS->topLevelItemCount(), 3);
+        QCOMPARE(win->VSTS->currentItem()->text(0), QStringLiteral("Tres"));
+        QVERIFY(win->CurrentEditorReadOnly); // requirements are built, not typed
+
+        // a second table of contents is refused and nothing is written
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "tabla de contenido");
+        win->RunDialog = DialogScript{"Otra", {}, 9};
+        win->action("navAdd")->trigger();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join("; ")));
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(alfa)), 3);
+
+        // moving the last section up swaps the stored positions
+        QVERIFY(!win->action("secDown")->isEnabled());
+        win->action("secUp")->trigger();
+        QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SECTIONS WHERE "
+                                         "IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
+                 QStringLiteral("Uno,Tres,Dos"));
+        QCOMPARE(win->VSTS->topLevelItem(1)->text(0), QStringLiteral("Tres"));
+        QVERIFY(win->needMakePro);
+
+        // the category typed in another case is reused
+        win->RzPagePro->setCurrentIndex(0);
+        win->RunDialog = DialogScript{"Beta", "WEB"};
+        win->action("navAdd")->trigger();
+        QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Beta' AND IDCATPROJECT = "
+                       "(SELECT IDCATPROJECT FROM CATPROJECT)"),
+                 1);
+    }
+
+    void projectFromTemplateShowsItsSections() {
+        win->action("moProjects")->trigger();
+        DialogScript script{"Con plantilla", {}};
+        script.templateRow = 1;
+        win->RunDialog = script;
+        win->action("navAdd")->trigger();
+        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(CurProjectId));
+        QVERIFY(stored > 0);
+        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+        int shown = 0;
+        for (QTreeWidgetItemIterator it(win->VSTS); *it; ++it) ++shown;
+        QCOMPARE(shown, stored);
+        QVERIFY(win->VSTS->currentItem());
+        // the new project has its paragraph styles and its style sheet
+        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(Json::has(Opciones.setCurPro, "header"));
+    }
+
+    void sectionTypeCheckExcludesItself() {
+        DM->Db().exec("INSERT INTO PROJECTS (NAME) VALUES ('P')");
+        CurProjectId = 1;
+        SectionFields f;
+        f.Tipo = 9;
+        CurSectionId = SectionsCore::Insert(DM->Db(), 1, f, 1.0);
+        TFSection dlg;
+        dlg.Iniciar(true);
+        QCOMPARE(dlg.cbTipo->currentIndex(), 9);
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        TFSection fresh;
+        fresh.Iniciar(false);
+        fresh.cbTipo->setCurrentIndex(9);
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "tabla de contenido");
+        fresh.accept();
+        QCOMPARE(fresh.result(), int(QDialog::Rejected));
+        QVERIFY(boxes.allConsumed());
+    }
+
+    void deleteProjectRemovesItsRows() {
+        SqlDatabase& db = DM->Db();
+        for (int p : {1, 2}) {
+            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD) VALUES (%1, 'P%1', %1)").arg(p));
+            db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')").arg(p * 10).arg(p));
+            db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)").arg(p * 100).arg(p * 10));
+            for (const char* t : {"INCUSCASE", "EXTUSCASE", "HERUSCASE"})
+                db.exec(QString("INSERT INTO %1 (IDUSECASE, LINKUSERCASE) VALUES (%2, 0)").arg(t).arg(p * 100));
+            for (const char* t : {"USECASEDRAW", "FUNCREQ", "GANTTACT", "REPSECTION"})
+                db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (%2)").arg(t).arg(p * 10));
+            for (const char* t : {"TABLEDATA", "FIGURES", "CODEPRO", "ACTORS", "REPLACETAG", "GLOSSARY"})
+                db.exec(QString("INSERT INTO %1 (IDPROJECT) VALUES (%2)").arg(t).arg(p));
+        }
+        win->action("moProjects")->trigger();
+        QCOMPARE(win->VSTP->topLevelItemCount(), 2);
+        // the list is ordered by modification date: P1 first and current
+        QCOMPARE(CurProjectId, 1);
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
+        win->action("navDel")->trigger();
+        QVERIFY(boxes.allConsumed());
+        for (const char* t : {"PROJECTS", "SECTIONS", "USECASE", "INCUSCASE", "EXTUSCASE", "HERUSCASE", "USECASEDRAW",
+                              "FUNCREQ", "GANTTACT", "REPSECTION", "TABLEDATA", "FIGURES", "CODEPRO", "ACTORS",
+                              "REPLACETAG", "GLOSSARY"})
+            QVERIFY2(count(QString("SELECT COUNT(*) FROM %1").arg(t)) == 1, t);
+        QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1);
+        QCOMPARE(CurProjectId, 2);
+        // deleting the last one leaves nothing current
+        boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
+        win->action("navDel")->trigger();
+        QCOMPARE(CurProjectId, 0);
+        QCOMPARE(win->VSTP->topLevelItemCount(), 0);
+        QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
+    }
+
+    void closeAsksInOrderAndCancelStops() {
+        CurDrawId = 3;
+        CurCodeId = 4;
+        CurSectionId = 5;
+        win->SetDrawChanged(true);
+        win->SetCodeChanged(true);
+        win->SetSectionChanged(true);
+        QStringList saved;
+        win->SaveDrawing = [&] { saved << "draw"; };
+        win->SaveCode = [&] { saved << "code"; };
+        win->SaveSection = [&] { saved << "section"; };
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::QuestionCancel, "diagrama", {2, {}});
+            QVERIFY(!win->close());
+            QVERIFY(boxes.allConsumed());
+            QCOMPARE(boxes.shown().size(), 1);
+            QVERIFY(win->isVisible());
+            QVERIFY(!win->fClosingProgram);
+        }
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::QuestionCancel, "diagrama", {6, {}});
+            boxes.expect(DialogKind::QuestionCancel, "código", {7, {}});
+            boxes.expect(DialogKind::QuestionCancel, "sección", {6, {}});
+            Json::set(Opciones.setOp, "width", 900);
+            QVERIFY(win->close());
+            QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join("; ")));
+            QVERIFY(boxes.allConsumed());
+        }
+        QCOMPARE(saved, QStringList({"draw", "section"}));
+        QVERIFY(!DM->Db().scalar("SELECT SETOP FROM SETTING").isNull());
+    }
+
+    void statusBarAndHomeLists() {
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD, STATE) VALUES ('Cerrado', 5, 1)");
+        for (int i = 0; i < 30; ++i)
+            DM->Db().exec(QString("INSERT INTO CODE (NAME, DATEM) VALUES ('c%1', %1)").arg(i));
+        win->needHomeProject = win->needHomeCode = true;
+        win->LoadHomeLists();
+        QCOMPARE(win->HomePanel[1]->toHtml().count("<li"), 25);
+        QVERIFY(win->HomePanel[1]->toPlainText().startsWith("c29"));
+        QVERIFY(win->StatPanel[0]->text().startsWith("<b>v. </b>"));
+        QCOMPARE(win->StatPanel[1]->text(), QStringLiteral("Español"));
+        win->action("moProjects")->trigger();
+        QCOMPARE(win->StatPanel[4]->text(), QStringLiteral("Cerrado"));
+        QCOMPARE(win->StatPanel[3]->property("imageIndex").toInt(), 16);
+        QCOMPARE(win->StatPanel[2]->text(), QStringLiteral("100 %"));
+        win->action("moHome")->trigger();
+        QCOMPARE(win->StatPanel[4]->text(), QString());
+        QCOMPARE(win->StatPanel[2]->text(), QString());
+    }
+
+    // With MURELO_SHOTS set to a folder, pictures of the pages are written there.
+    void screenshots() {
+        const QString dir = qEnvironmentVariable("MURELO_SHOTS");
+        if (dir.isEmpty()) QSKIP("MURELO_SHOTS not set");
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO CATPROJECT(NAME) VALUES ('Web')");
+        db.exec("INSERT INTO PROJECTS (IDCATPROJECT,CODE,NAME,DATEINI,DATEMOD,VERS,STATE) VALUES "
+                "(1,'ERP-01','Sistema de gestión de pedidos',46000.5,46001.7,'1.0',0),"
+                "(0,'DOC-2','Manual de usuario',45900.2,45950.1,'2.3',1)");
+        db.exec("INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,DATEMOD) VALUES "
+                "(1,0,9,1,'Índice',1,46001),(1,0,0,1,'Introducción',2,46001),(1,0,2,1,'Requisitos funcionales',3,46001),"
+                "(1,0,4,0,'Casos de uso',4,46001),(1,2,0,1,'Alcance',1,46001)");
+        win->resize(1200, 760);
+        win->action("moProjects")->trigger();
+        QTest::qWait(100);
+        win->grab().save(dir + "/projects.png");
+        win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
+        win->RzPagePro->setCurrentIndex(1);
+        QTest::qWait(100);
+        win->grab().save(dir + "/sections.png");
+        TFSection dlg(win.get());
+        dlg.Iniciar(true);
+        dlg.show();
+        QTest::qWait(50);
+        dlg.grab().save(dir + "/section-dialog.png");
+        TFProject pdlg(win.get());
+        pdlg.Iniciar(true);
+        pdlg.show();
+        QTest::qWait(50);
+        pdlg.grab().save(dir + "/project-dialog.png");
+    }
+
+    void homeLinkMakesProjectCurrent() {
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Dos', 2)");
+        win->needHomeProject = true;
+        win->LoadHomeLists();
+        emit win->HomePanel[0]->anchorClicked(QUrl("2"));
+        QCOMPARE(Opciones.panActiva, paProjects);
+        QCOMPARE(CurProjectId, 2);
+        QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Dos"));
+        win->action("moHome")->trigger();
+        emit win->HomePanel[0]->anchorClicked(QUrl("1"));
+        QCOMPARE(CurProjectId, 1);
+        QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Uno"));
+        QCOMPARE(win->fCurProject, QStringLiteral("Uno"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
