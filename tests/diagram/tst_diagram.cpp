@@ -1,6 +1,8 @@
 // The diagram layer without a window: controls by kind id, groups, alignment,
 // z-order, undo, clipboard, our file format, class members, the spiral, link
 // points, cropping of images and block libraries.
+#include "foundation/Utils.h"
+#include "main/Diagram.Export.h"
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
@@ -468,16 +470,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("blank") << "blank.png" << QRect(0, 0, 4, 4);
-        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 12, 10);
+        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 13, 11);
         QTest::newRow("content on the edges is kept") << "edges.png" << QRect(0, 0, 12, 10);
-        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 11, 12);
+        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 12, 13);
     }
     void cropRect() {
         QFETCH(QString, file);
         QFETCH(QRect, expected);
         QImage img(QStringLiteral(MURELO_FIXTURES "/diagram/") + file);
         QVERIFY(!img.isNull());
-        QCOMPARE(ContentCropRect(img), expected);
+        QCOMPARE(TUtils::AdjustPngRect(img), expected);
     }
 
     void imagesOfADiagram() {
@@ -485,7 +487,7 @@ private slots:
         TDiagram d;
         DBlock* a = block(d, "TRectangleBlock", {100, 100, 50, 40});
         d.selectOnly({a});
-        AdjustPng(d, dir.filePath("a.png"));
+        AdjustDiagramPng(d, dir.filePath("a.png"));
         const QImage png(dir.filePath("a.png"));
         // 50 x 40 block with a 1-pixel pen: content 51 x 41 at most, plus the margins.
         QVERIFY2(png.width() >= 55 && png.width() <= 61, qPrintable(QString::number(png.width())));
@@ -500,10 +502,11 @@ private slots:
         QVERIFY(svg.readAll().contains("<svg"));
         QVERIFY(!ExportDiagramImage(d, dir.filePath("a.PNG")));
         QVERIFY(!QFile::exists(dir.filePath("a.PNG")));
-        QVERIFY_THROWS_EXCEPTION(DiagramImageError, AdjustPng(d, dir.filePath("missing/dir/a.png")));
+        QVERIFY_THROWS_EXCEPTION(FileError, AdjustDiagramPng(d, dir.filePath("missing/dir/a.png")));
+        QVERIFY_THROWS_EXCEPTION(DiagramImageError, ExportDiagramImage(d, dir.filePath("missing/dir/a.svg")));
         // An empty diagram gives the 4 x 4 picture.
         TDiagram empty;
-        AdjustPng(empty, dir.filePath("e.png"));
+        AdjustDiagramPng(empty, dir.filePath("e.png"));
         QCOMPARE(QImage(dir.filePath("e.png")).size(), QSize(4, 4));
     }
 

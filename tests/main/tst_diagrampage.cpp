@@ -4,6 +4,7 @@
 #include "editors/Diagram.LibItem.h"
 #include "editors/Diagram.Shadow.h"
 #include "editors/DiagramPreviewM.h"
+#include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
 #include "main/Globals.h"
 #include "main/UMain.Diagram.h"
@@ -332,6 +333,24 @@ private slots:
         QVERIFY(!page.editor()->isEnabled());
         QVERIFY(!page.action("navEdit")->isEnabled());
         QVERIFY(!page.action("navImport")->isEnabled());
+    }
+
+    void newWithTheDiagramDialog() {
+        TDiagramPage page;
+        page.LoadDraws({}, 0, -1);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<TFDraw*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->EdTitulo->setText("Flujo de pedidos");
+            dlg->cbCate->setEditText("Procesos");
+            dlg->accept();
+        });
+        page.AddDraw();
+        QCOMPARE(page.list()->topLevelItemCount(), 1);
+        QCOMPARE(page.list()->topLevelItem(0)->text(0), QStringLiteral("Flujo de pedidos"));
+        QCOMPARE(page.list()->topLevelItem(0)->text(1), QStringLiteral("Procesos"));
+        // The new category is offered by the filter.
+        QVERIFY(page.findChild<QComboBox*>("cbFiltCatDraw")->findText("Procesos") > 0);
     }
 
     void classBlocksTakeTheirText() {
