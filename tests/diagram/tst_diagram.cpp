@@ -515,9 +515,18 @@ private slots:
         QCOMPARE(d.pageCount(), 1);
         const QRectF pr = d.printablePixels();
         QVERIFY(qAbs(pr.left() - 96) < 0.01); // 25.4 mm margin
-        block(d, "TRectangleBlock", {pr.right() + 10, 100, 20, 20});
+        QCOMPARE(d.pageArea(), QRectF(QPointF(0, 0), pr.size()));
+        // Content in the first page's area, even near the origin, is on page 1.
+        d.insertBlock("TRectangleBlock", {5, 5});
+        QCOMPARE(d.pageCount(), 1);
+        QCOMPARE(d.pageSceneRect(1).topLeft(), QPointF(0, 0));
+        d.insertBlock("TRectangleBlock", {pr.width() + 10, 100});
         QCOMPARE(d.pageCount(), 2);
-        QCOMPARE(d.pageSceneRect(2).left(), pr.right());
+        QCOMPARE(d.pageSceneRect(2).left(), pr.width());
+        // Content left of the origin is not lost: the pages start there.
+        d.insertBlock("TRectangleBlock", {-150, 100});
+        QCOMPARE(d.pageCount(), 2); // the span is still under two page widths
+        QVERIFY(d.pageSceneRect(1).left() < -150);
     }
 
     void safeLibraryNames_data() {

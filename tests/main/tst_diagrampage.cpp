@@ -501,9 +501,15 @@ private slots:
     void previewWindow() {
         TDiagram d;
         d.insertBlock("TRectangleBlock", {100, 100});
+        drawUseCases(d);
         TfmDiagramPreviewM w;
         w.dpi = 96;
         w.SetDiagram(&d);
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1000, 800);
+        w.setZoom(0.5);
+        saveShot(&w, "preview.png");
+        w.setZoom(1.0);
         QCOMPARE(w.pageLabel()->text(), QStringLiteral("Página 1/1"));
         QCOMPARE(w.zoomButton()->text(), QStringLiteral("100%"));
         w.setZoom(0.75);

@@ -435,7 +435,7 @@ void TDiagram::readJson(const JsonValue& doc) {
         if (known && i < cs.size()) fix(o, cs[i++]);
     }
     m_lastId = std::max(maxId, m_lastId);
-    setSceneRect(QRectF(QPointF(0, 0), pagePixels()).united(itemsBoundingRect()));
+    setSceneRect(pageArea().united(itemsBoundingRect()));
 }
 
 DLoadResult TDiagram::load(const QByteArray& data) {

@@ -75,7 +75,7 @@ void TDiagramView::setInsertKind(const QString& kindId) {
 void TDiagramView::drawBackground(QPainter* p, const QRectF& rect) {
     const DSettings& s = m_diagram->settings();
     p->fillRect(rect, QColor(0xE8, 0xE8, 0xE8));
-    const QRectF page(QPointF(0, 0), m_diagram->pagePixels());
+    const QRectF page = m_diagram->pageArea();
     p->fillRect(page.intersected(rect.united(page)), s.background);
     p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
     p->drawRect(page);
