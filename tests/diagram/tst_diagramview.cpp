@@ -100,6 +100,17 @@ private slots:
         QCOMPARE(d->controlCount(), 2);
     }
 
+    void lineByClickHasALength() {
+        v->setInsertKind("TDiagramLine");
+        press(vp, at(300, 300));
+        release(vp, at(300, 300));
+        DLine* l = d->selectedLines().value(0);
+        QVERIFY(l);
+        QCOMPARE(l->points().first(), QPointF(300, 300));
+        QCOMPARE(l->points().last(), QPointF(420, 300));
+        QCOMPARE(d->undoStack()->count(), 1);
+    }
+
     void moveAndResizeWithTheMouse() {
         DBlock* a = d->insertBlock("TRectangleBlock", {100, 100});
         d->clearSelection();

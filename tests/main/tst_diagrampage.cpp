@@ -379,6 +379,31 @@ private slots:
         saveShot(&page, "classes.png");
     }
 
+    void boldWhileEditingTextChangesOnlyThatCell() {
+        addDraw("A", 45000);
+        TDiagramPage page;
+        page.show();
+        page.LoadDraws({}, 0, -1);
+        DBlock* uc = page.diagram()->insertBlock("TUMLUseCaseBlock", {50, 50});
+        page.editor()->view()->editText(uc, 0);
+        QCOMPARE(page.CurrentTextCell(), qMakePair(uc, 0));
+        page.ApplyFontStyle(0, true);
+        QVERIFY(!page.editor()->view()->isEditingText());
+        QVERIFY(uc->cells[0].ownFont);
+        QVERIFY(uc->cells[0].font.bold);
+        QVERIFY(!uc->font.bold);
+        // Without editing, the block's font and the cells with a font of their own change.
+        page.diagram()->selectOnly({uc});
+        page.ApplyFontStyle(1, true);
+        QVERIFY(uc->font.italic);
+        QVERIFY(uc->cells[0].font.italic);
+        // A hidden default cell is still the current one when no other cell is visible.
+        uc->cells[0].visible = false;
+        QCOMPARE(page.CurrentTextCell(), qMakePair(uc, 0));
+        page.diagram()->clearSelection();
+        QCOMPARE(page.CurrentTextCell().first, nullptr);
+    }
+
     void selectionFeedbackAndBoxes() {
         addDraw("A", 45000);
         TDiagramPage page;
@@ -610,6 +635,17 @@ private slots:
         dlg.accept();
         QCOMPARE(dlg.Result().measUnit, 1);
         QCOMPARE(dlg.Result().marginTop, 25.0);
+        // The grid pen's style and width and the grid style come from the diagram settings object.
+        Json::obj(Json::obj(Opciones.setDraw, "SnapGrid"), "Pen")["style"] = 2;
+        Json::obj(Json::obj(Opciones.setDraw, "SnapGrid"), "Pen")["width"] = 3;
+        Json::obj(Opciones.setDraw, "SnapGrid")["style"] = 1;
+        TFSetDraw grid;
+        grid.Iniciar(s);
+        grid.accept();
+        QCOMPARE(grid.Result().snapGrid.penStyle, 2);
+        QCOMPARE(grid.Result().snapGrid.penWidth, 3);
+        QCOMPARE(grid.Result().snapGrid.style, 1);
+        Opciones.setDraw = JsonValue::object();
         // Accepting without changes keeps every setting.
         TFSetDraw same;
         s.snapGrid.sizeX = 12.5;

@@ -474,7 +474,9 @@ QRectF TDiagram::printablePixels() const {
                   page.height() - (m_settings.marginTop + m_settings.marginBottom) * kPxPerMm);
 }
 
-QRectF TDiagram::pageArea() const { return QRectF(QPointF(0, 0), printablePixels().size()); }
+QRectF TDiagram::pageArea() const {
+    return QRectF(QPointF(0, 0), printablePixels().size());
+}
 
 namespace {
 // Pages are laid from the scene origin (or from content further up or left)
@@ -503,8 +505,8 @@ int TDiagram::pageCount() const {
 QRectF TDiagram::pageSceneRect(int page) const {
     const PageGrid g = pageGrid(contentRect(), printablePixels().size());
     const int idx = std::max(0, page - 1);
-    return QRectF(g.origin.x() + (idx % g.cols) * g.size.width(), g.origin.y() + (idx / g.cols) * g.size.height(),
-                  g.size.width(), g.size.height());
+    return QRectF(g.origin.x() + (idx % g.cols) * g.size.width(),
+                  g.origin.y() + (idx / g.cols) * g.size.height(), g.size.width(), g.size.height());
 }
 
 void TDiagram::setReadOnly(bool ro) {
