@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -627,6 +628,8 @@ private slots:
         s.paperId = QPageSize::A4;
         TFSetDraw dlg;
         dlg.Iniciar(s);
+        dlg.TVOp->setCurrentRow(4);
+        saveShot(&dlg, "settings.png");
         QCOMPARE(dlg.margPageTop->value(), 2.5);
         QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
         QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
@@ -692,6 +695,7 @@ private slots:
         QCOMPARE(ed.validate(), DM->Lng("infInvalidBlockName"));
         ed.edCaption->setText("Otra");
         QVERIFY(ed.validate().isEmpty());
+        saveShot(&ed, "libitem.png");
     }
 
 private:
