@@ -185,8 +185,10 @@ void HtmlEd::caretToTop() {
     runAsync(QStringLiteral("murelo.caretToTop()"));
 }
 
-QString HtmlEd::html() {
-    return evaluate(QStringLiteral("murelo.html()")).toString();
+QString HtmlEd::html(bool* ok) {
+    const QVariant v = evaluate(QStringLiteral("murelo.html()"));
+    if (ok) *ok = v.typeId() == QMetaType::QString;
+    return v.toString();
 }
 
 void HtmlEd::setStyles(const QString& css) {

@@ -28,8 +28,8 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void caretToTop();
-    // The body's markup (waits for the page).
-    QString html();
+    // The body's markup (waits for the page); ok is false when the page did not answer.
+    QString html(bool* ok = nullptr);
     // The project style sheet.
     void setStyles(const QString& css);
     QString styles() const { return m_css; }
