@@ -76,6 +76,7 @@ private:
     bool m_ready = false;
     bool m_readOnly = true;
     int m_scale = 100;
+    int m_generation = 0; // one per load
     QString m_css;
     QStringList m_queue; // scripts waiting for the page
 };

@@ -56,6 +56,20 @@ private slots:
         QTRY_COMPARE(ed->html(), QStringLiteral("<p id=\"a\">Hola!</p>"));
     }
 
+    // Enter inside a block with an id: the id stays with the first half only.
+    void splitKeepsIdOnce() {
+        ed->loadHtml(QStringLiteral("<h2 id=\"toc00001\" class=\"k\">AB</h2><p id=\"FUN3\" class=\"HeadFR\">CD</p>"),
+                     false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("toc00001"), 1);
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClick(target, Qt::Key_Return);
+        caretIn(*ed, QStringLiteral("FUN3"), 1);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE(ed->html(), QStringLiteral("<h2 id=\"toc00001\" class=\"k\">A</h2><h2 class=\"k\">B</h2>"
+                                                "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
+    }
+
     void readOnlyRefusesTyping() {
         QSignalSpy changed(ed, &HtmlEd::contentChanged);
         ed->loadHtml(QStringLiteral("<p id=\"a\">Fijo</p>"), true);
@@ -234,6 +248,28 @@ private slots:
         QVERIFY(ed->insertText(QStringLiteral("[#Versión#]")));
         QCOMPARE(ed->html(), QStringLiteral("<p id=\"c\">a[#Versión#]b</p>"));
         QTRY_VERIFY(changed.count() >= 1);
+    }
+
+    // Whatever line ends a plain-text field gives, the editor gets one line break each.
+    void insertTextLineEnds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << QStringLiteral("uno\r\ndos\r\ntres");
+        QTest::newRow("CR") << QStringLiteral("uno\rdos\rtres");
+        QTest::newRow("mixed") << QStringLiteral("uno\ndos\r\ntres");
+    }
+    void insertTextLineEnds() {
+        QFETCH(QString, text);
+        auto typed = [&](const QString& t) {
+            ed->loadHtml(QStringLiteral("<p id=\"c\">X</p>"), false);
+            settle(*ed);
+            caretIn(*ed, QStringLiteral("c"), 1);
+            ed->insertText(t);
+            return ed->html();
+        };
+        const QString withLf = typed(QStringLiteral("uno\ndos\ntres"));
+        QVERIFY(!withLf.contains(QLatin1Char('\r')));
+        QVERIFY(withLf.contains(QStringLiteral("dos")));
+        QCOMPARE(typed(text), withLf);
     }
 
     void zoom() {
