@@ -58,16 +58,18 @@ private slots:
 
     // Enter inside a block with an id: the id stays with the first half only.
     void splitKeepsIdOnce() {
-        ed->loadHtml(QStringLiteral("<h2 id=\"toc00001\" class=\"k\">AB</h2><p id=\"FUN3\" class=\"HeadFR\">CD</p>"),
-                     false);
+        ed->loadHtml(
+            QStringLiteral("<h2 id=\"toc00001\" class=\"k\">AB</h2><p id=\"FUN3\" class=\"HeadFR\">CD</p>"),
+            false);
         settle(*ed);
         caretIn(*ed, QStringLiteral("toc00001"), 1);
         QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
         QTest::keyClick(target, Qt::Key_Return);
         caretIn(*ed, QStringLiteral("FUN3"), 1);
         QTest::keyClick(target, Qt::Key_Return);
-        QTRY_COMPARE(ed->html(), QStringLiteral("<h2 id=\"toc00001\" class=\"k\">A</h2><h2 class=\"k\">B</h2>"
-                                                "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
+        QTRY_COMPARE(ed->html(),
+                     QStringLiteral("<h2 id=\"toc00001\" class=\"k\">A</h2><h2 class=\"k\">B</h2>"
+                                    "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
     }
 
     void readOnlyRefusesTyping() {
