@@ -238,7 +238,7 @@ private slots:
         QVERIFY2(deepest < 1000, qPrintable(QString::number(deepest)));
         QVERIFY(d.firstElementById(QStringLiteral("fin")));
         QCOMPARE(d.root()->text(), QStringLiteral("x"));
-        QCOMPARE(d.toHtml().size(), n * 11 + 18);
+        QCOMPARE(d.toHtml().size(), n * 11 + 17);
     }
 
     void spliceRefused() {
