@@ -3,7 +3,9 @@
 #include "platform/HtmlEd.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -113,8 +115,6 @@ private slots:
 
     // Content scripts and event handlers never run, and the content keeps them.
     void contentScriptsDoNotRun() {
-        QTemporaryDir dir;
-        const QString mark = dir.filePath(QStringLiteral("x"));
         const QString html = QStringLiteral(
             "<p id=\"p\">a</p><script>document.body.setAttribute('data-ran','script');</script>"
             "<img id=\"i\" src=\"/no/such/file.png\" "
@@ -134,7 +134,21 @@ private slots:
         const QString back = ed->html();
         QVERIFY(back.contains(QStringLiteral("onerror=")));
         QVERIFY(back.contains(QStringLiteral("<script>")));
-        Q_UNUSED(mark);
+    }
+
+    // Figures point to files of the project folder by plain paths (spaces, accents).
+    void projectImagesShow() {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("Mis documentos/Año")));
+        const QString path = dir.filePath(QStringLiteral("Mis documentos/Año/I00001.png"));
+        QImage img(7, 5, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(path));
+        ed->loadHtml(
+            QStringLiteral("<img id=\"Img1\" class=\"respImg\" src=\"") + path + QStringLiteral("\">"), true);
+        settle(*ed);
+        QTRY_COMPARE(ed->evaluate(QStringLiteral("document.getElementById('Img1').naturalWidth")).toInt(), 7);
+        QVERIFY(ed->html().contains(path));
     }
 
     void largeContentLoads() {
