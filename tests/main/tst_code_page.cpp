@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -271,6 +272,43 @@ private slots:
         QVERIFY(!ed->overwriteMode());
         QVERIFY(ed->marginWidth(0) > 0);
         QVERIFY(ed->Lexer()->font(Highlight::AttributeIndex(13, "reservedword") + 1).bold());
+    }
+
+    // Header clicks sort; as in the project list an ascending sort shows the greatest value first.
+    void sorting() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        QHeaderView* header = fx.page->VSTC->header();
+        emit header->sectionClicked(1);
+        QCOMPARE(fx.titles(), QStringList({"String helpers", "Sort helpers", "Report query", "Orphan's unit"}));
+        emit header->sectionClicked(1);
+        QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers", "String helpers"}));
+        emit header->sectionClicked(4);
+        QCOMPARE(fx.titles(), QStringList({"Sort helpers", "String helpers", "Report query", "Orphan's unit"}));
+        emit header->sectionClicked(0); // language names: SQL, Pascal, Pascal, C++
+        QCOMPARE(fx.titles().first(), QStringLiteral("Report query"));
+        QCOMPARE(fx.titles().last(), QStringLiteral("Sort helpers"));
+    }
+
+    // Edited lines are marked in the gutter; saving turns them into saved lines.
+    void changeMarks() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        JsonValue set = SettingsDefaults::SetCode();
+        set["Editor"]["Gutter"]["TrackChanges"]["visible"] = true;
+        TCodeEditor* ed = fx.page->SynEdit;
+        ed->ApplyEditorSettings(set);
+        QCOMPARE(ed->marginWidth(1), 4);
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        QCOMPARE(ed->markersAtLine(3), 0u);
+        ed->setCursorPosition(3, 0);
+        ed->insert(QStringLiteral("x"));
+        QCOMPARE(ed->markersAtLine(3), 1u << 1);
+        QCOMPARE(ed->markersAtLine(4), 0u);
+        fx.page->SaveCode();
+        QCOMPARE(ed->markersAtLine(3), 1u << 2);
+        ed->SetCodeHighlighter(25); // not a language: unchanged
+        QCOMPARE(ed->CodeHighlighter(), 13);
     }
 
     void screenshot() {
