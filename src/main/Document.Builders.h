@@ -1,0 +1,39 @@
+#pragma once
+// The HTML of the sections that are built from rows (requirements, use cases,
+// Gantt plan, data templates, glossary) and how a built section is stored.
+// Texts typed into the editors' plain fields are escaped; CR LF becomes "<br/>".
+#include "platform/Json.h"
+
+#include <QString>
+
+class SqlDatabase;
+
+namespace DocBuild {
+
+// Requirements of kind 1 (functional) or 2 (non-functional); codes from the
+// options' requirement formats.
+QString ReqHtml(SqlDatabase& db, int kind, int idSection);
+QString GlossaryHtml(SqlDatabase& db, int idSection);
+// Use cases with their actors, links and steps, then the use-case diagrams as
+// figures whose files lie in projectFolder (ending with "/").
+QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder);
+QString GanttHtml(int widthPercent, int idSection, const QString& projectFolder);
+// The width of a Gantt section's JSON ("width" above 0), else 100.
+int GanttWidth(const QString& sectionData);
+
+// One copy of the template per record of data ("flds" and "data" arrays), the
+// field tags replaced by the record's values.
+QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, const QString& projectFolder);
+// The rendering of a data-template section from its stored DATA and TEMPLATE
+// ("<p>&nbsp;</p>" when DATA is empty). Throws JsonError when DATA is not an object.
+QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& projectFolder);
+
+// "UPDATE SECTIONS SET HTML = ... WHERE IDSECTION = id".
+void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html);
+
+// Builds the section of the given type and stores it; false for a type that
+// is not built from rows, or an id below 1. Bibliography sections (type 7)
+// take their list from bibliographyHtml when it is set.
+bool RebuildSection(SqlDatabase& db, int idSection, int type, const QString& projectFolder);
+
+} // namespace DocBuild

@@ -1,0 +1,3 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Document.Builders.cpp
+)

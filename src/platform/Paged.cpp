@@ -1,0 +1,310 @@
+#include "platform/Paged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <poppler/qt6/poppler-link.h>
+#include <poppler/qt6/poppler-qt6.h>
+
+namespace Paged {
+
+namespace {
+
+const QString kBreakPortrait =
+    QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"portrait\"></div>");
+const QString kBreakLandscape =
+    QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"landscape\"></div>");
+const QString kLandscapeOpen = QStringLiteral("<div class=\"mrlLandscape\">");
+
+// Paper name of the page rule ("A4" when there is none), without orientation words.
+QString PaperSize(const QString& css) {
+    static const QRegularExpression re(QStringLiteral("@page\\s*\\{\\s*size\\s*:\\s*([^;}]*)"));
+    const auto m = re.match(css);
+    QStringList words;
+    if (m.hasMatch()) {
+        for (const QString& w : m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString lw = w.toLower();
+            if (lw != QLatin1String("landscape") && lw != QLatin1String("portrait")) words << w;
+        }
+    }
+    return words.isEmpty() ? QStringLiteral("A4") : words.join(QLatin1Char(' '));
+}
+
+// Removes "page: 2+" from the rule that starts with ruleStart; true when it was there.
+bool TakeFirstPageFlag(QString& css, const QString& ruleStart) {
+    bool found = false;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = css.indexOf(ruleStart, from);
+        if (start < 0) break;
+        const qsizetype end = css.indexOf(QLatin1Char('}'), start);
+        if (end < 0) break;
+        QString rule = css.mid(start, end - start);
+        static const QRegularExpression flag(QStringLiteral("page\\s*:\\s*2\\+\\s*;?"));
+        if (rule.contains(flag)) {
+            found = true;
+            rule.remove(flag);
+            css.replace(start, end - start, rule);
+        }
+        from = start + rule.size() + 1;
+    }
+    return found;
+}
+
+// Cuts the last "<tag>...</tag>" element out of text.
+QString TakeBand(QString& text, const QString& tag) {
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    const qsizetype start = text.lastIndexOf(open);
+    if (start < 0) return {};
+    const qsizetype end = text.indexOf(close, start);
+    if (end < 0) return {};
+    const qsizetype len = end + close.size() - start;
+    QString band = text.mid(start, len);
+    text.remove(start, len);
+    return band;
+}
+
+// Places the content after every landscape break on landscape pages, up to the next break.
+QString WrapLandscape(const QString& body) {
+    QString out;
+    out.reserve(body.size() + 256);
+    bool open = false;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype p = body.indexOf(kBreakPortrait, pos);
+        const qsizetype l = body.indexOf(kBreakLandscape, pos);
+        qsizetype next = -1;
+        bool landscape = false;
+        if (p >= 0 && (l < 0 || p < l)) {
+            next = p;
+        } else if (l >= 0) {
+            next = l;
+            landscape = true;
+        }
+        if (next < 0) break;
+        out += QStringView(body).mid(pos, next - pos);
+        if (open) {
+            out += QStringLiteral("</div>");
+            open = false;
+        }
+        out += landscape ? kBreakLandscape : kBreakPortrait;
+        if (landscape) {
+            out += kLandscapeOpen;
+            open = true;
+        }
+        pos = next + (landscape ? kBreakLandscape : kBreakPortrait).size();
+    }
+    out += QStringView(body).mid(pos);
+    if (open) out += QStringLiteral("</div>");
+    return out;
+}
+
+} // namespace
+
+QString DefaultProgram() {
+    return QStringLiteral("weasyprint");
+}
+
+QString PrintStyleSheet(const QString& css) {
+    QString out = css;
+    out.replace(QStringLiteral("counter(pagecount)"), QStringLiteral("counter(pages)"));
+    const bool headFrom2 = TakeFirstPageFlag(out, QStringLiteral("header {position: running(heading);"));
+    const bool footFrom2 = TakeFirstPageFlag(out, QStringLiteral("footer {position: running(footer);"));
+    out += QStringLiteral("\r\n@page {@top-center {content: element(heading); width: 100%;}"
+                          "@bottom-center {content: element(footer); width: 100%;}}"
+                          "header, footer {margin-left: auto; margin-right: auto;}");
+    if (headFrom2 || footFrom2) {
+        out += QStringLiteral("@page :first {");
+        if (headFrom2) out += QStringLiteral("@top-center {content: none;}");
+        if (footFrom2) out += QStringLiteral("@bottom-center {content: none;}");
+        out += QLatin1Char('}');
+    }
+    out += QStringLiteral("@page mrlLandscape {size: ") + PaperSize(css) +
+           QStringLiteral(" landscape;}.mrlLandscape {page: mrlLandscape;}");
+    return out;
+}
+
+QString PrintDocument(const QString& html, const QString& css) {
+    QString body = html;
+    const qsizetype bodyTag = body.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+    if (bodyTag >= 0) {
+        const qsizetype gt = body.indexOf(QLatin1Char('>'), bodyTag);
+        body.remove(0, gt < 0 ? body.size() : gt + 1);
+    } else if (body.startsWith(QStringLiteral("<html>"), Qt::CaseInsensitive)) {
+        body.remove(0, 6);
+    }
+    for (const QString& tail : {QStringLiteral("</html>"), QStringLiteral("</body>")}) {
+        const qsizetype t = body.lastIndexOf(tail, -1, Qt::CaseInsensitive);
+        if (t >= 0 && body.mid(t + tail.size()).trimmed().isEmpty()) body.truncate(t);
+    }
+    const QString header = TakeBand(body, QStringLiteral("header"));
+    const QString footer = TakeBand(body, QStringLiteral("footer"));
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>") + PrintStyleSheet(css) +
+           QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(body) +
+           QStringLiteral("</body></html>");
+}
+
+Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options) {
+    pdf.clear();
+    QTemporaryDir dir;
+    if (!dir.isValid()) return {Failure::WriteFailed, dir.errorString()};
+    const QString input = dir.filePath(QStringLiteral("document.html"));
+    const QString output = dir.filePath(QStringLiteral("document.pdf"));
+    {
+        QFile f(input);
+        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
+        f.write(PrintDocument(html, css).toUtf8());
+    }
+    QString base = options.baseFolder.isEmpty() ? dir.path() : options.baseFolder;
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    QProcess proc;
+    proc.setProgram(options.program.isEmpty() ? DefaultProgram() : options.program);
+    proc.setArguments({QStringLiteral("--encoding"), QStringLiteral("utf-8"), QStringLiteral("--base-url"),
+                       base, input, output});
+    proc.start(QIODevice::ReadOnly);
+    if (!proc.waitForStarted(30000))
+        return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};
+    if (!proc.waitForFinished(options.timeoutMs)) {
+        proc.kill();
+        proc.waitForFinished(5000);
+        return {Failure::EngineTimeout, proc.program()};
+    }
+    const QString err = QString::fromUtf8(proc.readAllStandardError()).trimmed();
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        return {Failure::EngineFailed, err.right(2000)};
+    QFile f(output);
+    if (!f.open(QIODevice::ReadOnly)) return {Failure::BadOutput, err.right(2000)};
+    pdf = f.readAll();
+    if (!pdf.startsWith("%PDF")) {
+        pdf.clear();
+        return {Failure::BadOutput, err.right(2000)};
+    }
+    return {};
+}
+
+bool FirstPages(const QByteArray& pdf, const QStringList& ids, QHash<QString, int>& pages, QString* error) {
+    pages.clear();
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    if (!doc || doc->isLocked()) {
+        if (error) *error = QStringLiteral("PDF");
+        return false;
+    }
+    for (const QString& id : ids) {
+        if (pages.contains(id)) continue;
+        std::unique_ptr<Poppler::LinkDestination> dest = doc->linkDestination(id);
+        if (dest && dest->pageNumber() >= 1) pages.insert(id, dest->pageNumber());
+    }
+    return true;
+}
+
+int PageCount(const QByteArray& pdf) {
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    return doc ? doc->numPages() : 0;
+}
+
+QString FillPlaceholders(const QString& text, const QHash<QString, int>& pages) {
+    if (pages.isEmpty()) return text;
+    qsizetype longest = 0;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+        longest = std::max(longest, it.key().size());
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        if (open < 0) break;
+        const qsizetype limit = std::min(n, open + longest + 2);
+        qsizetype close = -1;
+        for (qsizetype i = open + 1; i < limit; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char(']')) {
+                close = i;
+                break;
+            }
+            if (c == QLatin1Char('[')) break;
+        }
+        if (close < 0) {
+            out += QStringView(text).mid(pos, open + 1 - pos);
+            pos = open + 1;
+            continue;
+        }
+        const auto it = pages.constFind(text.mid(open + 1, close - open - 1));
+        if (it == pages.cend()) {
+            out += QStringView(text).mid(pos, close - pos); // the next "[" may start a placeholder
+            pos = close;
+            continue;
+        }
+        out += QStringView(text).mid(pos, open - pos);
+        out += QString::number(it.value());
+        pos = close + 1;
+    }
+    out += QStringView(text).mid(pos);
+    return out;
+}
+
+Numbered FillPageNumbers(const QString& html, const QStringList& ids, const QString& css,
+                         const Options& options, int maxRounds) {
+    Numbered r;
+    r.html = html;
+    r.outcome = RenderPdf(html, css, r.pdf, options);
+    r.rounds = 1;
+    if (!r.outcome.ok()) return r;
+    QString error;
+    if (!FirstPages(r.pdf, ids, r.pages, &error)) {
+        r.outcome = {Failure::BadOutput, error};
+        return r;
+    }
+    if (ids.isEmpty()) {
+        r.settled = true;
+        return r;
+    }
+    while (r.rounds < std::max(2, maxRounds)) {
+        const QString filled = FillPlaceholders(html, r.pages);
+        QByteArray pdf;
+        r.outcome = RenderPdf(filled, css, pdf, options);
+        ++r.rounds;
+        if (!r.outcome.ok()) {
+            r.pdf.clear();
+            return r;
+        }
+        QHash<QString, int> found;
+        if (!FirstPages(pdf, ids, found, &error)) {
+            r.outcome = {Failure::BadOutput, error};
+            return r;
+        }
+        r.html = filled;
+        r.pdf = pdf;
+        if (found == r.pages) {
+            r.settled = true;
+            return r;
+        }
+        r.pages = found;
+    }
+    // Not settled: the last pages found are written, the PDF is of the previous numbers.
+    r.html = FillPlaceholders(html, r.pages);
+    return r;
+}
+
+Outcome SavePdf(const QByteArray& pdf, const QString& fileName) {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
+    if (f.write(pdf) != pdf.size() || !f.commit())
+        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
+    return {};
+}
+
+Outcome WritePdf(const QString& html, const QString& css, const QString& fileName, const Options& options) {
+    QByteArray pdf;
+    Outcome o = RenderPdf(html, css, pdf, options);
+    if (!o.ok()) return o;
+    return SavePdf(pdf, fileName);
+}
+
+} // namespace Paged

@@ -1,0 +1,85 @@
+#pragma once
+// Paged output. The assembled document and the project style sheet are laid
+// out into print pages by WeasyPrint, run as a separate process. The engine
+// writes a named destination for every element id; the first page of each id
+// is read back from the PDF with poppler. Page numbers are filled into the
+// document and the layout is repeated until they no longer change.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace Paged {
+
+enum class Failure {
+    None,
+    EngineMissing, // the engine program could not be started
+    EngineFailed,  // it ended with an error
+    EngineTimeout, // it did not end in time (it is stopped)
+    BadOutput,     // it wrote no readable PDF
+    WriteFailed    // the PDF could not be written to its place
+};
+
+struct Outcome {
+    Failure failure = Failure::None;
+    QString detail; // the engine's error output, or the path involved
+    bool ok() const { return failure == Failure::None; }
+};
+
+struct Options {
+    // Program name or path of the engine; empty for the default.
+    QString program;
+    int timeoutMs = 300000;
+    QString baseFolder; // where relative addresses in the document point to
+};
+
+QString DefaultProgram();
+
+// The project style sheet adapted to the engine: the running header and
+// footer placed in the page margins ("page: 2+" in their rule hides them on
+// the first page), the page and page-count spans as page counters, and a
+// named landscape page.
+QString PrintStyleSheet(const QString& css);
+
+// The complete HTML text handed to the engine: the style sheet in the head,
+// the running header and footer moved to the start of the body (so that every
+// page has them), and the content after each landscape page break placed on
+// landscape pages until the next page break.
+QString PrintDocument(const QString& html, const QString& css);
+
+// Lays the document out and returns the PDF bytes in pdf.
+Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options = {});
+
+// The first page (counted from 1) of each id that has a named destination in
+// the PDF; ids without one are absent. False with error when the PDF cannot be read.
+bool FirstPages(const QByteArray& pdf, const QStringList& ids, QHash<QString, int>& pages,
+                QString* error = nullptr);
+int PageCount(const QByteArray& pdf);
+
+// Replaces every "[" + id + "]" of ids with its page; ids without a page keep
+// their text. One pass over the text.
+QString FillPlaceholders(const QString& text, const QHash<QString, int>& pages);
+
+struct Numbered {
+    Outcome outcome;
+    QString html;   // the document with the page numbers filled in
+    QByteArray pdf; // the PDF of the last layout
+    QHash<QString, int> pages;
+    int rounds = 0;       // layouts made
+    bool settled = false; // the last layout gave the numbers written into html
+};
+
+// Lays out the document, fills the page numbers of ids into it, and lays it
+// out again until the pages found are the pages written (at most maxRounds
+// layouts). When settled, pdf is the layout of html.
+Numbered FillPageNumbers(const QString& html, const QStringList& ids, const QString& css,
+                         const Options& options = {}, int maxRounds = 4);
+
+// Writes the PDF of the document to fileName. The file is replaced only when
+// the whole PDF is ready, so a failure leaves an existing file as it was.
+Outcome WritePdf(const QString& html, const QString& css, const QString& fileName,
+                 const Options& options = {});
+// Writes PDF bytes to fileName the same way.
+Outcome SavePdf(const QByteArray& pdf, const QString& fileName);
+
+} // namespace Paged

@@ -1,0 +1,327 @@
+// Paged output: layout by the engine, pages of ids from the PDF, page numbers
+// filled in until they settle, running header and footer, landscape pages and
+// the failures of the engine.
+#include "platform/Paged.h"
+
+#include <QFile>
+#include <QSizeF>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <poppler/qt6/poppler-qt6.h>
+
+namespace {
+
+const QString kCss =
+    QStringLiteral("body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}"
+                   ".page, .pagecount {display: inline;} .page:before {content: counter(page)} "
+                   ".pagecount:before {content: counter(pagecount)}");
+const QString kBreak =
+    QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"portrait\"></div>");
+const QString kBreakLand =
+    QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"landscape\"></div>");
+
+struct PdfText {
+    QStringList pages; // text of every page
+    QList<QSizeF> sizes;
+};
+
+PdfText ReadPdf(const QByteArray& pdf) {
+    PdfText r;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    if (!doc) return r;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page = doc->page(i);
+        r.pages << page->text(QRectF()).simplified();
+        r.sizes << page->pageSizeF();
+    }
+    return r;
+}
+
+// The 1-based page whose text contains marker, 0 when none does.
+int PageOf(const PdfText& t, const QString& marker) {
+    for (int i = 0; i < t.pages.size(); ++i)
+        if (t.pages[i].contains(marker)) return i + 1;
+    return 0;
+}
+
+QString Filler(int paragraphs) {
+    QString s;
+    for (int i = 0; i < paragraphs; ++i)
+        s += QStringLiteral("<p>Texto de relleno del documento para ocupar sitio en la página.</p>");
+    return s;
+}
+
+QString WriteScript(QTemporaryDir& dir, const QString& name, const QByteArray& body) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TstPaged : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholders_data();
+    void placeholders();
+    void styleSheet_data();
+    void styleSheet();
+    void pagesOfIdsMatchTheLayout();
+    void landscapeBreakGivesLandscapePages();
+    void headerAndFooterRunOnPages_data();
+    void headerAndFooterRunOnPages();
+    void contentsGetsPageNumbersThatSettle();
+    void engineFailures_data();
+    void engineFailures();
+    void failedWriteKeepsExistingFile();
+};
+
+void TstPaged::placeholders_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("simple") << "<td>[TIT1]</td>"
+                            << "<td>3</td>";
+    QTest::newRow("longer id is another id") << "[TIT12] [TIT1]"
+                                             << "7 3";
+    QTest::newRow("unknown id kept") << "[TIT9] [toc] [TIT1]"
+                                     << "[TIT9] [toc] 3";
+    QTest::newRow("bracket before a placeholder") << "[[TIT1]]"
+                                                  << "[3]";
+    QTest::newRow("unclosed bracket") << "a [TIT1"
+                                      << "a [TIT1";
+    QTest::newRow("bracket at end") << "[Img4]["
+                                    << "12[";
+    QTest::newRow("every occurrence") << "[Img4]-[Img4]"
+                                      << "12-12";
+    QTest::newRow("case matters") << "[tit1]"
+                                  << "[tit1]";
+}
+
+void TstPaged::placeholders() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QHash<QString, int> pages{{"TIT1", 3}, {"TIT12", 7}, {"Img4", 12}};
+    QCOMPARE(Paged::FillPlaceholders(text, pages), expected);
+}
+
+void TstPaged::styleSheet_data() {
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("counters") << kCss
+                              << QStringList{"counter(page)", "counter(pages)",
+                                             "@page mrlLandscape {size: A4 landscape;}"}
+                              << QStringList{"counter(pagecount)", "@page :first"};
+    QTest::newRow("header from page 2")
+        << QString("header {position: running(heading);width:100%;height:10mm;page: 2+;}")
+        << QStringList{"header {position: running(heading);width:100%;height:10mm;}",
+                       "@page :first {@top-center {content: none;}}"}
+        << QStringList{"2+", "@bottom-center {content: none;}"};
+    QTest::newRow("footer from page 2, header on every page")
+        << QString("header {position: running(heading);width:100%;}footer {position: "
+                   "running(footer);width:80%;left: "
+                   "10%;border-top: solid #000000 1px;page: 2+;}.footPage{width:20%;}")
+        << QStringList{"@page :first {@bottom-center {content: none;}}", "border-top: solid #000000 1px;}"}
+        << QStringList{"2+", "@page :first {@top-center"};
+    QTest::newRow("landscape size follows the paper")
+        << QString("@page {size: Letter landscape; margin: 1mm 1mm 1mm 1mm ;}")
+        << QStringList{"@page mrlLandscape {size: Letter landscape;}"} << QStringList{};
+}
+
+void TstPaged::styleSheet() {
+    QFETCH(QString, css);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString out = Paged::PrintStyleSheet(css);
+    for (const QString& p : present)
+        QVERIFY2(out.contains(p), qPrintable(p + " missing in " + out));
+    for (const QString& a : absent)
+        QVERIFY2(!out.contains(a), qPrintable(a + " found in " + out));
+}
+
+void TstPaged::pagesOfIdsMatchTheLayout() {
+    // Ids on pages 1, 2 and 4; the id on page 4 follows three pages of text.
+    const QString html = "<html><body><h2 id=\"TIT1\">Alfa marker</h2>" + Filler(3) + kBreak +
+                         "<h2 id=\"TIT2\">Beta marker</h2><p id=\"p7\">Gamma marker</p>" + Filler(45) +
+                         "<h3 id=\"toc00001\">Delta marker</h3>";
+    QByteArray pdf;
+    const Paged::Outcome o = Paged::RenderPdf(html, kCss, pdf);
+    QVERIFY2(o.ok(), qPrintable(o.detail));
+    const PdfText text = ReadPdf(pdf);
+    QHash<QString, int> pages;
+    QVERIFY(Paged::FirstPages(pdf, {"TIT1", "TIT2", "p7", "toc00001", "nothere"}, pages));
+    QCOMPARE(pages.value("TIT1"), PageOf(text, "Alfa marker"));
+    QCOMPARE(pages.value("TIT2"), PageOf(text, "Beta marker"));
+    QCOMPARE(pages.value("p7"), PageOf(text, "Gamma marker"));
+    QCOMPARE(pages.value("toc00001"), PageOf(text, "Delta marker"));
+    QCOMPARE(pages.value("TIT1"), 1);
+    QCOMPARE(pages.value("TIT2"), 2);
+    QVERIFY(pages.value("toc00001") > 2);
+    QVERIFY(!pages.contains("nothere"));
+    QCOMPARE(Paged::PageCount(pdf), text.pages.size());
+}
+
+void TstPaged::landscapeBreakGivesLandscapePages() {
+    const QString html = "<html><body><h2 id=\"a\">Uno</h2>" + kBreakLand + "<h2 id=\"b\">Dos</h2>" +
+                         Filler(60) + "<p id=\"c\">Tres</p>" + kBreak + "<h2 id=\"d\">Cuatro</h2>" +
+                         kBreakLand + "<h2 id=\"e\">Cinco</h2>";
+    QByteArray pdf;
+    QVERIFY(Paged::RenderPdf(html, kCss, pdf).ok());
+    QHash<QString, int> pages;
+    QVERIFY(Paged::FirstPages(pdf, {"a", "b", "c", "d", "e"}, pages));
+    const PdfText text = ReadPdf(pdf);
+    auto landscape = [&](const QString& id) {
+        const QSizeF s = text.sizes.value(pages.value(id) - 1);
+        return s.width() > s.height();
+    };
+    QCOMPARE(pages.value("a"), 1);
+    QVERIFY(!landscape("a"));
+    QCOMPARE(pages.value("b"), 2);
+    QVERIFY(landscape("b"));
+    QVERIFY(pages.value("c") > 2); // the landscape part runs over several pages
+    QVERIFY(landscape("c"));
+    QCOMPARE(pages.value("d"), pages.value("c") + 1);
+    QVERIFY(!landscape("d"));
+    QCOMPARE(pages.value("e"), pages.value("d") + 1);
+    QVERIFY(landscape("e"));
+}
+
+void TstPaged::headerAndFooterRunOnPages_data() {
+    QTest::addColumn<QString>("headRule");
+    QTest::addColumn<bool>("headOnFirst");
+    QTest::newRow("from page 2") << "header {position: running(heading);width:100%;height:10mm;page: 2+;}"
+                                 << false;
+    QTest::newRow("every page") << "header {position: running(heading);width:80%;height:10mm;left: 10%;}"
+                                << true;
+}
+
+void TstPaged::headerAndFooterRunOnPages() {
+    QFETCH(QString, headRule);
+    QFETCH(bool, headOnFirst);
+    const QString css =
+        kCss + "\r\n" + headRule + "\r\nfooter {position: running(footer);width:100%;height:10mm;}";
+    // The assembled document puts header and footer after the sections.
+    const QString html =
+        "<html><body><p>Primera</p>" + kBreak + "<p>Segunda</p>" + kBreak + "<p>Tercera</p>" +
+        "<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">Cabecera "
+        "Proyecto</td></tr></table></header>"
+        "<footer><table style=\"width:100%;\"><tr><td class=\"footPage\">Pag <span class=\"page\"></span> de "
+        "<span class=\"pagecount\"></span></td></tr></table></footer>";
+    QByteArray pdf;
+    QVERIFY(Paged::RenderPdf(html, css, pdf).ok());
+    const PdfText text = ReadPdf(pdf);
+    QCOMPARE(text.pages.size(), 3);
+    QCOMPARE(text.pages[0].contains("Cabecera Proyecto"), headOnFirst);
+    QVERIFY(text.pages[1].contains("Cabecera Proyecto"));
+    QVERIFY(text.pages[2].contains("Cabecera Proyecto"));
+    QVERIFY2(text.pages[0].contains("Pag 1 de 3"), qPrintable(text.pages[0]));
+    QVERIFY2(text.pages[2].contains("Pag 3 de 3"), qPrintable(text.pages[2]));
+}
+
+void TstPaged::contentsGetsPageNumbersThatSettle() {
+    // A contents table before the sections, as the assembled document has it.
+    QString rows;
+    QString sections;
+    QStringList ids;
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = "TIT" + QString::number(i);
+        ids << id;
+        rows += "<tr><td><a class=\"tbTocTitle TOCh2\" href=\"#" + id + "\">" + QString::number(i) +
+                ".Capitulo " + QString::number(i) + "</a></td><td class=\"tbTocPage TOCPage\">[" + id +
+                "]</td></tr>";
+        sections += kBreak + "<h2 id=\"" + id + "\">" + QString::number(i) + ".Capitulo " +
+                    QString::number(i) + "</h2>" + Filler(i * 9);
+    }
+    ids << "Img99"; // listed but not in the document: keeps its placeholder
+    rows += "<tr><td>Sin figura</td><td>[Img99]</td></tr>";
+    const QString html = "<html><body><table class=\"tbToc\"><tbody>" + rows + "</tbody></table>" + sections;
+    const Paged::Numbered r = Paged::FillPageNumbers(html, ids, kCss);
+    QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.detail));
+    QVERIFY(r.settled);
+    QCOMPARE(r.rounds, 2);
+    QVERIFY(!r.pages.contains("Img99"));
+    QVERIFY(r.html.contains("<td>[Img99]</td>"));
+    // The numbers written are the pages on which the headings are in the final PDF.
+    const PdfText text = ReadPdf(r.pdf);
+    QHash<QString, int> found;
+    QVERIFY(Paged::FirstPages(r.pdf, ids, found));
+    int last = 1;
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = "TIT" + QString::number(i);
+        const int page = PageOf(text, QString::number(i) + ".Capitulo " + QString::number(i) + " ");
+        const int heading = found.value(id);
+        QVERIFY(heading > last);
+        last = heading;
+        QVERIFY2(r.html.contains("<td class=\"tbTocPage TOCPage\">" + QString::number(heading) + "</td>"),
+                 qPrintable(id));
+        QCOMPARE(r.pages.value(id), heading);
+        QVERIFY(page >= 1);
+        QVERIFY(text.pages[heading - 1].contains("Capitulo " + QString::number(i)));
+    }
+    QVERIFY(!r.html.contains("[TIT"));
+}
+
+void TstPaged::engineFailures_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("missing") << QByteArray() << 5000 << int(Paged::Failure::EngineMissing);
+    QTest::newRow("error exit") << QByteArray("echo 'bad document' >&2; exit 1") << 5000
+                                << int(Paged::Failure::EngineFailed);
+    QTest::newRow("time-out") << QByteArray("exec sleep 20") << 300 << int(Paged::Failure::EngineTimeout);
+    QTest::newRow("no pdf written") << QByteArray("exit 0") << 5000 << int(Paged::Failure::BadOutput);
+    QTest::newRow("garbage written") << QByteArray("for a; do out=\"$a\"; done; echo garbage > \"$out\"")
+                                     << 5000 << int(Paged::Failure::BadOutput);
+}
+
+void TstPaged::engineFailures() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, failure);
+    QTemporaryDir dir;
+    Paged::Options opt;
+    opt.timeoutMs = timeoutMs;
+    opt.program = script.isEmpty() ? dir.filePath("no-such-engine") : WriteScript(dir, "engine", script);
+    QByteArray pdf;
+    const Paged::Outcome o = Paged::RenderPdf("<p>x</p>", kCss, pdf, opt);
+    QCOMPARE(int(o.failure), failure);
+    QVERIFY(pdf.isEmpty());
+    if (failure == int(Paged::Failure::EngineFailed)) QVERIFY(o.detail.contains("bad document"));
+    const Paged::Numbered n = Paged::FillPageNumbers("<p>[a]</p><p id=\"a\">x</p>", {"a"}, kCss, opt);
+    QCOMPARE(int(n.outcome.failure), failure);
+    QVERIFY(!n.settled);
+}
+
+void TstPaged::failedWriteKeepsExistingFile() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("proyecto.pdf");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    Paged::Options broken;
+    broken.program = dir.filePath("no-such-engine");
+    QCOMPARE(Paged::WritePdf("<p>x</p>", kCss, file, broken).failure, Paged::Failure::EngineMissing);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("previous"));
+    f.close();
+    // A working engine replaces it with the PDF.
+    QVERIFY(Paged::WritePdf("<p>Hola</p>", kCss, file).ok());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(ReadPdf(pdf).pages.value(0).contains("Hola"));
+    // A folder that does not exist cannot take the file.
+    QCOMPARE(Paged::WritePdf("<p>x</p>", kCss, dir.filePath("none/x.pdf")).failure,
+             Paged::Failure::WriteFailed);
+}
+
+QTEST_GUILESS_MAIN(TstPaged)
+#include "tst_paged.moc"
