@@ -10,13 +10,15 @@ QString MakeSource(int lng) {
     QString unit;
     switch (lng) {
     case 13:
-        unit = QStringLiteral("function Trim(const S: string): string; { comment }\n"
-                              "var I: Integer; (* block\n comment *)\nbegin\n  Result := S + 'it''s' + #13#10;"
-                              " I := $FF + 1.5e3; // line\nend;\n");
+        unit =
+            QStringLiteral("function Trim(const S: string): string; { comment }\n"
+                           "var I: Integer; (* block\n comment *)\nbegin\n  Result := S + 'it''s' + #13#10;"
+                           " I := $FF + 1.5e3; // line\nend;\n");
         break;
     case 2:
-        unit = QStringLiteral("#include <vector> // c\n/* block\n comment */\nint f(int a) {\n"
-                              "    const char* s = \"a\\\"b\"; char c = '\\n';\n    return a * 0x1F + 017 + 1.5f;\n}\n");
+        unit = QStringLiteral(
+            "#include <vector> // c\n/* block\n comment */\nint f(int a) {\n"
+            "    const char* s = \"a\\\"b\"; char c = '\\n';\n    return a * 0x1F + 017 + 1.5f;\n}\n");
         break;
     case 20:
         unit = QStringLiteral("<item xmlns:x=\"urn:x\" id='1'>text &amp; more<!-- note\n -->"
@@ -29,7 +31,8 @@ QString MakeSource(int lng) {
     }
     QString text;
     text.reserve(1 << 20);
-    while (text.size() < (1 << 20)) text += unit; // 1 MB of source text
+    while (text.size() < (1 << 20))
+        text += unit; // 1 MB of source text
     return text;
 }
 

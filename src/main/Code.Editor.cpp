@@ -27,7 +27,8 @@ QString TCodeLexer::description(int style) const {
     return {};
 }
 
-void TCodeLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, const QColor& fore, const QColor& paper) {
+void TCodeLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, const QColor& fore,
+                            const QColor& paper) {
     setDefaultFont(font);
     setDefaultColor(fore);
     setDefaultPaper(paper);
@@ -55,17 +56,18 @@ void TCodeLexer::styleText(int start, int end) {
     const int space = Highlight::SpaceAttribute(m_lng) + 1;
     const long lineCount = ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     long line = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    const long lastLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
-    int state = line > 0 ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
+    const long lastLine =
+        ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
+    int state =
+        line > 0 ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
     startStyling(static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
     std::vector<Highlight::Run> runs;
     QByteArray bytes;
     for (; line < lineCount; ++line) {
         const long from = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
         const long to = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-        const long next = line + 1 < lineCount
-                              ? ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
-                              : to;
+        const long next =
+            line + 1 < lineCount ? ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) : to;
         bytes.resize(to - from);
         if (to > from) ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
         const QString text = QString::fromUtf8(bytes);
@@ -121,12 +123,17 @@ void TCodeEditor::SetCodeHighlighter(int lng) {
 
 void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     if (&setCode != &m_settings) m_settings = setCode;
-    JsonValue s = m_settings.is_object() && m_settings.contains("Editor") ? m_settings.at("Editor") : JsonValue::object();
+    JsonValue s = m_settings.is_object() && m_settings.contains("Editor") ? m_settings.at("Editor")
+                                                                          : JsonValue::object();
     const JsonValue font = s.contains("Font") && s["Font"].is_object() ? s["Font"] : JsonValue::object();
-    const JsonValue style = font.contains("Style") && font.at("Style").is_object() ? font.at("Style") : JsonValue::object();
-    const JsonValue options = s.contains("Options") && s["Options"].is_object() ? s["Options"] : JsonValue::object();
-    const JsonValue guides = s.contains("IndentGuides") && s["IndentGuides"].is_object() ? s["IndentGuides"] : JsonValue::object();
-    const JsonValue gutter = s.contains("Gutter") && s["Gutter"].is_object() ? s["Gutter"] : JsonValue::object();
+    const JsonValue style =
+        font.contains("Style") && font.at("Style").is_object() ? font.at("Style") : JsonValue::object();
+    const JsonValue options =
+        s.contains("Options") && s["Options"].is_object() ? s["Options"] : JsonValue::object();
+    const JsonValue guides =
+        s.contains("IndentGuides") && s["IndentGuides"].is_object() ? s["IndentGuides"] : JsonValue::object();
+    const JsonValue gutter =
+        s.contains("Gutter") && s["Gutter"].is_object() ? s["Gutter"] : JsonValue::object();
     const JsonValue track = gutter.contains("TrackChanges") && gutter.at("TrackChanges").is_object()
                                 ? gutter.at("TrackChanges")
                                 : JsonValue::object();
@@ -199,7 +206,8 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
 
 void TCodeEditor::onModified(int position, int type, int linesAdded) {
     if (m_loading || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
-    const int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const int first =
+        static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     for (int l = first; l <= first + qMax(0, linesAdded); ++l) {
         markerDelete(l, kMarkSaved);
         if (!(markersAtLine(l) & (1 << kMarkModified))) markerAdd(l, kMarkModified);
@@ -214,7 +222,9 @@ void TCodeEditor::MarkSaved() {
         }
 }
 
-void TCodeEditor::ClearChangeMarks() { markerDeleteAll(-1); }
+void TCodeEditor::ClearChangeMarks() {
+    markerDeleteAll(-1);
+}
 
 void TCodeEditor::LoadText(const QString& text) {
     m_loading = true;

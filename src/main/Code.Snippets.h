@@ -52,7 +52,8 @@ QByteArray EncodeText(const QString& text);
 
 // New snippet row; returns its id.
 int AddCode(SqlDatabase& db, int idCat, int lng, const QString& name, const QString& url, double now);
-void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url, double now);
+void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url,
+              double now);
 // Deletes the snippet with its tags and addresses in one transaction.
 void DeleteCode(SqlDatabase& db, int idCode);
 // The name of a snippet ("" when it does not exist).

@@ -1,5 +1,6 @@
 #include "main/UMain.Code.h"
 
+#include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Dialogs.h"
@@ -27,9 +28,13 @@ using CodeSnippets::Node;
 namespace {
 enum Role { RId = Qt::UserRole, RIdCat, RLng, RUrl, RFecha };
 
-QString Lng(const char* id) { return DM ? DM->Lng(QLatin1String(id)) : QString::fromLatin1(id); }
+QString Lng(const char* id) {
+    return DM ? DM->Lng(QLatin1String(id)) : QString::fromLatin1(id);
+}
 
-QString LanguageName(int lng) { return IsCodeLanguage(lng) ? CodeLanguageNames().at(lng) : QString(); }
+QString LanguageName(int lng) {
+    return IsCodeLanguage(lng) ? CodeLanguageNames().at(lng) : QString();
+}
 
 // A list row; sorting compares by column and is inverted, so that an
 // ascending sort shows the greatest value first.
@@ -85,7 +90,8 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
     VSTC->setHeaderLabels({Lng("fdeLanguage"), Lng("uscDescrip"), Lng("hgrCategory"), QStringLiteral("Url"),
                            Lng("hgrModified")});
     const int widths[5] = {94, 330, 180, 222, 110};
-    for (int c = 0; c < 5; ++c) VSTC->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c)
+        VSTC->setColumnWidth(c, widths[c]);
     VSTC->headerItem()->setTextAlignment(4, Qt::AlignCenter);
     VSTC->header()->setSectionsClickable(true);
     VSTC->setStyleSheet(QStringLiteral("QTreeView::item { height: 18px; }"));
@@ -100,8 +106,9 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
     advListTags->setFlow(QListView::LeftToRight);
     advListTags->setMaximumHeight(30);
     advListTags->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    advListTags->setStyleSheet(QStringLiteral("QListWidget::item { border: 1px solid #8AA; border-radius: 3px; "
-                                              "margin: 2px; padding: 0 4px; background: #EEF4F8; }"));
+    advListTags->setStyleSheet(
+        QStringLiteral("QListWidget::item { border: 1px solid #8AA; border-radius: 3px; "
+                       "margin: 2px; padding: 0 4px; background: #EEF4F8; }"));
     edNewTag = new QLineEdit(this);
     edNewTag->setObjectName(QStringLiteral("edNewTag"));
     edNewTag->setPlaceholderText(Lng("edhNewTag"));
@@ -170,8 +177,9 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
     });
     connect(VSTC, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { Guard([this, item] { VSTCFocusChanged(item); }); });
-    connect(VSTC, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int col) { Guard([this, item, col] { VSTCColumnClick(item, col); }); });
+    connect(VSTC, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int col) {
+        Guard([this, item, col] { VSTCColumnClick(item, col); });
+    });
     connect(VSTC, &QTreeWidget::itemDoubleClicked, this, [this] { Guard([this] { EditCode(); }); });
     connect(VSTC->header(), &QHeaderView::sectionClicked, this, [this](int col) { VSTCHeaderClick(col); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] {
@@ -222,7 +230,8 @@ void TCodePage::FillCodeCategories() {
     cbFiltCatCode->clear();
     cbFiltCatCode->addItem(Lng("praAll"), 0);
     if (DM)
-        for (const CodeSnippets::Category& c : CodeSnippets::Categories(DM->Db())) cbFiltCatCode->addItem(c.Name, c.Id);
+        for (const CodeSnippets::Category& c : CodeSnippets::Categories(DM->Db()))
+            cbFiltCatCode->addItem(c.Name, c.Id);
     const int at = cbFiltCatCode->findData(current);
     cbFiltCatCode->setCurrentIndex(at < 0 ? 0 : at);
     m_fillFiltro = false;
@@ -233,7 +242,8 @@ void TCodePage::FillCodeTypeFilter() {
     cbTipoCode->clear();
     cbTipoCode->addItem(Lng("praAll"), -1);
     const QStringList& names = CodeLanguageNames();
-    for (int i = 0; i < names.size(); ++i) cbTipoCode->addItem(names.at(i), i);
+    for (int i = 0; i < names.size(); ++i)
+        cbTipoCode->addItem(names.at(i), i);
     cbTipoCode->setCurrentIndex(0);
     m_fillFiltro = false;
 }
@@ -303,8 +313,9 @@ void TCodePage::SearchCodes() {
     const QString text = EdSearchCode->text();
     const int cat = cbFiltCatCode->currentData().toInt();
     const int lng = cbTipoCode->currentIndex() > 0 ? cbTipoCode->currentData().toInt() : -1;
-    const int mode = text.isEmpty() ? CodeSnippets::NoText
-                                    : (ckIncludeTags->isChecked() ? CodeSnippets::ByNameOrTag : CodeSnippets::ByName);
+    const int mode = text.isEmpty()
+                         ? CodeSnippets::NoText
+                         : (ckIncludeTags->isChecked() ? CodeSnippets::ByNameOrTag : CodeSnippets::ByName);
     LoadCodes(text, mode, cat, lng);
 }
 
@@ -372,7 +383,8 @@ void TCodePage::NewCode() {
     AskChanges();
     TCodeProps props;
     if (!EditProperties || !EditProperties(false, props)) return;
-    const int id = CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, Clock::nowDays());
+    const int id =
+        CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, Clock::nowDays());
     Json::set(Opciones.setOp, "lngCode", props.Lng);
     Node n;
     n.Id = id;
@@ -399,7 +411,8 @@ void TCodePage::EditCode() {
     if (!item || CurCodeId <= 0) return;
     TCodeProps props;
     if (!EditProperties || !EditProperties(true, props)) return;
-    CodeSnippets::EditCode(DM->Db(), CurCodeId, props.IdCat, props.Lng, props.Name, props.Url, Clock::nowDays());
+    CodeSnippets::EditCode(DM->Db(), CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
+                           Clock::nowDays());
     Node n;
     n.Id = CurCodeId;
     n.IdCat = props.IdCat;
@@ -454,8 +467,11 @@ void TCodePage::ImportCode() {
     // The file dialog takes "description (pattern);;..." filters.
     QStringList parts = filter.split(QLatin1Char('|'));
     QStringList qtFilters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) qtFilters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-    const QString path = PickFile ? PickFile(qtFilters.join(QStringLiteral(";;")), CodeLanguageExtensions().at(lng)) : QString();
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        qtFilters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+    const QString path =
+        PickFile ? PickFile(qtFilters.join(QStringLiteral(";;")), CodeLanguageExtensions().at(lng))
+                 : QString();
     if (path.isEmpty()) return;
     QString text, error;
     if (!CodeSnippets::ReadFile(path, text, error)) {
@@ -519,4 +535,17 @@ void TCodePage::ApplyEditorSettings(TPantalla kind) {
     if (kind == paAll || kind == paCode) SynEdit->ApplyEditorSettings(Opciones.setCode);
 }
 
-void TCodePage::SetCodeHighlighter(int lng) { SynEdit->SetCodeHighlighter(lng); }
+void TCodePage::SetCodeHighlighter(int lng) {
+    SynEdit->SetCodeHighlighter(lng);
+}
+
+bool MenuFuentesClick(QWidget* parent, const std::function<int(QDialog*)>& run) {
+    if (CurProjectId <= 0) return false;
+    TFSources dlg(parent);
+    dlg.Iniciar(CurProjectId);
+    if (run)
+        run(&dlg);
+    else
+        dlg.exec();
+    return true;
+}

@@ -1,6 +1,7 @@
 // The code snippet page offscreen: opening snippets, unsaved code before a
 // search, tags edited in place, filters, deleting, new snippets, import, the
 // caret position and the editor's colouring.
+#include "assistant/Editors.Sources.h"
 #include "foundation/SettingsDefaults.h"
 #include "main/Code.Editor.h"
 #include "main/Globals.h"
@@ -21,8 +22,9 @@ namespace {
 const char* kPascal = "unit Strings;\n{ helpers }\ninterface\n\nfunction Trim(const S: string): string;\n\n"
                       "implementation\n\nfunction Trim(const S: string): string;\nvar\n  I: Integer;\nbegin\n"
                       "  Result := S; // TODO\n  I := $FF + 12;\nend;\n\nend.\n";
-const char* kCpp = "#include <algorithm>\n/* sort helpers */\ntemplate <typename T>\nvoid Sort(T* a, int n) {\n"
-                   "    std::sort(a, a + n); // ascending\n    char c = 'x';\n}\n";
+const char* kCpp =
+    "#include <algorithm>\n/* sort helpers */\ntemplate <typename T>\nvoid Sort(T* a, int n) {\n"
+    "    std::sort(a, a + n); // ascending\n    char c = 'x';\n}\n";
 
 struct Fixture {
     TestEnv env;
@@ -50,7 +52,8 @@ struct Fixture {
     }
     QStringList titles() {
         QStringList out;
-        for (int i = 0; i < page->VSTC->topLevelItemCount(); ++i) out << page->VSTC->topLevelItem(i)->text(1);
+        for (int i = 0; i < page->VSTC->topLevelItemCount(); ++i)
+            out << page->VSTC->topLevelItem(i)->text(1);
         return out;
     }
     int count(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
@@ -63,7 +66,8 @@ private slots:
     void opensFocusedSnippet() {
         Fixture fx;
         QVERIFY(fx.start());
-        QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "String helpers", "Sort helpers"}));
+        QCOMPARE(fx.titles(),
+                 QStringList({"Orphan's unit", "Report query", "String helpers", "Sort helpers"}));
         QCOMPARE(CurCodeId, 4); // the first row
         QVERIFY(fx.page->SynEdit->text().isEmpty());
         QVERIFY(!fx.page->IsChanged());
@@ -111,7 +115,8 @@ private slots:
         fx.page->ckIncludeTags->setChecked(true);
         QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "String helpers"}));
-        fx.page->cbFiltCatCode->setCurrentIndex(fx.page->cbFiltCatCode->findText(QStringLiteral("Utilities")));
+        fx.page->cbFiltCatCode->setCurrentIndex(
+            fx.page->cbFiltCatCode->findText(QStringLiteral("Utilities")));
         QCOMPARE(fx.titles(), QStringList({"String helpers"}));
         fx.page->EdSearchCode->clear(); // clearing searches again without text
         QCOMPARE(fx.titles(), QStringList({"String helpers", "Sort helpers"}));
@@ -280,11 +285,14 @@ private slots:
         QVERIFY(fx.start());
         QHeaderView* header = fx.page->VSTC->header();
         emit header->sectionClicked(1);
-        QCOMPARE(fx.titles(), QStringList({"String helpers", "Sort helpers", "Report query", "Orphan's unit"}));
+        QCOMPARE(fx.titles(),
+                 QStringList({"String helpers", "Sort helpers", "Report query", "Orphan's unit"}));
         emit header->sectionClicked(1);
-        QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers", "String helpers"}));
+        QCOMPARE(fx.titles(),
+                 QStringList({"Orphan's unit", "Report query", "Sort helpers", "String helpers"}));
         emit header->sectionClicked(4);
-        QCOMPARE(fx.titles(), QStringList({"Sort helpers", "String helpers", "Report query", "Orphan's unit"}));
+        QCOMPARE(fx.titles(),
+                 QStringList({"Sort helpers", "String helpers", "Report query", "Orphan's unit"}));
         emit header->sectionClicked(0); // language names: SQL, Pascal, Pascal, C++
         QCOMPARE(fx.titles().first(), QStringLiteral("Report query"));
         QCOMPARE(fx.titles().last(), QStringLiteral("Sort helpers"));
@@ -309,6 +317,23 @@ private slots:
         QCOMPARE(ed->markersAtLine(3), 1u << 2);
         ed->SetCodeHighlighter(25); // not a language: unchanged
         QCOMPARE(ed->CodeHighlighter(), 13);
+    }
+
+    void sourceFoldersOfCurrentProject() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        int shownFor = -1;
+        auto run = [&shownFor](QDialog* d) {
+            shownFor = static_cast<TFSources*>(d)->IdProyecto();
+            return 0;
+        };
+        CurProjectId = 0;
+        QVERIFY(!MenuFuentesClick(nullptr, run));
+        QCOMPARE(shownFor, -1);
+        CurProjectId = 7;
+        QVERIFY(MenuFuentesClick(nullptr, run));
+        QCOMPARE(shownFor, 7);
+        CurProjectId = 0;
     }
 
     void screenshot() {
