@@ -68,8 +68,9 @@ void TCodeLexer::styleText(int start, int end) {
         const long to = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
         const long next =
             line + 1 < lineCount ? ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) : to;
-        bytes.resize(to - from);
-        if (to > from) ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
+        bytes.resize(to - from + 1); // the range is written with a terminating zero
+        ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
+        bytes.chop(1);
         const QString text = QString::fromUtf8(bytes);
         runs.clear();
         const int newState = tk->Line(text, state, runs);

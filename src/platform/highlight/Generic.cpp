@@ -163,7 +163,7 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
     const int n = static_cast<int>(line.size());
     int i = 0;
     bool firstToken = true;
-    while (i < n || (i == n && Base(state) >= kCustom && n == 0 && false)) {
+    while (i < n) {
         const int base = Base(state);
         if (base >= kCustom) {
             const int before = i;
