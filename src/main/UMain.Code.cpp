@@ -8,6 +8,7 @@
 #include "main/Code.Editor.h"
 #include "main/Globals.h"
 #include "platform/Formats.h"
+#include "platform/Query.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -350,9 +351,21 @@ void TCodePage::OpenNode(QTreeWidgetItem* item) {
     ShowCaption(item->text(1));
 }
 
+namespace {
+// Keeps the data module's snippet query on the open snippet (0: closed).
+void ReopenQyCode(int id) {
+    if (!DM || !DM->QyCode) return;
+    DM->QyCode->Close();
+    if (id <= 0) return;
+    DM->QyCode->setSqlLine(2, QStringLiteral(" IDCODE = ") + QString::number(id));
+    DM->QyCode->Open();
+}
+} // namespace
+
 void TCodePage::OpenCode(int id) {
     cambioCode = true;
     CurCodeId = id;
+    ReopenQyCode(id);
     SynEdit->setEnabled(true);
     SynEdit->LoadText(CodeSnippets::ReadSource(DM->Db(), id));
     FillTags(id);
@@ -437,6 +450,7 @@ void TCodePage::DeleteCode() {
     QTreeWidgetItem* neighbour = VSTC->topLevelItem(index - 1);
     if (!neighbour) neighbour = VSTC->topLevelItem(index + 1);
     CodeSnippets::DeleteCode(DM->Db(), item->data(0, RId).toInt());
+    ReopenQyCode(0);
     {
         const QSignalBlocker block(VSTC);
         delete item;

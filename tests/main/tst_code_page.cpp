@@ -6,6 +6,7 @@
 #include "main/Code.Editor.h"
 #include "main/Globals.h"
 #include "main/UMain.Code.h"
+#include "platform/Query.h"
 #include "platform/highlight/Highlight.h"
 #include "support/TestEnv.h"
 
@@ -75,6 +76,7 @@ private slots:
         QSignalSpy caption(fx.page.get(), &TCodePage::captionChanged);
         fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
         QCOMPARE(CurCodeId, 1);
+        QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("String helpers"));
         QCOMPARE(fx.page->SynEdit->text(), QString::fromUtf8(kPascal));
         QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 13);
         QVERIFY(!fx.page->IsChanged());
@@ -178,6 +180,7 @@ private slots:
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 1"), 0);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers"}));
         QCOMPARE(CurCodeId, 2); // the previous row
+        QCOMPARE(DM->QyCode->FieldValue("IDCODE").toInt(), 2);
 
         fx.page->EditProperties = [](bool edit, TCodeProps& p) {
             if (edit) return false;
