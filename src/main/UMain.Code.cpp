@@ -1,6 +1,5 @@
 #include "main/UMain.Code.h"
 
-#include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Dialogs.h"
@@ -551,15 +550,4 @@ void TCodePage::ApplyEditorSettings(TPantalla kind) {
 
 void TCodePage::SetCodeHighlighter(int lng) {
     SynEdit->SetCodeHighlighter(lng);
-}
-
-bool MenuFuentesClick(QWidget* parent, const std::function<int(QDialog*)>& run) {
-    if (CurProjectId <= 0) return false;
-    TFSources dlg(parent);
-    dlg.Iniciar(CurProjectId);
-    if (run)
-        run(&dlg);
-    else
-        dlg.exec();
-    return true;
 }

@@ -28,13 +28,6 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class QDialog;
-
-// The "Fuentes de código..." item of the project list's menu: the source
-// folders of the current project, when there is one. `run` shows the dialog
-// modally (tests replace it); returns whether a dialog was shown.
-bool MenuFuentesClick(QWidget* parent, const std::function<int(QDialog*)>& run = {});
-
 class TCodePage : public QWidget {
     Q_OBJECT
 public:

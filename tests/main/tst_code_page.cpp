@@ -1,7 +1,6 @@
 // The code snippet page offscreen: opening snippets, unsaved code before a
 // search, tags edited in place, filters, deleting, new snippets, import, the
 // caret position and the editor's colouring.
-#include "assistant/Editors.Sources.h"
 #include "foundation/SettingsDefaults.h"
 #include "main/Code.Editor.h"
 #include "main/Globals.h"
@@ -320,23 +319,6 @@ private slots:
         QCOMPARE(ed->markersAtLine(3), 1u << 2);
         ed->SetCodeHighlighter(25); // not a language: unchanged
         QCOMPARE(ed->CodeHighlighter(), 13);
-    }
-
-    void sourceFoldersOfCurrentProject() {
-        Fixture fx;
-        QVERIFY(fx.start());
-        int shownFor = -1;
-        auto run = [&shownFor](QDialog* d) {
-            shownFor = static_cast<TFSources*>(d)->IdProyecto();
-            return 0;
-        };
-        CurProjectId = 0;
-        QVERIFY(!MenuFuentesClick(nullptr, run));
-        QCOMPARE(shownFor, -1);
-        CurProjectId = 7;
-        QVERIFY(MenuFuentesClick(nullptr, run));
-        QCOMPARE(shownFor, 7);
-        CurProjectId = 0;
     }
 
     void screenshot() {
