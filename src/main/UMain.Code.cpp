@@ -319,6 +319,30 @@ void TCodePage::SearchCodes() {
     LoadCodes(text, mode, cat, lng);
 }
 
+void TCodePage::Activate() {
+    if (!readedCode) {
+        FillCodeCategories();
+        LoadCodes(QString(), CodeSnippets::NoText, 0, -1);
+        return;
+    }
+    for (int i = 0; i < VSTC->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = VSTC->topLevelItem(i);
+        if (item->data(0, RId).toInt() != CurCodeId) continue;
+        if (item != VSTC->currentItem())
+            VSTC->setCurrentItem(item);
+        else
+            VSTCFocusChanged(item);
+        VSTC->scrollToItem(item);
+        return;
+    }
+}
+
+void TCodePage::OpenFromLink(int id) {
+    needReadCode = true;
+    CurCodeId = id;
+    Activate();
+}
+
 void TCodePage::ShowCaption(const QString& name) {
     emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + Lng("moCode") + QStringLiteral(": ") + name);
     emit statusText(4, name);

@@ -49,6 +49,12 @@ public:
     void ApplyEditorSettings(TPantalla kind);
     void SetCodeHighlighter(int lng);
 
+    // The page is shown: the first time the list is read; afterwards the row of
+    // CurCodeId is focused (and read again when a link asked for it).
+    void Activate();
+    // A link of the home page opens snippet `id` (unsaved code was asked about by the caller).
+    void OpenFromLink(int id);
+
     // Unsaved edits of the open snippet.
     bool IsChanged() const { return m_changed; }
     // Opens the snippet of a list row (as focusing the row does).

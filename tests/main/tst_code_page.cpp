@@ -321,6 +321,25 @@ private slots:
         QCOMPARE(ed->CodeHighlighter(), 13);
     }
 
+    // A home link opens its snippet, reading it again even when it is the open one.
+    void homeLink() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->OpenFromLink(3);
+        QCOMPARE(fx.page->VSTC->currentItem()->text(1), QStringLiteral("Sort helpers"));
+        QCOMPARE(fx.page->SynEdit->text(), QString::fromUtf8(kCpp));
+        CodeSnippets::SaveSource(DM->Db(), 3, QStringLiteral("int x;"), 46001);
+        fx.page->OpenFromLink(3);
+        QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("int x;"));
+        // A page never shown reads its list first.
+        TCodePage fresh;
+        CurCodeId = 1;
+        fresh.Activate();
+        QVERIFY(fresh.readedCode);
+        QCOMPARE(fresh.VSTC->currentItem()->text(1), QStringLiteral("String helpers"));
+        QCOMPARE(fresh.SynEdit->text(), QString::fromUtf8(kPascal));
+    }
+
     void screenshot() {
         Fixture fx;
         QVERIFY(fx.start());
