@@ -270,8 +270,7 @@ private slots:
                 QCOMPARE(r.attr, SpaceAttribute(lng));
                 sawCrLf = sawCrLf || text.mid(r.start, r.length).contains(QStringLiteral("\r\n"));
             }
-        QVERIFY(sawCrLf ||
-                lng == 3); // COBOL: "a" lies in the sequence area and the line end joins nothing else
+        QVERIFY(sawCrLf);
     }
 
     void runsCoverEveryText_data() {
