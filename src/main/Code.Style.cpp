@@ -47,8 +47,12 @@ QString AttributeCss(const JsonValue& setCode, const QString& key) {
     QString css;
     const qint64 back = Json::integer(o, "bcolor");
     const qint64 fore = Json::integer(o, "fcolor");
-    if (back != kNoColor) css += QStringLiteral("background-color: ") + TUtils::ColorToHtml2(static_cast<TColor>(back)) + QStringLiteral("; ");
-    if (fore != kNoColor) css += QStringLiteral("color: ") + TUtils::ColorToHtml2(static_cast<TColor>(fore)) + QStringLiteral("; ");
+    if (back != kNoColor)
+        css += QStringLiteral("background-color: ") + TUtils::ColorToHtml2(static_cast<TColor>(back)) +
+               QStringLiteral("; ");
+    if (fore != kNoColor)
+        css += QStringLiteral("color: ") + TUtils::ColorToHtml2(static_cast<TColor>(fore)) +
+               QStringLiteral("; ");
     if (Json::boolean(o, "bold")) css += QStringLiteral("font-weight: bold; ");
     if (Json::boolean(o, "italic")) css += QStringLiteral("font-style: italic; ");
     if (Json::boolean(o, "underline")) css += QStringLiteral("text-decoration: underline; ");
@@ -66,4 +70,6 @@ QString GetCssLng(const JsonValue& setCode, int aTipo) {
     return css;
 }
 
-QString GetCssLng(int aTipo) { return GetCssLng(Opciones.setCode, aTipo); }
+QString GetCssLng(int aTipo) {
+    return GetCssLng(Opciones.setCode, aTipo);
+}
