@@ -84,6 +84,10 @@ public:
     QLineEdit* edNewTag;
     QAction* addCodeTag;
 
+public:
+    // Marks the open snippet changed or not (the save command follows it).
+    void SetChanged(bool changed);
+
 signals:
     // The open snippet has (or no longer has) unsaved edits: the save command follows it.
     void changedStateChanged(bool changed);
@@ -104,7 +108,6 @@ private:
     void TagEditDone(QListWidgetItem* item);
     void TagDelete();
     void AddTagFromEdit();
-    void SetChanged(bool changed);
     void AskChanges();
     QTreeWidgetItem* MakeNode(const CodeSnippets::Node& n);
     void SetNodeTexts(QTreeWidgetItem* item, const CodeSnippets::Node& n);

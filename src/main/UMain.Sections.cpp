@@ -4,7 +4,10 @@
 #include "foundation/UDM.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
+#include "main/Section.Editor.h"
 #include "main/Sections.Core.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
 #include "main/UMain.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"
@@ -141,7 +144,8 @@ void TFMain::ShowSectionContent() {
     if (CurSectionId <= 0) return;
     CurrentEditorHtml = SectionsCore::Content(DM->Db(), CurSectionId, fTipoSec);
     CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
-    if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
+    if (ShowSection) ShowSection(CurSectionId);
+    else if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
 }
 
 void TFMain::NewSection() {
@@ -304,6 +308,7 @@ void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDa
 void TFMain::RzPageProPageChange(int index) {
     if (index == 0) {
         CheckChangesSection();
+        if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
         if (needMakePro && GenerateProject) {
             GenerateProject();
         } else if (ShowHtml && CurProjectId > 0) {
@@ -321,6 +326,7 @@ void TFMain::RzPageProPageChange(int index) {
     ApplyPageState();
     action("navPrint")->setEnabled(false);
     action("navSearch")->setEnabled(false);
+    if (m_sectionEditor) m_sectionEditor->setSectionTabShown(true);
     if (readedSec) {
         if (CurSectionId > 0) {
             EnableItemActions();
@@ -343,22 +349,48 @@ void TFMain::navAddExecute() {
         if (RzPagePro->currentIndex() == 0) NewProject();
         else NewSection();
         break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->AddDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->NewCode();
+        break;
     default:
         break;
     }
 }
 
 void TFMain::navEditExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) EditProject();
         else EditSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->EditDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->EditCode();
+        break;
+    default:
+        break;
     }
 }
 
 void TFMain::navDelExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) DeleteProject();
         else DeleteSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->DeleteDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->DeleteCode();
+        break;
+    default:
+        break;
     }
 }
 

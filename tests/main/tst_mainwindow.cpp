@@ -329,10 +329,23 @@ private slots:
         win->action("moProjects")->trigger();
         QTest::qWait(100);
         win->grab().save(dir + "/projects.png");
+        db.exec("UPDATE SECTIONS SET HTML = '<h2 id=\"toc00001\">Introducción</h2><p>Este documento describe el "
+                "<b>sistema de gestión de pedidos</b>: alcance, requisitos y casos de uso.</p><ul><li>Clientes</li>"
+                "<li>Pedidos</li></ul>' WHERE NAME = 'Introducción'");
         win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
         win->RzPagePro->setCurrentIndex(1);
-        QTest::qWait(100);
+        win->VSTS->setCurrentItem(win->VSTS->topLevelItem(1));
+        QTest::qWait(1500);
         win->grab().save(dir + "/sections.png");
+        win->action("moDiagrams")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/diagrams.png");
+        win->action("moCode")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/code.png");
+        win->action("moHome")->trigger();
+        QTest::qWait(100);
+        win->grab().save(dir + "/home.png");
         TFSection dlg(win.get());
         dlg.Iniciar(true);
         dlg.show();
