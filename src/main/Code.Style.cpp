@@ -45,8 +45,9 @@ QString AttributeCss(const JsonValue& setCode, const QString& key) {
     if (!setCode.is_object() || !setCode.contains(k) || !setCode.at(k).is_object()) return {};
     const JsonValue& o = setCode.at(k);
     QString css;
-    const qint64 back = Json::integer(o, "bcolor");
-    const qint64 fore = Json::integer(o, "fcolor");
+    // A colour member that is missing means no colour as well.
+    const qint64 back = Json::has(o, "bcolor") ? Json::integer(o, "bcolor") : kNoColor;
+    const qint64 fore = Json::has(o, "fcolor") ? Json::integer(o, "fcolor") : kNoColor;
     if (back != kNoColor)
         css += QStringLiteral("background-color: ") + TUtils::ColorToHtml2(static_cast<TColor>(back)) +
                QStringLiteral("; ");

@@ -78,6 +78,17 @@ private slots:
         QCOMPARE(GetCssLng(SettingsDefaults::SetCode(), 21), QString());
     }
 
+    void partialAttributeHasNoColour() {
+        // An attribute object without its colour members gets no colour rules.
+        JsonValue code = JsonValue::object();
+        code["comment"]["bold"] = true;
+        code["string"]["fcolor"] = 255;
+        const QString css = GetCssLng(code, 0);
+        QVERIFY(css.contains(".asm1-comment { font-weight: bold; }"));
+        QVERIFY(css.contains(".asm1-string { color: #FF0000; }"));
+        QVERIFY(!css.contains("#000000"));
+    }
+
     void defaultPascalCss() {
         QCOMPARE(GetCssLng(SettingsDefaults::SetCode(), 13),
                  QStringLiteral(
