@@ -1,8 +1,18 @@
 #include "assistant/Code.Index.h"
 
+#include "assistant/Code.Parser.Pascal.h"
+#include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <functional>
+#include <vector>
 
 void TIndiceCodigo::AseguraEsquema(SqlDatabase& db) {
     static const char* const statements[] = {
@@ -53,4 +63,254 @@ QString TIndiceCodigo::NombreLenguaje(TLenguaje l) {
     case lgCpp: return QStringLiteral("C/C++");
     default: return QStringLiteral("Otro");
     }
+}
+
+namespace {
+
+void aviso(QStringList* avisos, const QString& texto) {
+    if (avisos) avisos->append(texto);
+}
+
+// The folder as entered: trimmed, without trailing path delimiters.
+QString limpiaRuta(const QString& ruta) {
+    QString r = ruta.trimmed();
+    while (r.size() > 1 && (r.endsWith(QLatin1Char('/')) || r.endsWith(QLatin1Char('\\')))) r.chop(1);
+    return r;
+}
+
+bool dentroDe(const QString& canonica, const QString& raiz) {
+    return canonica == raiz || canonica.startsWith(raiz.endsWith(QLatin1Char('/')) ? raiz : raiz + QLatin1Char('/'));
+}
+
+// Visits every file below a folder, sorted by name within each folder. Ignored
+// folders are not entered. A symbolic link is followed only when it leads to a
+// place inside the folder, and no folder is entered twice: linked folders wait
+// until the real tree has been walked, so links can neither loop, nor take the
+// reading elsewhere, nor list a real folder under a linked name.
+class Recorrido {
+public:
+    using Visita = std::function<void(const QFileInfo& info, const QString& rel)>;
+
+    Recorrido(const QString& raiz, Visita visita) : m_visita(std::move(visita)) {
+        m_raiz = QFileInfo(raiz).canonicalFilePath();
+        if (m_raiz.isEmpty()) return;
+        m_vistas.insert(m_raiz);
+        entra(raiz, QString());
+        while (!m_enlaces.isEmpty()) {
+            const auto [ruta, rel] = m_enlaces.takeFirst();
+            const QString canonica = QFileInfo(ruta).canonicalFilePath();
+            if (canonica.isEmpty() || m_vistas.contains(canonica)) continue;
+            m_vistas.insert(canonica);
+            entra(ruta, rel);
+        }
+    }
+
+private:
+    QString m_raiz;
+    QSet<QString> m_vistas;
+    QList<std::pair<QString, QString>> m_enlaces; // linked folders: path and relative path
+    Visita m_visita;
+
+    void entra(const QString& carpeta, const QString& relCarpeta) {
+        const QFileInfoList entradas =
+            QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::Name);
+        for (const QFileInfo& e : entradas) {
+            const QString rel = relCarpeta.isEmpty() ? e.fileName() : relCarpeta + QLatin1Char('/') + e.fileName();
+            if (e.isSymLink()) {
+                const QString destino = e.canonicalFilePath();
+                // A broken link stays in the list: a file whose size cannot be read.
+                if (!destino.isEmpty() && !dentroDe(destino, m_raiz)) continue;
+            }
+            if (e.isDir()) {
+                if (TIndiceCodigo::CarpetaIgnorada(e.fileName())) continue;
+                if (e.isSymLink()) {
+                    m_enlaces.append({e.filePath(), rel});
+                    continue;
+                }
+                const QString canonica = e.canonicalFilePath();
+                if (canonica.isEmpty() || m_vistas.contains(canonica)) continue;
+                m_vistas.insert(canonica);
+                entra(e.filePath(), rel);
+                continue;
+            }
+            m_visita(e, rel);
+        }
+    }
+};
+
+int contaLineas(const QString& texto) {
+    return 1 + static_cast<int>(texto.count(QLatin1Char('\n')));
+}
+
+} // namespace
+
+bool TIndiceCodigo::CarpetaIgnorada(const QString& aNombre) {
+    static const QSet<QString> ignoradas = {".git", ".svn", ".hg",    "__history",   "__recovery", "node_modules",
+                                            "bin",  "obj",  "dcu",    "lib",         "__pycache__", ".vs"};
+    return ignoradas.contains(aNombre.toLower());
+}
+
+QString TIndiceCodigo::DecodificaTexto(const QByteArray& aBytes) {
+    if (aBytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(aBytes.constData() + 3, aBytes.size() - 3);
+    if (aBytes.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringDecoder::Utf16LE);
+        return d.decode(QByteArrayView(aBytes).sliced(2));
+    }
+    if (aBytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringDecoder::Utf16BE);
+        return d.decode(QByteArrayView(aBytes).sliced(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8.decode(aBytes);
+    if (!utf8.hasError()) return texto;
+    return QString::fromLatin1(aBytes);
+}
+
+int TIndiceCodigo::AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const QString& aRuta,
+                                QStringList* aAvisos) {
+    if (!aConexion.isOpen() || aIdProyecto <= 0) return 0;
+    const QString ruta = limpiaRuta(aRuta);
+    if (ruta.isEmpty() || !QFileInfo(ruta).isDir()) {
+        aviso(aAvisos, QStringLiteral("No existe la carpeta: ") + aRuta);
+        return 0;
+    }
+    AseguraEsquema(aConexion);
+    int id = 0;
+    {
+        SqlStatement q = aConexion.prepare(
+            QStringLiteral("SELECT IDCODEFOLDER FROM CODEFOLDER WHERE IDPROJECT = :p AND PATH = :r"));
+        q.bind(":p", aIdProyecto);
+        q.bind(":r", ruta);
+        if (q.next()) id = static_cast<int>(q.integer(0));
+    }
+    if (id == 0) {
+        SqlStatement ins = aConexion.prepare(QStringLiteral(
+            "INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (:p,:r,0,0,0)"));
+        ins.bind(":p", aIdProyecto);
+        ins.bind(":r", ruta);
+        ins.run();
+        id = aConexion.scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    }
+    Reindexa(aConexion, id, aAvisos);
+    return id;
+}
+
+void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
+    if (aIdCarpeta <= 0) return;
+    const QString id = QString::number(aIdCarpeta);
+    aConexion.exec(
+        QStringLiteral("DELETE FROM CODESYMBOL WHERE IDCODEFILE IN (SELECT IDCODEFILE FROM CODEFILE WHERE IDCODEFOLDER = ") +
+        id + QStringLiteral(")"));
+    aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDCODEFOLDER = ") + id);
+}
+
+TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos) {
+    TResumenIndice r;
+    if (!aConexion.isOpen() || aIdCarpeta <= 0) return r;
+    AseguraEsquema(aConexion);
+    const QString id = QString::number(aIdCarpeta);
+    const QString ruta =
+        aConexion.scalar(QStringLiteral("SELECT PATH FROM CODEFOLDER WHERE IDCODEFOLDER = ") + id).toString();
+    const qint64 proyecto =
+        aConexion.scalar(QStringLiteral("SELECT IDPROJECT FROM CODEFOLDER WHERE IDCODEFOLDER = ") + id).toLongLong();
+    if (ruta.isEmpty() || !QFileInfo(ruta).isDir()) {
+        aviso(aAvisos, QStringLiteral("No existe la carpeta: ") + ruta);
+        return r;
+    }
+    QElapsedTimer reloj;
+    reloj.start();
+    SqlStatement insArchivo = aConexion.prepare(
+        QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,DATEMOD) VALUES "
+                       "(:f,:p,:r,:l,:n,:s,:d)"));
+    SqlStatement insSimbolo = aConexion.prepare(QStringLiteral(
+        "INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
+        "LINENUM) VALUES (:a,:p,:pa,:k,:v,:pu,:n,:fn,:sg,:an,:li)"));
+
+    // The old rows go in the same transaction as the new ones: a failure
+    // rolls both back and the previous index stays whole.
+    SqlTransaction tx(aConexion);
+    BorraCarpeta(aConexion, aIdCarpeta);
+    std::vector<qint64> ids;
+    Recorrido(ruta, [&](const QFileInfo& info, const QString& rel) {
+        const TLenguaje lang = Lenguaje(info.suffix());
+        if (lang == lgOtro) return;
+        if (!info.exists() || !info.isFile()) {
+            ++r.Omitidos;
+            return;
+        }
+        const qint64 tamano = info.size();
+        const QDateTime modificado = info.lastModified();
+        if (tamano < 0 || !modificado.isValid()) {
+            ++r.Omitidos;
+            return;
+        }
+        if (tamano > kMaxTamanoCodigo) {
+            aviso(aAvisos, QStringLiteral("Se omite por tamaño: ") + rel);
+            ++r.Omitidos;
+            return;
+        }
+        QFile f(info.filePath());
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            aviso(aAvisos, QStringLiteral("No se ha podido leer ") + rel + QStringLiteral(": ") + f.errorString());
+            ++r.Omitidos;
+            return;
+        }
+        f.close();
+        const QString texto = DecodificaTexto(bytes);
+        bytes.clear();
+
+        insArchivo.reset();
+        insArchivo.bind(1, aIdCarpeta);
+        insArchivo.bind(2, proyecto);
+        insArchivo.bind(3, rel);
+        insArchivo.bind(4, static_cast<int>(lang));
+        insArchivo.bind(5, contaLineas(texto));
+        insArchivo.bind(6, tamano);
+        insArchivo.bind(7, DateTimeToDays(modificado));
+        insArchivo.run();
+        const qint64 idArchivo = aConexion.lastInsertId();
+        ++r.Archivos;
+        if (lang != lgPascal) return;
+
+        QList<TSimbolo> simbolos;
+        try {
+            simbolos = TParserPascal::Analiza(texto);
+        } catch (const std::exception& e) {
+            aviso(aAvisos, QStringLiteral("No se ha podido analizar ") + rel + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(e.what()));
+            return;
+        }
+        ids.assign(static_cast<size_t>(simbolos.size()), 0);
+        for (int i = 0; i < simbolos.size(); ++i) {
+            const TSimbolo& s = simbolos[i];
+            insSimbolo.reset();
+            insSimbolo.bind(1, idArchivo);
+            insSimbolo.bind(2, proyecto);
+            insSimbolo.bind(3, (s.Padre >= 0 && s.Padre < i) ? ids[static_cast<size_t>(s.Padre)] : qint64(0));
+            insSimbolo.bind(4, static_cast<int>(s.Tipo));
+            insSimbolo.bind(5, static_cast<int>(s.Visib));
+            insSimbolo.bind(6, s.EnInterfaz ? 1 : 0);
+            insSimbolo.bind(7, s.Nombre.left(120));
+            insSimbolo.bind(8, TParserPascal::NombreCompleto(simbolos, i).left(250));
+            insSimbolo.bind(9, s.Firma.left(500));
+            insSimbolo.bind(10, s.Ancestro.left(120));
+            insSimbolo.bind(11, s.Linea);
+            insSimbolo.run();
+            ids[static_cast<size_t>(i)] = aConexion.lastInsertId();
+            ++r.Simbolos;
+        }
+    });
+    SqlStatement upd = aConexion.prepare(QStringLiteral(
+        "UPDATE CODEFOLDER SET DATESCAN = :d, NUMFILES = :f, NUMSYMBOLS = :s WHERE IDCODEFOLDER = :i"));
+    upd.bind(":d", Clock::nowDays());
+    upd.bind(":f", r.Archivos);
+    upd.bind(":s", r.Simbolos);
+    upd.bind(":i", aIdCarpeta);
+    upd.run();
+    tx.commit();
+    r.Segundos = static_cast<double>(reloj.nsecsElapsed()) / 1e9;
+    return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The index of a project's source folders, kept in the program's database.
 #include <QString>
+#include <QStringList>
 
 class SqlDatabase;
 
@@ -8,10 +9,38 @@ enum TLenguaje {
     lgOtro, lgPascal, lgSql, lgCSharp, lgJavaScript, lgHtml, lgCss, lgJson, lgXml, lgPython, lgJava, lgCpp
 };
 
+// The result of reading a folder.
+struct TResumenIndice {
+    int Archivos = 0;  // files stored
+    int Simbolos = 0;  // declarations stored
+    int Omitidos = 0;  // files skipped
+    double Segundos = 0; // elapsed wall time
+};
+
+// Files above this size are not read.
+constexpr qint64 kMaxTamanoCodigo = 4194304;
+
+// Holds only class operations; every one receives the connection. Problems
+// with single files go to the warnings list (which may be null) and the
+// reading goes on; database failures are raised as SqlError.
 class TIndiceCodigo {
 public:
     // Creates the index tables and their indexes when missing; throws SqlError.
     static void AseguraEsquema(SqlDatabase& aConexion);
     static TLenguaje Lenguaje(const QString& aExtension);
     static QString NombreLenguaje(TLenguaje aLenguaje);
+
+    // Registers a folder for a project (or finds it) and reads it; returns
+    // its IDCODEFOLDER, or 0 when the folder does not exist.
+    static int AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const QString& aRuta, QStringList* aAvisos);
+    // Reads a registered folder again. The old rows are replaced inside the
+    // same transaction, so a failure leaves the previous index as it was.
+    static TResumenIndice Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos);
+    // Deletes the file and declaration rows of a folder (not the folder row).
+    static void BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta);
+    // Whether a folder name is one that the reading never enters.
+    static bool CarpetaIgnorada(const QString& aNombre);
+    // The text of a source file: by its byte-order mark (UTF-8, UTF-16), else
+    // UTF-8 when the bytes are valid UTF-8, else Latin-1.
+    static QString DecodificaTexto(const QByteArray& aBytes);
 };

@@ -25,7 +25,7 @@ TLngDictionary* EnsureLngDictionary() {
     return g_dictionary.get();
 }
 
-TDM::TDM(QObject* parent) : QObject(parent) {}
+TDM::TDM(QObject* parent) : QObject(parent) { CreateQueries(); }
 
 TDM::~TDM() {
     DataModuleDestroy();
@@ -43,6 +43,7 @@ void TDM::DataModuleDestroy() {
         g_dictionary->clear();
         g_dictionary.reset();
     }
+    CloseQueries();
     m_db.close();
 }
 

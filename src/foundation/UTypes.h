@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QString>
+#include <functional>
 
 enum TPantalla { paAll, paHome, paProjects, paDiagram, paCode };
 
@@ -11,6 +12,68 @@ struct TLng {
     QString aCaption;
     QString aHint;
 };
+
+// One tagged element id found in section HTML (TUtils::GetIdTag).
+struct TIdTag {
+    int aID = 0;
+    QString aTag;
+};
+
+// One heading found in section HTML (TUtils::GetDataTag).
+struct TDataTOC {
+    bool aFind = false;
+    QString aType, aTitle, aID;
+};
+
+// Row records of the lists and editors. Dates are day counts (see Formats.h).
+struct TTPro {
+    int Id = 0;
+    qint16 State = 0;
+    int IdCat = 0;
+    QString Codigo, Titulo, Catego, Version;
+    double FechaCrea = 0, FechaModi = 0;
+};
+
+struct TTCode {
+    int Id = 0, IdCat = 0;
+    qint16 TipoCode = 0;
+    QString Titulo, Catego, Url;
+    double Fecha = 0;
+};
+
+struct TTData {
+    int Id = 0, IdCat = 0;
+    QString Titulo, Catego;
+    double Fecha = 0;
+};
+
+struct TTSec {
+    int Id = 0, IdParent = 0;
+    qint16 Pos = 0, Tipo = 0, State = 0;
+    QString Titulo;
+    double FechaMod = 0;
+};
+
+struct TTReq {
+    int Id = 0;
+    qint16 Pos = 0;
+    QString Code, Title, Descrip;
+};
+
+struct TTGanttAc {
+    qint16 Level = 0;
+    int Id = 0, IdLink = 0, IdTask = 0;
+    qint16 Pos = 0;
+    double Desde = 0, Hasta = 0;
+    qint16 Persons = 0;
+    double Hours = 0;
+    QString Name, Descrip;
+    qint32 Color = 0; // colour value 0x00BBGGRR
+};
+
+// Notification of the use-case diagram query: aTipo 0 before leaving a row,
+// 1 after reaching a row, 2 before inserting, 3 after opening; aValue the row id.
+using TCambioRegistro = std::function<void(qint16 aTipo, int aValue)>;
 
 // Colour values in the settings: 0x00BBGGRR, system colour n as 0xFF000000 + n,
 // kNoColor for none; stored as signed 32-bit numbers.

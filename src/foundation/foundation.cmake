@@ -5,6 +5,13 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SettingsDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Language.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UDM.Queries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodeLanguages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Colors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.Text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.Image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Shared.AsyncTask.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Shared.Progress.cpp
 )

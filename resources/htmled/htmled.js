@@ -1,0 +1,257 @@
+// The section editor's page module. It runs in the application's own script
+// world: the page's own scripts are switched off and never see the channel.
+// The host (C++) calls the functions of window.murelo; the module tells the
+// host about the user's edits and key state through the web channel.
+(function () {
+    'use strict';
+    var host = null;
+    var lastShift = false;
+    var pendingLoad = [];
+    var selectedEl = null; // element picked by a click (images, tables...)
+
+    var BLOCKS = ['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'PRE', 'BLOCKQUOTE', 'SECTION',
+                  'ARTICLE', 'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'FIGURE', 'FIGCAPTION', 'ADDRESS', 'DD', 'DT',
+                  'UL', 'OL', 'DL', 'TABLE', 'TR', 'TBODY', 'THEAD', 'TFOOT', 'CAPTION', 'CENTER', 'MAIN', 'HR'];
+
+    function body() { return document.body; }
+
+    function notifyChanged() { if (host) host.contentChanged(); }
+
+    // The element that holds the caret (the start of the selection), inside the body.
+    function caretElement() {
+        var sel = document.getSelection();
+        if (!sel || sel.rangeCount === 0) return null;
+        var n = sel.getRangeAt(0).startContainer;
+        if (n && n.nodeType !== 1) n = n.parentNode;
+        if (!n || !body().contains(n)) return null;
+        return n;
+    }
+
+    function currentElement() {
+        if (selectedEl && body().contains(selectedEl)) return selectedEl;
+        return caretElement();
+    }
+
+    function isBlock(el) { return el && el.nodeType === 1 && BLOCKS.indexOf(el.tagName) >= 0; }
+
+    // The nearest block element around the caret: the body when none.
+    function blockElement() {
+        var el = caretElement();
+        while (el && el !== body() && !isBlock(el)) el = el.parentNode;
+        return el;
+    }
+
+    function nearest(el, tag) {
+        while (el && el !== body()) {
+            if (el.tagName === tag) return el;
+            el = el.parentNode;
+        }
+        return null;
+    }
+
+    function describe(el) {
+        if (!el) return null;
+        return { tag: el.tagName.toLowerCase(), id: el.id || '', cls: el.getAttribute('class') || '',
+                 outer: el.outerHTML, inner: el.innerHTML, text: el.textContent };
+    }
+
+    function placeCaret(node, offset) {
+        var sel = document.getSelection();
+        var r = document.createRange();
+        r.setStart(node, offset);
+        r.collapse(true);
+        sel.removeAllRanges();
+        sel.addRange(r);
+    }
+
+    function isLineBreak(n) { return n.nodeType === 1 && (n.tagName === 'BR' || isBlock(n)); }
+
+    var api = {
+        beginLoad: function () { pendingLoad = []; },
+        appendChunk: function (s) { pendingLoad.push(s); },
+        // Puts the loaded text into the body; a load is never a user edit.
+        finishLoad: function (readOnly, caretTop) {
+            var html = pendingLoad.join('');
+            pendingLoad = [];
+            selectedEl = null;
+            body().innerHTML = html;
+            api.setReadOnly(readOnly);
+            if (caretTop) api.caretToTop();
+            return true;
+        },
+        setReadOnly: function (ro) {
+            body().setAttribute('contenteditable', ro ? 'false' : 'true');
+            return true;
+        },
+        isReadOnly: function () { return body().getAttribute('contenteditable') !== 'true'; },
+        caretToTop: function () {
+            placeCaret(body(), 0);
+            window.scrollTo(0, 0);
+            return true;
+        },
+        html: function () { return body().innerHTML; },
+        setStyles: function (css) {
+            document.getElementById('murelo-project-css').textContent = css;
+            return true;
+        },
+        currentElement: function () { return describe(currentElement()); },
+        blockElement: function () { var b = blockElement(); return b === body() ? describe(b) : describe(b); },
+        hasCurrentElement: function () { return currentElement() !== null; },
+
+        // Gives the caret's block the tag and id; see the callers for the rules.
+        applyBlockTag: function (tag, id) {
+            var b = blockElement();
+            tag = tag.toUpperCase();
+            if (!b) return false;
+            if (b === body()) {
+                // Text straight in the body: wrap the caret's line.
+                var n = caretElement() === body() ? null : caretElement();
+                var sel = document.getSelection();
+                var start = sel.getRangeAt(0).startContainer;
+                if (start === body()) start = body().childNodes[sel.getRangeAt(0).startOffset] || body().lastChild;
+                if (!start) return false;
+                while (start.parentNode !== body()) start = start.parentNode;
+                if (isLineBreak(start)) return false;
+                var first = start, last = start;
+                while (first.previousSibling && !isLineBreak(first.previousSibling)) first = first.previousSibling;
+                while (last.nextSibling && !isLineBreak(last.nextSibling)) last = last.nextSibling;
+                var wrap = document.createElement(tag);
+                wrap.id = id;
+                body().insertBefore(wrap, first);
+                var cur = first;
+                while (cur) {
+                    var next = cur === last ? null : cur.nextSibling;
+                    wrap.appendChild(cur);
+                    cur = next;
+                }
+                void n;
+                placeCaret(wrap, 0);
+                return true;
+            }
+            if (b.tagName === 'TD' || b.tagName === 'TH') return false;
+            if (b.tagName !== tag) {
+                var nb = document.createElement(tag);
+                for (var i = 0; i < b.attributes.length; i++) nb.setAttribute(b.attributes[i].name, b.attributes[i].value);
+                while (b.firstChild) nb.appendChild(b.firstChild);
+                nb.id = id;
+                b.parentNode.replaceChild(nb, b);
+                placeCaret(nb, 0);
+                return true;
+            }
+            if (b.id === id) return false;
+            b.id = id;
+            return true;
+        },
+        // Adds or removes a class on the caret's block element.
+        toggleBlockClass: function (cls) {
+            var b = blockElement();
+            if (!b || b === body() || !cls) return false;
+            b.classList.toggle(cls);
+            if (b.getAttribute('class') === '') b.removeAttribute('class');
+            return true;
+        },
+        // The span, b, i and u elements around the caret, nearest first.
+        inlineStyleElements: function () {
+            var el = caretElement(), out = [];
+            ['SPAN', 'B', 'I', 'U'].forEach(function (t) {
+                var e = nearest(el, t);
+                if (e) out.push(describe(e));
+            });
+            return out;
+        },
+        // Replaces the nearest span, b, i and u around the caret by their plain
+        // text. Only those elements change; their text is never read as markup.
+        unwrapInlineStyles: function () {
+            var el = caretElement(), found = [];
+            ['SPAN', 'B', 'I', 'U'].forEach(function (t) {
+                var e = nearest(el, t);
+                if (e && found.indexOf(e) < 0) found.push(e);
+            });
+            // Innermost first, so an outer element keeps its position in the tree.
+            found.sort(function (a, b) { return a.contains(b) ? 1 : (b.contains(a) ? -1 : 0); });
+            var last = null;
+            found.forEach(function (e) {
+                if (!e.parentNode) return;
+                var t = document.createTextNode(e.textContent);
+                e.parentNode.replaceChild(t, e);
+                last = t;
+            });
+            if (last && last.parentNode) placeCaret(last, 0);
+            return found.length;
+        },
+        // Clears the inline style of the cell holding the caret.
+        clearCellStyle: function () {
+            var el = caretElement();
+            var c = nearest(el, 'TD') || nearest(el, 'TH');
+            if (!c) return null;
+            c.removeAttribute('style');
+            return describe(c);
+        },
+        cleanStyle: function () { return document.execCommand('removeFormat', false, null); },
+        // Deletes the picked element (or the caret's element) unless it is the body.
+        deleteSelected: function () {
+            var el = currentElement();
+            if (!el || el === body() || el === document.documentElement) return false;
+            el.parentNode.removeChild(el);
+            selectedEl = null;
+            if (body().innerHTML.trim() === '' || body().innerHTML === '<br>') body().innerHTML = '<p>&nbsp;</p>';
+            return true;
+        },
+        insertHtml: function (html) {
+            if (api.isReadOnly()) return false;
+            body().focus();
+            return document.execCommand('insertHTML', false, html);
+        },
+        insertText: function (text) {
+            if (api.isReadOnly()) return false;
+            body().focus();
+            return document.execCommand('insertText', false, text.replace(/\r\n?/g, '\n'));
+        },
+        exec: function (cmd, value) {
+            if (api.isReadOnly()) return false;
+            body().focus();
+            return document.execCommand(cmd, false, value === undefined ? null : value);
+        },
+        stripMarkup: function (html) {
+            // Delete every "<...>" run, then read the entities as text.
+            var s = html, lt, gt;
+            while ((lt = s.indexOf('<')) >= 0 && (gt = s.indexOf('>', lt)) >= 0) s = s.slice(0, lt) + s.slice(gt + 1);
+            var t = document.createElement('textarea');
+            t.innerHTML = s;
+            return t.value.replace(/\r\n?/g, '\n');
+        }
+    };
+
+    window.murelo = api;
+
+    document.addEventListener('keydown', function (e) { lastShift = e.shiftKey; }, true);
+    document.addEventListener('mousedown', function (e) {
+        var t = e.target;
+        selectedEl = (t && t.nodeType === 1 && t !== body() && body().contains(t)) ? t : null;
+    }, true);
+    document.addEventListener('keyup', function () { selectedEl = null; }, true);
+    document.addEventListener('input', function () { notifyChanged(); }, true);
+    // Shift held on the last key press: paste the text without markup.
+    document.addEventListener('paste', function (e) {
+        if (!lastShift || api.isReadOnly()) return;
+        e.preventDefault();
+        var html = e.clipboardData.getData('text/html');
+        var text = html ? api.stripMarkup(html) : e.clipboardData.getData('text/plain').replace(/\r\n?/g, '\n');
+        document.execCommand('insertText', false, text);
+    }, true);
+    // Links never navigate; Ctrl+wheel zooms through the host.
+    document.addEventListener('click', function (e) {
+        var a = e.target && e.target.closest ? e.target.closest('a') : null;
+        if (a) e.preventDefault();
+    }, true);
+    document.addEventListener('wheel', function (e) {
+        if (!e.ctrlKey) return;
+        e.preventDefault();
+        if (host) host.zoomBy(e.deltaY < 0 ? 10 : -10);
+    }, { capture: true, passive: false });
+
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        host = channel.objects.host;
+        host.ready();
+    });
+})();

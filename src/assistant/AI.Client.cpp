@@ -1,0 +1,255 @@
+#include "assistant/AI.Client.h"
+
+#include "platform/Http.h"
+#include "platform/Json.h"
+
+#include <exception>
+
+namespace {
+const QString kFence = QStringLiteral("```");
+
+// The text inside the first code fence (the rest of the fence's line, such as
+// a language name, is dropped); the trimmed text when there is no fence.
+QString stripCodeFence(const QString& aText) {
+    const QString text = aText.trimmed();
+    const qsizetype fence = text.indexOf(kFence);
+    if (fence < 0) return text;
+    qsizetype start = fence + kFence.size();
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+    if (lf >= 0) start = lf + 1;
+    const qsizetype end = text.indexOf(kFence, start);
+    return (end < 0 ? text.mid(start) : text.mid(start, end - start)).trimmed();
+}
+
+QString withoutTrailingSlashes(QString url) {
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+// The provider's key headers.
+void setAuthHeaders(TAIProvider aProv, const QString& aKey, Http::Request& req) {
+    const QByteArray key = aKey.toUtf8();
+    switch (aProv) {
+    case aiAnthropic:
+        req.addHeader("x-api-key", key);
+        req.addHeader("anthropic-version", "2023-06-01");
+        break;
+    case aiGemini:
+        req.addHeader("x-goog-api-key", key);
+        break;
+    case aiOpenAI:
+    case aiCompatible:
+        req.addHeader("Authorization", "Bearer " + key);
+        break;
+    }
+}
+
+const JsonValue* member(const JsonValue& o, const char* key) {
+    if (!o.is_object()) return nullptr;
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &*it;
+}
+
+const JsonValue* arrayMember(const JsonValue& o, const char* key) {
+    const JsonValue* m = member(o, key);
+    return m && m->is_array() ? m : nullptr;
+}
+
+bool parseObject(const QString& text, JsonValue& out) {
+    try {
+        out = Json::parse(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return out.is_object();
+}
+
+void fillFromResponse(const Http::Response& h, TAIRespuesta& r) {
+    r.Status = h.status;
+    r.StatusText = h.reason;
+    r.Cuerpo = QString::fromUtf8(h.body);
+    r.Error = TAIClient::MensajeError(r.Cuerpo);
+}
+} // namespace
+
+TAITimeouts& TAIClient::Timeouts() {
+    static TAITimeouts timeouts;
+    return timeouts;
+}
+
+QString TAIClient::EndpointUrl(TAIProvider aProv) {
+    if (aProv != aiGemini) return TAI::Url(aProv);
+    return withoutTrailingSlashes(TAI::Url(aProv)) + QStringLiteral("/models/") + TAI::Modelo(aProv) +
+           QStringLiteral(":generateContent");
+}
+
+QString TAIClient::ModelsUrl(TAIProvider aProv) {
+    QString url = withoutTrailingSlashes(TAI::Url(aProv));
+    switch (aProv) {
+    case aiAnthropic:
+        url.replace(QStringLiteral("/messages"), QStringLiteral("/models"));
+        break;
+    case aiOpenAI:
+    case aiCompatible:
+        if (url.contains(QStringLiteral("/chat/completions")))
+            url.replace(QStringLiteral("/chat/completions"), QStringLiteral("/models"));
+        else
+            url += QStringLiteral("/models");
+        break;
+    case aiGemini:
+        url += QStringLiteral("/models");
+        break;
+    }
+    return url;
+}
+
+QByteArray TAIClient::BuildRequestBody(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+    const std::string prompt = aPrompt.toStdString();
+    JsonValue body = JsonValue::object();
+    switch (aProv) {
+    case aiOpenAI:
+    case aiCompatible:
+        body["model"] = TAI::Modelo(aProv).toStdString();
+        if (aJson) body["response_format"] = JsonValue{{"type", "json_object"}};
+        body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
+        break;
+    case aiAnthropic:
+        body["model"] = TAI::Modelo(aProv).toStdString();
+        body["max_tokens"] = 16000;
+        body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
+        break;
+    case aiGemini:
+        body["contents"] =
+            JsonValue::array({JsonValue{{"parts", JsonValue::array({JsonValue{{"text", prompt}}})}}});
+        if (aJson) body["generationConfig"] = JsonValue{{"responseMimeType", "application/json"}};
+        break;
+    }
+    return QByteArray::fromStdString(Json::dumpUtf8(body));
+}
+
+QString TAIClient::ExtractAnswerText(TAIProvider aProv, const QString& aCuerpo) {
+    JsonValue root;
+    if (!parseObject(aCuerpo, root)) return {};
+    switch (aProv) {
+    case aiAnthropic:
+        if (const JsonValue* content = arrayMember(root, "content")) {
+            // blocks of other types (thinking, tool use) come before the text
+            for (const JsonValue& block : *content)
+                if (block.is_object() && Json::str(block, "type") == QLatin1String("text"))
+                    return Json::str(block, "text");
+        }
+        return {};
+    case aiGemini: {
+        const JsonValue* candidates = arrayMember(root, "candidates");
+        if (!candidates || candidates->empty()) return {};
+        const JsonValue* content = member(candidates->front(), "content");
+        const JsonValue* parts = content ? arrayMember(*content, "parts") : nullptr;
+        QString text;
+        if (parts)
+            for (const JsonValue& part : *parts)
+                if (part.is_object()) text += Json::str(part, "text");
+        return text;
+    }
+    case aiOpenAI:
+    case aiCompatible: {
+        const JsonValue* choices = arrayMember(root, "choices");
+        if (!choices || choices->empty()) return {};
+        const JsonValue* message = member(choices->front(), "message");
+        return message && message->is_object() ? Json::str(*message, "content") : QString();
+    }
+    }
+    return {};
+}
+
+QString TAIClient::MensajeError(const QString& aCuerpo) {
+    if (aCuerpo.trimmed().isEmpty()) return {};
+    JsonValue root;
+    if (!parseObject(aCuerpo, root)) return {};
+    const JsonValue* error = member(root, "error");
+    if (!error) return {};
+    if (!error->is_object())
+        return error->is_array() ? QString::fromStdString(Json::dumpUtf8(*error)) : Json::asStr(*error);
+    const QString message = Json::str(*error, "message");
+    QString code = Json::str(*error, "code");
+    if (code.isEmpty()) code = Json::str(*error, "status");
+    return code.isEmpty() ? message : message + QStringLiteral(" (") + code + QLatin1Char(')');
+}
+
+TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+    TAIRespuesta r;
+    try {
+        Http::Request req;
+        req.method = "POST";
+        req.url = EndpointUrl(aProv);
+        req.connectTimeoutMs = Timeouts().Connect;
+        req.totalTimeoutMs = Timeouts().Preguntar;
+        req.addHeader("Content-Type", "application/json");
+        setAuthHeaders(aProv, TAI::Clave(aProv), req);
+        req.body = BuildRequestBody(aProv, aPrompt, aJson);
+
+        const Http::Response h = Http::Send(req);
+        if (!h.received) {
+            r.Error = h.error;
+            return r;
+        }
+        fillFromResponse(h, r);
+        if (r.Status == 200) {
+            r.Texto = stripCodeFence(ExtractAnswerText(aProv, r.Cuerpo));
+            r.Ok = !r.Texto.trimmed().isEmpty();
+        }
+    } catch (const std::exception& e) {
+        r.Ok = false;
+        r.Error = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) {
+    TAIRespuesta r;
+    aModelos.clear();
+    try {
+        Http::Request req;
+        req.method = "GET";
+        req.url = ModelsUrl(aProv);
+        req.connectTimeoutMs = Timeouts().Connect;
+        req.totalTimeoutMs = Timeouts().ListarModelos;
+        setAuthHeaders(aProv, TAI::Clave(aProv), req);
+
+        const Http::Response h = Http::Send(req);
+        if (!h.received) {
+            r.Error = h.error;
+            return r;
+        }
+        fillFromResponse(h, r);
+        JsonValue root;
+        if (r.Status != 200 || !parseObject(r.Cuerpo, root)) return r;
+        const JsonValue* list = arrayMember(root, "models");
+        if (!list) list = arrayMember(root, "data");
+        if (!list) return r;
+        for (const JsonValue& item : *list) {
+            if (!item.is_object()) continue;
+            QString name;
+            if (aProv == aiGemini) {
+                name = Json::str(item, "name");
+                if (name.startsWith(QStringLiteral("models/"))) name = name.mid(7);
+                if (const JsonValue* methods = member(item, "supportedGenerationMethods")) {
+                    bool generates = false;
+                    if (methods->is_array())
+                        for (const JsonValue& m : *methods)
+                            if (m.is_string() && m.get<std::string>() == "generateContent") generates = true;
+                    if (!generates) continue;
+                }
+            } else {
+                name = Json::str(item, "id");
+            }
+            if (!name.trimmed().isEmpty()) aModelos.append(name);
+        }
+        r.Ok = !aModelos.isEmpty();
+    } catch (const std::exception& e) {
+        aModelos.clear();
+        r.Ok = false;
+        r.Error = QString::fromUtf8(e.what());
+    }
+    return r;
+}

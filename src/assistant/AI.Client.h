@@ -1,0 +1,49 @@
+#pragma once
+// One prompt to the configured model service, or the list of its models.
+// Provider, address, model and key are read from TAI at the start of each call.
+// Nothing is thrown: every failure comes back in the result.
+//
+// A call blocks its caller until the answer or a time-out. Called on the
+// thread of the application object, the transfer runs on a worker thread while
+// a local event loop keeps the windows painted; user input (including closing
+// a window) waits until the call returns, so no command can be re-entered.
+#include "assistant/AI.Providers.h"
+
+#include <QString>
+#include <QStringList>
+
+struct TAIRespuesta {
+    bool Ok = false;    // the request produced something usable
+    QString Texto;      // the answer text (Preguntar only)
+    int Status = 0;     // HTTP status; 0 when no response arrived
+    QString StatusText; // HTTP reason phrase
+    QString Cuerpo;     // raw response body
+    QString Error;      // the service's error message, or the transport failure
+};
+
+// Time-outs of the transfers, in milliseconds.
+struct TAITimeouts {
+    int Connect = 15000;
+    int Preguntar = 180000;
+    int ListarModelos = 60000;
+};
+
+class TAIClient {
+public:
+    // One POST of aPrompt; aJson asks for JSON output where the provider's format allows it.
+    static TAIRespuesta Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    // Clears aModelos and fills it with the model names the service lists, in its order.
+    static TAIRespuesta ListarModelos(TAIProvider aProv, QStringList& aModelos);
+    // The error message found in a response body ("" when there is none).
+    static QString MensajeError(const QString& aCuerpo);
+
+    // The time-outs in force (tests shorten them).
+    static TAITimeouts& Timeouts();
+
+    // The steps of the two calls: request address, model-list address, request
+    // body and answer text of a provider (public for the tests).
+    static QString EndpointUrl(TAIProvider aProv);
+    static QString ModelsUrl(TAIProvider aProv);
+    static QByteArray BuildRequestBody(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    static QString ExtractAnswerText(TAIProvider aProv, const QString& aCuerpo);
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The model services the assistant can talk to, and their settings (key,
+// address, model, the default provider and the "optimiza" switch), kept in the
+// object "ai" of the application options (Opciones.setOp). Keys are stored
+// protected for the current user, as "enc:" followed by upper-case hexadecimal.
+//
+// The setters change the settings in memory only; the caller saves them
+// (DM->SaveSettings(paHome)). MigrateLegacyKeys saves by itself.
+#include <QString>
+
+enum TAIProvider { aiOpenAI, aiAnthropic, aiGemini, aiCompatible };
+
+struct TAIProviderDef {
+    QString Id;    // key of the provider in the settings
+    QString Name;  // shown to the user
+    QString Url;   // default address
+    QString Model; // default model
+    bool GeneraImagenes = false;
+};
+
+class TAI {
+public:
+    static constexpr TAIProvider kProviders[] = {aiOpenAI, aiAnthropic, aiGemini, aiCompatible};
+
+    static TAIProviderDef Def(TAIProvider aProv);
+    // The provider whose Id equals aId ignoring ASCII case; aiAnthropic when none does.
+    static TAIProvider DesdeId(const QString& aId);
+
+    // The provider's key, unprotected; "" when none is stored or it cannot be
+    // unprotected (damaged, or protected by another user).
+    static QString Clave(TAIProvider aProv);
+    // Stores the protected form of aClave ("" for an empty key). When the key
+    // cannot be protected, the stored value stays as it was (nothing is ever
+    // stored in plain text) and false is returned.
+    static bool SetClave(TAIProvider aProv, const QString& aClave);
+    static bool TieneClave(TAIProvider aProv);
+
+    // The stored address / model, or the definition's default when empty.
+    static QString Url(TAIProvider aProv);
+    static void SetUrl(TAIProvider aProv, const QString& aUrl);
+    static QString Modelo(TAIProvider aProv);
+    static void SetModelo(TAIProvider aProv, const QString& aModelo);
+
+    static TAIProvider ProveedorTexto();
+    static void SetProveedorTexto(TAIProvider aProv);
+    static TAIProvider ProveedorImagen();
+    static void SetProveedorImagen(TAIProvider aProv);
+
+    static bool Optimiza();
+    static void SetOptimiza(bool aValor);
+
+    // Moves plain-text keys of older versions into the protected provider keys
+    // and saves the settings that changed. A key already held is never
+    // overwritten; a legacy key is emptied only once it is safely stored.
+    static void MigrateLegacyKeys();
+
+private:
+    // The stored form of a key: "enc:" + hexadecimal, or "" when it cannot be protected.
+    static QString ProtegerClave(const QString& aClave);
+    // The key of a stored form (see Clave).
+    static QString DesprotegerClave(const QString& aStored);
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Plain-text summaries of a project's code index for the prompts of the AI
+// commands. Every summary is bounded by a character budget: after each piece
+// is appended the length is compared with the budget and the summary stops
+// when it is greater (so it may exceed the budget by its last piece).
+#include <QString>
+#include <QStringList>
+
+class SqlDatabase;
+
+class TContextoCodigo {
+public:
+    // Whether the project has indexed files; false on any database failure.
+    static bool HayIndice(SqlDatabase& aConexion, int aIdProyecto);
+    // Types declared in interface sections, by file, with their public members.
+    static QString Arquitectura(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres);
+    // Every declaration of one file, with line numbers, and the units it uses.
+    static QString Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMaxCaracteres);
+    // One line with the names of the project's units.
+    static QString Unidades(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres);
+    // The units, then the declarations whose name or file matches a word of a section title.
+    static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo, int aMaxCaracteres);
+    // Declarations whose name contains a text, exact names first.
+    static QString Busca(SqlDatabase& aConexion, int aIdProyecto, const QString& aTexto, int aMaxCaracteres);
+
+    // Helpers of the summaries.
+    static QString KindWord(int aKind);
+    static QString MemberText(const QString& aFirma, const QString& aNombre);
+    static QStringList TitleWords(const QString& aTitulo);
+};

@@ -1,0 +1,667 @@
+#include "assistant/Code.Parser.Pascal.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringView>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum TTipoToken : quint8 { ttFin, ttIdent, ttNumero, ttCadena, ttSimbolo };
+
+// Keywords the reader looks at, found once per identifier while scanning.
+enum Kw : quint8 {
+    kwNone,
+    kwUnit, kwProgram, kwLibrary, kwInterface, kwImplementation, kwUses, kwIn, kwType, kwConst, kwVar,
+    kwThreadvar, kwResourcestring, kwProcedure, kwFunction, kwConstructor, kwDestructor, kwOperator,
+    kwClass, kwPacked, kwDispinterface, kwRecord, kwObject, kwOf, kwEnd, kwCase, kwStrict, kwPrivate,
+    kwProtected, kwPublic, kwPublished, kwAutomated, kwProperty
+};
+
+struct KwEntry {
+    const char* word;
+    Kw kw;
+};
+
+const KwEntry kKeywords[] = {
+    {"unit", kwUnit},           {"program", kwProgram},
+    {"library", kwLibrary},     {"interface", kwInterface},
+    {"implementation", kwImplementation},
+    {"uses", kwUses},           {"in", kwIn},
+    {"type", kwType},           {"const", kwConst},
+    {"var", kwVar},             {"threadvar", kwThreadvar},
+    {"resourcestring", kwResourcestring},
+    {"procedure", kwProcedure}, {"function", kwFunction},
+    {"constructor", kwConstructor},
+    {"destructor", kwDestructor},
+    {"operator", kwOperator},   {"class", kwClass},
+    {"packed", kwPacked},       {"dispinterface", kwDispinterface},
+    {"record", kwRecord},       {"object", kwObject},
+    {"of", kwOf},               {"end", kwEnd},
+    {"case", kwCase},           {"strict", kwStrict},
+    {"private", kwPrivate},     {"protected", kwProtected},
+    {"public", kwPublic},       {"published", kwPublished},
+    {"automated", kwAutomated}, {"property", kwProperty},
+};
+
+constexpr int kMaxKwLen = 14;
+
+// Keywords grouped by length and first letter, so that an identifier is
+// compared with two or three candidates at most.
+struct KwTable {
+    struct Slot {
+        const KwEntry* entries[4] = {};
+        int count = 0;
+    };
+    Slot byLen[kMaxKwLen + 1][32];
+    KwTable() {
+        for (const KwEntry& e : kKeywords) {
+            const int len = static_cast<int>(std::strlen(e.word));
+            Slot& s = byLen[len][e.word[0] & 31];
+            s.entries[s.count++] = &e;
+        }
+    }
+};
+
+Kw keywordOf(const QChar* p, int len) {
+    if (len < 2 || len > kMaxKwLen) return kwNone;
+    static const KwTable table;
+    char buf[kMaxKwLen + 1];
+    for (int k = 0; k < len; ++k) {
+        const char16_t c = p[k].unicode();
+        // Identifiers hold only ASCII letters, digits and "_": setting bit 5
+        // lower-cases the letters and cannot turn anything else into a letter.
+        buf[k] = static_cast<char>(c | 0x20);
+    }
+    const KwTable::Slot& slot = table.byLen[len][buf[0] & 31];
+    for (int i = 0; i < slot.count; ++i)
+        if (std::memcmp(slot.entries[i]->word, buf, static_cast<size_t>(len)) == 0) return slot.entries[i]->kw;
+    return kwNone;
+}
+
+struct TToken {
+    TTipoToken Tipo = ttFin;
+    Kw kw = kwNone;
+    int start = 0; // position of the text in the source
+    int len = 0;
+    int Linea = 0;
+};
+
+inline bool isLetter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+inline bool isHexLetter(char16_t c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+const char16_t* const kTwoCharSymbols[] = {u":=", u"<>", u"<=", u">=", u"..", u"+=", u"-=", u"*=", u"/="};
+
+std::vector<TToken> scan(const QString& src) {
+    std::vector<TToken> toks;
+    toks.reserve(static_cast<size_t>(src.size() / 5) + 64);
+    const char16_t* s = reinterpret_cast<const char16_t*>(src.constData());
+    const int n = static_cast<int>(src.size());
+    int i = 0;
+    int line = 1;
+    while (i < n) {
+        const char16_t c = s[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+            while (i < n && s[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '{') {
+            ++i;
+            while (i < n && s[i] != '}') {
+                if (s[i] == '\n') ++line;
+                ++i;
+            }
+            if (i < n) ++i;
+            continue;
+        }
+        if (c == '(' && i + 1 < n && s[i + 1] == '*') {
+            i += 2;
+            while (i < n && !(s[i] == '*' && i + 1 < n && s[i + 1] == ')')) {
+                if (s[i] == '\n') ++line;
+                ++i;
+            }
+            if (i < n) i += 2;
+            continue;
+        }
+        TToken t;
+        if (c == '\'') {
+            ++i;
+            while (i < n) {
+                if (s[i] == '\'') {
+                    if (i + 1 < n && s[i + 1] == '\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (s[i] == '\n') ++line;
+                ++i;
+            }
+            t.Tipo = ttCadena;
+            t.Linea = line;
+            toks.push_back(t);
+            continue;
+        }
+        if (c == '&' || isLetter(c)) {
+            int start = c == '&' ? i + 1 : i;
+            i = start;
+            while (i < n && (isLetter(s[i]) || isDigit(s[i]))) ++i;
+            t.Tipo = ttIdent;
+            t.start = start;
+            t.len = i - start;
+            t.Linea = line;
+            t.kw = keywordOf(src.constData() + start, t.len);
+            toks.push_back(t);
+            continue;
+        }
+        if (c == '#' || c == '$' || isDigit(c)) {
+            int start = i++;
+            while (i < n) {
+                const char16_t d = s[i];
+                if (d == '.') {
+                    if (i + 1 < n && s[i + 1] == '.') break;
+                } else if (!isDigit(d) && !isHexLetter(d) && d != '_') {
+                    break;
+                }
+                ++i;
+            }
+            t.Tipo = ttNumero;
+            t.start = start;
+            t.len = i - start;
+            t.Linea = line;
+            toks.push_back(t);
+            continue;
+        }
+        t.Tipo = ttSimbolo;
+        t.start = i;
+        t.Linea = line;
+        t.len = 1;
+        if (i + 1 < n) {
+            for (const char16_t* two : kTwoCharSymbols)
+                if (c == two[0] && s[i + 1] == two[1]) {
+                    t.len = 2;
+                    break;
+                }
+            if (t.len == 1 && QChar::isHighSurrogate(c) && QChar::isLowSurrogate(s[i + 1])) t.len = 2;
+        }
+        i += t.len;
+        toks.push_back(t);
+    }
+    return toks;
+}
+
+bool isRoutineKw(Kw k) {
+    return k == kwProcedure || k == kwFunction || k == kwConstructor || k == kwDestructor || k == kwOperator;
+}
+
+class Reader {
+public:
+    Reader(const QString& src, std::vector<TToken> toks) : m_src(src), m_toks(std::move(toks)) {}
+
+    QList<TSimbolo> run();
+
+private:
+    const QString& m_src;
+    std::vector<TToken> m_toks;
+    int m_i = 0;
+    bool m_interfaz = false;
+    QList<TSimbolo> m_out;
+
+    int count() const { return static_cast<int>(m_toks.size()); }
+    const TToken& peek(int k = 0) const {
+        static const TToken fin;
+        const int j = m_i + k;
+        return (j >= 0 && j < count()) ? m_toks[static_cast<size_t>(j)] : fin;
+    }
+    void advance() {
+        if (m_i < count()) ++m_i;
+    }
+    QStringView text(const TToken& t) const {
+        if (t.Tipo == ttCadena) return u"''";
+        return QStringView(m_src).mid(t.start, t.len);
+    }
+    static bool isKw(const TToken& t, Kw k) { return t.Tipo == ttIdent && t.kw == k; }
+    bool isSym(const TToken& t, char16_t c) const {
+        return t.Tipo == ttSimbolo && t.len == 1 && m_src.at(t.start).unicode() == c;
+    }
+    static bool isIdent(const TToken& t) { return t.Tipo == ttIdent; }
+
+    QString qualifiedName();
+    void skipToSemicolon();
+    QString signature(int a, int b) const;
+    int add(TTipoSimbolo tipo, const QString& nombre, int linea, int padre);
+
+    void uses();
+    void routine();
+    void typeDeclaration();
+    void typeBody(int padre);
+    void removeDuplicates();
+};
+
+QString Reader::qualifiedName() {
+    QString name;
+    while (isIdent(peek())) {
+        name += text(peek());
+        advance();
+        if (isSym(peek(), '<')) {
+            int depth = 0;
+            while (m_i < count()) {
+                if (isSym(peek(), '<')) ++depth;
+                else if (isSym(peek(), '>')) --depth;
+                advance();
+                if (depth == 0) break;
+            }
+        }
+        if (isSym(peek(), '.') && isIdent(peek(1))) {
+            name += QLatin1Char('.');
+            advance();
+        } else {
+            break;
+        }
+    }
+    return name;
+}
+
+void Reader::skipToSemicolon() {
+    int depth = 0;
+    while (m_i < count()) {
+        const TToken& t = peek();
+        if (t.Tipo == ttSimbolo && t.len == 1) {
+            const char16_t c = m_src.at(t.start).unicode();
+            if (c == ';' && depth <= 0) return;
+            if (c == '(' || c == '[') ++depth;
+            else if (c == ')' || c == ']') --depth;
+        }
+        advance();
+    }
+}
+
+QString Reader::signature(int a, int b) const {
+    QString r;
+    if (a < 0) a = 0;
+    if (b >= count()) b = count() - 1;
+    for (int k = a; k <= b; ++k) {
+        const QStringView t = text(m_toks[static_cast<size_t>(k)]);
+        if (!r.isEmpty()) {
+            bool tight = false;
+            if (t.size() == 1) {
+                switch (t.at(0).unicode()) {
+                case ',': case ';': case ':': case '(': case ')': case '[': case ']': case '.': case '<': case '>':
+                    tight = true;
+                    break;
+                default: break;
+                }
+            }
+            if (!tight) {
+                switch (r.back().unicode()) {
+                case '(': case '[': case '.': case '<': case '@': tight = true; break;
+                default: break;
+                }
+            }
+            if (!tight) r += QLatin1Char(' ');
+        }
+        r += t;
+    }
+    return r;
+}
+
+int Reader::add(TTipoSimbolo tipo, const QString& nombre, int linea, int padre) {
+    TSimbolo s;
+    s.Tipo = tipo;
+    s.Nombre = nombre;
+    s.Linea = linea;
+    s.Padre = padre;
+    s.EnInterfaz = m_interfaz;
+    m_out.append(s);
+    return static_cast<int>(m_out.size()) - 1;
+}
+
+void Reader::uses() {
+    advance();
+    while (m_i < count() && !isSym(peek(), ';')) {
+        if (isIdent(peek())) {
+            const int linea = peek().Linea;
+            const QString name = qualifiedName();
+            if (isKw(peek(), kwIn)) {
+                advance();
+                if (peek().Tipo == ttCadena) advance();
+            }
+            if (!name.isEmpty()) add(tsUsa, name, linea, -1);
+        } else {
+            advance();
+        }
+        if (isSym(peek(), ',')) advance();
+    }
+}
+
+void Reader::routine() {
+    const int start = m_i;
+    if (isKw(peek(), kwClass)) advance();
+    const int linea = peek().Linea;
+    advance();
+    const QString name = qualifiedName();
+    skipToSemicolon();
+    if (!name.isEmpty()) {
+        const int k = add(tsRutina, name, linea, -1);
+        m_out[k].Firma = signature(start, m_i);
+    }
+    advance();
+}
+
+void Reader::typeDeclaration() {
+    const int linea = peek().Linea;
+    const QString name = qualifiedName();
+    if (name.isEmpty()) {
+        advance();
+        return;
+    }
+    if (!isSym(peek(), '=')) {
+        skipToSemicolon();
+        advance();
+        return;
+    }
+    advance();
+    if (isKw(peek(), kwPacked)) advance();
+    if (isKw(peek(), kwType)) advance();
+    TTipoSimbolo tipo;
+    const TToken& t = peek();
+    if (isKw(t, kwClass)) tipo = tsClase;
+    else if (isKw(t, kwInterface) || isKw(t, kwDispinterface)) tipo = tsInterfaz;
+    else if (isKw(t, kwRecord) || isKw(t, kwObject)) tipo = tsRegistro;
+    else {
+        skipToSemicolon();
+        advance();
+        return;
+    }
+    advance();
+    if (tipo == tsClase && isKw(peek(), kwOf)) {
+        skipToSemicolon();
+        advance();
+        return;
+    }
+    if (isSym(peek(), ';')) {
+        advance();
+        return;
+    }
+    QString ancestro;
+    if (isSym(peek(), '(')) {
+        advance();
+        ancestro = qualifiedName();
+        while (m_i < count() && !isSym(peek(), ')')) advance();
+        advance();
+        if (isSym(peek(), ';')) {
+            const int k = add(tsClase, name, linea, -1);
+            m_out[k].Ancestro = ancestro;
+            advance();
+            return;
+        }
+    }
+    if (isSym(peek(), '[')) {
+        while (m_i < count() && !isSym(peek(), ']')) advance();
+    }
+    const int k = add(tipo, name, linea, -1);
+    m_out[k].Ancestro = ancestro;
+    typeBody(k);
+    if (isSym(peek(), ';')) advance();
+}
+
+void Reader::typeBody(int padre) {
+    TVisibilidad visib = viNinguna;
+    int depth = 0;
+    while (m_i < count()) {
+        const TToken& t = peek();
+        if (t.Tipo == ttIdent) {
+            switch (t.kw) {
+            case kwEnd:
+                if (depth == 0) {
+                    advance();
+                    return;
+                }
+                --depth;
+                advance();
+                continue;
+            case kwRecord:
+                ++depth;
+                advance();
+                continue;
+            case kwCase: {
+                advance();
+                int c = 0;
+                while (m_i < count()) {
+                    if (isKw(peek(), kwEnd)) {
+                        if (c == 0) break;
+                        --c;
+                    } else if (isKw(peek(), kwRecord)) {
+                        ++c;
+                    }
+                    advance();
+                }
+                continue;
+            }
+            case kwStrict: advance(); continue;
+            case kwPrivate: visib = viPrivate; advance(); continue;
+            case kwProtected: visib = viProtected; advance(); continue;
+            case kwPublic: visib = viPublic; advance(); continue;
+            case kwPublished:
+            case kwAutomated: visib = viPublished; advance(); continue;
+            case kwClass: {
+                const TToken& n = peek(1);
+                if (n.Tipo == ttIdent && (isRoutineKw(n.kw) || n.kw == kwVar || n.kw == kwProperty)) {
+                    advance();
+                    continue;
+                }
+                advance(); // a lone "class"
+                continue;
+            }
+            case kwProcedure:
+            case kwFunction:
+            case kwConstructor:
+            case kwDestructor:
+            case kwOperator:
+            case kwProperty: {
+                if (!isIdent(peek(1))) {
+                    skipToSemicolon();
+                    advance();
+                    continue;
+                }
+                const int start = m_i;
+                const int linea = t.Linea;
+                const TTipoSimbolo tipo = t.kw == kwProperty ? tsPropiedad : tsMetodo;
+                advance();
+                const QString name = qualifiedName();
+                skipToSemicolon();
+                if (!name.isEmpty()) {
+                    const int k = add(tipo, name, linea, padre);
+                    m_out[k].Firma = signature(start, m_i);
+                    m_out[k].Visib = visib;
+                }
+                advance();
+                continue;
+            }
+            case kwConst:
+            case kwVar:
+            case kwType: advance(); continue;
+            default: break;
+            }
+            // A field list: names separated by commas, then ":" and the type.
+            const int first = m_i;
+            const int linea = t.Linea;
+            QList<QString> names;
+            names.append(text(t).toString());
+            advance();
+            while (isSym(peek(), ',') && isIdent(peek(1))) {
+                advance();
+                names.append(text(peek()).toString());
+                advance();
+            }
+            if (isSym(peek(), ':')) {
+                const int colon = m_i;
+                skipToSemicolon();
+                const QString tipoTexto = signature(colon + 1, m_i - 1);
+                for (const QString& nm : names) {
+                    const int k = add(tsCampo, nm, linea, padre);
+                    m_out[k].Firma = tipoTexto;
+                    m_out[k].Visib = visib;
+                }
+                advance();
+                continue;
+            }
+            // Not a field (a directive, a constant, a nested type name): step over
+            // the first word only, so that nothing after it is lost.
+            m_i = first;
+            advance();
+            continue;
+        }
+        advance();
+    }
+}
+
+QString lowerAscii(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return r;
+}
+
+void Reader::removeDuplicates() {
+    const int n = static_cast<int>(m_out.size());
+    if (n == 0) return;
+    QSet<QString> methods;    // "class.method" of methods read in type bodies
+    QSet<QString> interfaced; // routines declared in the interface section
+    for (const TSimbolo& s : std::as_const(m_out)) {
+        if (s.Tipo == tsMetodo && s.Padre >= 0 && s.Padre < n)
+            methods.insert(lowerAscii(m_out[s.Padre].Nombre) + QLatin1Char('\x01') + lowerAscii(s.Nombre));
+        else if (s.Tipo == tsRutina && s.EnInterfaz)
+            interfaced.insert(lowerAscii(s.Nombre));
+    }
+    std::vector<bool> drop(static_cast<size_t>(n), false);
+    for (int j = 0; j < n; ++j) {
+        const TSimbolo& s = m_out[j];
+        if (s.Tipo != tsRutina) continue;
+        const int dot = static_cast<int>(s.Nombre.indexOf(QLatin1Char('.')));
+        if (dot >= 0) {
+            const QString key =
+                lowerAscii(s.Nombre.left(dot)) + QLatin1Char('\x01') + lowerAscii(s.Nombre.mid(dot + 1));
+            if (methods.contains(key)) drop[static_cast<size_t>(j)] = true;
+        } else if (!s.EnInterfaz && interfaced.contains(lowerAscii(s.Nombre))) {
+            drop[static_cast<size_t>(j)] = true;
+        }
+    }
+    std::vector<int> newIndex(static_cast<size_t>(n), -1);
+    QList<TSimbolo> kept;
+    kept.reserve(n);
+    for (int j = 0; j < n; ++j) {
+        if (drop[static_cast<size_t>(j)]) continue;
+        newIndex[static_cast<size_t>(j)] = static_cast<int>(kept.size());
+        kept.append(std::move(m_out[j]));
+    }
+    for (TSimbolo& s : kept)
+        if (s.Padre >= 0 && s.Padre < n) s.Padre = newIndex[static_cast<size_t>(s.Padre)];
+    m_out = std::move(kept);
+}
+
+QList<TSimbolo> Reader::run() {
+    bool typeSection = false;
+    while (m_i < count()) {
+        const TToken& t = peek();
+        if (t.Tipo != ttIdent) {
+            advance();
+            continue;
+        }
+        switch (t.kw) {
+        case kwUnit:
+        case kwProgram:
+        case kwLibrary:
+            if (m_out.isEmpty()) {
+                const int linea = t.Linea;
+                advance();
+                const QString name = qualifiedName();
+                if (!name.isEmpty()) add(tsUnidad, name, linea, -1);
+                continue;
+            }
+            break;
+        case kwInterface:
+            if (!isSym(peek(-1), '=')) {
+                m_interfaz = true;
+                typeSection = false;
+                advance();
+                continue;
+            }
+            break;
+        case kwImplementation:
+            m_interfaz = false;
+            typeSection = false;
+            advance();
+            continue;
+        case kwUses:
+            uses();
+            advance();
+            continue;
+        case kwType:
+            typeSection = true;
+            advance();
+            continue;
+        case kwConst:
+        case kwVar:
+        case kwThreadvar:
+        case kwResourcestring:
+            typeSection = false;
+            advance();
+            continue;
+        case kwProcedure:
+        case kwFunction:
+        case kwConstructor:
+        case kwDestructor:
+        case kwOperator:
+            typeSection = false;
+            routine();
+            continue;
+        case kwClass:
+            if (peek(1).Tipo == ttIdent && isRoutineKw(peek(1).kw)) {
+                typeSection = false;
+                routine();
+                continue;
+            }
+            break;
+        default: break;
+        }
+        if (typeSection) {
+            typeDeclaration();
+            continue;
+        }
+        advance();
+    }
+    removeDuplicates();
+    return m_out;
+}
+
+} // namespace
+
+QList<TSimbolo> TParserPascal::Analiza(const QString& aFuente) {
+    Reader reader(aFuente, scan(aFuente));
+    return reader.run();
+}
+
+QString TParserPascal::NombreCompleto(const QList<TSimbolo>& aSimbolos, int aIndice) {
+    const int n = static_cast<int>(aSimbolos.size());
+    if (aIndice < 0 || aIndice >= n) return {};
+    QString name = aSimbolos[aIndice].Nombre;
+    int p = aSimbolos[aIndice].Padre;
+    for (int steps = 0; steps < 16 && p >= 0 && p < n; ++steps) {
+        name = aSimbolos[p].Nombre + QLatin1Char('.') + name;
+        p = aSimbolos[p].Padre;
+    }
+    return name;
+}

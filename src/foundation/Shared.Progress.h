@@ -1,0 +1,37 @@
+#pragma once
+// The progress box of long loops run on the user-interface thread: each step
+// updates it, lets the window process its events and learns whether the user
+// asked to stop. It cannot be closed; closing asks to stop after the step.
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TFProgreso : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFProgreso(QWidget* parent = nullptr);
+
+    void Inicia(const QString& aTitulo, int aTotal);
+    // Shows step aHecho; false once the user has asked to stop.
+    bool Paso(const QString& aDetalle, int aHecho);
+    bool Cancelado() const { return fCancelado; }
+
+    QLabel* labTitulo;
+    QLabel* labDetalle;
+    QProgressBar* pbBarra;
+    QLabel* labPaso;
+    QPushButton* butCancelar;
+
+public slots:
+    void butCancelarClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    bool fCancelado = false;
+    int fTotal = 0;
+};

@@ -1,0 +1,4 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code.Snippets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code.Style.cpp
+)

@@ -1,0 +1,570 @@
+#include "platform/HtmlDoc.h"
+
+#include <gumbo.h>
+
+#include <QSet>
+
+namespace {
+
+const QSet<QString>& voidElements() {
+    static const QSet<QString> s = {"area",   "base",  "br",     "col",      "embed",   "hr",
+                                    "img",    "input", "keygen", "link",     "meta",    "param",
+                                    "source", "track", "wbr",    "basefont", "bgsound", "frame"};
+    return s;
+}
+
+bool isRawTextParent(const HtmlNode* n) {
+    if (!n || !n->isElement() || n->ns() != HtmlNode::Html) return false;
+    static const QSet<QString> s = {"style", "script", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+    return s.contains(n->tag());
+}
+
+QString fromPiece(const GumboStringPiece& p) {
+    return QString::fromUtf8(p.data, qsizetype(p.length));
+}
+
+QString elementName(const GumboElement& e) {
+    QString name;
+    if (e.tag != GUMBO_TAG_UNKNOWN) {
+        name = QString::fromUtf8(gumbo_normalized_tagname(e.tag));
+    } else if (e.original_tag.length > 0) {
+        GumboStringPiece p = e.original_tag;
+        gumbo_tag_from_original_text(&p);
+        name = fromPiece(p);
+        qsizetype cut = 0;
+        while (cut < name.size() && !name[cut].isSpace() && name[cut] != QLatin1Char('/'))
+            ++cut;
+        name = name.left(cut).toLower();
+    }
+    if (e.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        const QByteArray lower = name.toLower().toUtf8();
+        const GumboStringPiece piece{lower.constData(), size_t(lower.size())};
+        if (const char* svg = gumbo_normalize_svg_tagname(&piece)) name = QString::fromUtf8(svg);
+    }
+    return name;
+}
+
+QString attrName(const GumboAttribute* a) {
+    const QString n = QString::fromUtf8(a->name);
+    switch (a->attr_namespace) {
+    case GUMBO_ATTR_NAMESPACE_XLINK:
+        return QStringLiteral("xlink:") + n;
+    case GUMBO_ATTR_NAMESPACE_XML:
+        return QStringLiteral("xml:") + n;
+    case GUMBO_ATTR_NAMESPACE_XMLNS:
+        return n == QLatin1String("xmlns") ? n : QStringLiteral("xmlns:") + n;
+    default:
+        return n;
+    }
+}
+
+// True when the end tag text closes an element of this name (not an outer one).
+bool endTagMatches(const GumboStringPiece& endTag, const QString& tag) {
+    QString t = fromPiece(endTag);
+    if (!t.startsWith(QLatin1String("</")) || !t.endsWith(QLatin1Char('>'))) return false;
+    t = t.mid(2, t.size() - 3).trimmed();
+    return t.compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+GumboTag contextTag(const HtmlNode* n) {
+    if (!n || !n->isElement()) return GUMBO_TAG_BODY;
+    const QByteArray t = n->tag().toUtf8();
+    GumboTag tag = gumbo_tag_enum(t.constData());
+    if (tag == GUMBO_TAG_UNKNOWN || tag == GUMBO_TAG_HTML) return GUMBO_TAG_BODY;
+    return tag;
+}
+
+GumboNamespaceEnum contextNs(const HtmlNode* n) {
+    if (!n || !n->isElement()) return GUMBO_NAMESPACE_HTML;
+    return n->ns() == HtmlNode::Svg      ? GUMBO_NAMESPACE_SVG
+           : n->ns() == HtmlNode::MathMl ? GUMBO_NAMESPACE_MATHML
+                                         : GUMBO_NAMESPACE_HTML;
+}
+
+} // namespace
+
+// Turns gumbo's tree into ours.
+struct HtmlBuilder {
+    bool keepPositions = true;
+    const char* buffer = nullptr; // the parsed text, for text runs that began with CR LF
+
+    std::unique_ptr<HtmlNode> convert(const GumboNode* g) {
+        auto n = std::make_unique<HtmlNode>();
+        switch (g->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+            n->m_type = HtmlNode::Text;
+            n->m_text = QString::fromUtf8(g->v.text.text);
+            if (keepPositions && g->parse_flags == GUMBO_INSERTION_NORMAL) {
+                GumboStringPiece piece = g->v.text.original_text;
+                // The parser reports a CR LF run from its LF.
+                if (buffer && piece.length > 0 && piece.data > buffer && piece.data[0] == '\n' &&
+                    piece.data[-1] == '\r') {
+                    --piece.data;
+                    ++piece.length;
+                }
+                const QString orig = fromPiece(piece);
+                if (!orig.isEmpty() && !orig.contains(QLatin1Char('<'))) n->m_origText = orig;
+            }
+            return n;
+        case GUMBO_NODE_CDATA:
+            n->m_type = HtmlNode::CData;
+            n->m_text = QString::fromUtf8(g->v.text.text);
+            return n;
+        case GUMBO_NODE_COMMENT:
+            n->m_type = HtmlNode::Comment;
+            n->m_text = QString::fromUtf8(g->v.text.text);
+            return n;
+        case GUMBO_NODE_DOCUMENT:
+            n->m_type = HtmlNode::Document;
+            addChildren(n.get(), &g->v.document.children);
+            return n;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            break;
+        }
+        const GumboElement& e = g->v.element;
+        n->m_type = HtmlNode::Element;
+        n->m_ns = e.tag_namespace == GUMBO_NAMESPACE_SVG      ? HtmlNode::Svg
+                  : e.tag_namespace == GUMBO_NAMESPACE_MATHML ? HtmlNode::MathMl
+                                                              : HtmlNode::Html;
+        n->m_tag = elementName(e);
+        n->m_implied = (g->parse_flags & GUMBO_INSERTION_IMPLIED) && e.original_tag.length == 0;
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            HtmlAttr attr;
+            attr.name = attrName(a);
+            attr.value = QString::fromUtf8(a->value);
+            attr.bare = a->original_value.length == 0 && attr.value.isEmpty();
+            n->m_attrs.append(attr);
+        }
+        const QString orig = fromPiece(e.original_tag);
+        if (keepPositions && !n->m_implied && orig.startsWith(QLatin1Char('<'))) {
+            n->m_origStart = orig;
+            if (endTagMatches(e.original_end_tag, n->m_tag)) n->m_origEnd = fromPiece(e.original_end_tag);
+        }
+        if (orig.endsWith(QLatin1String("/>")))
+            n->m_closing = orig.endsWith(QLatin1String(" />")) ? QStringLiteral(" />") : QStringLiteral("/>");
+        if (keepPositions && e.original_tag.length > 0) {
+            const unsigned badFlags = GUMBO_INSERTION_IMPLICIT_END_TAG |
+                                      GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                      GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
+                                      GUMBO_INSERTION_ADOPTION_AGENCY_MOVED | GUMBO_INSERTION_FOSTER_PARENTED;
+            const bool selfEnded = (n->m_ns == HtmlNode::Html && HtmlIsVoidElement(n->m_tag)) ||
+                                   (n->m_ns != HtmlNode::Html && !n->m_closing.isEmpty());
+            if (selfEnded && e.children.length == 0) {
+                n->m_srcStart = qsizetype(e.start_pos.offset);
+                n->m_srcEnd = n->m_srcStart + qsizetype(e.original_tag.length);
+            } else if (endTagMatches(e.original_end_tag, n->m_tag) && !(g->parse_flags & badFlags)) {
+                n->m_srcStart = qsizetype(e.start_pos.offset);
+                n->m_srcEnd = qsizetype(e.end_pos.offset + e.original_end_tag.length);
+            }
+        }
+        addChildren(n.get(), &e.children);
+        return n;
+    }
+
+    void addChildren(HtmlNode* parent, const GumboVector* v) {
+        for (unsigned i = 0; i < v->length; ++i)
+            parent->appendChild(convert(static_cast<const GumboNode*>(v->data[i])));
+    }
+
+    // Parses html as the content of an element with the given context.
+    std::vector<std::unique_ptr<HtmlNode>> parseNodes(const QByteArray& utf8, GumboTag ctx,
+                                                      GumboNamespaceEnum ns) {
+        GumboOptions opts = kGumboDefaultOptions;
+        opts.fragment_context = ctx;
+        opts.fragment_namespace = ns;
+        GumboOutput* out = gumbo_parse_with_options(&opts, utf8.constData(), size_t(utf8.size()));
+        std::vector<std::unique_ptr<HtmlNode>> nodes;
+        // For a fragment the root is an html element holding the parsed nodes.
+        const GumboVector* kids = &out->root->v.element.children;
+        for (unsigned i = 0; i < kids->length; ++i)
+            nodes.push_back(convert(static_cast<const GumboNode*>(kids->data[i])));
+        gumbo_destroy_output(&opts, out);
+        return nodes;
+    }
+};
+
+QString HtmlEscapeText(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case 0xA0:
+            out += QLatin1String("&nbsp;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString HtmlEscapeAttr(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case 0xA0:
+            out += QLatin1String("&nbsp;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool HtmlIsVoidElement(const QString& tag) {
+    return voidElements().contains(tag);
+}
+
+// ---- HtmlNode ----
+
+int HtmlNode::indexInParent() const {
+    if (!m_parent) return -1;
+    for (size_t i = 0; i < m_parent->m_children.size(); ++i)
+        if (m_parent->m_children[i].get() == this) return int(i);
+    return -1;
+}
+
+bool HtmlNode::hasAttribute(const QString& name) const {
+    for (const auto& a : m_attrs)
+        if (a.name == name) return true;
+    return false;
+}
+
+QString HtmlNode::attribute(const QString& name) const {
+    for (const auto& a : m_attrs)
+        if (a.name == name) return a.value;
+    return {};
+}
+
+void HtmlNode::setAttribute(const QString& name, const QString& value) {
+    m_implied = false;
+    m_origStart.clear();
+    for (auto& a : m_attrs)
+        if (a.name == name) {
+            a.value = value;
+            a.bare = false;
+            return;
+        }
+    m_attrs.append(HtmlAttr{name, value, false});
+}
+
+bool HtmlNode::removeAttribute(const QString& name) {
+    for (qsizetype i = 0; i < m_attrs.size(); ++i)
+        if (m_attrs[i].name == name) {
+            m_attrs.removeAt(i);
+            m_origStart.clear();
+            return true;
+        }
+    return false;
+}
+
+bool HtmlNode::hasClass(const QString& cls) const {
+    const QStringList parts = attribute(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return parts.contains(cls);
+}
+
+void HtmlNode::collectText(QString& out) const {
+    if (m_type == Text || m_type == CData) {
+        out += m_text;
+        return;
+    }
+    if (m_type == Comment) return;
+    for (const auto& c : m_children)
+        c->collectText(out);
+}
+
+QString HtmlNode::text() const {
+    if (m_type == Comment) return m_text;
+    QString out;
+    collectText(out);
+    return out;
+}
+
+void HtmlNode::setText(const QString& text) {
+    if (m_type != Element && m_type != Document) {
+        m_text = text;
+        m_origText.clear();
+        return;
+    }
+    m_children.clear();
+    if (!text.isEmpty()) appendChild(makeText(text));
+}
+
+void HtmlNode::writeChildren(QString& out) const {
+    for (const auto& c : m_children)
+        c->writeTo(out);
+}
+
+void HtmlNode::writeTo(QString& out) const {
+    switch (m_type) {
+    case Document:
+        writeChildren(out);
+        return;
+    case Text:
+        if (!m_origText.isEmpty())
+            out += m_origText;
+        else
+            out += isRawTextParent(m_parent) ? m_text : HtmlEscapeText(m_text);
+        return;
+    case CData:
+        out += QLatin1String("<![CDATA[") + m_text + QLatin1String("]]>");
+        return;
+    case Comment:
+        out += QLatin1String("<!--") + m_text + QLatin1String("-->");
+        return;
+    case Element:
+        break;
+    }
+    if (m_implied) {
+        writeChildren(out);
+        return;
+    }
+    const bool isVoid = m_ns == Html && HtmlIsVoidElement(m_tag);
+    // Only foreign (SVG, MathML) elements may close themselves.
+    const bool selfClosed = isVoid || (m_ns != Html && !m_closing.isEmpty() && m_children.empty());
+    if (!m_origStart.isEmpty() && (selfClosed || !m_origStart.endsWith(QLatin1String("/>")))) {
+        out += m_origStart;
+    } else {
+        out += QLatin1Char('<') + m_tag;
+        for (const auto& a : m_attrs) {
+            out += QLatin1Char(' ') + a.name;
+            if (!a.bare) out += QLatin1String("=\"") + HtmlEscapeAttr(a.value) + QLatin1Char('"');
+        }
+        out += selfClosed && !m_closing.isEmpty() ? m_closing : QStringLiteral(">");
+    }
+    if (selfClosed) return;
+    writeChildren(out);
+    out += m_origEnd.isEmpty() ? QLatin1String("</") + m_tag + QLatin1Char('>') : m_origEnd;
+}
+
+QString HtmlNode::innerHtml() const {
+    QString out;
+    writeChildren(out);
+    return out;
+}
+
+QString HtmlNode::outerHtml() const {
+    QString out;
+    writeTo(out);
+    return out;
+}
+
+void HtmlNode::setInnerHtml(const QString& html) {
+    HtmlBuilder b;
+    b.keepPositions = false;
+    auto nodes = b.parseNodes(html.toUtf8(), contextTag(this), contextNs(this));
+    m_children.clear();
+    for (auto& n : nodes)
+        appendChild(std::move(n));
+}
+
+HtmlNode* HtmlNode::replaceWith(const QString& html) {
+    if (!m_parent) return nullptr;
+    HtmlNode* parent = m_parent;
+    int idx = indexInParent();
+    HtmlBuilder b;
+    b.keepPositions = false;
+    auto nodes = b.parseNodes(html.toUtf8(), contextTag(parent), contextNs(parent));
+    auto self = parent->takeChild(idx); // destroyed at the end of this scope
+    HtmlNode* first = nullptr;
+    for (auto& n : nodes) {
+        HtmlNode* p = parent->insertChild(idx++, std::move(n));
+        if (!first) first = p;
+    }
+    return first;
+}
+
+void HtmlNode::remove() {
+    if (m_parent) m_parent->takeChild(indexInParent());
+}
+
+void HtmlNode::unwrap() {
+    if (!m_parent) return;
+    HtmlNode* parent = m_parent;
+    int idx = indexInParent();
+    std::vector<std::unique_ptr<HtmlNode>> kids = std::move(m_children);
+    m_children.clear();
+    auto self = parent->takeChild(idx);
+    for (auto& k : kids)
+        parent->insertChild(idx++, std::move(k));
+}
+
+bool HtmlNode::walk(const std::function<bool(HtmlNode*)>& fn) {
+    for (const auto& c : m_children) {
+        if (c->m_type != Element) continue;
+        if (!fn(c.get())) return false;
+        if (!c->walk(fn)) return false;
+    }
+    return true;
+}
+
+void HtmlNode::forEachElement(const std::function<bool(HtmlNode*)>& fn) {
+    walk(fn);
+}
+
+QList<HtmlNode*> HtmlNode::elements() {
+    QList<HtmlNode*> list;
+    walk([&](HtmlNode* n) {
+        list.append(n);
+        return true;
+    });
+    return list;
+}
+
+QList<HtmlNode*> HtmlNode::elementsByTag(const QString& tag) {
+    QList<HtmlNode*> list;
+    walk([&](HtmlNode* n) {
+        if (n->m_tag == tag) list.append(n);
+        return true;
+    });
+    return list;
+}
+
+HtmlNode* HtmlNode::firstElementById(const QString& id) {
+    HtmlNode* found = nullptr;
+    if (id.isEmpty()) return nullptr;
+    walk([&](HtmlNode* n) {
+        for (const auto& a : n->m_attrs)
+            if (a.name == QLatin1String("id") && a.value == id) {
+                found = n;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+std::unique_ptr<HtmlNode> HtmlNode::makeElement(const QString& tag) {
+    auto n = std::make_unique<HtmlNode>();
+    n->m_type = Element;
+    n->m_tag = tag.toLower();
+    return n;
+}
+
+std::unique_ptr<HtmlNode> HtmlNode::makeText(const QString& text) {
+    auto n = std::make_unique<HtmlNode>();
+    n->m_type = Text;
+    n->m_text = text;
+    return n;
+}
+
+HtmlNode* HtmlNode::appendChild(std::unique_ptr<HtmlNode> node) {
+    node->m_parent = this;
+    m_children.push_back(std::move(node));
+    return m_children.back().get();
+}
+
+HtmlNode* HtmlNode::insertChild(int index, std::unique_ptr<HtmlNode> node) {
+    node->m_parent = this;
+    index = std::clamp(index, 0, int(m_children.size()));
+    auto it = m_children.insert(m_children.begin() + index, std::move(node));
+    return it->get();
+}
+
+std::unique_ptr<HtmlNode> HtmlNode::takeChild(int index) {
+    if (index < 0 || index >= int(m_children.size())) return {};
+    auto n = std::move(m_children[size_t(index)]);
+    m_children.erase(m_children.begin() + index);
+    n->m_parent = nullptr;
+    return n;
+}
+
+// ---- HtmlDoc ----
+
+HtmlDoc::HtmlDoc() : m_root(std::make_unique<HtmlNode>()) {
+    m_root->m_type = HtmlNode::Document;
+}
+HtmlDoc::HtmlDoc(HtmlDoc&&) noexcept = default;
+HtmlDoc& HtmlDoc::operator=(HtmlDoc&&) noexcept = default;
+HtmlDoc::~HtmlDoc() = default;
+
+HtmlDoc HtmlDoc::parse(const QString& html) {
+    HtmlDoc d;
+    d.m_original = html;
+    d.m_originalUtf8 = html.toUtf8();
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, d.m_originalUtf8.constData(),
+                                                size_t(d.m_originalUtf8.size()));
+    HtmlBuilder b;
+    b.buffer = d.m_originalUtf8.constData();
+    d.m_root = b.convert(out->document);
+    const GumboDocument& gd = out->document->v.document;
+    const GumboElement& htmlEl = out->root->v.element;
+    const QByteArray before = d.m_originalUtf8.left(qsizetype(htmlEl.start_pos.offset));
+    if (gd.has_doctype && htmlEl.original_tag.length > 0 && !before.contains("<!--") &&
+        before.trimmed().startsWith("<!")) {
+        // The doctype as written, with the line end after it.
+        d.m_doctype = QString::fromUtf8(before);
+    } else if (gd.has_doctype) {
+        QString dt = QStringLiteral("<!DOCTYPE ") + QString::fromUtf8(gd.name);
+        const QString pub = QString::fromUtf8(gd.public_identifier);
+        const QString sys = QString::fromUtf8(gd.system_identifier);
+        if (!pub.isEmpty()) {
+            dt += QStringLiteral(" PUBLIC \"") + pub + QLatin1Char('"');
+            if (!sys.isEmpty()) dt += QStringLiteral(" \"") + sys + QLatin1Char('"');
+        } else if (!sys.isEmpty()) {
+            dt += QStringLiteral(" SYSTEM \"") + sys + QLatin1Char('"');
+        }
+        d.m_doctype = dt + QLatin1Char('>');
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    return d;
+}
+
+HtmlDoc HtmlDoc::parseFragment(const QString& html) {
+    HtmlDoc d;
+    d.m_fragment = true;
+    d.m_original = html;
+    d.m_originalUtf8 = html.toUtf8();
+    HtmlBuilder b;
+    b.buffer = d.m_originalUtf8.constData();
+    for (auto& n : b.parseNodes(d.m_originalUtf8, GUMBO_TAG_BODY, GUMBO_NAMESPACE_HTML))
+        d.m_root->appendChild(std::move(n));
+    return d;
+}
+
+HtmlNode* HtmlDoc::body() const {
+    const auto bodies = m_root->elementsByTag(QStringLiteral("body"));
+    return bodies.isEmpty() ? nullptr : bodies.first();
+}
+
+QString HtmlDoc::toHtml() const {
+    QString out = m_doctype;
+    m_root->writeTo(out);
+    return out;
+}
+
+QString HtmlDoc::spliceOuterHtml(const HtmlNode* el, const QString& newOuterHtml, bool* ok) const {
+    if (ok) *ok = false;
+    if (!el || el->m_srcStart < 0 || el->m_srcEnd < el->m_srcStart || el->m_srcEnd > m_originalUtf8.size())
+        return {};
+    // The node must belong to this document.
+    const HtmlNode* top = el;
+    while (top->m_parent)
+        top = top->m_parent;
+    if (top != m_root.get()) return {};
+    QByteArray out = m_originalUtf8.left(el->m_srcStart);
+    out += newOuterHtml.toUtf8();
+    out += m_originalUtf8.mid(el->m_srcEnd);
+    if (ok) *ok = true;
+    return QString::fromUtf8(out);
+}

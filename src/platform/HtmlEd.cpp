@@ -1,0 +1,260 @@
+#include "platform/HtmlEd.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+constexpr int kChunk = 256 * 1024; // characters per piece of loaded content
+const quint32 kWorld = QWebEngineScript::ApplicationWorld;
+
+QString readResource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// Only the editor's own page is ever shown: links and anything else that
+// would navigate are refused, and no window is opened.
+class HtmlEdPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    bool shown = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame) return false;
+        if (shown) return false;
+        shown = true;
+        return true;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString&) override {
+        if (level == ErrorMessageLevel) qWarning("htmled:%d: %s", line, qUtf8Printable(message));
+    }
+};
+} // namespace
+
+// The object the page module talks to.
+class HtmlEdHost : public QObject {
+    Q_OBJECT
+public:
+    explicit HtmlEdHost(HtmlEd* ed) : QObject(ed), m_ed(ed) {}
+public slots:
+    void ready() { m_ed->onReady(); }
+    void contentChanged() {
+        if (!m_ed->m_readOnly) emit m_ed->contentChanged();
+    }
+    void zoomBy(int delta) { m_ed->setScale(m_ed->scale() + delta); }
+
+private:
+    HtmlEd* m_ed;
+};
+
+HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
+    auto* page = new HtmlEdPage(this);
+    setPage(page);
+    QWebEngineSettings* s = page->settings();
+    // The content's own scripts never run; our module lives in its own world.
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_host = new HtmlEdHost(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("host"), m_host);
+    page->setWebChannel(m_channel, kWorld);
+
+    QWebEngineScript channelJs;
+    channelJs.setName(QStringLiteral("qwebchannel"));
+    channelJs.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+    channelJs.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    channelJs.setWorldId(kWorld);
+    channelJs.setRunsOnSubFrames(false);
+    QWebEngineScript module;
+    module.setName(QStringLiteral("htmled"));
+    module.setSourceCode(readResource(QStringLiteral(":/htmled/htmled.js")));
+    module.setInjectionPoint(QWebEngineScript::DocumentReady);
+    module.setWorldId(kWorld);
+    module.setRunsOnSubFrames(false);
+    page->scripts().insert(channelJs);
+    page->scripts().insert(module);
+
+    page->setHtml(readResource(QStringLiteral(":/htmled/page.html")),
+                  QUrl::fromLocalFile(QStringLiteral("/")));
+}
+
+HtmlEd::~HtmlEd() = default;
+
+void HtmlEd::onReady() {
+    if (m_ready) return;
+    m_ready = true;
+    const QStringList queued = std::exchange(m_queue, {});
+    for (const QString& s : queued)
+        page()->runJavaScript(s, kWorld);
+    emit ready();
+}
+
+bool HtmlEd::waitReady(int timeoutMs) {
+    if (m_ready) return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &HtmlEd::ready, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!m_ready) loop.exec();
+    return m_ready;
+}
+
+QString HtmlEd::jsString(const QString& s) {
+    // A JSON string is a JavaScript string literal; U+2028/9 are escaped by Qt too.
+    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+void HtmlEd::runAsync(const QString& script) {
+    if (!m_ready) {
+        m_queue.append(script);
+        return;
+    }
+    page()->runJavaScript(script, kWorld);
+}
+
+QVariant HtmlEd::evaluate(const QString& script, int timeoutMs) {
+    if (!waitReady(timeoutMs)) return {};
+    struct State {
+        bool done = false;
+        QVariant value;
+        QEventLoop loop;
+    };
+    auto state = std::make_shared<State>();
+    std::weak_ptr<State> weak = state;
+    page()->runJavaScript(script, kWorld, [weak](const QVariant& v) {
+        if (auto st = weak.lock()) {
+            st->value = v;
+            st->done = true;
+            st->loop.quit();
+        }
+    });
+    if (!state->done) {
+        QTimer::singleShot(timeoutMs, &state->loop, &QEventLoop::quit);
+        state->loop.exec();
+    }
+    return state->value;
+}
+
+void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
+    m_readOnly = readOnly;
+    runAsync(QStringLiteral("murelo.beginLoad()"));
+    qsizetype i = 0;
+    while (i < html.size()) {
+        qsizetype n = std::min<qsizetype>(kChunk, html.size() - i);
+        // Never split a surrogate pair between two pieces.
+        if (i + n < html.size() && html.at(i + n - 1).isHighSurrogate()) --n;
+        runAsync(QStringLiteral("murelo.appendChunk(") + jsString(html.mid(i, n)) + QLatin1Char(')'));
+        i += n;
+    }
+    runAsync(QStringLiteral("murelo.finishLoad(%1,%2)")
+                 .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
+                      caretTop ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void HtmlEd::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    runAsync(QStringLiteral("murelo.setReadOnly(%1)").arg(readOnly ? "true" : "false"));
+}
+
+void HtmlEd::caretToTop() {
+    runAsync(QStringLiteral("murelo.caretToTop()"));
+}
+
+QString HtmlEd::html() {
+    return evaluate(QStringLiteral("murelo.html()")).toString();
+}
+
+void HtmlEd::setStyles(const QString& css) {
+    m_css = css;
+    runAsync(QStringLiteral("murelo.setStyles(") + jsString(css) + QLatin1Char(')'));
+}
+
+QJsonObject HtmlEd::currentElement() {
+    return QJsonObject::fromVariantMap(evaluate(QStringLiteral("murelo.currentElement()")).toMap());
+}
+
+QJsonObject HtmlEd::blockElement() {
+    return QJsonObject::fromVariantMap(evaluate(QStringLiteral("murelo.blockElement()")).toMap());
+}
+
+bool HtmlEd::hasCurrentElement() {
+    return evaluate(QStringLiteral("murelo.hasCurrentElement()")).toBool();
+}
+
+bool HtmlEd::applyBlockTag(const QString& tag, const QString& id) {
+    return evaluate(QStringLiteral("murelo.applyBlockTag(%1,%2)").arg(jsString(tag), jsString(id))).toBool();
+}
+
+bool HtmlEd::toggleBlockClass(const QString& cls) {
+    return evaluate(QStringLiteral("murelo.toggleBlockClass(%1)").arg(jsString(cls))).toBool();
+}
+
+QList<QJsonObject> HtmlEd::inlineStyleElements() {
+    QList<QJsonObject> out;
+    for (const QVariant& v : evaluate(QStringLiteral("murelo.inlineStyleElements()")).toList())
+        out.append(QJsonObject::fromVariantMap(v.toMap()));
+    return out;
+}
+
+int HtmlEd::unwrapInlineStyles() {
+    return evaluate(QStringLiteral("murelo.unwrapInlineStyles()")).toInt();
+}
+
+QJsonObject HtmlEd::clearCellStyle() {
+    return QJsonObject::fromVariantMap(evaluate(QStringLiteral("murelo.clearCellStyle()")).toMap());
+}
+
+bool HtmlEd::cleanStyle() {
+    return evaluate(QStringLiteral("murelo.cleanStyle()")).toBool();
+}
+
+bool HtmlEd::deleteSelected() {
+    return evaluate(QStringLiteral("murelo.deleteSelected()")).toBool();
+}
+
+bool HtmlEd::insertHtml(const QString& html) {
+    return evaluate(QStringLiteral("murelo.insertHtml(%1)").arg(jsString(html))).toBool();
+}
+
+bool HtmlEd::insertText(const QString& text) {
+    return evaluate(QStringLiteral("murelo.insertText(%1)").arg(jsString(text))).toBool();
+}
+
+bool HtmlEd::execCommand(const QString& command, const QString& value) {
+    return evaluate(QStringLiteral("murelo.exec(%1,%2)").arg(jsString(command), jsString(value))).toBool();
+}
+
+void HtmlEd::setScale(int percent) {
+    percent = std::clamp(percent, 10, 500);
+    if (percent == m_scale) return;
+    m_scale = percent;
+    setZoomFactor(percent / 100.0);
+    emit scaleChanged(percent);
+}
+
+#include "HtmlEd.moc"

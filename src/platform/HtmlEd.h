@@ -1,0 +1,81 @@
+#pragma once
+// The HTML editor of sections: a web view whose body is editable, styled by
+// the project's style sheet, driven by our page module. The module runs in the
+// application's own script world and reaches us over a web channel; scripts
+// and event handlers inside the content never run and never see the channel.
+// Content of any size is passed in pieces, never through setHtml.
+#include <QJsonObject>
+#include <QVariant>
+#include <QWebEngineView>
+#include <functional>
+
+class QWebChannel;
+class HtmlEdHost;
+
+class HtmlEd : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit HtmlEd(QWidget* parent = nullptr);
+    ~HtmlEd() override;
+
+    // Waits (processing events) until the page module is ready; false on time-out.
+    bool waitReady(int timeoutMs = 20000);
+    bool isReady() const { return m_ready; }
+
+    // Shows html; readOnly stops typing; caretToTop puts the caret at the start.
+    // Loading never counts as an edit.
+    void loadHtml(const QString& html, bool readOnly, bool caretToTop = true);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    void caretToTop();
+    // The body's markup (waits for the page).
+    QString html();
+    // The project style sheet.
+    void setStyles(const QString& css);
+    QString styles() const { return m_css; }
+
+    // The element under the caret (or picked by a click) and the caret's
+    // nearest block element: {tag, id, cls, outer, inner, text}; empty when none.
+    QJsonObject currentElement();
+    QJsonObject blockElement();
+    bool hasCurrentElement();
+
+    // Editor operations (see the page module); each returns whether the document changed.
+    bool applyBlockTag(const QString& tag, const QString& id);
+    bool toggleBlockClass(const QString& cls);
+    QList<QJsonObject> inlineStyleElements();
+    int unwrapInlineStyles();
+    QJsonObject clearCellStyle();
+    bool cleanStyle();
+    bool deleteSelected();
+    bool insertHtml(const QString& html);
+    bool insertText(const QString& text);
+    bool execCommand(const QString& command, const QString& value = QString());
+
+    // Zoom in percent (10 to 500).
+    int scale() const { return m_scale; }
+    void setScale(int percent);
+
+    // Runs an expression of the page module and returns its value (waits).
+    QVariant evaluate(const QString& script, int timeoutMs = 20000);
+
+signals:
+    // The user changed the content (typing, pasting, deleting, formatting).
+    void contentChanged();
+    void scaleChanged(int percent);
+    void ready();
+
+private:
+    friend class HtmlEdHost;
+    void onReady();
+    void runAsync(const QString& script);
+    static QString jsString(const QString& s);
+
+    HtmlEdHost* m_host = nullptr;
+    QWebChannel* m_channel = nullptr;
+    bool m_ready = false;
+    bool m_readOnly = true;
+    int m_scale = 100;
+    QString m_css;
+    QStringList m_queue; // scripts waiting for the page
+};

@@ -1,0 +1,100 @@
+#include "platform/diagram/Diagram.Library.h"
+#include "platform/diagram/Diagram.Scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+const char* const kBlockFormat = "murelo-block";
+}
+
+bool DLibrary::SafeName(const QString& name) {
+    if (name.trimmed().isEmpty() || name.startsWith(u'.') || name.contains(QLatin1String(".."))) return false;
+    for (QChar c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) return false;
+    return true;
+}
+
+QString DLibrary::Folder(const QString& pathDraw, const QString& library) {
+    return pathDraw + QStringLiteral("dlib_") + library + u'/';
+}
+
+QStringList DLibrary::Libraries(const QString& pathDraw) {
+    QStringList out;
+    for (const QString& d :
+         QDir(pathDraw).entryList({QStringLiteral("dlib_*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        out << d.mid(5);
+    return out;
+}
+
+bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    try {
+        const JsonValue doc = Json::parse(f.readAll().toStdString());
+        if (!doc.is_object() || Json::str(doc, "format") != QLatin1String(kBlockFormat) ||
+            !doc.contains("control") || !doc["control"].is_object())
+            return false;
+        item.caption = Json::str(doc, "caption");
+        item.category = Json::str(doc, "category");
+        item.control = doc["control"];
+        item.file = file;
+        return true;
+    } catch (const JsonError&) {
+        return false;
+    }
+}
+
+QList<DLibItem> DLibrary::Items(const QString& pathDraw, const QString& library) {
+    QList<DLibItem> out;
+    const QDir dir(Folder(pathDraw, library));
+    for (const QString& f : dir.entryList({QStringLiteral("*.dgo")}, QDir::Files, QDir::Name)) {
+        DLibItem it;
+        if (ReadItem(dir.filePath(f), it)) {
+            it.library = library;
+            out << it;
+        }
+    }
+    return out;
+}
+
+QString DLibrary::Store(const QString& pathDraw, const QString& library, const QString& caption,
+                        const QString& category, TDiagram& d, QGraphicsItem* control, QString* errorText) {
+    auto fail = [&](const QString& msg) {
+        if (errorText) *errorText = msg;
+        return QString();
+    };
+    if (!SafeName(library) || !SafeName(caption) || !control)
+        return fail(QStringLiteral("Nombre no válido: ") + caption);
+    const QString folder = Folder(pathDraw, library);
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("No se ha podido crear la carpeta ") + folder);
+    JsonValue doc = {{"format", kBlockFormat},
+                     {"version", 1},
+                     {"caption", caption.toStdString()},
+                     {"category", category.toStdString()},
+                     {"control", d.controlToJson(control)}};
+    const QString file = folder + caption + QStringLiteral(".dgo");
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    f.write(QByteArray::fromStdString(Json::dumpUtf8(doc)));
+    if (!f.commit()) return fail(f.errorString());
+    return file;
+}
+
+QGraphicsItem* DLibrary::Insert(TDiagram& d, const DLibItem& item, const QPointF& pos) {
+    if (d.readOnly() || !item.control.is_object()) return nullptr;
+    const double left = item.control.contains("left") && item.control["left"].is_number()
+                            ? item.control["left"].get<double>()
+                            : 0;
+    const double top = item.control.contains("top") && item.control["top"].is_number()
+                           ? item.control["top"].get<double>()
+                           : 0;
+    d.beginChange();
+    JsonValue arr = JsonValue::array();
+    arr.push_back(item.control);
+    const QList<QGraphicsItem*> added = d.addControlsFromJson(arr, d.snapPoint(pos) - QPointF(left, top));
+    d.selectOnly(added);
+    d.endChange(QStringLiteral("insert"));
+    return added.isEmpty() ? nullptr : added.first();
+}

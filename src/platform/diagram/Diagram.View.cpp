@@ -1,0 +1,453 @@
+#include "platform/diagram/Diagram.View.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+double MmPerUnit(int unit) {
+    return unit == 1 ? 25.4 : unit == 2 ? 1.0 : 10.0;
+}
+QString UnitSymbol(int unit) {
+    return unit == 1 ? QStringLiteral("in") : unit == 2 ? QStringLiteral("mm") : QStringLiteral("cm");
+}
+
+// The in-place editor of a text cell: commits when it loses the focus or on
+// Ctrl+Enter, cancels on Escape.
+class DCellEditor : public QGraphicsTextItem {
+public:
+    explicit DCellEditor(TDiagramView* view) : m_view(view) {
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+        setZValue(1e9);
+    }
+    bool cancelled = false;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        QGraphicsTextItem::focusOutEvent(e);
+        if (e->reason() != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(
+                m_view, [v = m_view] { v->commitTextEdit(); }, Qt::QueuedConnection);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            cancelled = true;
+            m_view->commitTextEdit();
+            return;
+        }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & Qt::ControlModifier)) {
+            m_view->commitTextEdit();
+            return;
+        }
+        QGraphicsTextItem::keyPressEvent(e);
+    }
+
+private:
+    TDiagramView* m_view;
+};
+
+TDiagramView::TDiagramView(TDiagram* diagram, QWidget* parent)
+    : QGraphicsView(diagram, parent), m_diagram(diagram) {
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setDragMode(QGraphicsView::RubberBandDrag);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMouseTracking(true);
+    setObjectName(QStringLiteral("atDiagram"));
+}
+
+void TDiagramView::setZoom(int percent) {
+    m_zoom = qBound(10, percent, 400);
+    setTransform(QTransform::fromScale(m_zoom / 100.0, m_zoom / 100.0));
+    emit zoomChanged(m_zoom);
+    if (parentWidget()) parentWidget()->update();
+}
+
+void TDiagramView::setInsertKind(const QString& kindId) {
+    m_insertKind = kindId;
+    viewport()->setCursor(kindId.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TDiagramView::drawBackground(QPainter* p, const QRectF& rect) {
+    const DSettings& s = m_diagram->settings();
+    p->fillRect(rect, QColor(0xE8, 0xE8, 0xE8));
+    const QRectF page(QPointF(0, 0), m_diagram->pagePixels());
+    p->fillRect(page.intersected(rect.united(page)), s.background);
+    p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
+    p->drawRect(page);
+    const DSnapGrid& g = s.snapGrid;
+    if (g.visible && g.sizeX >= 2 && g.sizeY >= 2) {
+        QPen pen(g.penColor, 0,
+                 g.penStyle == 1   ? Qt::DashLine
+                 : g.penStyle == 2 ? Qt::DotLine
+                                   : Qt::SolidLine);
+        pen.setCosmetic(true);
+        p->setPen(pen);
+        const QRectF area = rect.intersected(page);
+        const double x0 = std::floor(area.left() / g.sizeX) * g.sizeX;
+        const double y0 = std::floor(area.top() / g.sizeY) * g.sizeY;
+        if (g.style == 1) {
+            for (double x = x0; x <= area.right(); x += g.sizeX)
+                for (double y = y0; y <= area.bottom(); y += g.sizeY)
+                    p->drawPoint(QPointF(x, y));
+        } else {
+            QPen faint = pen;
+            QColor c = g.penColor;
+            c.setAlpha(60);
+            faint.setColor(c);
+            p->setPen(faint);
+            for (double x = x0; x <= area.right(); x += g.sizeX)
+                p->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            for (double y = y0; y <= area.bottom(); y += g.sizeY)
+                p->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        }
+    }
+}
+
+int TDiagramView::handleAt(const DBlock* b, const QPointF& scenePos) {
+    if (!b || !b->isSelected() || b->isGroup()) return 0;
+    const QPointF p = b->mapFromScene(scenePos);
+    const QRectF r(0, 0, b->width(), b->height());
+    const QPointF hs[] = {r.topLeft(),
+                          r.topRight(),
+                          r.bottomLeft(),
+                          r.bottomRight(),
+                          QPointF(r.center().x(), r.top()),
+                          QPointF(r.center().x(), r.bottom()),
+                          QPointF(r.left(), r.center().y()),
+                          QPointF(r.right(), r.center().y())};
+    for (int i = 0; i < 8; ++i)
+        if (std::abs(p.x() - hs[i].x()) <= 5 && std::abs(p.y() - hs[i].y()) <= 5) return i + 1;
+    return 0;
+}
+
+void TDiagramView::mousePressEvent(QMouseEvent* e) {
+    try {
+        if (m_cellEditor && !m_cellEditor->sceneBoundingRect().contains(mapToScene(e->pos())))
+            commitTextEdit();
+        if (m_cellEditor || e->button() != Qt::LeftButton || m_diagram->readOnly()) {
+            QGraphicsView::mousePressEvent(e);
+            return;
+        }
+        const QPointF sp = mapToScene(e->pos());
+        m_pressScene = sp;
+        if (!m_insertKind.isEmpty()) {
+            const QString kind = m_insertKind;
+            if (IsLineKind(kind)) {
+                // One undo step for the line and the drag of its end.
+                m_diagram->beginChange();
+                if (DLine* l = m_diagram->insertLine(kind, sp, sp + QPointF(1, 0))) {
+                    m_dragLine = l;
+                    linkEnd(l, true, sp);
+                    m_dragSource = false;
+                    m_drag = Drag::NewLine;
+                } else {
+                    m_diagram->endChange(QStringLiteral("insert"));
+                }
+            } else {
+                m_diagram->insertBlock(kind, sp);
+            }
+            setInsertKind(QString());
+            emit insertDone();
+            return;
+        }
+        // Handles of the selected block and ends of a selected line.
+        for (DBlock* b : m_diagram->selectedBlocks())
+            if (int h = handleAt(b, sp)) {
+                m_drag = Drag::Resize;
+                m_resizeBlock = b;
+                m_handle = h;
+                m_startGeom = b->geometry();
+                m_diagram->beginChange();
+                return;
+            }
+        for (DLine* l : m_diagram->selectedLines()) {
+            const QList<QPointF> pts = l->points();
+            for (bool src : {true, false}) {
+                const QPointF end = src ? pts.first() : pts.last();
+                if (QLineF(end, sp).length() <= 6) {
+                    m_drag = Drag::LineEnd;
+                    m_dragLine = l;
+                    m_dragSource = src;
+                    m_diagram->beginChange();
+                    return;
+                }
+            }
+        }
+        m_diagram->beginChange();
+        m_drag = Drag::Move;
+        QGraphicsView::mousePressEvent(e);
+    } catch (...) {
+        m_drag = Drag::None;
+    }
+}
+
+void TDiagramView::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF sp = mapToScene(e->pos());
+    if (m_drag == Drag::Resize && m_resizeBlock) {
+        QRectF g = m_startGeom;
+        const QPointF d = m_diagram->snapPoint(sp) - m_diagram->snapPoint(m_pressScene);
+        const int h = m_handle;
+        if (h == 1 || h == 3 || h == 7) g.setLeft(std::min(g.left() + d.x(), g.right() - 4));
+        if (h == 2 || h == 4 || h == 8) g.setRight(std::max(g.right() + d.x(), g.left() + 4));
+        if (h == 1 || h == 2 || h == 5) g.setTop(std::min(g.top() + d.y(), g.bottom() - 4));
+        if (h == 3 || h == 4 || h == 6) g.setBottom(std::max(g.bottom() + d.y(), g.top() + 4));
+        m_resizeBlock->setGeometry(g);
+        return;
+    }
+    if ((m_drag == Drag::LineEnd || m_drag == Drag::NewLine) && m_dragLine) {
+        QList<QPointF> pts = m_dragLine->points();
+        if (m_dragSource) {
+            m_dragLine->unlink(m_dragLine->source());
+            m_dragLine->setPoint(0, m_diagram->snapPoint(sp));
+        } else {
+            m_dragLine->unlink(m_dragLine->target());
+            m_dragLine->setPoint(pts.size() - 1, m_diagram->snapPoint(sp));
+        }
+        m_dragLine->follow();
+        return;
+    }
+    if (m_drag == Drag::None && !m_diagram->readOnly()) {
+        Qt::CursorShape c = m_insertKind.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor;
+        for (DBlock* b : m_diagram->selectedBlocks())
+            if (int h = handleAt(b, sp))
+                c = (h <= 4) ? ((h == 1 || h == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
+                             : (h <= 6 ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+        viewport()->setCursor(c);
+    }
+    QGraphicsView::mouseMoveEvent(e);
+}
+
+void TDiagramView::mouseReleaseEvent(QMouseEvent* e) {
+    try {
+        const QPointF sp = mapToScene(e->pos());
+        const Drag d = m_drag;
+        m_drag = Drag::None;
+        if ((d == Drag::LineEnd || d == Drag::NewLine) && m_dragLine) {
+            linkEnd(m_dragLine, m_dragSource, sp);
+            m_diagram->endChange(d == Drag::NewLine ? QStringLiteral("insert") : QStringLiteral("link"));
+            m_dragLine = nullptr;
+            return;
+        }
+        if (d == Drag::Resize) {
+            m_resizeBlock = nullptr;
+            m_diagram->endChange(QStringLiteral("resize"));
+            return;
+        }
+        QGraphicsView::mouseReleaseEvent(e);
+        if (d == Drag::Move) m_diagram->endChange(QStringLiteral("move"));
+        QGraphicsItem* it = m_diagram->itemAt(sp, transform());
+        while (it && it->parentItem())
+            it = it->parentItem();
+        if (it && (it->type() == ctBlock || it->type() == ctLine)) m_diagram->notifyMouseUp(it);
+    } catch (...) {
+        m_drag = Drag::None;
+    }
+}
+
+void TDiagramView::linkEnd(DLine* line, bool source, const QPointF& scenePos) {
+    DBlock* target = nullptr;
+    for (QGraphicsItem* it : m_diagram->items(scenePos)) {
+        if (it->type() == ctBlock && !static_cast<DBlock*>(it)->isGroup()) {
+            target = static_cast<DBlock*>(it);
+            break;
+        }
+    }
+    if (!target) return;
+    int best = 0;
+    double bestDist = 1e18;
+    const int n = static_cast<int>(target->linkPoints().size());
+    for (int i = 0; i < n; ++i) {
+        const double dist = QLineF(target->linkPointScene(i), scenePos).length();
+        if (dist < bestDist) {
+            bestDist = dist;
+            best = i;
+        }
+    }
+    if (source)
+        line->linkSource(target, best);
+    else
+        line->linkTarget(target, best);
+}
+
+void TDiagramView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPointF sp = mapToScene(e->pos());
+    QGraphicsItem* it = m_diagram->itemAt(sp, transform());
+    while (it && it->parentItem())
+        it = it->parentItem();
+    if (!it || m_diagram->readOnly()) {
+        QGraphicsView::mouseDoubleClickEvent(e);
+        return;
+    }
+    m_diagram->notifyDoubleClick(it);
+    if (it->type() == ctBlock) {
+        auto* b = static_cast<DBlock*>(it);
+        if (!b->isGroup() && !b->isUmlClass() && b->defaultCell() >= 0) editText(b, b->defaultCell());
+    }
+}
+
+void TDiagramView::editSelectedText() {
+    const QList<DBlock*> bs = m_diagram->selectedBlocks();
+    if (bs.isEmpty() || bs.first()->isGroup() || bs.first()->defaultCell() < 0) return;
+    editText(bs.first(), bs.first()->defaultCell());
+}
+
+void TDiagramView::editText(DBlock* block, int cell) {
+    if (!block || cell < 0 || cell >= static_cast<int>(block->cells.size()) || m_diagram->readOnly()) return;
+    commitTextEdit();
+    m_editBlock = block;
+    m_editCell = cell;
+    m_cellEditor = new DCellEditor(this);
+    const DTextCell& c = block->cells[static_cast<size_t>(cell)];
+    m_cellEditor->setFont((c.ownFont ? c.font : block->font).toQFont());
+    m_cellEditor->setPlainText(c.text);
+    const QRectF r = block->cellRect(cell);
+    m_cellEditor->setTextWidth(std::max(40.0, r.width()));
+    m_cellEditor->setPos(block->mapToScene(r.topLeft()));
+    m_diagram->addItem(m_cellEditor);
+    m_cellEditor->setFocus();
+    QTextCursor cur = m_cellEditor->textCursor();
+    cur.select(QTextCursor::Document);
+    m_cellEditor->setTextCursor(cur);
+}
+
+void TDiagramView::commitTextEdit() {
+    if (!m_cellEditor) return;
+    DCellEditor* ed = m_cellEditor;
+    m_cellEditor = nullptr;
+    const QString text = ed->toPlainText();
+    const bool cancelled = ed->cancelled;
+    m_diagram->removeItem(ed);
+    ed->deleteLater();
+    DBlock* b = m_editBlock;
+    m_editBlock = nullptr;
+    if (!cancelled && b && m_diagram->items().contains(b) && m_editCell < static_cast<int>(b->cells.size()) &&
+        b->cells[static_cast<size_t>(m_editCell)].text != text) {
+        m_diagram->beginChange();
+        b->willChange();
+        b->cells[static_cast<size_t>(m_editCell)].text = text;
+        b->update();
+        m_diagram->endChange(QStringLiteral("text"));
+    }
+    m_editCell = -1;
+}
+
+void TDiagramView::keyPressEvent(QKeyEvent* e) {
+    if (m_cellEditor) {
+        QGraphicsView::keyPressEvent(e);
+        return;
+    }
+    if (e->key() == Qt::Key_F2) {
+        editSelectedText();
+        return;
+    }
+    if (e->key() == Qt::Key_Delete) {
+        m_diagram->deleteSelection();
+        return;
+    }
+    if (e->matches(QKeySequence::Undo)) {
+        m_diagram->undoStack()->undo();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo)) {
+        m_diagram->undoStack()->redo();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) setInsertKind(QString());
+    QGraphicsView::keyPressEvent(e);
+}
+
+void TDiagramView::contextMenuEvent(QContextMenuEvent* e) {
+    emit contextMenuAt(e->globalPos());
+}
+
+void TDiagramView::scrollContentsBy(int dx, int dy) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (parentWidget()) parentWidget()->update();
+}
+
+// ---------------------------------------------------------------- rulers
+
+TDiagramRuler::TDiagramRuler(TDiagramView* view, Qt::Orientation o, QWidget* parent)
+    : QWidget(parent), m_view(view), m_orientation(o) {}
+
+QSize TDiagramRuler::sizeHint() const {
+    return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(20, 100);
+}
+
+void TDiagramRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const DSettings& s = m_view->diagram()->settings();
+    const DRuler& r = m_orientation == Qt::Horizontal ? s.topRuler : s.leftRuler;
+    p.fillRect(rect(), r.color);
+    p.setPen(r.gridColor);
+    if (m_orientation == Qt::Horizontal)
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    else
+        p.drawLine(width() - 1, 0, width() - 1, height());
+    const double unitPx = MmPerUnit(s.measUnit) * kPxPerMm * m_view->zoom() / 100.0;
+    const int sub = s.measUnit == 2 ? 1 : 10;
+    const double step = unitPx / sub;
+    // Scene x / y of the widget's edge.
+    const QPointF origin = m_view->mapToScene(QPoint(0, 0));
+    const double start = m_orientation == Qt::Horizontal ? origin.x() : origin.y();
+    const double startPx = start * m_view->zoom() / 100.0;
+    const int len = m_orientation == Qt::Horizontal ? width() : height();
+    const int offset = m_orientation == Qt::Horizontal ? m_view->x() - x() : m_view->y() - y();
+    p.setPen(r.tickColor);
+    QFont f = font();
+    f.setPointSize(7);
+    p.setFont(f);
+    if (step < 2) return;
+    long first = static_cast<long>(std::floor(startPx / step));
+    for (long i = first;; ++i) {
+        const double pos = i * step - startPx + offset;
+        if (pos > len) break;
+        const bool major = (s.measUnit == 2) ? (i % 10 == 0) : (i % sub == 0);
+        const int tick = major ? 10 : ((i % 5 == 0) ? 6 : 3);
+        if (s.measUnit == 2 && !major && step < 4) continue;
+        if (m_orientation == Qt::Horizontal) {
+            p.drawLine(QPointF(pos, height() - tick), QPointF(pos, height() - 1));
+            if (major) p.drawText(QPointF(pos + 2, 9), QString::number(s.measUnit == 2 ? i : i / sub));
+        } else {
+            p.drawLine(QPointF(width() - tick, pos), QPointF(width() - 1, pos));
+            if (major) p.drawText(QPointF(1, pos + 9), QString::number(s.measUnit == 2 ? i : i / sub));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- editor widget
+
+TDiagramEditor::TDiagramEditor(QWidget* parent) : QWidget(parent) {
+    m_diagram = new TDiagram(this);
+    m_view = new TDiagramView(m_diagram, this);
+    m_top = new TDiagramRuler(m_view, Qt::Horizontal, this);
+    m_left = new TDiagramRuler(m_view, Qt::Vertical, this);
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(0);
+    g->addWidget(m_top, 0, 1);
+    g->addWidget(m_left, 1, 0);
+    g->addWidget(m_view, 1, 1);
+    connect(m_view, &TDiagramView::zoomChanged, this, [this] {
+        m_top->update();
+        m_left->update();
+    });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_top, qOverload<>(&QWidget::update));
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_left, qOverload<>(&QWidget::update));
+    refreshSettings();
+}
+
+void TDiagramEditor::refreshSettings() {
+    const DSettings& s = m_diagram->settings();
+    m_top->setVisible(s.topRuler.visible);
+    m_left->setVisible(s.leftRuler.visible);
+    m_top->update();
+    m_left->update();
+    m_view->viewport()->update();
+    m_diagram->update();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The diagram canvas: zoom from 10 to 400 percent, page and snap grid in the
+// background, inserting controls by kind id, moving and resizing with undo
+// steps, linking line ends to blocks, text cells edited in place, rulers.
+#include "platform/diagram/Diagram.Scene.h"
+
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QWidget>
+
+class DCellEditor;
+
+class TDiagramView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit TDiagramView(TDiagram* diagram, QWidget* parent = nullptr);
+    TDiagram* diagram() const { return m_diagram; }
+
+    int zoom() const { return m_zoom; }
+    void setZoom(int percent); // clamped to 10..400
+
+    // The next click on the canvas inserts a control of this kind (empty: none).
+    void setInsertKind(const QString& kindId);
+    QString insertKind() const { return m_insertKind; }
+
+    // Text editing in place of a block's cell; F2 edits the first selected block.
+    void editText(DBlock* block, int cell);
+    void editSelectedText();
+    bool isEditingText() const { return m_cellEditor != nullptr; }
+    DBlock* editedBlock() const { return m_editBlock; }
+    int editedCell() const { return m_editCell; }
+    void commitTextEdit();
+
+    // Zero when no handle is under the point; else 1..8 (corners then edge middles).
+    static int handleAt(const DBlock* b, const QPointF& scenePos);
+
+signals:
+    void zoomChanged(int percent);
+    void insertDone();
+    void contextMenuAt(const QPoint& globalPos);
+
+protected:
+    void drawBackground(QPainter* p, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void linkEnd(DLine* line, bool source, const QPointF& scenePos);
+
+    TDiagram* m_diagram;
+    int m_zoom = 100;
+    QString m_insertKind;
+    // Mouse gestures.
+    enum class Drag { None, Move, Resize, LineEnd, NewLine } m_drag = Drag::None;
+    DBlock* m_resizeBlock = nullptr;
+    int m_handle = 0;
+    QRectF m_startGeom;
+    QPointF m_pressScene;
+    DLine* m_dragLine = nullptr;
+    bool m_dragSource = false;
+    DCellEditor* m_cellEditor = nullptr;
+    DBlock* m_editBlock = nullptr;
+    int m_editCell = -1;
+};
+
+// A ruler along the top or the left of the canvas in the diagram's unit.
+class TDiagramRuler : public QWidget {
+    Q_OBJECT
+public:
+    TDiagramRuler(TDiagramView* view, Qt::Orientation o, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TDiagramView* m_view;
+    Qt::Orientation m_orientation;
+};
+
+// The canvas with its two rulers, shown as the diagram settings ask.
+class TDiagramEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDiagramEditor(QWidget* parent = nullptr);
+    TDiagram* diagram() const { return m_diagram; }
+    TDiagramView* view() const { return m_view; }
+    // Applies the settings of the diagram (rulers, background) to the widgets.
+    void refreshSettings();
+
+private:
+    TDiagram* m_diagram;
+    TDiagramView* m_view;
+    TDiagramRuler* m_top;
+    TDiagramRuler* m_left;
+};
+
+// Unit helpers: millimetres per unit (0 cm, 1 inch, 2 mm) and its symbol.
+double MmPerUnit(int unit);
+QString UnitSymbol(int unit);

@@ -1,0 +1,241 @@
+// The HTML document model: reading, writing back, changing and splicing.
+#include "platform/HtmlDoc.h"
+
+#include <QtTest>
+
+class TestHtmlDoc : public QObject {
+    Q_OBJECT
+private slots:
+    // An unchanged fragment is written back as the program wrote it.
+    void roundTrip_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        auto same = [](const char* name, const QString& html) { QTest::newRow(name) << html << html; };
+        same("figure",
+             QStringLiteral(
+                 "<div class=\"divImg\"><img alt=\"Diagrama de flujo\" class=\"respImg\" id=\"Img12\" "
+                 "src=\"/home/u/Pro/P0001/I00012.png\"/><div class=\"footImg\"><span id=\"FgImg12\" "
+                 "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg12\">Diagrama de "
+                 "flujo</span></div></div>"));
+        same("accented path with spaces",
+             QStringLiteral("<p><img class=\"respImg\" src=\"/home/josé/Mis documentos/Año 2024/I00003.png\" "
+                            "align=\"left\"></p>"));
+        same("nbsp paragraph before html5 blocks",
+             QStringLiteral(
+                 "<p>&nbsp;</p><section><header><p>Título</p></header><article>x</article></section>"
+                 "<p>&nbsp;</p><figure><figcaption>c</figcaption></figure>"));
+        same("nested tables without tbody",
+             QStringLiteral(
+                 "<table id=\"Tbn3\" class=\"Tbn3\" style=\"width: 80%\"><tr><td><table "
+                 "class=\"in\"><tr><td>a</td><td>&nbsp;</td></tr></table></td></tr><tr "
+                 "class=\"TitleList\"><td colspan=\"3\"><span style=\"font-weight:bold;\"id=\"lTb3\">"
+                 "Table [n].</span><span id=\"tTb3\">Datos</span></td></tr></table>"));
+        same("table with explicit tbody and thead",
+             QStringLiteral(
+                 "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table>"));
+        same("inline svg keeps its case and self-closed tags",
+             QStringLiteral(
+                 "<p>a</p><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\" "
+                 "width=\"10\"><defs><linearGradient id=\"g1\"><stop offset=\"0\"/></linearGradient>"
+                 "</defs><path d=\"M0 0L10 10\" stroke=\"#000\"/><foreignObject width=\"5\"><p>t</p>"
+                 "</foreignObject><text x=\"1\" y=\"2\">Año &lt;1&gt;</text></svg>"));
+        same("entities kept as written",
+             QStringLiteral("<p>a &amp; b &lt;c&gt; &copy; &quot;q&quot; &#39;s&#39; caf&eacute;</p>"));
+        same("code listing",
+             QStringLiteral("<pre class=\"Code\" id=\"PCO9\"><span class=\"pasKey\">begin</span>\r\n  x := "
+                            "&apos;a&apos;;\r\n<span class=\"pasKey\">end</span>;</pre>"));
+        same("duplicate ids", QStringLiteral("<p id=\"a\">1</p><p id=\"a\">2</p>"));
+        same("math", QStringLiteral("<p><math><mi>x</mi><mo>=</mo><mn>2</mn></math></p>"));
+        same("comment and bare attribute",
+             QStringLiteral("<!-- nota --><table><tr><td nowrap>x</td></tr></table>"));
+        same("replacement and field tags", QStringLiteral("<p>[#Versión#] y [|3|] y [|4|Sí|]</p>"));
+        same("link with spaces",
+             QStringLiteral("<a href=\"file:///home/u/Mis docs/índice.html#TIT12\">ir</a>"));
+        // What the parser has to complete is written out whole.
+        QTest::newRow("implied end tags")
+            << QStringLiteral("<p>uno<p>dos<ul><li>a<li>b</ul>")
+            << QStringLiteral("<p>uno</p><p>dos</p><ul><li>a</li><li>b</li></ul>");
+        QTest::newRow("html div cannot close itself")
+            << QStringLiteral("<div/><p>x</p>") << QStringLiteral("<div><p>x</p></div>");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void roundTrip() {
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        HtmlDoc d = HtmlDoc::parseFragment(html);
+        QCOMPARE(d.toHtml(), expected);
+        // Writing is stable.
+        QCOMPARE(HtmlDoc::parseFragment(d.toHtml()).toHtml(), expected);
+    }
+
+    void wholeDocument() {
+        const QString html = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><style>p "
+                                            "> b { color: red; }</style></head>"
+                                            "<body><p>x</p></body></html>");
+        HtmlDoc d = HtmlDoc::parse(html);
+        QCOMPARE(d.toHtml(), html);
+        QVERIFY(d.body());
+        QCOMPARE(d.body()->innerHtml(), QStringLiteral("<p>x</p>"));
+        // Implied html, head and body are not written.
+        QCOMPARE(HtmlDoc::parse(QStringLiteral("<p>a</p>")).toHtml(), QStringLiteral("<p>a</p>"));
+    }
+
+    // Changed elements are written from the tree: values escaped, paths kept, void elements.
+    void changedMarkup_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("attr");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("path with spaces and accents")
+            << QStringLiteral("<img id=\"Img1\" src='/a b/ñ.png' class=respImg>") << "Img1"
+            << "alt" << QStringLiteral("Año & \"x\" <y>")
+            << QStringLiteral(
+                   "<img id=\"Img1\" src=\"/a b/ñ.png\" class=\"respImg\" alt=\"Año &amp; &quot;x&quot; "
+                   "<y>\">");
+        QTest::newRow("value replaced in place")
+            << QStringLiteral("<table><tr><td id=\"c\" style=\"x\" class=\"k\">&nbsp;</td></tr></table>")
+            << "c"
+            << "style" << QStringLiteral("width:\u00A010%")
+            << QStringLiteral("<td id=\"c\" style=\"width:&nbsp;10%\" class=\"k\">&nbsp;</td>");
+        QTest::newRow("self-closed svg element")
+            << QStringLiteral("<svg><rect id=\"r\" width=\"1\"/></svg>") << "r"
+            << "height"
+            << "2" << QStringLiteral("<rect id=\"r\" width=\"1\" height=\"2\"/>");
+        QTest::newRow("svg attribute case")
+            << QStringLiteral("<svg id=\"s\" viewBox=\"0 0 1 1\"></svg>") << "s"
+            << "width"
+            << "3" << QStringLiteral("<svg id=\"s\" viewBox=\"0 0 1 1\" width=\"3\"></svg>");
+        QTest::newRow("xlink") << QStringLiteral("<svg><image id=\"i\" xlink:href=\"/a b.png\"/></svg>")
+                               << "i"
+                               << "x"
+                               << "0" << QStringLiteral("<image id=\"i\" xlink:href=\"/a b.png\" x=\"0\"/>");
+    }
+    void changedMarkup() {
+        QFETCH(QString, html);
+        QFETCH(QString, id);
+        QFETCH(QString, attr);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        HtmlDoc d = HtmlDoc::parseFragment(html);
+        HtmlNode* el = d.firstElementById(id);
+        QVERIFY(el);
+        el->setAttribute(attr, value);
+        QCOMPARE(el->outerHtml(), expected);
+        QCOMPARE(el->attribute(attr), value);
+    }
+
+    void textAndEntities() {
+        HtmlDoc d = HtmlDoc::parseFragment(
+            QStringLiteral("<p id=\"p\">a &amp; b &lt;c&gt; &copy;&nbsp;<b>negrita</b><!--no--></p>"));
+        HtmlNode* p = d.firstElementById(QStringLiteral("p"));
+        QCOMPARE(p->text(), QStringLiteral("a & b <c> ©\u00A0negrita"));
+        p->setText(QStringLiteral("x < y & \u00A0z \"q\""));
+        QCOMPARE(p->outerHtml(), QStringLiteral("<p id=\"p\">x &lt; y &amp; &nbsp;z \"q\"</p>"));
+        // Raw text in style elements is not escaped.
+        HtmlDoc s = HtmlDoc::parseFragment(QStringLiteral("<style id=\"s\">a</style>"));
+        s.firstElementById(QStringLiteral("s"))->setText(QStringLiteral("p > b { content: \"&\"; }"));
+        QCOMPARE(s.toHtml(), QStringLiteral("<style id=\"s\">p > b { content: \"&\"; }</style>"));
+    }
+
+    void walkAndFind() {
+        HtmlDoc d =
+            HtmlDoc::parseFragment(QStringLiteral("<div id=\"x\"><p id=\"Img1\">1</p><table><tr><td><span "
+                                                  "id=\"Img12\">2</span></td></tr></table></div>"
+                                                  "<p id=\"Img12\">dup</p><p ID=\"img12\">case</p>"));
+        QStringList order;
+        for (HtmlNode* n : d.elements())
+            order << n->tag();
+        QCOMPARE(order, QStringList({"div", "p", "table", "tbody", "tr", "td", "span", "p", "p"}));
+        // First of duplicates; ids compared exactly.
+        QCOMPARE(d.firstElementById(QStringLiteral("Img12"))->tag(), QStringLiteral("span"));
+        QCOMPARE(d.firstElementById(QStringLiteral("img12"))->text(), QStringLiteral("case"));
+        QVERIFY(!d.firstElementById(QStringLiteral("Img")));
+        QVERIFY(!d.firstElementById(QString()));
+        // Stopping the walk.
+        int seen = 0;
+        d.root()->forEachElement([&](HtmlNode* n) {
+            ++seen;
+            return n->tag() != QLatin1String("table");
+        });
+        QCOMPARE(seen, 3);
+    }
+
+    void innerOuterReplace() {
+        HtmlDoc d = HtmlDoc::parseFragment(QStringLiteral(
+            "<p>a</p><div id=\"d\" class=\"k\"><b>x</b></div><table id=\"t\"><tr><td>1</td></tr>"
+            "</table><p>z</p>"));
+        HtmlNode* div = d.firstElementById(QStringLiteral("d"));
+        QCOMPARE(div->innerHtml(), QStringLiteral("<b>x</b>"));
+        div->setInnerHtml(QStringLiteral("<i>nuevo</i> &amp; más"));
+        QCOMPARE(div->outerHtml(), QStringLiteral("<div id=\"d\" class=\"k\"><i>nuevo</i> &amp; más</div>"));
+        // Rows parsed in the context of a table body.
+        HtmlNode* tbody = d.firstElementById(QStringLiteral("t"))->child(0);
+        QCOMPARE(tbody->tag(), QStringLiteral("tbody"));
+        tbody->setInnerHtml(QStringLiteral("<tr><td>9</td></tr>"));
+        QCOMPARE(d.firstElementById(QStringLiteral("t"))->outerHtml(),
+                 QStringLiteral("<table id=\"t\"><tr><td>9</td></tr></table>"));
+        HtmlNode* rep = div->replaceWith(QStringLiteral("<pre class=\"Code\" id=\"PCO4\">y</pre>"));
+        QVERIFY(rep);
+        QCOMPARE(rep->id(), QStringLiteral("PCO4"));
+        d.firstElementById(QStringLiteral("t"))->remove();
+        QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p><pre class=\"Code\" id=\"PCO4\">y</pre><p>z</p>"));
+        d.firstElementById(QStringLiteral("PCO4"))->unwrap();
+        QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p>y<p>z</p>"));
+        QVERIFY(d.firstElementById(QStringLiteral("PCO4")) == nullptr);
+    }
+
+    // Splicing changes only the element's own bytes.
+    void splice_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+        const QString around = QStringLiteral("<P CLASS=x>uno &eacute;</P>\r\n<br/> <img src='/a b/ñ.png'>");
+        QTest::newRow("table") << around + "<table id=\"Tbn1\"><tr><td>1</td></tr></table>  <p>fin&nbsp;</p>"
+                               << "Tbn1" << QStringLiteral("<table id=\"Tbn1\"><tr><td>2</td></tr></table>")
+                               << around + "<table id=\"Tbn1\"><tr><td>2</td></tr></table>  <p>fin&nbsp;</p>";
+        QTest::newRow("void element") << QStringLiteral("<p>a<img id=\"Img3\" src=\"x.png\">b</p>") << "Img3"
+                                      << QStringLiteral("<img id=\"Img3\" src=\"ñ y.png\">")
+                                      << QStringLiteral("<p>a<img id=\"Img3\" src=\"ñ y.png\">b</p>");
+        QTest::newRow("self-closed in svg")
+            << QStringLiteral("<svg><rect id=\"r\"/><rect/></svg>") << "r" << QStringLiteral("<circle/>")
+            << QStringLiteral("<svg><circle/><rect/></svg>");
+        QTest::newRow("nested, after multibyte text")
+            << QStringLiteral("<p>ñandú €</p><div><pre id=\"PCO2\" class=Code>a<b>b</b></pre>ç</div>")
+            << "PCO2" << QStringLiteral("<pre class=\"Code\" id=\"PCO2\">z</pre>")
+            << QStringLiteral("<p>ñandú €</p><div><pre class=\"Code\" id=\"PCO2\">z</pre>ç</div>");
+    }
+    void splice() {
+        QFETCH(QString, html);
+        QFETCH(QString, id);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        HtmlDoc d = HtmlDoc::parseFragment(html);
+        bool ok = false;
+        QCOMPARE(d.spliceOuterHtml(d.firstElementById(id), replacement, &ok), expected);
+        QVERIFY(ok);
+    }
+
+    void spliceRefused() {
+        // The end of an element closed by the parser is not known.
+        HtmlDoc d = HtmlDoc::parseFragment(QStringLiteral("<p id=\"a\">uno<p>dos"));
+        bool ok = true;
+        QVERIFY(d.spliceOuterHtml(d.firstElementById(QStringLiteral("a")), QStringLiteral("<p>x</p>"), &ok)
+                    .isEmpty());
+        QVERIFY(!ok);
+        // Elements made after parsing, or of another document.
+        HtmlDoc e = HtmlDoc::parseFragment(QStringLiteral("<div id=\"d\"></div>"));
+        e.firstElementById(QStringLiteral("d"))->setInnerHtml(QStringLiteral("<b id=\"b\">x</b>"));
+        e.spliceOuterHtml(e.firstElementById(QStringLiteral("b")), QStringLiteral("y"), &ok);
+        QVERIFY(!ok);
+        HtmlDoc other = HtmlDoc::parseFragment(QStringLiteral("<div id=\"d\"></div>"));
+        e.spliceOuterHtml(other.firstElementById(QStringLiteral("d")), QStringLiteral("y"), &ok);
+        QVERIFY(!ok);
+        e.spliceOuterHtml(nullptr, QStringLiteral("y"), &ok);
+        QVERIFY(!ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHtmlDoc)
+#include "tst_htmldoc.moc"

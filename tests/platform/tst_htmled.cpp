@@ -1,0 +1,251 @@
+// The section editor in a real web view, offscreen.
+#include "platform/HtmlDoc.h"
+#include "platform/HtmlEd.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Waits for queued page work to settle, then for the document.
+void settle(HtmlEd& ed) {
+    ed.evaluate(QStringLiteral("1"));
+    QTest::qWait(50);
+}
+
+// Puts the caret inside the first text of the element with the id.
+void caretIn(HtmlEd& ed, const QString& id, int offset = 1) {
+    ed.evaluate(
+        QStringLiteral(
+            "(function(){var e=document.getElementById('%1');var t=e;while(t.firstChild)t=t.firstChild;"
+            "var r=document.createRange();r.setStart(t,%2);r.collapse(true);var s=getSelection();"
+            "s.removeAllRanges();s.addRange(r);document.body.focus();return true;})()")
+            .arg(id)
+            .arg(offset));
+}
+} // namespace
+
+class TestHtmlEd : public QObject {
+    Q_OBJECT
+    HtmlEd* ed = nullptr;
+
+private slots:
+    void initTestCase() {
+        ed = new HtmlEd;
+        ed->resize(800, 600);
+        ed->show();
+        QVERIFY(ed->waitReady());
+    }
+    void cleanupTestCase() { delete ed; }
+
+    void loadDoesNotMarkChanged_userEditDoes() {
+        QSignalSpy changed(ed, &HtmlEd::contentChanged);
+        ed->loadHtml(QStringLiteral("<p id=\"a\">Hola</p>"), false);
+        settle(*ed);
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"a\">Hola</p>"));
+        QCOMPARE(changed.count(), 0);
+        // A key typed by the user is an edit.
+        ed->setFocus();
+        caretIn(*ed, QStringLiteral("a"), 4);
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClicks(target, QStringLiteral("!"));
+        QTRY_VERIFY(changed.count() >= 1);
+        QTRY_COMPARE(ed->html(), QStringLiteral("<p id=\"a\">Hola!</p>"));
+    }
+
+    void readOnlyRefusesTyping() {
+        QSignalSpy changed(ed, &HtmlEd::contentChanged);
+        ed->loadHtml(QStringLiteral("<p id=\"a\">Fijo</p>"), true);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("a"), 4);
+        QTest::keyClicks(ed->focusProxy() ? ed->focusProxy() : ed, QStringLiteral("x"));
+        QTest::qWait(100);
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"a\">Fijo</p>"));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!ed->insertHtml(QStringLiteral("<b>no</b>")));
+    }
+
+    // What the program writes survives the editor unchanged.
+    void keepsIdsAndClasses() {
+        const QString html = QStringLiteral(
+            "<div class=\"divImg\"><img alt=\"Año\" class=\"respImg\" id=\"Img12\" src=\"/no existe/ñ.png\">"
+            "<div class=\"footImg\"><span id=\"FgImg12\" style=\"font-weight:bold;\">Fig [n].</span>"
+            "<span id=\"TiImg12\">Año</span></div></div><table id=\"Tbn3\" class=\"Tbn3\" style=\"width: "
+            "50%\">"
+            "<tbody><tr><td>&nbsp;</td></tr><tr class=\"TitleList\"><td colspan=\"1\"><span "
+            "style=\"font-weight:"
+            "bold;\" id=\"lTb3\">Table [n].</span><span id=\"tTb3\">Datos</span></td></tr></tbody></table>"
+            "<pre class=\"Code\" id=\"PCO9\">x := 1;</pre><h2 id=\"toc00001\">T</h2><p>[#Versión#] "
+            "[|3|]</p>");
+        ed->loadHtml(html, false);
+        settle(*ed);
+        const QString back = ed->html();
+        HtmlDoc d = HtmlDoc::parseFragment(back);
+        for (const char* id : {"Img12", "FgImg12", "TiImg12", "Tbn3", "lTb3", "tTb3", "PCO9", "toc00001"})
+            QVERIFY2(d.firstElementById(QString::fromLatin1(id)), id);
+        QVERIFY(d.firstElementById(QStringLiteral("Img12"))->hasClass(QStringLiteral("respImg")));
+        QCOMPARE(d.firstElementById(QStringLiteral("Img12"))->attribute(QStringLiteral("src")),
+                 QStringLiteral("/no existe/ñ.png"));
+        QCOMPARE(d.firstElementById(QStringLiteral("Tbn3"))->attribute(QStringLiteral("class")),
+                 QStringLiteral("Tbn3"));
+        QVERIFY(back.contains(QStringLiteral("[#Versión#] [|3|]")));
+        QCOMPARE(back, html);
+    }
+
+    // Content scripts and event handlers never run, and the content keeps them.
+    void contentScriptsDoNotRun() {
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("x"));
+        const QString html = QStringLiteral(
+            "<p id=\"p\">a</p><script>document.body.setAttribute('data-ran','script');</script>"
+            "<img id=\"i\" src=\"/no/such/file.png\" "
+            "onerror=\"document.body.setAttribute('data-ran','onerror')\">"
+            "<svg><image href=\"/no/such.png\" "
+            "onerror=\"document.body.setAttribute('data-ran','svg')\"/></svg>"
+            "<a id=\"l\" href=\"javascript:document.body.setAttribute('data-ran','link')\">l</a>");
+        ed->loadHtml(html, false);
+        settle(*ed);
+        QTest::qWait(300);
+        QCOMPARE(ed->evaluate(QStringLiteral("document.body.getAttribute('data-ran')")), QVariant());
+        // A click on the link does not navigate or run it.
+        ed->evaluate(QStringLiteral("document.getElementById('l').click()"));
+        QTest::qWait(200);
+        QCOMPARE(ed->evaluate(QStringLiteral("document.body.getAttribute('data-ran')")), QVariant());
+        QVERIFY(ed->evaluate(QStringLiteral("!!window.murelo")).toBool());
+        const QString back = ed->html();
+        QVERIFY(back.contains(QStringLiteral("onerror=")));
+        QVERIFY(back.contains(QStringLiteral("<script>")));
+        Q_UNUSED(mark);
+    }
+
+    void largeContentLoads() {
+        // Well above the 2 MB limit of setHtml, with multibyte text.
+        QString big;
+        const QString para =
+            QStringLiteral("<p>Sección ñandú € 😀 ") + QString(200, QLatin1Char('x')) + QStringLiteral("</p>");
+        while (big.size() < 3 * 1024 * 1024)
+            big += para;
+        big += QStringLiteral("<p id=\"end\">fin</p>");
+        ed->loadHtml(big, true);
+        settle(*ed);
+        QCOMPARE(ed->evaluate(QStringLiteral("document.getElementById('end').textContent")).toString(),
+                 QStringLiteral("fin"));
+        QCOMPARE(ed->html(), big);
+    }
+
+    void applyBlockTag_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("caretId");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("paragraph renamed, attributes kept")
+            << "<p id=\"c\" class=\"k\">Texto</p>"
+            << "c" << true << "<h2 id=\"toc00007\" class=\"k\">Texto</h2>";
+        QTest::newRow("same tag gets the id") << "<h2 id=\"c\">T</h2>"
+                                              << "c" << true << "<h2 id=\"toc00007\">T</h2>";
+        QTest::newRow("table cell unchanged")
+            << "<table><tbody><tr><td id=\"c\">x</td></tr></tbody></table>"
+            << "c" << false << "<table><tbody><tr><td id=\"c\">x</td></tr></tbody></table>";
+        QTest::newRow("inline inside a paragraph")
+            << "<p>a<b id=\"c\">negrita</b>b</p>"
+            << "c" << true << "<h2 id=\"toc00007\">a<b id=\"c\">negrita</b>b</h2>";
+        QTest::newRow("text straight in the body")
+            << "<p>antes</p>uno <b id=\"c\">dos</b> tres<br>otra"
+            << "c" << true << "<p>antes</p><h2 id=\"toc00007\">uno <b id=\"c\">dos</b> tres</h2><br>otra";
+    }
+    void applyBlockTag() {
+        QFETCH(QString, html);
+        QFETCH(QString, caretId);
+        QFETCH(bool, changed);
+        QFETCH(QString, expected);
+        ed->loadHtml(html, false);
+        settle(*ed);
+        caretIn(*ed, caretId);
+        QCOMPARE(ed->applyBlockTag(QStringLiteral("h2"), QStringLiteral("toc00007")), changed);
+        QCOMPARE(ed->html(), expected);
+    }
+
+    void toggleClass() {
+        ed->loadHtml(QStringLiteral("<p id=\"c\" class=\"a\">x<i>y</i></p>"), false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"));
+        QVERIFY(ed->toggleBlockClass(QStringLiteral("Nota")));
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"c\" class=\"a Nota\">x<i>y</i></p>"));
+        QVERIFY(ed->toggleBlockClass(QStringLiteral("Nota")));
+        QVERIFY(ed->toggleBlockClass(QStringLiteral("a")));
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"c\">x<i>y</i></p>"));
+    }
+
+    // Only the styled elements under the caret lose their markup; equal markup
+    // elsewhere stays, and text that looks like markup stays text.
+    void unwrapOnlyUnderCaret() {
+        ed->loadHtml(QStringLiteral(
+                         "<p><b><span id=\"s\">a&lt;i&gt;b</span></b> y <b><span>a&lt;i&gt;b</span></b></p>"),
+                     false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("s"));
+        const auto found = ed->inlineStyleElements();
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].value("tag").toString(), QStringLiteral("span"));
+        QCOMPARE(found[1].value("tag").toString(), QStringLiteral("b"));
+        QCOMPARE(ed->unwrapInlineStyles(), 2);
+        QCOMPARE(ed->html(), QStringLiteral("<p>a&lt;i&gt;b y <b><span>a&lt;i&gt;b</span></b></p>"));
+    }
+
+    void deleteAndClean() {
+        ed->loadHtml(QStringLiteral("<p id=\"c\">solo</p>"), false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"));
+        QVERIFY(ed->deleteSelected());
+        QCOMPARE(ed->html(), QStringLiteral("<p>&nbsp;</p>"));
+        ed->loadHtml(QStringLiteral(
+                         "<table><tbody><tr><td id=\"c\" style=\"color: red;\">x</td></tr></tbody></table>"),
+                     false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"));
+        QCOMPARE(ed->clearCellStyle().value("outer").toString(), QStringLiteral("<td id=\"c\">x</td>"));
+    }
+
+    // Shift held: the clipboard's markup is dropped, its line ends kept as line breaks.
+    void shiftPaste() {
+        auto* mime = new QMimeData;
+        mime->setHtml(QStringLiteral("<b>negrita</b> &amp; <i>más</i>"));
+        mime->setText(QStringLiteral("negrita & más"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        ed->loadHtml(QStringLiteral("<p id=\"c\">X</p>"), false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"), 1);
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(ed->html(), QStringLiteral("<p id=\"c\">Xnegrita &amp; más</p>"));
+        caretIn(*ed, QStringLiteral("c"), 1);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("<b>negrita</b>")));
+    }
+
+    void insertAtCaret() {
+        QSignalSpy changed(ed, &HtmlEd::contentChanged);
+        ed->loadHtml(QStringLiteral("<p id=\"c\">ab</p>"), false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"), 1);
+        QVERIFY(ed->insertText(QStringLiteral("[#Versión#]")));
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"c\">a[#Versión#]b</p>"));
+        QTRY_VERIFY(changed.count() >= 1);
+    }
+
+    void zoom() {
+        QSignalSpy spy(ed, &HtmlEd::scaleChanged);
+        ed->setScale(150);
+        QCOMPARE(ed->scale(), 150);
+        QCOMPARE(spy.count(), 1);
+        ed->setScale(1000);
+        QCOMPARE(ed->scale(), 500);
+        ed->setScale(100);
+    }
+};
+
+QTEST_MAIN(TestHtmlEd)
+#include "tst_htmled.moc"
