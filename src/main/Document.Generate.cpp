@@ -1,0 +1,461 @@
+#include "main/Document.Generate.h"
+
+#include "foundation/UDM.h"
+#include "foundation/Utils.h"
+#include "main/Document.Builders.h"
+#include "platform/HtmlDoc.h"
+#include "platform/Sqlite.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ProjectDoc {
+
+namespace {
+
+const QString kListStart =
+    QStringLiteral("<table class=\"tbToc\" cellspacing=\"0\" cellpadding=\"0\"><tbody>");
+const QString kListEnd = QStringLiteral("</tbody></table>");
+
+QString N(qint64 v) {
+    return QString::number(v);
+}
+
+QString Lng(const QString& id) {
+    return DM ? DM->Lng(id) : id;
+}
+
+const JsonValue& Member(const JsonValue& obj, const char* key) {
+    static const JsonValue kEmpty = JsonValue::object();
+    if (!obj.is_object()) return kEmpty;
+    const auto it = obj.find(key);
+    return it == obj.end() ? kEmpty : *it;
+}
+
+int Count(SqlDatabase& db, int projectId, int type) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
+                QStringLiteral(" AND IDTIPO = ") + N(type) + QStringLiteral(" AND STATE = 1"))
+        .toInt();
+}
+
+QString PageCell(const QString& id) {
+    return QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\">[") + id + QStringLiteral("]</td></tr>");
+}
+
+// Every id="..." value of text.
+void CollectIds(const QString& text, QSet<QString>& ids) {
+    const QString marker = QStringLiteral("id=\"");
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype a = text.indexOf(marker, pos);
+        if (a < 0) return;
+        const qsizetype start = a + marker.size();
+        const qsizetype b = text.indexOf(QLatin1Char('"'), start);
+        if (b < 0) return;
+        ids.insert(text.mid(start, b - start));
+        pos = start;
+    }
+}
+
+struct TNumbering {
+    int counter = 0;
+    QString rows;
+    QStringList ids;
+};
+
+// Numbers the figures (or tables) of one section: the label element gets
+// symbol + number + " ", a captioned one gets a list row and its page id.
+void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
+                 bool figures, TNumbering& n) {
+    for (const TIdTag& t : found) {
+        const QString id = t.aTag + N(t.aID);
+        const int c = ++n.counter;
+        QString labelId, captionId;
+        if (figures) {
+            labelId = QStringLiteral("Fg") + id;
+            captionId = QStringLiteral("Ti") + id;
+        } else if (t.aTag == QLatin1String("Tbd")) {
+            labelId = QStringLiteral("listTb") + N(t.aID);
+            captionId = QStringLiteral("titTb") + N(t.aID);
+        } else {
+            labelId = QStringLiteral("lTb") + N(t.aID);
+            captionId = QStringLiteral("tTb") + N(t.aID);
+        }
+        if (HtmlNode* label = doc.firstElementById(labelId)) label->setText(symbol + N(c) + QLatin1Char(' '));
+        HtmlNode* caption = doc.firstElementById(captionId);
+        if (!caption) continue;
+        const QString text = caption->text();
+        n.rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
+                  QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
+        n.ids << id;
+        if (figures)
+            if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
+    }
+}
+
+QList<TIdTag> ScanIds(const QString& html, const QStringList& tags) {
+    QList<TIdTag> out;
+    int pos = 1;
+    while (true) {
+        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
+        if (t.aID <= 0) break;
+        out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+THeadingNumbers::THeadingNumbers(const QString& topLevel) {
+    const int level = topLevel.mid(1).toInt();
+    m_top = level >= 2 && level <= 5 ? level : 2;
+}
+
+QString THeadingNumbers::NumberHeading(const QString& level, bool increment) {
+    const int l = level.size() == 2 && level.at(0).toLower() == QLatin1Char('h') ? level.mid(1).toInt() : 0;
+    if (l < 2 || l > 5) return {};
+    if (increment) {
+        ++m_c[l - 2];
+        for (int i = l - 1; i < 4; ++i)
+            m_c[i] = 0;
+    }
+    if (l < m_top) return {};
+    QStringList parts;
+    for (int i = m_top; i <= l; ++i)
+        parts << N(m_c[i - 2]);
+    return parts.join(QLatin1Char('.'));
+}
+
+TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
+    TAssembly a;
+    if (projectId < 1) {
+        a.html = QStringLiteral("<p>&nbsp;</p>");
+        return a;
+    }
+    const QString pid = N(projectId);
+    QString D = QStringLiteral("<html><body>");
+    const bool hasFigures = Count(db, projectId, 6) > 0;
+    const bool hasTables = Count(db, projectId, 11) > 0;
+    const bool hasToc = Count(db, projectId, 9) > 0;
+    a.hasLists = hasFigures || hasTables || hasToc;
+    QString top =
+        db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + pid +
+                  QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
+                                 "HEADSTYLE ASC LIMIT 1"))
+            .toString();
+    if (top.isEmpty()) top = QStringLiteral("h2");
+    THeadingNumbers numbers(top);
+    const JsonValue& doc = Member(setCurPro, "doc");
+    const bool autoSec = Json::boolean(doc, "autoNumbersSec");
+    const bool autoHead = Json::boolean(doc, "autoNumbersHead");
+    const QString symFigure = Json::str(setPro, "symFigure");
+    const QString symTable = Json::str(setPro, "symTable");
+
+    QString toc = kListStart;
+    TNumbering figures, tables;
+
+    // The project's replacement tags by id.
+    QHash<qint64, QPair<QString, QString>> tags;
+    {
+        SqlStatement q = db.prepare(
+            QStringLiteral("SELECT IDREPLACETAG,TAG,VALUE FROM REPLACETAG WHERE IDPROJECT = ") + pid);
+        while (q.next())
+            tags.insert(q.integer(0), {q.text(1), q.text(2)});
+    }
+    SqlStatement repSection =
+        db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+    const QStringList figureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
+                                    QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
+    const QStringList tableTags = {QStringLiteral("id=\"Tbd"), QStringLiteral("id=\"Tbn")};
+
+    SqlStatement q =
+        db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE FROM "
+                                  "SECTIONS WHERE IDPROJECT = ") +
+                   pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+    while (q.next()) {
+        const qint64 id = q.integer(0);
+        const int type = static_cast<int>(q.integer(1));
+        const int pageBreak = static_cast<int>(q.integer(2));
+        const bool printTitle = q.integer(3) == 1;
+        const QString name = HtmlEscapeText(q.text(4));
+        const QString stored = q.text(5);
+        QString level = q.text(6).trimmed();
+        if (level.isEmpty()) level = QStringLiteral("h2");
+        const QString titId = QStringLiteral("TIT") + N(id);
+        QString H;
+        if (type == 9) {
+            H = QStringLiteral("[toc]");
+        } else if (type == 6) {
+            H = QStringLiteral("[listFigures]");
+        } else if (type == 11) {
+            H = QStringLiteral("[listTables]");
+        } else {
+            H = stored;
+            for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
+                H.remove(QLatin1String(t));
+            // Contents: the section title, then every heading h2..h5 with an id.
+            if (hasToc) {
+                if (printTitle) {
+                    a.tocIds << titId;
+                    const QString title =
+                        autoSec ? numbers.NumberHeading(level, true) + QLatin1Char('.') + name : name;
+                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + level +
+                           QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title +
+                           PageCell(titId);
+                }
+                int pos = 1;
+                while (true) {
+                    const TDataTOC h = TUtils::GetDataTag(H, pos);
+                    if (!h.aFind) break;
+                    QString shown = h.aTitle;
+                    if (autoHead) {
+                        const QString number = numbers.NumberHeading(h.aType, true);
+                        if (!number.isEmpty()) {
+                            const QString prefix = number + QLatin1Char(' ');
+                            shown = prefix + h.aTitle;
+                            // The number goes before the title inside the heading itself,
+                            // whatever attributes the heading carries. pos is just past "</hN>".
+                            const qsizetype titleEnd = pos - 1 - (h.aType.size() + 3);
+                            const qsizetype titleStart = titleEnd - h.aTitle.size();
+                            if (titleStart >= 0 &&
+                                QStringView(H).mid(titleStart, h.aTitle.size()) == h.aTitle) {
+                                H.insert(titleStart, prefix);
+                                pos += static_cast<int>(prefix.size());
+                            }
+                        }
+                    }
+                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + h.aType +
+                           QStringLiteral("\" href=\"#") + h.aID + QStringLiteral("\">") + shown +
+                           PageCell(h.aID);
+                    a.tocIds << h.aID;
+                }
+            }
+            // Figures (normal and use-case sections) and tables (normal sections).
+            const QList<TIdTag> foundFigures =
+                hasFigures && (type == 0 || type == 4) ? ScanIds(stored, figureTags) : QList<TIdTag>();
+            const QList<TIdTag> foundTables =
+                hasTables && type == 0 ? ScanIds(stored, tableTags) : QList<TIdTag>();
+            if (!foundFigures.isEmpty() || !foundTables.isEmpty()) {
+                HtmlDoc model = HtmlDoc::parseFragment(H);
+                NumberItems(model, foundFigures, symFigure, QStringLiteral("TOCImages"), true, figures);
+                NumberItems(model, foundTables, symTable, QStringLiteral("TOCTables"), false, tables);
+                H = model.toHtml();
+            }
+            // Replacement tags of the section.
+            if (type == 0 || type == 1) {
+                repSection.reset();
+                repSection.clearBindings();
+                repSection.bind(1, id);
+                while (repSection.next()) {
+                    const auto it = tags.constFind(repSection.integer(0));
+                    if (it == tags.cend()) continue;
+                    H.replace(QStringLiteral("[#") + it->first + QStringLiteral("#]"),
+                              HtmlEscapeText(it->second), Qt::CaseInsensitive);
+                }
+            }
+        }
+        if (type == 1) {
+            D += H;
+            continue;
+        }
+        if (pageBreak == 1 || pageBreak == 2)
+            D += QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"") +
+                 (pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) +
+                 QStringLiteral("\"></div>");
+        if (printTitle) {
+            QString title = name;
+            if (autoSec) {
+                // The number of a listed section was counted with its contents row;
+                // the contents and the lists take a number of their own.
+                const bool increment = type == 9 || type == 6 || type == 11 || !hasToc;
+                title = numbers.NumberHeading(level, increment) + QLatin1Char('.') + name;
+            }
+            D += QLatin1Char('<') + level + QStringLiteral(" id=\"") + titId + QStringLiteral("\">") + title +
+                 QStringLiteral("</") + level + QLatin1Char('>');
+        }
+        D += H;
+    }
+
+    // Running header and footer.
+    {
+        SqlStatement p = db.prepare(
+            QStringLiteral("SELECT NAME,AUTHOR,HEADER,FOOTER FROM PROJECTS WHERE IDPROJECT = ") + pid);
+        if (p.next()) {
+            for (int col : {2, 3}) {
+                QString band = p.text(col);
+                if (band.isEmpty()) continue;
+                band.replace(QStringLiteral("[title]"), HtmlEscapeText(p.text(0)));
+                band.replace(QStringLiteral("[author]"), HtmlEscapeText(p.text(1)));
+                band.replace(QStringLiteral("[p]"), QStringLiteral("<span class=\"page\"></span>"));
+                band.replace(QStringLiteral("[pt]"), QStringLiteral("<span class=\"pagecount\"></span>"));
+                D += band;
+            }
+        }
+    }
+
+    // Lists.
+    if (hasToc) D.replace(QStringLiteral("[toc]"), toc + kListEnd);
+    if (hasFigures) D.replace(QStringLiteral("[listFigures]"), kListStart + figures.rows + kListEnd);
+    if (hasTables) D.replace(QStringLiteral("[listTables]"), kListStart + tables.rows + kListEnd);
+    a.figureIds = figures.ids;
+    a.tableIds = tables.ids;
+    a.html = D;
+    return a;
+}
+
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
+                           const JsonValue& setPro, const Paged::Options& options) {
+    TGenerated g;
+    const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
+    g.html = a.html;
+    if (projectId < 1) return g;
+    if (a.hasLists) {
+        const QString css =
+            db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
+                .toString();
+        const Paged::Numbered n = Paged::FillPageNumbers(a.html, a.pageIds(), css, options);
+        if (!n.outcome.ok()) {
+            g.paged = n.outcome;
+            return g;
+        }
+        g.html = n.html;
+    }
+    db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = ") + sqlQuote(g.html) +
+            QStringLiteral(" WHERE IDPROJECT = ") + N(projectId));
+    g.stored = true;
+    g.purged = PurgeOrphans(db, projectId, g.html);
+    return g;
+}
+
+bool HtmlHasId(const QString& value, const QString& text) {
+    return text.contains(QStringLiteral("id=\"") + value + QLatin1Char('"'));
+}
+
+int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
+    if (projectId < 1) return 0;
+    const QString pid = N(projectId);
+    QSet<QString> used;
+    bool anySection = false;
+    {
+        SqlStatement s =
+            db.prepare(QStringLiteral("SELECT HTML,TEMPLATE FROM SECTIONS WHERE IDPROJECT = ") + pid);
+        while (s.next()) {
+            anySection = true;
+            CollectIds(s.text(0), used);
+            CollectIds(s.text(1), used);
+        }
+    }
+    if (!anySection) return 0;
+    CollectIds(documentHtml, used);
+    QStringList deletes;
+    {
+        SqlStatement s = db.prepare(
+            QStringLiteral("SELECT IDTABLEDATA,IDSECDATA FROM TABLEDATA WHERE IDPROJECT = ") + pid);
+        while (s.next()) {
+            const QString id = N(s.integer(0));
+            const QString elementId = (s.integer(1) < 1 ? QStringLiteral("Tbn") : QStringLiteral("Tbd")) + id;
+            if (!used.contains(elementId))
+                deletes << QStringLiteral("DELETE FROM TABLEDATA WHERE IDTABLEDATA = ") + id;
+        }
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDCODEPRO FROM CODEPRO WHERE IDPROJECT = ") + pid +
+                                    QStringLiteral(" AND TIPO = 2"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Uml") + N(s.integer(0))))
+                deletes << QStringLiteral("DELETE FROM CODEPRO WHERE IDCODEPRO = ") + N(s.integer(0));
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDFIGURE FROM FIGURES WHERE IDPROJECT = ") + pid +
+                                    QStringLiteral(" AND IDDRAW = 0"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Img") + N(s.integer(0))))
+                deletes << QStringLiteral("DELETE FROM FIGURES WHERE IDFIGURE = ") + N(s.integer(0));
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDFIGURE,IDDRAW FROM FIGURES WHERE IDPROJECT = ") +
+                                    pid + QStringLiteral(" AND IDDRAW > 0"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Drw") + N(s.integer(1))))
+                deletes << QStringLiteral("DELETE FROM FIGURES WHERE IDFIGURE = ") + N(s.integer(0));
+    }
+    if (deletes.isEmpty()) return 0;
+    SqlTransaction tr(db);
+    for (const QString& sql : deletes)
+        db.exec(sql);
+    tr.commit();
+    return static_cast<int>(deletes.size());
+}
+
+TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const std::function<QString(const QString&)>& bibliography,
+                             const Paged::Options& options) {
+    if (projectId < 1) return {};
+    QList<QPair<int, int>> sections;
+    {
+        SqlStatement s =
+            db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO FROM SECTIONS WHERE IDPROJECT = ") +
+                       N(projectId) + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
+        while (s.next())
+            sections << qMakePair(static_cast<int>(s.integer(0)), static_cast<int>(s.integer(1)));
+    }
+    {
+        SqlTransaction tr(db);
+        for (const auto& [id, type] : sections) {
+            if (type == 7) {
+                if (bibliography)
+                    DocBuild::StoreSectionHtml(
+                        db, id,
+                        bibliography(
+                            db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + N(id))
+                                .toString()));
+                continue;
+            }
+            DocBuild::RebuildSection(db, id, type, projectFolder);
+        }
+        tr.commit();
+    }
+    return GenerateProject(db, projectId, setCurPro, setPro, options);
+}
+
+QString PagedFailureText(const Paged::Outcome& outcome) {
+    QString id;
+    switch (outcome.failure) {
+    case Paged::Failure::None:
+        return {};
+    case Paged::Failure::EngineMissing:
+        id = QStringLiteral("docPagedMissing");
+        break;
+    case Paged::Failure::EngineFailed:
+        id = QStringLiteral("docPagedFailed");
+        break;
+    case Paged::Failure::EngineTimeout:
+        id = QStringLiteral("docPagedTimeout");
+        break;
+    case Paged::Failure::BadOutput:
+        id = QStringLiteral("docPagedOutput");
+        break;
+    case Paged::Failure::WriteFailed:
+        id = QStringLiteral("docPagedWrite");
+        break;
+    }
+    QString text = Lng(id);
+    if (!outcome.detail.isEmpty()) text += QStringLiteral("\n\n") + outcome.detail;
+    return text;
+}
+
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
+                               const Paged::Options& options) {
+    SqlStatement s =
+        db.prepare(QStringLiteral("SELECT HTML,CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId));
+    QString html, css;
+    if (s.next()) {
+        html = s.text(0);
+        css = s.text(1);
+    }
+    return Paged::WritePdf(html, css, fileName, options);
+}
+
+} // namespace ProjectDoc
