@@ -9,6 +9,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace ProjectDoc {
 
 namespace {
@@ -58,19 +64,14 @@ void CollectIds(const QString& text, QSet<QString>& ids) {
     }
 }
 
-struct TNumbering {
-    int counter = 0;
-    QString rows;
-    QStringList ids;
-};
-
-// Numbers the figures (or tables) of one section: the label element gets
-// symbol + number + " ", a captioned one gets a list row and its page id.
+// Numbers the figures (or tables) of one section from first + 1: the label
+// element gets symbol + number + " ", a captioned one gets a list row and its page id.
 void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
-                 bool figures, TNumbering& n) {
+                 bool figures, int first, QString& rows, QStringList& ids) {
+    int c = first;
     for (const TIdTag& t : found) {
         const QString id = t.aTag + N(t.aID);
-        const int c = ++n.counter;
+        ++c;
         QString labelId, captionId;
         if (figures) {
             labelId = QStringLiteral("Fg") + id;
@@ -86,12 +87,85 @@ void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol
         HtmlNode* caption = doc.firstElementById(captionId);
         if (!caption) continue;
         const QString text = caption->text();
-        n.rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
-                  QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
-        n.ids << id;
+        rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
+                QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
+        ids << id;
         if (figures)
             if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
     }
+}
+
+// Every occurrence of what in text, letters compared ignoring case.
+void ReplaceIgnoringCase(QString& text, const QString& what, const QString& with) {
+    if (what.isEmpty()) return;
+    const QChar first = what.at(0);
+    const bool caseless = first.toLower() == first.toUpper();
+    QString out;
+    qsizetype pos = 0;
+    qsizetype from = 0;
+    bool any = false;
+    while (true) {
+        // The tags start with "[#": a plain search for the first character is fast.
+        const qsizetype i = text.indexOf(first, from, caseless ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        if (i < 0 || i + what.size() > text.size()) break;
+        if (QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0) {
+            if (!any) out.reserve(text.size());
+            any = true;
+            out += QStringView(text).mid(pos, i - pos);
+            out += with;
+            pos = from = i + what.size();
+        } else {
+            from = i + 1;
+        }
+    }
+    if (!any) return;
+    out += QStringView(text).mid(pos);
+    text = out;
+}
+
+struct TPart {
+    qint64 id = 0;
+    int type = 0;
+    int pageBreak = 0;
+    bool printTitle = false;
+    QString name, stored, level, title;
+    QList<QPair<QString, QString>> tags;                  // tag, value
+    QString H;                                            // the section's text in the document
+    std::vector<std::pair<TDataTOC, qsizetype>> headings; // heading, start of its title (-1: unknown)
+    QList<TIdTag> figures, tables;
+    int firstFigure = 0, firstTable = 0;
+    QString figureRows, tableRows;
+    QStringList figureIds, tableIds;
+};
+
+// Runs fn on every part, on several threads when there are many.
+template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
+    const int threads = std::min<int>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (parts.size() < 16 || threads < 2) {
+        for (TPart& p : parts)
+            fn(p);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto work = [&] {
+        for (size_t i = next++; i < parts.size(); i = next++) {
+            try {
+                fn(parts[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorLock);
+                if (!error) error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (error) std::rethrow_exception(error);
 }
 
 QList<TIdTag> ScanIds(const QString& html, const QStringList& tags) {
@@ -152,9 +226,6 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     const QString symFigure = Json::str(setPro, "symFigure");
     const QString symTable = Json::str(setPro, "symTable");
 
-    QString toc = kListStart;
-    TNumbering figures, tables;
-
     // The project's replacement tags by id.
     QHash<qint64, QPair<QString, QString>> tags;
     {
@@ -163,65 +234,99 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
         while (q.next())
             tags.insert(q.integer(0), {q.text(1), q.text(2)});
     }
-    SqlStatement repSection =
-        db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+
+    // The printed sections with the tags they use.
+    std::vector<TPart> parts;
+    {
+        SqlStatement q =
+            db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE "
+                                      "FROM SECTIONS WHERE IDPROJECT = ") +
+                       pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+        SqlStatement rep =
+            db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+        while (q.next()) {
+            TPart p;
+            p.id = q.integer(0);
+            p.type = static_cast<int>(q.integer(1));
+            p.pageBreak = static_cast<int>(q.integer(2));
+            p.printTitle = q.integer(3) == 1;
+            p.name = HtmlEscapeText(q.text(4));
+            p.stored = q.text(5);
+            p.level = q.text(6).trimmed();
+            if (p.level.isEmpty()) p.level = QStringLiteral("h2");
+            if (p.type == 0 || p.type == 1) {
+                rep.reset();
+                rep.clearBindings();
+                rep.bind(1, p.id);
+                while (rep.next()) {
+                    const auto it = tags.constFind(rep.integer(0));
+                    if (it != tags.cend()) p.tags << *it;
+                }
+            }
+            parts.push_back(std::move(p));
+        }
+    }
+
+    // Scanning, each section on its own: headings, figures, tables.
     const QStringList figureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
                                     QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
     const QStringList tableTags = {QStringLiteral("id=\"Tbd"), QStringLiteral("id=\"Tbn")};
+    ForEachPart(parts, [&](TPart& p) {
+        if (p.type == 9 || p.type == 6 || p.type == 11) return;
+        p.H = p.stored;
+        for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
+            p.H.remove(QLatin1String(t));
+        if (hasToc) {
+            int pos = 1;
+            while (true) {
+                const TDataTOC h = TUtils::GetDataTag(p.H, pos);
+                if (!h.aFind) break;
+                // pos is just past the closing "</hN>"; the title ends at its "<".
+                const qsizetype titleEnd = pos - 1 - (h.aType.size() + 3);
+                const qsizetype titleStart = titleEnd - h.aTitle.size();
+                const bool placed =
+                    titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
+                p.headings.push_back({h, placed ? titleStart : -1});
+            }
+        }
+        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = ScanIds(p.stored, figureTags);
+        if (hasTables && p.type == 0) p.tables = ScanIds(p.stored, tableTags);
+    });
 
-    SqlStatement q =
-        db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE FROM "
-                                  "SECTIONS WHERE IDPROJECT = ") +
-                   pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        const int type = static_cast<int>(q.integer(1));
-        const int pageBreak = static_cast<int>(q.integer(2));
-        const bool printTitle = q.integer(3) == 1;
-        const QString name = HtmlEscapeText(q.text(4));
-        const QString stored = q.text(5);
-        QString level = q.text(6).trimmed();
-        if (level.isEmpty()) level = QStringLiteral("h2");
-        const QString titId = QStringLiteral("TIT") + N(id);
-        QString H;
-        if (type == 9) {
-            H = QStringLiteral("[toc]");
-        } else if (type == 6) {
-            H = QStringLiteral("[listFigures]");
-        } else if (type == 11) {
-            H = QStringLiteral("[listTables]");
+    // Numbers in document order: contents rows, headings, first figure and table numbers.
+    QString toc = kListStart;
+    int figureCounter = 0, tableCounter = 0;
+    for (TPart& p : parts) {
+        const QString titId = QStringLiteral("TIT") + N(p.id);
+        if (p.type == 9) {
+            p.H = QStringLiteral("[toc]");
+        } else if (p.type == 6) {
+            p.H = QStringLiteral("[listFigures]");
+        } else if (p.type == 11) {
+            p.H = QStringLiteral("[listTables]");
         } else {
-            H = stored;
-            for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
-                H.remove(QLatin1String(t));
-            // Contents: the section title, then every heading h2..h5 with an id.
             if (hasToc) {
-                if (printTitle) {
+                if (p.printTitle) {
                     a.tocIds << titId;
                     const QString title =
-                        autoSec ? numbers.NumberHeading(level, true) + QLatin1Char('.') + name : name;
-                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + level +
+                        autoSec ? numbers.NumberHeading(p.level, true) + QLatin1Char('.') + p.name : p.name;
+                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + p.level +
                            QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title +
                            PageCell(titId);
                 }
-                int pos = 1;
-                while (true) {
-                    const TDataTOC h = TUtils::GetDataTag(H, pos);
-                    if (!h.aFind) break;
+                qsizetype shift = 0;
+                for (const auto& [h, titleStart] : p.headings) {
                     QString shown = h.aTitle;
                     if (autoHead) {
                         const QString number = numbers.NumberHeading(h.aType, true);
                         if (!number.isEmpty()) {
+                            // The number goes before the title inside the heading itself,
+                            // whatever attributes the heading carries.
                             const QString prefix = number + QLatin1Char(' ');
                             shown = prefix + h.aTitle;
-                            // The number goes before the title inside the heading itself,
-                            // whatever attributes the heading carries. pos is just past "</hN>".
-                            const qsizetype titleEnd = pos - 1 - (h.aType.size() + 3);
-                            const qsizetype titleStart = titleEnd - h.aTitle.size();
-                            if (titleStart >= 0 &&
-                                QStringView(H).mid(titleStart, h.aTitle.size()) == h.aTitle) {
-                                H.insert(titleStart, prefix);
-                                pos += static_cast<int>(prefix.size());
+                            if (titleStart >= 0) {
+                                p.H.insert(titleStart + shift, prefix);
+                                shift += prefix.size();
                             }
                         }
                     }
@@ -231,50 +336,54 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                     a.tocIds << h.aID;
                 }
             }
-            // Figures (normal and use-case sections) and tables (normal sections).
-            const QList<TIdTag> foundFigures =
-                hasFigures && (type == 0 || type == 4) ? ScanIds(stored, figureTags) : QList<TIdTag>();
-            const QList<TIdTag> foundTables =
-                hasTables && type == 0 ? ScanIds(stored, tableTags) : QList<TIdTag>();
-            if (!foundFigures.isEmpty() || !foundTables.isEmpty()) {
-                HtmlDoc model = HtmlDoc::parseFragment(H);
-                NumberItems(model, foundFigures, symFigure, QStringLiteral("TOCImages"), true, figures);
-                NumberItems(model, foundTables, symTable, QStringLiteral("TOCTables"), false, tables);
-                H = model.toHtml();
-            }
-            // Replacement tags of the section.
-            if (type == 0 || type == 1) {
-                repSection.reset();
-                repSection.clearBindings();
-                repSection.bind(1, id);
-                while (repSection.next()) {
-                    const auto it = tags.constFind(repSection.integer(0));
-                    if (it == tags.cend()) continue;
-                    H.replace(QStringLiteral("[#") + it->first + QStringLiteral("#]"),
-                              HtmlEscapeText(it->second), Qt::CaseInsensitive);
-                }
-            }
+            p.firstFigure = figureCounter;
+            figureCounter += static_cast<int>(p.figures.size());
+            p.firstTable = tableCounter;
+            tableCounter += static_cast<int>(p.tables.size());
         }
-        if (type == 1) {
-            D += H;
+        if (p.printTitle && p.type != 1 && autoSec) {
+            // The number of a listed section was counted with its contents row;
+            // the contents and the lists take a number of their own.
+            const bool increment = p.type == 9 || p.type == 6 || p.type == 11 || !hasToc;
+            p.title = numbers.NumberHeading(p.level, increment) + QLatin1Char('.') + p.name;
+        } else {
+            p.title = p.name;
+        }
+    }
+
+    // Figures, tables and tags, each section on its own.
+    ForEachPart(parts, [&](TPart& p) {
+        if (!p.figures.isEmpty() || !p.tables.isEmpty()) {
+            HtmlDoc model = HtmlDoc::parseFragment(p.H);
+            NumberItems(model, p.figures, symFigure, QStringLiteral("TOCImages"), true, p.firstFigure,
+                        p.figureRows, p.figureIds);
+            NumberItems(model, p.tables, symTable, QStringLiteral("TOCTables"), false, p.firstTable,
+                        p.tableRows, p.tableIds);
+            p.H = model.toHtml();
+        }
+        for (const auto& [tag, value] : p.tags)
+            ReplaceIgnoringCase(p.H, QStringLiteral("[#") + tag + QStringLiteral("#]"),
+                                HtmlEscapeText(value));
+    });
+
+    QString figureRows, tableRows;
+    for (const TPart& p : parts) {
+        figureRows += p.figureRows;
+        tableRows += p.tableRows;
+        a.figureIds += p.figureIds;
+        a.tableIds += p.tableIds;
+        if (p.type == 1) {
+            D += p.H;
             continue;
         }
-        if (pageBreak == 1 || pageBreak == 2)
+        if (p.pageBreak == 1 || p.pageBreak == 2)
             D += QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"") +
-                 (pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) +
+                 (p.pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) +
                  QStringLiteral("\"></div>");
-        if (printTitle) {
-            QString title = name;
-            if (autoSec) {
-                // The number of a listed section was counted with its contents row;
-                // the contents and the lists take a number of their own.
-                const bool increment = type == 9 || type == 6 || type == 11 || !hasToc;
-                title = numbers.NumberHeading(level, increment) + QLatin1Char('.') + name;
-            }
-            D += QLatin1Char('<') + level + QStringLiteral(" id=\"") + titId + QStringLiteral("\">") + title +
-                 QStringLiteral("</") + level + QLatin1Char('>');
-        }
-        D += H;
+        if (p.printTitle)
+            D += QLatin1Char('<') + p.level + QStringLiteral(" id=\"TIT") + N(p.id) + QStringLiteral("\">") +
+                 p.title + QStringLiteral("</") + p.level + QLatin1Char('>');
+        D += p.H;
     }
 
     // Running header and footer.
@@ -296,10 +405,8 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
 
     // Lists.
     if (hasToc) D.replace(QStringLiteral("[toc]"), toc + kListEnd);
-    if (hasFigures) D.replace(QStringLiteral("[listFigures]"), kListStart + figures.rows + kListEnd);
-    if (hasTables) D.replace(QStringLiteral("[listTables]"), kListStart + tables.rows + kListEnd);
-    a.figureIds = figures.ids;
-    a.tableIds = tables.ids;
+    if (hasFigures) D.replace(QStringLiteral("[listFigures]"), kListStart + figureRows + kListEnd);
+    if (hasTables) D.replace(QStringLiteral("[listTables]"), kListStart + tableRows + kListEnd);
     a.html = D;
     return a;
 }

@@ -106,6 +106,7 @@ private slots:
     void numberHeading();
     void assembly_data();
     void assembly();
+    void manySectionsKeepDocumentOrder();
     void noProject();
     void projectWithoutPrintedSections();
     void pageNumbersMatchThePdf();
@@ -234,6 +235,52 @@ void TstDocumentGenerate::assembly() {
     QCOMPARE(a.figureIds, QStringList({"Img4", "Drw7"}));
     QCOMPARE(a.tableIds, QStringList({"Tbn2"}));
     QVERIFY(a.hasLists);
+}
+
+void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
+    // Enough sections that they are worked on in parallel; numbers and rows
+    // must still follow the document order.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (2,'Grande')");
+    Exec("INSERT INTO REPLACETAG (IDREPLACETAG,IDPROJECT,TIPO,TAG,VALUE) VALUES (5,2,1,'v','7')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE) "
+         "VALUES "
+         "(1000,2,0,0,9,1,0,'c','h2'),(1001,2,0,999,6,1,0,'f','h2')");
+    const int count = 60;
+    QStringList expectedFigures, expectedToc;
+    for (int i = 1; i <= count; ++i) {
+        // Section ids run backwards, positions forwards.
+        const int id = 500 - i;
+        SqlStatement st =
+            DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,"
+                             "PRINTTITLE,NAME,HEADSTYLE,HTML) VALUES (?,2,0,?,0,1,1,?,'h2',?)");
+        st.bind(1, id);
+        st.bind(2, i);
+        st.bind(3, QString("S%1").arg(i));
+        st.bind(4, QString("<h3 id=\"toc%1\">H</h3><p>[#V#]</p>").arg(i, 5, 10, QChar('0')) +
+                       Figure("Img", id, QString("T%1").arg(i)));
+        st.run();
+        Exec(QString("INSERT INTO REPSECTION (IDSECTION,IDREPLACETAG) VALUES (%1,5)").arg(id));
+        expectedFigures << QString("Img%1").arg(id);
+        expectedToc << QString("TIT%1").arg(id) << QString("toc%1").arg(i, 5, 10, QChar('0'));
+    }
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 2, Json::parseObject(Settings(true, true)),
+                                                         Json::parseObject(kSetPro));
+    QCOMPARE(a.figureIds, expectedFigures);
+    QCOMPARE(a.tocIds, expectedToc);
+    qsizetype at = 0;
+    for (int i = 1; i <= count; ++i) {
+        const QString part = QString("<h2 id=\"TIT%1\">%2.S%2</h2><h3 id=\"toc%3\">%2.1 H</h3><p>7</p>")
+                                 .arg(500 - i)
+                                 .arg(i)
+                                 .arg(i, 5, 10, QChar('0'));
+        at = a.html.indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(part));
+        const QString label = QString("style=\"font-weight:bold;\">Fig.%1 </span>").arg(i);
+        at = a.html.indexOf(label, at);
+        QVERIFY2(at >= 0, qPrintable(label));
+        const QString row = QString("href=\"#Img%1\">%2. T%2</a>").arg(500 - i).arg(i);
+        QVERIFY2(a.html.contains(row), qPrintable(row));
+    }
 }
 
 void TstDocumentGenerate::noProject() {
