@@ -15,12 +15,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <map>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -32,7 +32,8 @@ QByteArray syntheticUnit(int n, QRandomGenerator& rng) {
     s.reserve(28000);
     const QByteArray unit = "Gen.Unit" + QByteArray::number(n);
     s += "unit " + unit + ";\n\n{$I defines.inc}\n\ninterface\n\nuses\n  System.SysUtils, System.Classes";
-    for (int u = 0; u < 4; ++u) s += ",\n  Gen.Unit" + QByteArray::number(rng.bounded(2000));
+    for (int u = 0; u < 4; ++u)
+        s += ",\n  Gen.Unit" + QByteArray::number(rng.bounded(2000));
     s += ";\n\ntype\n";
     const int classes = 3 + static_cast<int>(rng.bounded(3));
     QList<QByteArray> names;
@@ -41,40 +42,45 @@ QByteArray syntheticUnit(int n, QRandomGenerator& rng) {
         names << cls;
         s += "  { " + cls + " keeps generated data; end; is not a keyword here }\n";
         s += "  " + cls + " = class(TComponent)\n  private\n";
-        for (int f = 0; f < 6; ++f) s += "    FField" + QByteArray::number(f) + ": Integer;\n";
+        for (int f = 0; f < 6; ++f)
+            s += "    FField" + QByteArray::number(f) + ": Integer;\n";
         s += "    FList: TList<string>;\n  protected\n    procedure Changed; virtual;\n  public\n";
         s += "    constructor Create(AOwner: TComponent); override;\n    destructor Destroy; override;\n";
         for (int m = 0; m < 10; ++m)
             s += "    function Method" + QByteArray::number(m) +
                  "(const AValue: string; ACount: Integer = 0): Boolean; overload;\n";
         for (int p = 0; p < 4; ++p)
-            s += "    property Prop" + QByteArray::number(p) + ": Integer read FField" + QByteArray::number(p) +
-                 " write FField" + QByteArray::number(p) + ";\n";
+            s += "    property Prop" + QByteArray::number(p) + ": Integer read FField" +
+                 QByteArray::number(p) + " write FField" + QByteArray::number(p) + ";\n";
         s += "  published\n    property Items[Index: Integer]: string read GetItem; default;\n  end;\n\n";
     }
-    s += "  TGenRec" + QByteArray::number(n) + " = packed record\n    X, Y: Double;\n    case Kind: Byte of\n"
+    s += "  TGenRec" + QByteArray::number(n) +
+         " = packed record\n    X, Y: Double;\n    case Kind: Byte of\n"
          "      0: (I: Integer);\n      1: (S: string[20]);\n  end;\n\n";
     for (int r = 0; r < 5; ++r)
         s += "function FreeRoutine" + QByteArray::number(r) + "(A, B: Integer): Integer;\n";
     s += "\nimplementation\n\n";
     for (const QByteArray& cls : std::as_const(names)) {
-        s += "constructor " + cls + ".Create(AOwner: TComponent);\nbegin\n  inherited Create(AOwner);\n"
+        s += "constructor " + cls +
+             ".Create(AOwner: TComponent);\nbegin\n  inherited Create(AOwner);\n"
              "  FList := TList<string>.Create;\nend;\n\n";
         s += "destructor " + cls + ".Destroy;\nbegin\n  FList.Free;\n  inherited;\nend;\n\n";
         s += "procedure " + cls + ".Changed;\nbegin\nend;\n\n";
         for (int m = 0; m < 10; ++m) {
             s += "function " + cls + ".Method" + QByteArray::number(m) +
                  "(const AValue: string; ACount: Integer): Boolean;\n";
-            s += "  function Local(const S: string): Integer;\n  begin\n    Result := Length(S) * 2;\n  end;\n";
+            s += "  function Local(const S: string): Integer;\n  begin\n    Result := Length(S) * 2;\n  "
+                 "end;\n";
             s += "var\n  I: Integer;\nbegin\n  (* walk the items; this comment has an end; inside *)\n";
             s += "  Result := False;\n  for I := 0 to ACount - 1 do\n    if AValue = 'value '' end; " +
                  QByteArray::number(rng.bounded(100000)) + "' then\n      Exit(True);\n";
-            s += "  // " + QByteArray(20 + rng.bounded(40), 'x') + "\n  Result := Local(AValue) > ACount;\nend;\n\n";
+            s += "  // " + QByteArray(20 + rng.bounded(40), 'x') +
+                 "\n  Result := Local(AValue) > ACount;\nend;\n\n";
         }
     }
     for (int r = 0; r < 5; ++r)
-        s += "function FreeRoutine" + QByteArray::number(r) + "(A, B: Integer): Integer;\nbegin\n  Result := A + B * " +
-             QByteArray::number(r) + ";\nend;\n\n";
+        s += "function FreeRoutine" + QByteArray::number(r) +
+             "(A, B: Integer): Integer;\nbegin\n  Result := A + B * " + QByteArray::number(r) + ";\nend;\n\n";
     s += "end.\n";
     return s;
 }

@@ -1,26 +1,12 @@
 #include "assistant/AI.Client.h"
 
+#include "foundation/Utils.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 
 #include <exception>
 
 namespace {
-const QString kFence = QStringLiteral("```");
-
-// The text inside the first code fence (the rest of the fence's line, such as
-// a language name, is dropped); the trimmed text when there is no fence.
-QString stripCodeFence(const QString& aText) {
-    const QString text = aText.trimmed();
-    const qsizetype fence = text.indexOf(kFence);
-    if (fence < 0) return text;
-    qsizetype start = fence + kFence.size();
-    const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-    if (lf >= 0) start = lf + 1;
-    const qsizetype end = text.indexOf(kFence, start);
-    return (end < 0 ? text.mid(start) : text.mid(start, end - start)).trimmed();
-}
-
 QString withoutTrailingSlashes(QString url) {
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
@@ -195,7 +181,7 @@ TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, boo
         }
         fillFromResponse(h, r);
         if (r.Status == 200) {
-            r.Texto = stripCodeFence(ExtractAnswerText(aProv, r.Cuerpo));
+            r.Texto = TUtils::StripCodeFence(ExtractAnswerText(aProv, r.Cuerpo));
             r.Ok = !r.Texto.trimmed().isEmpty();
         }
     } catch (const std::exception& e) {

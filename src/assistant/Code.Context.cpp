@@ -13,24 +13,30 @@ const QString kCola =
 
 QString TContextoCodigo::KindWord(int aKind) {
     switch (aKind) {
-    case 2: return QStringLiteral("class");
-    case 3: return QStringLiteral("interface");
-    case 4: return QStringLiteral("record");
-    case 6: return QStringLiteral("property");
-    default: return QString();
+    case 2:
+        return QStringLiteral("class");
+    case 3:
+        return QStringLiteral("interface");
+    case 4:
+        return QStringLiteral("record");
+    case 6:
+        return QStringLiteral("property");
+    default:
+        return QString();
     }
 }
 
 QString TContextoCodigo::MemberText(const QString& aFirma, const QString& aNombre) {
     QString r = aFirma.trimmed();
     if (r.isEmpty()) r = aNombre;
-    while (r.endsWith(QLatin1Char(';'))) r.chop(1);
+    while (r.endsWith(QLatin1Char(';')))
+        r.chop(1);
     return r;
 }
 
 QStringList TContextoCodigo::TitleWords(const QString& aTitulo) {
-    static const QSet<QString> vacias = {"de",  "del", "la",   "el",   "los",  "las", "un",   "una",   "unos",
-                                         "unas", "y",  "o",    "en",   "con",  "por", "para", "sobre", "al"};
+    static const QSet<QString> vacias = {"de",   "del", "la", "el", "los", "las", "un",   "una",   "unos",
+                                         "unas", "y",   "o",  "en", "con", "por", "para", "sobre", "al"};
     QStringList out;
     QString palabra;
     const QString texto = aTitulo + QLatin1Char(' ');
@@ -49,8 +55,9 @@ QStringList TContextoCodigo::TitleWords(const QString& aTitulo) {
 bool TContextoCodigo::HayIndice(SqlDatabase& aConexion, int aIdProyecto) {
     if (!aConexion.isOpen() || aIdProyecto <= 0) return false;
     try {
-        return aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = ") +
-                                QString::number(aIdProyecto))
+        return aConexion
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = ") +
+                           QString::number(aIdProyecto))
                    .toLongLong() > 0;
     } catch (const SqlError&) {
         return false;
@@ -61,24 +68,28 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
     if (!HayIndice(aConexion, aIdProyecto)) return QString();
     const QString id = QString::number(aIdProyecto);
     const qint64 archivos =
-        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = ") + id).toLongLong();
+        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = ") + id)
+            .toLongLong();
     const qint64 simbolos =
-        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id).toLongLong();
+        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id)
+            .toLongLong();
     QString s = QStringLiteral("Codigo fuente indexado del proyecto: %1 archivos, %2 declaraciones.\n")
                     .arg(archivos)
                     .arg(simbolos);
 
-    SqlStatement tipos = aConexion.prepare(QStringLiteral(
-        "SELECT f.RELPATH, s.IDCODESYMBOL, s.KIND, s.NAME, s.ANCESTOR, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f "
-        "ON f.IDCODEFILE = s.IDCODEFILE WHERE s.IDPROJECT = :p AND s.PUBLICSEC = 1 AND s.KIND IN (:k1,:k2,:k3) "
-        "ORDER BY f.RELPATH, s.LINENUM"));
+    SqlStatement tipos =
+        aConexion.prepare(QStringLiteral("SELECT f.RELPATH, s.IDCODESYMBOL, s.KIND, s.NAME, s.ANCESTOR, "
+                                         "s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f "
+                                         "ON f.IDCODEFILE = s.IDCODEFILE WHERE s.IDPROJECT = :p AND "
+                                         "s.PUBLICSEC = 1 AND s.KIND IN (:k1,:k2,:k3) "
+                                         "ORDER BY f.RELPATH, s.LINENUM"));
     tipos.bind(":p", aIdProyecto);
     tipos.bind(":k1", 2);
     tipos.bind(":k2", 3);
     tipos.bind(":k3", 4);
-    SqlStatement miembros = aConexion.prepare(
-        QStringLiteral("SELECT KIND, NAME, SIGNATURE FROM CODESYMBOL WHERE IDPARENT = :i AND KIND IN (:k1,:k2) "
-                       "AND VISIB IN (:v1,:v2,:v3) ORDER BY LINENUM"));
+    SqlStatement miembros = aConexion.prepare(QStringLiteral(
+        "SELECT KIND, NAME, SIGNATURE FROM CODESYMBOL WHERE IDPARENT = :i AND KIND IN (:k1,:k2) "
+        "AND VISIB IN (:v1,:v2,:v3) ORDER BY LINENUM"));
     bool cortado = false;
     QString anterior;
     bool primero = true;
@@ -89,7 +100,8 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
             anterior = rel;
             primero = false;
         }
-        s += QStringLiteral("  ") + KindWord(static_cast<int>(tipos.integer(2))) + QLatin1Char(' ') + tipos.text(3);
+        s += QStringLiteral("  ") + KindWord(static_cast<int>(tipos.integer(2))) + QLatin1Char(' ') +
+             tipos.text(3);
         const QString ancestro = tipos.text(4);
         if (!ancestro.isEmpty()) s += QLatin1Char('(') + ancestro + QLatin1Char(')');
         s += QLatin1Char('\n');
@@ -116,14 +128,15 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
 
 QString TContextoCodigo::Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMaxCaracteres) {
     if (!aConexion.isOpen() || aIdArchivo <= 0) return QString();
-    const QString ruta =
-        aConexion.scalar(QStringLiteral("SELECT RELPATH FROM CODEFILE WHERE IDCODEFILE = ") + QString::number(aIdArchivo))
-            .toString();
+    const QString ruta = aConexion
+                             .scalar(QStringLiteral("SELECT RELPATH FROM CODEFILE WHERE IDCODEFILE = ") +
+                                     QString::number(aIdArchivo))
+                             .toString();
     if (ruta.isEmpty()) return QString();
     QString s = QStringLiteral("Archivo: ") + ruta + QLatin1Char('\n');
-    SqlStatement q = aConexion.prepare(
-        QStringLiteral("SELECT KIND, NAME, FULLNAME, SIGNATURE, ANCESTOR, VISIB, IDPARENT, LINENUM FROM CODESYMBOL "
-                       "WHERE IDCODEFILE = :i ORDER BY LINENUM"));
+    SqlStatement q = aConexion.prepare(QStringLiteral(
+        "SELECT KIND, NAME, FULLNAME, SIGNATURE, ANCESTOR, VISIB, IDPARENT, LINENUM FROM CODESYMBOL "
+        "WHERE IDCODEFILE = :i ORDER BY LINENUM"));
     q.bind(":i", aIdArchivo);
     bool cortado = false;
     while (q.next()) {
@@ -152,8 +165,10 @@ QString TContextoCodigo::Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMa
     usa.bind(":i", aIdArchivo);
     usa.bind(":k", 1);
     QStringList nombres;
-    while (usa.next()) nombres << usa.text(0);
-    if (!nombres.isEmpty()) s += QStringLiteral("\nDepende de: ") + nombres.join(QStringLiteral(", ")) + QLatin1Char('\n');
+    while (usa.next())
+        nombres << usa.text(0);
+    if (!nombres.isEmpty())
+        s += QStringLiteral("\nDepende de: ") + nombres.join(QStringLiteral(", ")) + QLatin1Char('\n');
     return s;
 }
 
@@ -186,7 +201,8 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
     const QStringList palabras = TitleWords(aTitulo);
     if (palabras.isEmpty()) return s;
     SqlStatement q = aConexion.prepare(QStringLiteral(
-        "SELECT f.RELPATH, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON f.IDCODEFILE = "
+        "SELECT f.RELPATH, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON "
+        "f.IDCODEFILE = "
         "s.IDCODEFILE WHERE s.IDPROJECT = :p AND (s.NAME LIKE :n OR f.RELPATH LIKE :n) AND s.KIND IN "
         "(:k1,:k2,:k3,:k4) ORDER BY f.RELPATH, s.LINENUM LIMIT 40"));
     QSet<QString> vistas; // keys compared ignoring case
@@ -210,19 +226,21 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
                 s += QStringLiteral("\nDeclaraciones relacionadas con esta seccion:\n");
                 cabecera = true;
             }
-            s += QStringLiteral("  ") + rel + QLatin1Char(':') + QString::number(q.integer(3)) + QStringLiteral("  ") +
-                 MemberText(q.text(2), completo) + QLatin1Char('\n');
+            s += QStringLiteral("  ") + rel + QLatin1Char(':') + QString::number(q.integer(3)) +
+                 QStringLiteral("  ") + MemberText(q.text(2), completo) + QLatin1Char('\n');
         }
     }
     return s;
 }
 
-QString TContextoCodigo::Busca(SqlDatabase& aConexion, int aIdProyecto, const QString& aTexto, int aMaxCaracteres) {
+QString TContextoCodigo::Busca(SqlDatabase& aConexion, int aIdProyecto, const QString& aTexto,
+                               int aMaxCaracteres) {
     const QString t = aTexto.trimmed();
     if (t.isEmpty() || !HayIndice(aConexion, aIdProyecto)) return QString();
     SqlStatement q = aConexion.prepare(QStringLiteral(
         "SELECT f.RELPATH, s.KIND, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON "
-        "f.IDCODEFILE = s.IDCODEFILE WHERE s.IDPROJECT = :p AND s.NAME LIKE :n ORDER BY (CASE WHEN s.NAME = :e THEN "
+        "f.IDCODEFILE = s.IDCODEFILE WHERE s.IDPROJECT = :p AND s.NAME LIKE :n ORDER BY (CASE WHEN s.NAME = "
+        ":e THEN "
         "0 ELSE 1 END), f.RELPATH, s.LINENUM"));
     q.bind(":p", aIdProyecto);
     q.bind(":n", QStringLiteral("%") + t + QStringLiteral("%"));
@@ -230,9 +248,10 @@ QString TContextoCodigo::Busca(SqlDatabase& aConexion, int aIdProyecto, const QS
     QString s;
     bool cortado = false;
     while (q.next()) {
-        if (s.isEmpty()) s = QStringLiteral("Declaraciones que coinciden con \"") + t + QStringLiteral("\":\n");
-        s += QStringLiteral("  ") + q.text(0) + QLatin1Char(':') + QString::number(q.integer(4)) + QStringLiteral("  ") +
-             MemberText(q.text(3), q.text(2)) + QLatin1Char('\n');
+        if (s.isEmpty())
+            s = QStringLiteral("Declaraciones que coinciden con \"") + t + QStringLiteral("\":\n");
+        s += QStringLiteral("  ") + q.text(0) + QLatin1Char(':') + QString::number(q.integer(4)) +
+             QStringLiteral("  ") + MemberText(q.text(3), q.text(2)) + QLatin1Char('\n');
         if (s.size() > aMaxCaracteres) {
             cortado = true;
             break;

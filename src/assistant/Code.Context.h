@@ -19,7 +19,8 @@ public:
     // One line with the names of the project's units.
     static QString Unidades(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres);
     // The units, then the declarations whose name or file matches a word of a section title.
-    static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo, int aMaxCaracteres);
+    static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
+                               int aMaxCaracteres);
     // Declarations whose name contains a text, exact names first.
     static QString Busca(SqlDatabase& aConexion, int aIdProyecto, const QString& aTexto, int aMaxCaracteres);
 

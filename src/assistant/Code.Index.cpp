@@ -16,33 +16,38 @@
 
 void TIndiceCodigo::AseguraEsquema(SqlDatabase& db) {
     static const char* const statements[] = {
-        "CREATE TABLE IF NOT EXISTS CODEFOLDER (IDCODEFOLDER INTEGER PRIMARY KEY AUTOINCREMENT, IDPROJECT INTEGER, "
+        "CREATE TABLE IF NOT EXISTS CODEFOLDER (IDCODEFOLDER INTEGER PRIMARY KEY AUTOINCREMENT, IDPROJECT "
+        "INTEGER, "
         "PATH VARCHAR(260), DATESCAN REAL, NUMFILES INTEGER, NUMSYMBOLS INTEGER)",
         "CREATE INDEX IF NOT EXISTS IDX_CODEFOLDER_IDPROJECT ON CODEFOLDER (IDPROJECT)",
-        "CREATE TABLE IF NOT EXISTS CODEFILE (IDCODEFILE INTEGER PRIMARY KEY AUTOINCREMENT, IDCODEFOLDER INTEGER, "
+        "CREATE TABLE IF NOT EXISTS CODEFILE (IDCODEFILE INTEGER PRIMARY KEY AUTOINCREMENT, IDCODEFOLDER "
+        "INTEGER, "
         "IDPROJECT INTEGER, RELPATH VARCHAR(260), LANG SMALLINT, LINES INTEGER, SIZEB INTEGER, DATEMOD REAL)",
         "CREATE INDEX IF NOT EXISTS IDX_CODEFILE_IDCODEFOLDER ON CODEFILE (IDCODEFOLDER)",
         "CREATE INDEX IF NOT EXISTS IDX_CODEFILE_IDPROJECT ON CODEFILE (IDPROJECT)",
-        "CREATE TABLE IF NOT EXISTS CODESYMBOL (IDCODESYMBOL INTEGER PRIMARY KEY AUTOINCREMENT, IDCODEFILE INTEGER, "
-        "IDPROJECT INTEGER, IDPARENT INTEGER, KIND SMALLINT, VISIB SMALLINT, PUBLICSEC SMALLINT, NAME VARCHAR(120), "
+        "CREATE TABLE IF NOT EXISTS CODESYMBOL (IDCODESYMBOL INTEGER PRIMARY KEY AUTOINCREMENT, IDCODEFILE "
+        "INTEGER, "
+        "IDPROJECT INTEGER, IDPARENT INTEGER, KIND SMALLINT, VISIB SMALLINT, PUBLICSEC SMALLINT, NAME "
+        "VARCHAR(120), "
         "FULLNAME VARCHAR(250), SIGNATURE VARCHAR(500), ANCESTOR VARCHAR(120), LINENUM INTEGER)",
         "CREATE INDEX IF NOT EXISTS IDX_CODESYMBOL_IDCODEFILE ON CODESYMBOL (IDCODEFILE)",
         "CREATE INDEX IF NOT EXISTS IDX_CODESYMBOL_IDPROJECT ON CODESYMBOL (IDPROJECT)",
         "CREATE INDEX IF NOT EXISTS IDX_CODESYMBOL_NAME ON CODESYMBOL (NAME)",
     };
-    for (const char* sql : statements) db.exec(QString::fromLatin1(sql));
+    for (const char* sql : statements)
+        db.exec(QString::fromLatin1(sql));
 }
 
 TLenguaje TIndiceCodigo::Lenguaje(const QString& aExtension) {
     static const QHash<QString, TLenguaje> map = {
-        {"pas", lgPascal},   {"dpr", lgPascal},     {"dpk", lgPascal},     {"inc", lgPascal},
-        {"pp", lgPascal},    {"sql", lgSql},        {"ddl", lgSql},        {"cs", lgCSharp},
-        {"js", lgJavaScript}, {"ts", lgJavaScript}, {"jsx", lgJavaScript}, {"tsx", lgJavaScript},
-        {"mjs", lgJavaScript}, {"html", lgHtml},    {"htm", lgHtml},       {"css", lgCss},
-        {"scss", lgCss},     {"less", lgCss},       {"json", lgJson},      {"xml", lgXml},
-        {"dproj", lgXml},    {"dfm", lgXml},        {"fmx", lgXml},        {"config", lgXml},
-        {"py", lgPython},    {"java", lgJava},      {"c", lgCpp},          {"h", lgCpp},
-        {"cpp", lgCpp},      {"hpp", lgCpp},        {"cc", lgCpp},         {"cxx", lgCpp}};
+        {"pas", lgPascal},     {"dpr", lgPascal},    {"dpk", lgPascal},     {"inc", lgPascal},
+        {"pp", lgPascal},      {"sql", lgSql},       {"ddl", lgSql},        {"cs", lgCSharp},
+        {"js", lgJavaScript},  {"ts", lgJavaScript}, {"jsx", lgJavaScript}, {"tsx", lgJavaScript},
+        {"mjs", lgJavaScript}, {"html", lgHtml},     {"htm", lgHtml},       {"css", lgCss},
+        {"scss", lgCss},       {"less", lgCss},      {"json", lgJson},      {"xml", lgXml},
+        {"dproj", lgXml},      {"dfm", lgXml},       {"fmx", lgXml},        {"config", lgXml},
+        {"py", lgPython},      {"java", lgJava},     {"c", lgCpp},          {"h", lgCpp},
+        {"cpp", lgCpp},        {"hpp", lgCpp},       {"cc", lgCpp},         {"cxx", lgCpp}};
     QString ext = aExtension.toLower();
     if (ext.startsWith('.')) ext.remove(0, 1);
     return map.value(ext, lgOtro);
@@ -50,18 +55,30 @@ TLenguaje TIndiceCodigo::Lenguaje(const QString& aExtension) {
 
 QString TIndiceCodigo::NombreLenguaje(TLenguaje l) {
     switch (l) {
-    case lgPascal: return QStringLiteral("Pascal");
-    case lgSql: return QStringLiteral("SQL");
-    case lgCSharp: return QStringLiteral("C#");
-    case lgJavaScript: return QStringLiteral("JavaScript");
-    case lgHtml: return QStringLiteral("HTML");
-    case lgCss: return QStringLiteral("CSS");
-    case lgJson: return QStringLiteral("JSON");
-    case lgXml: return QStringLiteral("XML");
-    case lgPython: return QStringLiteral("Python");
-    case lgJava: return QStringLiteral("Java");
-    case lgCpp: return QStringLiteral("C/C++");
-    default: return QStringLiteral("Otro");
+    case lgPascal:
+        return QStringLiteral("Pascal");
+    case lgSql:
+        return QStringLiteral("SQL");
+    case lgCSharp:
+        return QStringLiteral("C#");
+    case lgJavaScript:
+        return QStringLiteral("JavaScript");
+    case lgHtml:
+        return QStringLiteral("HTML");
+    case lgCss:
+        return QStringLiteral("CSS");
+    case lgJson:
+        return QStringLiteral("JSON");
+    case lgXml:
+        return QStringLiteral("XML");
+    case lgPython:
+        return QStringLiteral("Python");
+    case lgJava:
+        return QStringLiteral("Java");
+    case lgCpp:
+        return QStringLiteral("C/C++");
+    default:
+        return QStringLiteral("Otro");
     }
 }
 
@@ -74,12 +91,14 @@ void aviso(QStringList* avisos, const QString& texto) {
 // The folder as entered: trimmed, without trailing path delimiters.
 QString limpiaRuta(const QString& ruta) {
     QString r = ruta.trimmed();
-    while (r.size() > 1 && (r.endsWith(QLatin1Char('/')) || r.endsWith(QLatin1Char('\\')))) r.chop(1);
+    while (r.size() > 1 && (r.endsWith(QLatin1Char('/')) || r.endsWith(QLatin1Char('\\'))))
+        r.chop(1);
     return r;
 }
 
 bool dentroDe(const QString& canonica, const QString& raiz) {
-    return canonica == raiz || canonica.startsWith(raiz.endsWith(QLatin1Char('/')) ? raiz : raiz + QLatin1Char('/'));
+    return canonica == raiz ||
+           canonica.startsWith(raiz.endsWith(QLatin1Char('/')) ? raiz : raiz + QLatin1Char('/'));
 }
 
 // Visits every file below a folder, sorted by name within each folder. Ignored
@@ -112,11 +131,11 @@ private:
     Visita m_visita;
 
     void entra(const QString& carpeta, const QString& relCarpeta) {
-        const QFileInfoList entradas =
-            QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::Name);
+        const QFileInfoList entradas = QDir(carpeta).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& e : entradas) {
-            const QString rel = relCarpeta.isEmpty() ? e.fileName() : relCarpeta + QLatin1Char('/') + e.fileName();
+            const QString rel =
+                relCarpeta.isEmpty() ? e.fileName() : relCarpeta + QLatin1Char('/') + e.fileName();
             if (e.isSymLink()) {
                 const QString destino = e.canonicalFilePath();
                 // A broken link stays in the list: a file whose size cannot be read.
@@ -146,13 +165,14 @@ int contaLineas(const QString& texto) {
 } // namespace
 
 bool TIndiceCodigo::CarpetaIgnorada(const QString& aNombre) {
-    static const QSet<QString> ignoradas = {".git", ".svn", ".hg",    "__history",   "__recovery", "node_modules",
-                                            "bin",  "obj",  "dcu",    "lib",         "__pycache__", ".vs"};
+    static const QSet<QString> ignoradas = {".git", ".svn", ".hg", "__history", "__recovery",  "node_modules",
+                                            "bin",  "obj",  "dcu", "lib",       "__pycache__", ".vs"};
     return ignoradas.contains(aNombre.toLower());
 }
 
 QString TIndiceCodigo::DecodificaTexto(const QByteArray& aBytes) {
-    if (aBytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(aBytes.constData() + 3, aBytes.size() - 3);
+    if (aBytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(aBytes.constData() + 3, aBytes.size() - 3);
     if (aBytes.startsWith("\xFF\xFE")) {
         QStringDecoder d(QStringDecoder::Utf16LE);
         return d.decode(QByteArrayView(aBytes).sliced(2));
@@ -199,9 +219,9 @@ int TIndiceCodigo::AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const Q
 void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
     if (aIdCarpeta <= 0) return;
     const QString id = QString::number(aIdCarpeta);
-    aConexion.exec(
-        QStringLiteral("DELETE FROM CODESYMBOL WHERE IDCODEFILE IN (SELECT IDCODEFILE FROM CODEFILE WHERE IDCODEFOLDER = ") +
-        id + QStringLiteral(")"));
+    aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDCODEFILE IN (SELECT IDCODEFILE FROM "
+                                  "CODEFILE WHERE IDCODEFOLDER = ") +
+                   id + QStringLiteral(")"));
     aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDCODEFOLDER = ") + id);
 }
 
@@ -213,19 +233,21 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     const QString ruta =
         aConexion.scalar(QStringLiteral("SELECT PATH FROM CODEFOLDER WHERE IDCODEFOLDER = ") + id).toString();
     const qint64 proyecto =
-        aConexion.scalar(QStringLiteral("SELECT IDPROJECT FROM CODEFOLDER WHERE IDCODEFOLDER = ") + id).toLongLong();
+        aConexion.scalar(QStringLiteral("SELECT IDPROJECT FROM CODEFOLDER WHERE IDCODEFOLDER = ") + id)
+            .toLongLong();
     if (ruta.isEmpty() || !QFileInfo(ruta).isDir()) {
         aviso(aAvisos, QStringLiteral("No existe la carpeta: ") + ruta);
         return r;
     }
     QElapsedTimer reloj;
     reloj.start();
-    SqlStatement insArchivo = aConexion.prepare(
-        QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,DATEMOD) VALUES "
-                       "(:f,:p,:r,:l,:n,:s,:d)"));
-    SqlStatement insSimbolo = aConexion.prepare(QStringLiteral(
-        "INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
-        "LINENUM) VALUES (:a,:p,:pa,:k,:v,:pu,:n,:fn,:sg,:an,:li)"));
+    SqlStatement insArchivo = aConexion.prepare(QStringLiteral(
+        "INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,DATEMOD) VALUES "
+        "(:f,:p,:r,:l,:n,:s,:d)"));
+    SqlStatement insSimbolo = aConexion.prepare(
+        QStringLiteral("INSERT INTO CODESYMBOL "
+                       "(IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
+                       "LINENUM) VALUES (:a,:p,:pa,:k,:v,:pu,:n,:fn,:sg,:an,:li)"));
 
     // The old rows go in the same transaction as the new ones: a failure
     // rolls both back and the previous index stays whole.
@@ -254,7 +276,8 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         QByteArray bytes;
         if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
-            aviso(aAvisos, QStringLiteral("No se ha podido leer ") + rel + QStringLiteral(": ") + f.errorString());
+            aviso(aAvisos,
+                  QStringLiteral("No se ha podido leer ") + rel + QStringLiteral(": ") + f.errorString());
             ++r.Omitidos;
             return;
         }

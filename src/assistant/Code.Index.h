@@ -6,14 +6,25 @@
 class SqlDatabase;
 
 enum TLenguaje {
-    lgOtro, lgPascal, lgSql, lgCSharp, lgJavaScript, lgHtml, lgCss, lgJson, lgXml, lgPython, lgJava, lgCpp
+    lgOtro,
+    lgPascal,
+    lgSql,
+    lgCSharp,
+    lgJavaScript,
+    lgHtml,
+    lgCss,
+    lgJson,
+    lgXml,
+    lgPython,
+    lgJava,
+    lgCpp
 };
 
 // The result of reading a folder.
 struct TResumenIndice {
-    int Archivos = 0;  // files stored
-    int Simbolos = 0;  // declarations stored
-    int Omitidos = 0;  // files skipped
+    int Archivos = 0;    // files stored
+    int Simbolos = 0;    // declarations stored
+    int Omitidos = 0;    // files skipped
     double Segundos = 0; // elapsed wall time
 };
 
@@ -32,7 +43,8 @@ public:
 
     // Registers a folder for a project (or finds it) and reads it; returns
     // its IDCODEFOLDER, or 0 when the folder does not exist.
-    static int AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const QString& aRuta, QStringList* aAvisos);
+    static int AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const QString& aRuta,
+                            QStringList* aAvisos);
     // Reads a registered folder again. The old rows are replaced inside the
     // same transaction, so a failure leaves the previous index as it was.
     static TResumenIndice Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos);

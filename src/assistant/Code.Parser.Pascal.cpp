@@ -13,10 +13,38 @@ enum TTipoToken : quint8 { ttFin, ttIdent, ttNumero, ttCadena, ttSimbolo };
 // Keywords the reader looks at, found once per identifier while scanning.
 enum Kw : quint8 {
     kwNone,
-    kwUnit, kwProgram, kwLibrary, kwInterface, kwImplementation, kwUses, kwIn, kwType, kwConst, kwVar,
-    kwThreadvar, kwResourcestring, kwProcedure, kwFunction, kwConstructor, kwDestructor, kwOperator,
-    kwClass, kwPacked, kwDispinterface, kwRecord, kwObject, kwOf, kwEnd, kwCase, kwStrict, kwPrivate,
-    kwProtected, kwPublic, kwPublished, kwAutomated, kwProperty
+    kwUnit,
+    kwProgram,
+    kwLibrary,
+    kwInterface,
+    kwImplementation,
+    kwUses,
+    kwIn,
+    kwType,
+    kwConst,
+    kwVar,
+    kwThreadvar,
+    kwResourcestring,
+    kwProcedure,
+    kwFunction,
+    kwConstructor,
+    kwDestructor,
+    kwOperator,
+    kwClass,
+    kwPacked,
+    kwDispinterface,
+    kwRecord,
+    kwObject,
+    kwOf,
+    kwEnd,
+    kwCase,
+    kwStrict,
+    kwPrivate,
+    kwProtected,
+    kwPublic,
+    kwPublished,
+    kwAutomated,
+    kwProperty
 };
 
 struct KwEntry {
@@ -25,24 +53,38 @@ struct KwEntry {
 };
 
 const KwEntry kKeywords[] = {
-    {"unit", kwUnit},           {"program", kwProgram},
-    {"library", kwLibrary},     {"interface", kwInterface},
+    {"unit", kwUnit},
+    {"program", kwProgram},
+    {"library", kwLibrary},
+    {"interface", kwInterface},
     {"implementation", kwImplementation},
-    {"uses", kwUses},           {"in", kwIn},
-    {"type", kwType},           {"const", kwConst},
-    {"var", kwVar},             {"threadvar", kwThreadvar},
+    {"uses", kwUses},
+    {"in", kwIn},
+    {"type", kwType},
+    {"const", kwConst},
+    {"var", kwVar},
+    {"threadvar", kwThreadvar},
     {"resourcestring", kwResourcestring},
-    {"procedure", kwProcedure}, {"function", kwFunction},
+    {"procedure", kwProcedure},
+    {"function", kwFunction},
     {"constructor", kwConstructor},
     {"destructor", kwDestructor},
-    {"operator", kwOperator},   {"class", kwClass},
-    {"packed", kwPacked},       {"dispinterface", kwDispinterface},
-    {"record", kwRecord},       {"object", kwObject},
-    {"of", kwOf},               {"end", kwEnd},
-    {"case", kwCase},           {"strict", kwStrict},
-    {"private", kwPrivate},     {"protected", kwProtected},
-    {"public", kwPublic},       {"published", kwPublished},
-    {"automated", kwAutomated}, {"property", kwProperty},
+    {"operator", kwOperator},
+    {"class", kwClass},
+    {"packed", kwPacked},
+    {"dispinterface", kwDispinterface},
+    {"record", kwRecord},
+    {"object", kwObject},
+    {"of", kwOf},
+    {"end", kwEnd},
+    {"case", kwCase},
+    {"strict", kwStrict},
+    {"private", kwPrivate},
+    {"protected", kwProtected},
+    {"public", kwPublic},
+    {"published", kwPublished},
+    {"automated", kwAutomated},
+    {"property", kwProperty},
 };
 
 constexpr int kMaxKwLen = 14;
@@ -76,7 +118,8 @@ Kw keywordOf(const QChar* p, int len) {
     }
     const KwTable::Slot& slot = table.byLen[len][buf[0] & 31];
     for (int i = 0; i < slot.count; ++i)
-        if (std::memcmp(slot.entries[i]->word, buf, static_cast<size_t>(len)) == 0) return slot.entries[i]->kw;
+        if (std::memcmp(slot.entries[i]->word, buf, static_cast<size_t>(len)) == 0)
+            return slot.entries[i]->kw;
     return kwNone;
 }
 
@@ -88,9 +131,15 @@ struct TToken {
     int Linea = 0;
 };
 
-inline bool isLetter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-inline bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-inline bool isHexLetter(char16_t c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline bool isLetter(char16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+inline bool isDigit(char16_t c) {
+    return c >= '0' && c <= '9';
+}
+inline bool isHexLetter(char16_t c) {
+    return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 const char16_t* const kTwoCharSymbols[] = {u":=", u"<>", u"<=", u">=", u"..", u"+=", u"-=", u"*=", u"/="};
 
@@ -113,7 +162,8 @@ std::vector<TToken> scan(const QString& src) {
             continue;
         }
         if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-            while (i < n && s[i] != '\n') ++i;
+            while (i < n && s[i] != '\n')
+                ++i;
             continue;
         }
         if (c == '{') {
@@ -157,7 +207,8 @@ std::vector<TToken> scan(const QString& src) {
         if (c == '&' || isLetter(c)) {
             int start = c == '&' ? i + 1 : i;
             i = start;
-            while (i < n && (isLetter(s[i]) || isDigit(s[i]))) ++i;
+            while (i < n && (isLetter(s[i]) || isDigit(s[i])))
+                ++i;
             t.Tipo = ttIdent;
             t.start = start;
             t.len = i - start;
@@ -258,8 +309,10 @@ QString Reader::qualifiedName() {
         if (isSym(peek(), '<')) {
             int depth = 0;
             while (m_i < count()) {
-                if (isSym(peek(), '<')) ++depth;
-                else if (isSym(peek(), '>')) --depth;
+                if (isSym(peek(), '<'))
+                    ++depth;
+                else if (isSym(peek(), '>'))
+                    --depth;
                 advance();
                 if (depth == 0) break;
             }
@@ -281,8 +334,10 @@ void Reader::skipToSemicolon() {
         if (t.Tipo == ttSimbolo && t.len == 1) {
             const char16_t c = m_src.at(t.start).unicode();
             if (c == ';' && depth <= 0) return;
-            if (c == '(' || c == '[') ++depth;
-            else if (c == ')' || c == ']') --depth;
+            if (c == '(' || c == '[')
+                ++depth;
+            else if (c == ')' || c == ']')
+                --depth;
         }
         advance();
     }
@@ -298,16 +353,33 @@ QString Reader::signature(int a, int b) const {
             bool tight = false;
             if (t.size() == 1) {
                 switch (t.at(0).unicode()) {
-                case ',': case ';': case ':': case '(': case ')': case '[': case ']': case '.': case '<': case '>':
+                case ',':
+                case ';':
+                case ':':
+                case '(':
+                case ')':
+                case '[':
+                case ']':
+                case '.':
+                case '<':
+                case '>':
                     tight = true;
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             if (!tight) {
                 switch (r.back().unicode()) {
-                case '(': case '[': case '.': case '<': case '@': tight = true; break;
-                default: break;
+                case '(':
+                case '[':
+                case '.':
+                case '<':
+                case '@':
+                    tight = true;
+                    break;
+                default:
+                    break;
                 }
             }
             if (!tight) r += QLatin1Char(' ');
@@ -377,9 +449,12 @@ void Reader::typeDeclaration() {
     if (isKw(peek(), kwType)) advance();
     TTipoSimbolo tipo;
     const TToken& t = peek();
-    if (isKw(t, kwClass)) tipo = tsClase;
-    else if (isKw(t, kwInterface) || isKw(t, kwDispinterface)) tipo = tsInterfaz;
-    else if (isKw(t, kwRecord) || isKw(t, kwObject)) tipo = tsRegistro;
+    if (isKw(t, kwClass))
+        tipo = tsClase;
+    else if (isKw(t, kwInterface) || isKw(t, kwDispinterface))
+        tipo = tsInterfaz;
+    else if (isKw(t, kwRecord) || isKw(t, kwObject))
+        tipo = tsRegistro;
     else {
         skipToSemicolon();
         advance();
@@ -399,7 +474,8 @@ void Reader::typeDeclaration() {
     if (isSym(peek(), '(')) {
         advance();
         ancestro = qualifiedName();
-        while (m_i < count() && !isSym(peek(), ')')) advance();
+        while (m_i < count() && !isSym(peek(), ')'))
+            advance();
         advance();
         if (isSym(peek(), ';')) {
             const int k = add(tsClase, name, linea, -1);
@@ -409,7 +485,8 @@ void Reader::typeDeclaration() {
         }
     }
     if (isSym(peek(), '[')) {
-        while (m_i < count() && !isSym(peek(), ']')) advance();
+        while (m_i < count() && !isSym(peek(), ']'))
+            advance();
     }
     const int k = add(tipo, name, linea, -1);
     m_out[k].Ancestro = ancestro;
@@ -450,12 +527,26 @@ void Reader::typeBody(int padre) {
                 }
                 continue;
             }
-            case kwStrict: advance(); continue;
-            case kwPrivate: visib = viPrivate; advance(); continue;
-            case kwProtected: visib = viProtected; advance(); continue;
-            case kwPublic: visib = viPublic; advance(); continue;
+            case kwStrict:
+                advance();
+                continue;
+            case kwPrivate:
+                visib = viPrivate;
+                advance();
+                continue;
+            case kwProtected:
+                visib = viProtected;
+                advance();
+                continue;
+            case kwPublic:
+                visib = viPublic;
+                advance();
+                continue;
             case kwPublished:
-            case kwAutomated: visib = viPublished; advance(); continue;
+            case kwAutomated:
+                visib = viPublished;
+                advance();
+                continue;
             case kwClass: {
                 const TToken& n = peek(1);
                 if (n.Tipo == ttIdent && (isRoutineKw(n.kw) || n.kw == kwVar || n.kw == kwProperty)) {
@@ -492,8 +583,11 @@ void Reader::typeBody(int padre) {
             }
             case kwConst:
             case kwVar:
-            case kwType: advance(); continue;
-            default: break;
+            case kwType:
+                advance();
+                continue;
+            default:
+                break;
             }
             // A field list: names separated by commas, then ":" and the type.
             const int first = m_i;
@@ -635,7 +729,8 @@ QList<TSimbolo> Reader::run() {
                 continue;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (typeSection) {
             typeDeclaration();

@@ -7,15 +7,15 @@
 #include <QString>
 
 enum TTipoSimbolo {
-    tsUnidad,    // unit, program or library name
-    tsUsa,       // used unit
+    tsUnidad, // unit, program or library name
+    tsUsa,    // used unit
     tsClase,
     tsInterfaz,
-    tsRegistro,  // record or object type
-    tsMetodo,    // routine declared in a type body
+    tsRegistro, // record or object type
+    tsMetodo,   // routine declared in a type body
     tsPropiedad,
     tsCampo,
-    tsRutina     // routine outside a type body
+    tsRutina // routine outside a type body
 };
 
 enum TVisibilidad { viNinguna, viPrivate, viProtected, viPublic, viPublished };

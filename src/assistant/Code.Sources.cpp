@@ -11,7 +11,8 @@ namespace CodeSources {
 QList<Carpeta> Carpetas(SqlDatabase& db, int idProyecto) {
     QList<Carpeta> out;
     SqlStatement q = db.prepare(
-        QStringLiteral("SELECT IDCODEFOLDER,PATH,NUMFILES,NUMSYMBOLS,DATESCAN FROM CODEFOLDER WHERE IDPROJECT = ") +
+        QStringLiteral(
+            "SELECT IDCODEFOLDER,PATH,NUMFILES,NUMSYMBOLS,DATESCAN FROM CODEFOLDER WHERE IDPROJECT = ") +
         QString::number(idProyecto) + QStringLiteral(" ORDER BY PATH"));
     while (q.next()) {
         Carpeta c;
@@ -31,7 +32,8 @@ QString TextoFecha(double dias) {
 }
 
 QString Resumen(const QList<Carpeta>& carpetas) {
-    if (carpetas.isEmpty()) return QStringLiteral("Este proyecto no tiene ninguna carpeta de codigo asociada.");
+    if (carpetas.isEmpty())
+        return QStringLiteral("Este proyecto no tiene ninguna carpeta de codigo asociada.");
     qint64 archivos = 0, simbolos = 0;
     for (const Carpeta& c : carpetas) {
         archivos += c.Archivos;
@@ -46,9 +48,11 @@ QString Resumen(const QList<Carpeta>& carpetas) {
 QString TextoConAvisos(const QString& info, const QStringList& avisos) {
     if (avisos.isEmpty()) return info;
     QString s = info + QStringLiteral("\r\n\r\nAvisos:");
-    for (int i = 0; i < avisos.size() && i < 10; ++i) s += QStringLiteral("\r\n") + avisos[i];
+    for (int i = 0; i < avisos.size() && i < 10; ++i)
+        s += QStringLiteral("\r\n") + avisos[i];
     if (avisos.size() > 10)
-        s += QStringLiteral("\r\n... y ") + QString::number(avisos.size() - 10) + QStringLiteral(" avisos mas.");
+        s += QStringLiteral("\r\n... y ") + QString::number(avisos.size() - 10) +
+             QStringLiteral(" avisos mas.");
     return s;
 }
 
@@ -64,13 +68,12 @@ QString TextoReleida(const TResumenIndice& r) {
 }
 
 QString PreguntaPrimeraCarpeta() {
-    return QStringLiteral(
-        "Murelo va a leer esta carpeta y guardar en el proyecto que unidades, clases y\r\n"
-        "metodos declara. El codigo no se copia: se guarda solo su estructura.\r\n\r\n"
-        "Ten en cuenta que, si generas documentacion con un proveedor de IA en la nube,\r\n"
-        "esa estructura se enviara a dicho proveedor. Para codigo confidencial puedes\r\n"
-        "configurar un modelo local en Ajustes del programa.\r\n\r\n"
-        "Quieres continuar?");
+    return QStringLiteral("Murelo va a leer esta carpeta y guardar en el proyecto que unidades, clases y\r\n"
+                          "metodos declara. El codigo no se copia: se guarda solo su estructura.\r\n\r\n"
+                          "Ten en cuenta que, si generas documentacion con un proveedor de IA en la nube,\r\n"
+                          "esa estructura se enviara a dicho proveedor. Para codigo confidencial puedes\r\n"
+                          "configurar un modelo local en Ajustes del programa.\r\n\r\n"
+                          "Quieres continuar?");
 }
 
 QString PreguntaQuitar(const QString& ruta) {
@@ -87,13 +90,14 @@ void QuitaCarpeta(SqlDatabase& db, int idCarpeta) {
 QList<Entrada> ArchivosConDeclaraciones(SqlDatabase& db, int idProyecto) {
     QList<Entrada> out;
     SqlStatement q = db.prepare(
-        QStringLiteral("SELECT f.IDCODEFILE, f.RELPATH, COUNT(s.IDCODESYMBOL) AS N FROM CODEFILE f JOIN CODESYMBOL s "
-                       "ON s.IDCODEFILE = f.IDCODEFILE WHERE f.IDPROJECT = ") +
+        QStringLiteral(
+            "SELECT f.IDCODEFILE, f.RELPATH, COUNT(s.IDCODESYMBOL) AS N FROM CODEFILE f JOIN CODESYMBOL s "
+            "ON s.IDCODEFILE = f.IDCODEFILE WHERE f.IDPROJECT = ") +
         QString::number(idProyecto) + QStringLiteral(" GROUP BY f.IDCODEFILE, f.RELPATH ORDER BY f.RELPATH"));
     while (q.next())
         out << Entrada{q.text(1) + QStringLiteral("  (") + QString::number(q.integer(2)) +
                            QStringLiteral(" declaraciones)"),
-                       static_cast<int>(q.integer(0))};
+                       static_cast<int>(q.integer(0)), q.text(1)};
     return out;
 }
 
@@ -103,11 +107,6 @@ QList<int> Filtra(const QList<Entrada>& entradas, const QString& filtro) {
     for (int i = 0; i < entradas.size(); ++i)
         if (f.isEmpty() || entradas[i].Texto.toLower().contains(f)) out << i;
     return out;
-}
-
-QString RutaDeEntrada(const QString& texto) {
-    const qsizetype p = texto.indexOf(QStringLiteral("  ("));
-    return p < 0 ? texto : texto.left(p);
 }
 
 } // namespace CodeSources

@@ -42,12 +42,11 @@ void QuitaCarpeta(SqlDatabase& db, int idCarpeta);
 struct Entrada {
     QString Texto; // relative path + "  (N declaraciones)"
     int Id = 0;
+    QString Ruta; // the relative path itself
 };
 
 QList<Entrada> ArchivosConDeclaraciones(SqlDatabase& db, int idProyecto);
 // Indexes of the entries whose lower-cased text contains the filter (trimmed, lower-cased).
 QList<int> Filtra(const QList<Entrada>& entradas, const QString& filtro);
-// The relative path of an entry text: up to its first "  (".
-QString RutaDeEntrada(const QString& texto);
 
 } // namespace CodeSources

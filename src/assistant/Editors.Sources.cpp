@@ -22,7 +22,9 @@ public:
     ~CursorOcupado() { QApplication::restoreOverrideCursor(); }
 };
 
-QString mensaje(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString mensaje(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 
@@ -43,7 +45,8 @@ TFSources::TFSources(QWidget* parent) : QDialog(parent) {
     lvCarpetas->setHeaderLabels({QStringLiteral("Carpeta"), QStringLiteral("Archivos"),
                                  QStringLiteral("Declaraciones"), QStringLiteral("Última lectura")});
     const int anchos[] = {360, 80, 100, 120};
-    for (int c = 0; c < 4; ++c) lvCarpetas->setColumnWidth(c, anchos[c]);
+    for (int c = 0; c < 4; ++c)
+        lvCarpetas->setColumnWidth(c, anchos[c]);
     lvCarpetas->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     lvCarpetas->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -59,7 +62,8 @@ TFSources::TFSources(QWidget* parent) : QDialog(parent) {
     butCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
     butCerrar->setObjectName(QStringLiteral("butCerrar"));
     butCerrar->setDefault(true);
-    for (QPushButton* b : {butAnadir, butReindexar, butQuitar}) b->setAutoDefault(false);
+    for (QPushButton* b : {butAnadir, butReindexar, butQuitar})
+        b->setAutoDefault(false);
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(butAnadir);
@@ -128,7 +132,8 @@ void TFSources::butAnadirClick() {
     int id = 0;
     try {
         if (CodeSources::Carpetas(DM->Db(), fIdProyecto).isEmpty() &&
-            !TDialogs::ShowQuestion(QStringLiteral("Fuentes de codigo"), CodeSources::PreguntaPrimeraCarpeta()))
+            !TDialogs::ShowQuestion(QStringLiteral("Fuentes de codigo"),
+                                    CodeSources::PreguntaPrimeraCarpeta()))
             return;
         {
             CursorOcupado ocupado;
@@ -139,8 +144,10 @@ void TFSources::butAnadirClick() {
         TDialogs::ShowError(mensaje(e));
         return;
     }
-    if (id > 0) CodeSources::MuestraResultado(QStringLiteral("Carpeta indexada."), avisos);
-    else TDialogs::ShowError(QStringLiteral("No se ha podido añadir la carpeta."));
+    if (id > 0)
+        CodeSources::MuestraResultado(QStringLiteral("Carpeta indexada."), avisos);
+    else
+        TDialogs::ShowError(QStringLiteral("No se ha podido añadir la carpeta."));
 }
 
 void TFSources::butReindexarClick() {
@@ -165,7 +172,8 @@ void TFSources::butQuitarClick() {
     const QList<QTreeWidgetItem*> sel = lvCarpetas->selectedItems();
     if (sel.isEmpty()) return;
     const int id = sel.first()->data(0, Qt::UserRole).toInt();
-    if (!TDialogs::ShowQuestion(QStringLiteral("Quitar carpeta"), CodeSources::PreguntaQuitar(sel.first()->text(0))))
+    if (!TDialogs::ShowQuestion(QStringLiteral("Quitar carpeta"),
+                                CodeSources::PreguntaQuitar(sel.first()->text(0))))
         return;
     try {
         CodeSources::QuitaCarpeta(DM->Db(), id);

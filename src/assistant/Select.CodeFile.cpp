@@ -77,6 +77,7 @@ void TFSelectCodeFile::rellena() {
     for (int i : visibles) {
         auto* it = new QListWidgetItem(fTodos[i].Texto, lbArchivos);
         it->setData(Qt::UserRole, fTodos[i].Id);
+        it->setData(Qt::UserRole + 1, fTodos[i].Ruta);
         it->setToolTip(fTodos[i].Texto);
     }
     if (visibles.size() == 1) lbArchivos->setCurrentRow(0);
@@ -84,7 +85,9 @@ void TFSelectCodeFile::rellena() {
     actualizaBoton();
 }
 
-void TFSelectCodeFile::actualizaBoton() { butAceptar->setEnabled(!lbArchivos->selectedItems().isEmpty()); }
+void TFSelectCodeFile::actualizaBoton() {
+    butAceptar->setEnabled(!lbArchivos->selectedItems().isEmpty());
+}
 
 int TFSelectCodeFile::IdArchivo() const {
     const QList<QListWidgetItem*> sel = lbArchivos->selectedItems();
@@ -93,5 +96,7 @@ int TFSelectCodeFile::IdArchivo() const {
 
 QString TFSelectCodeFile::RelPath() const {
     const QList<QListWidgetItem*> sel = lbArchivos->selectedItems();
-    return sel.isEmpty() ? QString() : CodeSources::RutaDeEntrada(sel.first()->text());
+    // The path kept with the entry, not the text cut at "  (": a folder name
+    // may hold that sequence itself.
+    return sel.isEmpty() ? QString() : sel.first()->data(Qt::UserRole + 1).toString();
 }

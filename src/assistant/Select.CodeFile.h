@@ -19,7 +19,7 @@ public:
     bool Iniciar(int aIdProyecto);
     // IDCODEFILE of the selected entry, 0 when none.
     int IdArchivo() const;
-    // The selected entry's relative path, empty when none.
+    // The selected entry's whole relative path, empty when none.
     QString RelPath() const;
 
     QLabel* labFiltro;

@@ -20,16 +20,16 @@ QString ListSql(const QString& text, int mode, int cat) {
     return sql;
 }
 
-QList<TTProRow> Load(SqlDatabase& db, const QString& text, int mode, int cat) {
+QList<TTPro> Load(SqlDatabase& db, const QString& text, int mode, int cat) {
     QHash<int, QString> cats;
     {
         SqlStatement c = db.prepare(QStringLiteral("SELECT IDCATPROJECT,NAME FROM CATPROJECT"));
         while (c.next()) cats.insert(static_cast<int>(c.integer(0)), c.text(1));
     }
-    QList<TTProRow> rows;
+    QList<TTPro> rows;
     SqlStatement st = db.prepare(ListSql(text, mode, cat));
     while (st.next()) {
-        TTProRow r;
+        TTPro r;
         r.Id = static_cast<int>(st.integer(0));
         r.IdCat = static_cast<int>(st.integer(1));
         r.Codigo = st.text(2);

@@ -1,17 +1,11 @@
 #pragma once
 // Project list and project commands over the database (no widgets).
+#include "foundation/UTypes.h"
+
 #include <QList>
 #include <QString>
 
 class SqlDatabase;
-
-struct TTProRow {
-    int Id = 0;
-    int State = 0;
-    int IdCat = 0;
-    QString Codigo, Titulo, Catego, Version;
-    double FechaCrea = 0, FechaModi = 0;
-};
 
 struct ProjectFields {
     int IdCat = 0;
@@ -22,7 +16,7 @@ struct ProjectFields {
 namespace ProjectsCore {
 // The list statement: mode 0 no text filter, 1 name contains the text; cat < 1 = all.
 QString ListSql(const QString& text, int mode, int cat);
-QList<TTProRow> Load(SqlDatabase& db, const QString& text, int mode, int cat);
+QList<TTPro> Load(SqlDatabase& db, const QString& text, int mode, int cat);
 // Inserts a project with the given default styles; returns its id.
 int Insert(SqlDatabase& db, const ProjectFields& f, const QString& styles, double now);
 void Update(SqlDatabase& db, int id, const ProjectFields& f, double now);

@@ -4,14 +4,14 @@
 
 namespace SectionsCore {
 
-QList<TTSecRow> Load(SqlDatabase& db, int projectId) {
-    QList<TTSecRow> rows;
+QList<TTSec> Load(SqlDatabase& db, int projectId) {
+    QList<TTSec> rows;
     SqlStatement st = db.prepare(
         QStringLiteral("SELECT IDSECTION,IDPARENT,IDAUTHOR,IDTIPO,NAME,POSIT,DATEMOD,VERS,STATE FROM SECTIONS WHERE "
                        "IDPROJECT = ") +
         QString::number(projectId) + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
     while (st.next()) {
-        TTSecRow r;
+        TTSec r;
         r.Id = static_cast<int>(st.integer(0));
         r.IdParent = static_cast<int>(st.integer(1));
         r.Tipo = static_cast<int>(st.integer(3));

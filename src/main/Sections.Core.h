@@ -1,19 +1,11 @@
 #pragma once
 // Section tree and section commands over the database (no widgets).
+#include "foundation/UTypes.h"
+
 #include <QList>
 #include <QString>
 
 class SqlDatabase;
-
-struct TTSecRow {
-    int Id = 0;
-    int IdParent = 0;
-    int Pos = 0;
-    int Tipo = 0;
-    int State = 0;
-    QString Titulo;
-    double FechaMod = 0;
-};
 
 struct SectionFields {
     QString Name;
@@ -26,7 +18,7 @@ struct SectionFields {
 
 namespace SectionsCore {
 // The rows of a project's tree, ordered by parent and position.
-QList<TTSecRow> Load(SqlDatabase& db, int projectId);
+QList<TTSec> Load(SqlDatabase& db, int projectId);
 // The position of a new section: the project's largest position + 1.
 int NextPosition(SqlDatabase& db, int projectId);
 int Insert(SqlDatabase& db, int projectId, const SectionFields& f, double now);

@@ -1,4 +1,5 @@
 // The project list tab of the main window.
+#include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
@@ -47,7 +48,7 @@ public:
     }
 };
 
-void fillProjectItem(QTreeWidgetItem* it, const TTProRow& r) {
+void fillProjectItem(QTreeWidgetItem* it, const TTPro& r) {
     it->setData(0, RoleId, r.Id);
     it->setData(0, RoleState, r.State);
     it->setData(0, RoleIdCat, r.IdCat);
@@ -137,6 +138,16 @@ QWidget* TFMain::buildProjectPage() {
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
     PopProject->addAction(action("menuState"));
+    QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
+    fuentes->setObjectName(QStringLiteral("menuFuentes"));
+    connect(fuentes, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (CurProjectId <= 0) return;
+            TFSources dlg(this);
+            dlg.Iniciar(CurProjectId);
+            runDialog(&dlg);
+        });
+    });
     connect(VSTP, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopProjectPopup();
         PopProject->popup(VSTP->viewport()->mapToGlobal(pos));
@@ -210,13 +221,13 @@ void TFMain::SearchProjects() {
 }
 
 void TFMain::LoadProjects(const QString& text, int mode, int cat) {
-    const QList<TTProRow> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
+    const QList<TTPro> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
     QTreeWidgetItem* remembered = nullptr;
     {
         const QSignalBlocker block(VSTP);
         VSTP->setSortingEnabled(false);
         VSTP->clear();
-        for (const TTProRow& r : rows) {
+        for (const TTPro& r : rows) {
             auto* it = new ProjectItem(VSTP);
             fillProjectItem(it, r);
             if (r.Id == CurProjectId) remembered = it;
@@ -310,7 +321,7 @@ void TFMain::NewProject() {
     f.Coment = dlg.MemComent->toPlainText();
     f.Author = dlg.edAuthor->text();
     const int id = ProjectsCore::Insert(DM->Db(), f, QString(), Clock::nowDays());
-    TTProRow r;
+    TTPro r;
     r.Id = id;
     r.State = f.State;
     r.IdCat = f.IdCat;
@@ -353,7 +364,7 @@ void TFMain::EditProject() {
     fChangeRepTag = false;
     fCurProject = f.Name;
     m_curProjectState = f.State;
-    TTProRow r;
+    TTPro r;
     r.Id = CurProjectId;
     r.State = f.State;
     r.IdCat = f.IdCat;

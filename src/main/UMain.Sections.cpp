@@ -23,7 +23,7 @@
 namespace {
 enum SecRole { RoleId = Qt::UserRole, RoleTipo, RoleState, RolePos, RoleParent };
 
-void fillSectionItem(QTreeWidgetItem* it, const TTSecRow& r) {
+void fillSectionItem(QTreeWidgetItem* it, const TTSec& r) {
     it->setData(0, RoleId, r.Id);
     it->setData(0, RoleTipo, r.Tipo);
     it->setData(0, RoleState, r.State);
@@ -64,13 +64,13 @@ QTreeWidgetItem* TFMain::NodeS(QTreeWidgetItem* node, int id) const {
 void TFMain::LoadSections() {
     fHayDataTemplate = false;
     if (CurProjectId > 0) {
-        const QList<TTSecRow> rows = SectionsCore::Load(DM->Db(), CurProjectId);
+        const QList<TTSec> rows = SectionsCore::Load(DM->Db(), CurProjectId);
         {
             const QSignalBlocker block(VSTS);
             VSTS->clear();
             fTipoSec = -1;
             CurSectionId = 0;
-            for (const TTSecRow& r : rows) {
+            for (const TTSec& r : rows) {
                 QTreeWidgetItem* it = nullptr;
                 if (r.IdParent == 0) {
                     it = new QTreeWidgetItem(VSTS);
@@ -153,7 +153,7 @@ void TFMain::NewSection() {
         f.HeadStyle = dlg.HeadType();
         const int id = SectionsCore::Insert(DM->Db(), CurProjectId, f, Clock::nowDays());
         if (f.Tipo == 8) fHayDataTemplate = true;
-        TTSecRow r;
+        TTSec r;
         r.Id = id;
         r.Tipo = f.Tipo;
         r.State = f.State;
@@ -189,7 +189,7 @@ void TFMain::EditSection() {
         const double now = Clock::nowDays();
         SectionsCore::Update(DM->Db(), CurSectionId, f, now);
         fCurSection = f.Name;
-        TTSecRow r;
+        TTSec r;
         r.Id = CurSectionId;
         r.IdParent = it->data(0, RoleParent).toInt();
         r.Pos = it->data(0, RolePos).toInt();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace Http {
@@ -110,10 +111,15 @@ Response Send(const Request& aRequest) {
     if (!app || QThread::currentThread() != app->thread()) return perform(aRequest);
     Response res;
     QEventLoop loop;
-    std::thread worker([&] {
-        res = perform(aRequest);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            res = perform(aRequest);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return perform(aRequest); // no thread to be had: wait here
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     return res;

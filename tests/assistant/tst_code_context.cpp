@@ -87,7 +87,8 @@ private slots:
                                                   "implementation\n"
                                                   "end.\n");
         for (int p = 1; p <= 3; ++p)
-            QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, p, m_tmp.path() + "/p" + QString::number(p), nullptr) > 0);
+            QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, p, m_tmp.path() + "/p" + QString::number(p), nullptr) >
+                    0);
     }
 
     void withoutIndex_data() {
@@ -135,7 +136,8 @@ private slots:
                          "Depende de: A\n"));
         // Over the budget from the first member on.
         QCOMPARE(TContextoCodigo::Arquitectura(m_db, 1, 1),
-                 "Codigo fuente indexado del proyecto: 1 archivos, 6 declaraciones.\n\nU.pas\n  class TX(TObject)\n"
+                 "Codigo fuente indexado del proyecto: 1 archivos, 6 declaraciones.\n\nU.pas\n  class "
+                 "TX(TObject)\n"
                  "    procedure P(a: Integer)\n" +
                      kTail);
         QCOMPARE(TContextoCodigo::Unidades(m_db, 1, 1), QString("Unidades del proyecto: U, ...\n"));
@@ -187,9 +189,10 @@ private slots:
         QTest::newRow("whole") << 12000 << full + "\nDepende de: Classes, DB, Roles\n";
         QTest::newRow("budget 1") << 1 << "Archivo: Users.pas\nunit Users\n" + kTail;
         const int afterClass = static_cast<int>(full.indexOf("  procedure"));
-        QTest::newRow("at the class line") << afterClass << full.left(afterClass) + "  procedure AddUser(const U: string)   [10]\n" + kTail;
-        QTest::newRow("exactly the whole") << static_cast<int>(full.size())
-                                           << full + "\nDepende de: Classes, DB, Roles\n";
+        QTest::newRow("at the class line")
+            << afterClass << full.left(afterClass) + "  procedure AddUser(const U: string)   [10]\n" + kTail;
+        QTest::newRow("exactly the whole")
+            << static_cast<int>(full.size()) << full + "\nDepende de: Classes, DB, Roles\n";
     }
     void fileSummary() {
         QFETCH(int, budget);
@@ -219,8 +222,8 @@ private slots:
     void titleWords_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("accented letter ends a word") << QStringLiteral("Gestión de usuarios")
-                                                     << QStringList{"Gesti", "usuarios"};
+        QTest::newRow("accented letter ends a word")
+            << QStringLiteral("Gestión de usuarios") << QStringList{"Gesti", "usuarios"};
         QTest::newRow("stop words and short words") << "Para el API" << QStringList();
         QTest::newRow("stop words ignore case") << "SOBRE Unos Datos" << QStringList{"Datos"};
         QTest::newRow("digits and underscores") << "Modulo_2 v10 (Users)" << QStringList{"Modulo_2", "Users"};
@@ -246,12 +249,12 @@ private slots:
         QTest::newRow("no usable words") << "Para el API" << 3500 << units;
         QTest::newRow("found by two words once")
             << "Users count" << 3500 << units + "\nDeclaraciones relacionadas con esta seccion:\n" + users;
-        QTest::newRow("two files")
-            << "Roles and Users" << 3500
-            << units + "\nDeclaraciones relacionadas con esta seccion:\n"
-                       "  Roles.pas:4  IRole\n"
-                       "  Roles.pas:5  function Name: string\n" +
-                   users;
+        QTest::newRow("two files") << "Roles and Users" << 3500
+                                   << units +
+                                          "\nDeclaraciones relacionadas con esta seccion:\n"
+                                          "  Roles.pas:4  IRole\n"
+                                          "  Roles.pas:5  function Name: string\n" +
+                                          users;
         QTest::newRow("small budget") << "Users" << 60
                                       << "Unidades del proyecto: Roles, ...\n"
                                          "\nDeclaraciones relacionadas con esta seccion:\n"
@@ -296,9 +299,15 @@ private slots:
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("signature") << " procedure P; " << "P" << "procedure P";
-        QTest::newRow("several semicolons") << "procedure P;;" << "P" << "procedure P";
-        QTest::newRow("no signature") << "  " << "TX" << "TX";
+        QTest::newRow("signature") << " procedure P; "
+                                   << "P"
+                                   << "procedure P";
+        QTest::newRow("several semicolons") << "procedure P;;"
+                                            << "P"
+                                            << "procedure P";
+        QTest::newRow("no signature") << "  "
+                                      << "TX"
+                                      << "TX";
     }
     void memberText() {
         QFETCH(QString, signature);

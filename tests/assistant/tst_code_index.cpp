@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,24 +37,31 @@ const QByteArray kMain = "unit Main;\n"
 // Rows of a project as comparable text, without ids (parents by full name).
 QStringList fileRows(SqlDatabase& db, int project) {
     QStringList out;
-    SqlStatement q = db.prepare("SELECT RELPATH, LANG, LINES, SIZEB FROM CODEFILE WHERE IDPROJECT = ? ORDER BY RELPATH");
+    SqlStatement q =
+        db.prepare("SELECT RELPATH, LANG, LINES, SIZEB FROM CODEFILE WHERE IDPROJECT = ? ORDER BY RELPATH");
     q.bind(1, project);
     while (q.next())
-        out << QStringLiteral("%1 %2 %3 %4").arg(q.text(0)).arg(q.integer(1)).arg(q.integer(2)).arg(q.integer(3));
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(q.text(0))
+                   .arg(q.integer(1))
+                   .arg(q.integer(2))
+                   .arg(q.integer(3));
     return out;
 }
 
 QStringList symbolRows(SqlDatabase& db, int project) {
     QStringList out;
     SqlStatement q = db.prepare(
-        "SELECT f.RELPATH, s.KIND, s.VISIB, s.PUBLICSEC, s.NAME, s.FULLNAME, s.SIGNATURE, s.ANCESTOR, s.LINENUM, "
+        "SELECT f.RELPATH, s.KIND, s.VISIB, s.PUBLICSEC, s.NAME, s.FULLNAME, s.SIGNATURE, s.ANCESTOR, "
+        "s.LINENUM, "
         "COALESCE(p.FULLNAME, '-') FROM CODESYMBOL s JOIN CODEFILE f ON f.IDCODEFILE = s.IDCODEFILE "
         "LEFT JOIN CODESYMBOL p ON p.IDCODESYMBOL = s.IDPARENT WHERE s.IDPROJECT = ? "
         "ORDER BY f.RELPATH, s.LINENUM, s.NAME");
     q.bind(1, project);
     while (q.next()) {
         QStringList cols;
-        for (int i = 0; i < 10; ++i) cols << q.text(i);
+        for (int i = 0; i < 10; ++i)
+            cols << q.text(i);
         out << cols.join('|');
     }
     return out;
@@ -93,7 +101,8 @@ private:
         const QString wide = QStringLiteral("unit Wide;\ninterface\nconst S = 'año';\nprocedure W;\n");
         utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
         writeFile(root() + "/src/Wide.pas", utf16);
-        writeFile(root() + "/src/Latin.pas", "unit Latin;\ninterface\nprocedure A(const S: string = 'a\xf1o');\n");
+        writeFile(root() + "/src/Latin.pas",
+                  "unit Latin;\ninterface\nprocedure A(const S: string = 'a\xf1o');\n");
         // Links: one back to the folder, one out of it, one to a folder inside
         // it, and one to nowhere.
         writeFile(outside() + "/Out.pas", "unit Out;\n");
@@ -102,6 +111,8 @@ private:
         QVERIFY(QFile::link(outside() + "/Out.pas", root() + "/OutLink.pas"));
         QVERIFY(QFile::link(root() + "/src", root() + "/alias"));
         QVERIFY(QFile::link(root() + "/missing.pas", root() + "/broken.pas"));
+        // A named pipe with a source extension: skipped, never opened (it would block).
+        QCOMPARE(mkfifo(QFile::encodeName(root() + "/pipe.pas").constData(), 0600), 0);
     }
 
     const QStringList expectedFiles = {
@@ -155,7 +166,8 @@ private slots:
         };
         QCOMPARE(symbols, expectedSymbols);
 
-        SqlStatement f = m_db.prepare("SELECT PATH, DATESCAN, NUMFILES, NUMSYMBOLS, IDPROJECT FROM CODEFOLDER");
+        SqlStatement f =
+            m_db.prepare("SELECT PATH, DATESCAN, NUMFILES, NUMSYMBOLS, IDPROJECT FROM CODEFOLDER");
         QVERIFY(f.next());
         QCOMPARE(f.text(0), root());
         QCOMPARE(f.real(1), DateTimeToDays(QDate(2026, 3, 4), QTime(10, 30)));
@@ -176,7 +188,7 @@ private slots:
         const TResumenIndice r = TIndiceCodigo::Reindexa(m_db, id, &warnings);
         QCOMPARE(r.Archivos, expectedFiles.size());
         QCOMPARE(r.Simbolos, expectedSymbols.size());
-        QCOMPARE(r.Omitidos, 2); // the oversized file and the broken link
+        QCOMPARE(r.Omitidos, 3); // the oversized file, the broken link and the pipe
         QVERIFY(r.Segundos >= 0);
         QCOMPARE(warnings, QStringList{"Se omite por tamaño: src/Big.pas"});
         QCOMPARE(fileRows(m_db, 7), expectedFiles);
@@ -209,10 +221,10 @@ private slots:
         QTest::newRow("plain") << r << 1 << true << QStringList();
         QTest::newRow("slash and blanks") << "  " + r + "/  " << 1 << true << QStringList();
         QTest::newRow("backslash and blanks") << r + "\\ " << 1 << true << QStringList();
-        QTest::newRow("missing folder") << r + "/nothere" << 1 << false
-                                        << QStringList{"No existe la carpeta: " + r + "/nothere"};
-        QTest::newRow("a file, not a folder") << r + "/A.pas" << 1 << false
-                                              << QStringList{"No existe la carpeta: " + r + "/A.pas"};
+        QTest::newRow("missing folder")
+            << r + "/nothere" << 1 << false << QStringList{"No existe la carpeta: " + r + "/nothere"};
+        QTest::newRow("a file, not a folder")
+            << r + "/A.pas" << 1 << false << QStringList{"No existe la carpeta: " + r + "/A.pas"};
         QTest::newRow("blank path") << "   " << 1 << false << QStringList{"No existe la carpeta:    "};
         QTest::newRow("no project") << r << 0 << false << QStringList();
     }
@@ -228,7 +240,9 @@ private slots:
         QCOMPARE(got, warnings);
         QCOMPARE(id > 0, added);
         if (added) {
-            QCOMPARE(m_db.scalar("SELECT PATH FROM CODEFOLDER WHERE IDCODEFOLDER = " + QString::number(id)).toString(), r);
+            QCOMPARE(m_db.scalar("SELECT PATH FROM CODEFOLDER WHERE IDCODEFOLDER = " + QString::number(id))
+                         .toString(),
+                     r);
             QCOMPARE(fileRows(m_db, project), QStringList{"A.pas 1 2 8"});
             // Adding it again reuses the row and reads it again.
             QCOMPARE(TIndiceCodigo::AnadeCarpeta(m_db, project, r, nullptr), id);
@@ -340,10 +354,15 @@ private slots:
     void decoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "a\xC3\xB1o") << QStringLiteral("año");
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                                 "a\xC3\xB1o")
+                                   << QStringLiteral("año");
         QTest::newRow("utf-8 plain") << QByteArray("a\xC3\xB1o") << QStringLiteral("año");
         QTest::newRow("8-bit") << QByteArray("a\xF1o") << QStringLiteral("año");
-        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE" "a\0\xF1\0o\0", 8) << QStringLiteral("año");
+        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE"
+                                                 "a\0\xF1\0o\0",
+                                                 8)
+                                   << QStringLiteral("año");
         QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\0a\0\xF1\0o", 8) << QStringLiteral("año");
         QTest::newRow("empty") << QByteArray() << QString();
     }

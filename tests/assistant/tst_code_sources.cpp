@@ -26,15 +26,20 @@ void writeFile(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
-int count(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
+int count(const QString& sql) {
+    return DM->Db().scalar(sql).toInt();
+}
 
-DialogAnswer folder(const QString& path) { return {1, path}; }
+DialogAnswer folder(const QString& path) {
+    return {1, path};
+}
 const DialogAnswer kYes{6, {}};
 const DialogAnswer kNo{7, {}};
 
 QStringList warnings(int n) {
     QStringList w;
-    for (int i = 1; i <= n; ++i) w << QStringLiteral("aviso %1").arg(i);
+    for (int i = 1; i <= n; ++i)
+        w << QStringLiteral("aviso %1").arg(i);
     return w;
 }
 
@@ -64,6 +69,7 @@ private slots:
         writeFile(src + "/one/readme.json", "{}\n");
         writeFile(src + "/two/Big.pas", QByteArray(kMaxTamanoCodigo + 1, ' '));
         writeFile(src + "/two/Small.pas", "unit Small;\n");
+        writeFile(src + "/three/old  (copy)/Kept.pas", "unit Kept;\n");
         writeFile(src + "/web/app.js", "var a;\n");
     }
     void cleanup() {
@@ -77,7 +83,8 @@ private slots:
         QTest::newRow("none") << 0 << "Hecho.";
         QTest::newRow("one") << 1 << "Hecho.\r\n\r\nAvisos:\r\naviso 1";
         QStringList ten;
-        for (int i = 1; i <= 10; ++i) ten << "aviso " + QString::number(i);
+        for (int i = 1; i <= 10; ++i)
+            ten << "aviso " + QString::number(i);
         const QString tenText = "Hecho.\r\n\r\nAvisos:\r\n" + ten.join("\r\n");
         QTest::newRow("ten") << 10 << tenText;
         QTest::newRow("eleven") << 11 << tenText + "\r\n... y 1 avisos mas.";
@@ -100,7 +107,8 @@ private slots:
     }
 
     void summaryTexts() {
-        QCOMPARE(CodeSources::Resumen({}), QString("Este proyecto no tiene ninguna carpeta de codigo asociada."));
+        QCOMPARE(CodeSources::Resumen({}),
+                 QString("Este proyecto no tiene ninguna carpeta de codigo asociada."));
         QList<CodeSources::Carpeta> two(2);
         two[0].Archivos = 3;
         two[0].Simbolos = 40;
@@ -109,7 +117,8 @@ private slots:
         QCOMPARE(CodeSources::Resumen(two), QString("2 carpetas, 5 archivos, 45 declaraciones indexadas."));
         QCOMPARE(CodeSources::TextoFecha(0), QString("-"));
         QCOMPARE(CodeSources::TextoFecha(-3), QString("-"));
-        QCOMPARE(CodeSources::TextoFecha(DateTimeToDays(QDate(2026, 2, 7), QTime(9, 5))), QString("07/02/2026 09:05"));
+        QCOMPARE(CodeSources::TextoFecha(DateTimeToDays(QDate(2026, 2, 7), QTime(9, 5))),
+                 QString("07/02/2026 09:05"));
         TResumenIndice r;
         r.Segundos = 2.345;
         r.Archivos = 4;
@@ -123,7 +132,8 @@ private slots:
         TFSources dlg;
         dlg.Iniciar(1);
         QCOMPARE(dlg.lvCarpetas->topLevelItemCount(), 0);
-        QCOMPARE(dlg.labResumen->text(), QString("Este proyecto no tiene ninguna carpeta de codigo asociada."));
+        QCOMPARE(dlg.labResumen->text(),
+                 QString("Este proyecto no tiene ninguna carpeta de codigo asociada."));
         QVERIFY(!dlg.butReindexar->isEnabled());
         QVERIFY(!dlg.butQuitar->isEnabled());
 
@@ -170,7 +180,8 @@ private slots:
         QVERIFY(dlg.butQuitar->isEnabled());
         saveShot(&dlg, "sources");
         writeFile(src + "/two/More.pas", "unit More;\n");
-        boxes.expect(DialogKind::Warning, " s: 2 archivos y 2 declaraciones.\r\n\r\nAvisos:\r\nSe omite por tamaño: Big.pas");
+        boxes.expect(DialogKind::Warning,
+                     " s: 2 archivos y 2 declaraciones.\r\n\r\nAvisos:\r\nSe omite por tamaño: Big.pas");
         QTest::mouseClick(dlg.butReindexar, Qt::LeftButton);
         QCOMPARE(dlg.labResumen->text(), QString("2 carpetas, 5 archivos, 8 declaraciones indexadas."));
         QVERIFY(!dlg.butReindexar->isEnabled()); // the refilled list has no selection
@@ -180,12 +191,14 @@ private slots:
         dlg.lvCarpetas->setCurrentItem(dlg.lvCarpetas->topLevelItem(1));
         boxes.expect(DialogKind::Warning, "Releida en 0");
         QTest::mouseClick(dlg.butReindexar, Qt::LeftButton);
-        QVERIFY(boxes.shown().last().text.endsWith(": 0 archivos y 0 declaraciones.\r\n\r\nAvisos:\r\nNo existe la carpeta: " + src + "/two"));
+        QVERIFY(boxes.shown().last().text.endsWith(
+            ": 0 archivos y 0 declaraciones.\r\n\r\nAvisos:\r\nNo existe la carpeta: " + src + "/two"));
         QCOMPARE(count("SELECT COUNT(*) FROM CODEFILE"), 5);
 
         // A database failure during the reading: the error box, the cursor
         // restored, and the index of the folder as it was.
-        DM->Db().exec("CREATE TRIGGER boom BEFORE INSERT ON CODEFILE BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        DM->Db().exec(
+            "CREATE TRIGGER boom BEFORE INSERT ON CODEFILE BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
         dlg.lvCarpetas->setCurrentItem(dlg.lvCarpetas->topLevelItem(0));
         boxes.expect(DialogKind::Error, "disco lleno");
         QTest::mouseClick(dlg.butReindexar, Qt::LeftButton);
@@ -196,7 +209,8 @@ private slots:
         // Removing: No keeps it; Yes removes the folder and its rows.
         const int idOne = dlg.lvCarpetas->topLevelItem(0)->data(0, Qt::UserRole).toInt();
         dlg.lvCarpetas->setCurrentItem(dlg.lvCarpetas->topLevelItem(0));
-        boxes.expect(DialogKind::Question, "Se quitara del proyecto el indice de:\r\n\r\n" + src + "/one\r\n\r\nLos archivos", kNo);
+        boxes.expect(DialogKind::Question,
+                     "Se quitara del proyecto el indice de:\r\n\r\n" + src + "/one\r\n\r\nLos archivos", kNo);
         QTest::mouseClick(dlg.butQuitar, Qt::LeftButton);
         QCOMPARE(dlg.lvCarpetas->topLevelItemCount(), 2);
         boxes.expect(DialogKind::Question, "Los archivos de codigo no se tocan.", kYes);
@@ -223,7 +237,8 @@ private slots:
         QVERIFY(dlg.Iniciar(4));
         const QString longPath = "deep/er/and/deeper/folders/with/a/rather/long/name/Data.Access.Layer.pas";
         QStringList shown;
-        for (int i = 0; i < dlg.lbArchivos->count(); ++i) shown << dlg.lbArchivos->item(i)->text();
+        for (int i = 0; i < dlg.lbArchivos->count(); ++i)
+            shown << dlg.lbArchivos->item(i)->text();
         QCOMPARE(shown, QStringList({"Main.pas  (4 declaraciones)", "Small.pas  (1 declaraciones)",
                                      longPath + "  (2 declaraciones)"}));
         QCOMPARE(dlg.labAviso->text(), QString("3 de 3 archivos"));
@@ -261,6 +276,17 @@ private slots:
         QTest::mouseDClick(dlg.lbArchivos->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(!dlg.isVisible());
+    }
+
+    // A path holding "  (" itself comes back whole.
+    void pickerPathWithParenthesis() {
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(DM->Db(), 6, src + "/three", nullptr) > 0);
+        TFSelectCodeFile dlg;
+        QVERIFY(dlg.Iniciar(6));
+        QCOMPARE(dlg.lbArchivos->count(), 1);
+        QCOMPARE(dlg.lbArchivos->item(0)->text(), QString("old  (copy)/Kept.pas  (1 declaraciones)"));
+        QVERIFY(dlg.butAceptar->isEnabled()); // the only entry is selected
+        QCOMPARE(dlg.RelPath(), QString("old  (copy)/Kept.pas"));
     }
 
     void pickerWithoutDeclarations() {

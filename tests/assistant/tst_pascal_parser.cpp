@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kKinds[] = {"unit", "uses", "class", "interface", "record", "method", "property", "field", "routine"};
+const char* const kKinds[] = {"unit",   "uses",     "class", "interface", "record",
+                              "method", "property", "field", "routine"};
 const char* const kVisib[] = {"none", "private", "protected", "public", "published"};
 
 QString describe(const TSimbolo& s) {
@@ -22,7 +23,8 @@ QString describe(const TSimbolo& s) {
 
 QStringList describeAll(const QList<TSimbolo>& list) {
     QStringList out;
-    for (const TSimbolo& s : list) out << describe(s);
+    for (const TSimbolo& s : list)
+        out << describe(s);
     return out;
 }
 
@@ -33,8 +35,8 @@ QString readFixture(const QString& name) {
 }
 
 QStringList fixtureNames() {
-    return {"example", "names", "types", "generics", "visibility", "comments", "nested", "helpers", "routines",
-            "incomplete", "unterminated", "nonascii"};
+    return {"example", "names",   "types",    "generics",   "visibility",   "comments",
+            "nested",  "helpers", "routines", "incomplete", "unterminated", "nonascii"};
 }
 
 // Checks what must hold for any input: parents are earlier types, lines are positive.
@@ -42,7 +44,8 @@ QString invariantProblem(const QList<TSimbolo>& list) {
     for (int i = 0; i < list.size(); ++i) {
         const TSimbolo& s = list[i];
         if (s.Padre != -1) {
-            if (s.Padre < 0 || s.Padre >= i) return QStringLiteral("element %1: parent %2").arg(i).arg(s.Padre);
+            if (s.Padre < 0 || s.Padre >= i)
+                return QStringLiteral("element %1: parent %2").arg(i).arg(s.Padre);
             const TTipoSimbolo pt = list[s.Padre].Tipo;
             if (pt != tsClase && pt != tsInterfaz && pt != tsRegistro)
                 return QStringLiteral("element %1: parent of kind %2").arg(i).arg(pt);
@@ -60,7 +63,8 @@ class TestPascalParser : public QObject {
 private slots:
     void fixtureUnits_data() {
         QTest::addColumn<QString>("name");
-        for (const QString& n : fixtureNames()) QTest::newRow(qPrintable(n)) << n;
+        for (const QString& n : fixtureNames())
+            QTest::newRow(qPrintable(n)) << n;
     }
     void fixtureUnits() {
         QFETCH(QString, name);
@@ -79,8 +83,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QString() << QStringList();
         QTest::newRow("no keywords") << QStringLiteral("x := y + 1; // nothing\n{ here }") << QStringList();
-        QTest::newRow("dotted unit name") << QStringLiteral("unit A.B;")
-                                          << QStringList{"1|unit|A.B|||none|-1|no"};
+        QTest::newRow("dotted unit name")
+            << QStringLiteral("unit A.B;") << QStringList{"1|unit|A.B|||none|-1|no"};
         QTest::newRow("unit word after a declaration is ignored")
             << QStringLiteral("unit A;\nunit B;\nprogram C;") << QStringList{"1|unit|A|||none|-1|no"};
         QTest::newRow("crlf line ends")
@@ -106,7 +110,8 @@ private slots:
             << QStringLiteral("const X = interface; procedure P;")
             << QStringList{"1|routine|P|procedure P;||none|-1|no"};
         QTest::newRow("nested record keeps the outer body open")
-            << QStringLiteral("type TO = class\n F: Integer;\n type TIn = record A: Byte; end;\n G: string;\nend;")
+            << QStringLiteral(
+                   "type TO = class\n F: Integer;\n type TIn = record A: Byte; end;\n G: string;\nend;")
             << QStringList{"1|class|TO|||none|-1|no", "2|field|F|Integer||none|0|no",
                            "3|field|A|Byte||none|0|no", "4|field|G|string||none|0|no"};
     }
@@ -120,7 +125,8 @@ private slots:
     // keeps the parent links pointing to earlier types.
     void cutUnits_data() {
         QTest::addColumn<QString>("name");
-        for (const QString& n : fixtureNames()) QTest::newRow(qPrintable(n)) << n;
+        for (const QString& n : fixtureNames())
+            QTest::newRow(qPrintable(n)) << n;
     }
     void cutUnits() {
         QFETCH(QString, name);
@@ -134,10 +140,26 @@ private slots:
 
     void garbage() {
         QRandomGenerator rng(20261212);
-        const QString pieces[] = {"class", "end", "record", "case", "(", ")", "[", "]", ";", ":", "=", "<",
-                                  ">", ",", ".", "'", "{", "}", "(*", "*)", "//", "\n", "type", "procedure",
-                                  "property", "private", "interface", "implementation", "uses", "unit", "of",
-                                  "strict", "X", "&", "#1", "$F", "1..2", QString(QChar(0xe9)), "object", "helper"};
+        const QString pieces[] = {"class",     "end",
+                                  "record",    "case",
+                                  "(",         ")",
+                                  "[",         "]",
+                                  ";",         ":",
+                                  "=",         "<",
+                                  ">",         ",",
+                                  ".",         "'",
+                                  "{",         "}",
+                                  "(*",        "*)",
+                                  "//",        "\n",
+                                  "type",      "procedure",
+                                  "property",  "private",
+                                  "interface", "implementation",
+                                  "uses",      "unit",
+                                  "of",        "strict",
+                                  "X",         "&",
+                                  "#1",        "$F",
+                                  "1..2",      QString(QChar(0xe9)),
+                                  "object",    "helper"};
         const int np = static_cast<int>(std::size(pieces));
         for (int round = 0; round < 400; ++round) {
             QString text;
@@ -152,7 +174,8 @@ private slots:
         // Raw bytes, as a binary file decoded as an 8-bit text would give.
         for (int round = 0; round < 50; ++round) {
             QByteArray bytes(4096, '\0');
-            for (char& b : bytes) b = static_cast<char>(rng.bounded(256));
+            for (char& b : bytes)
+                b = static_cast<char>(rng.bounded(256));
             const QString problem = invariantProblem(TParserPascal::Analiza(QString::fromLatin1(bytes)));
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
@@ -186,7 +209,8 @@ private slots:
             chain << s;
         }
         QStringList parts;
-        for (int i = 3; i <= 19; ++i) parts << QStringLiteral("N%1").arg(i);
+        for (int i = 3; i <= 19; ++i)
+            parts << QStringLiteral("N%1").arg(i);
         QCOMPARE(TParserPascal::NombreCompleto(chain, 19), parts.join('.'));
 
         QList<TSimbolo> odd(2);

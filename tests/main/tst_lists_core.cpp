@@ -42,7 +42,7 @@ private slots:
         db.exec("INSERT INTO CATPROJECT (IDCATPROJECT, NAME) VALUES (1, 'Web'), (2, 'Móvil')");
         db.exec("INSERT INTO PROJECTS (NAME, IDCATPROJECT, DATEMOD) VALUES ('Tienda web', 1, 3), ('App tienda', 2, 1), "
                 "('Intranet', 1, 2), ('Tienda d''Or', 7, 4)");
-        auto names = [](const QList<TTProRow>& rows) {
+        auto names = [](const QList<TTPro>& rows) {
             QStringList out;
             for (const auto& r : rows) out << r.Titulo + "/" + r.Catego;
             return out;
@@ -68,7 +68,7 @@ private slots:
         // a child keeps its parent; positions continue over the whole project
         db.exec(QString("INSERT INTO SECTIONS (IDPROJECT, IDPARENT, POSIT, NAME) VALUES (9, %1, 7, 'hijo')").arg(a));
         QCOMPARE(SectionsCore::NextPosition(db, 9), 8);
-        QList<TTSecRow> rows = SectionsCore::Load(db, 9);
+        QList<TTSec> rows = SectionsCore::Load(db, 9);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].Titulo + rows[1].Titulo + rows[2].Titulo, QStringLiteral("abhijo"));
         QCOMPARE(rows[1].Pos, 2);

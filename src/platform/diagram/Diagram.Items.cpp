@@ -184,6 +184,8 @@ QRectF DBlock::boundingRect() const {
 
 QPainterPath DBlock::shape() const {
     QPainterPath p;
+    // Cells overlap the block: with the odd-even rule their overlap would not count as inside.
+    p.setFillRule(Qt::WindingFill);
     p.addRect(QRectF(QPointF(0, 0), m_size));
     if (!isGroup())
         for (int i = 0; i < static_cast<int>(cells.size()); ++i)
