@@ -1,8 +1,10 @@
 #include "main/Document.Generate.h"
 
+#include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/Document.Builders.h"
+#include "main/Globals.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
@@ -525,6 +527,42 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         tr.commit();
     }
     return GenerateProject(db, projectId, setCurPro, setPro, options);
+}
+
+TCurrentDocument GenerateCurrentProject(const Paged::Options& options) {
+    TCurrentDocument r;
+    if (!DM) return r;
+    SqlDatabase& db = DM->Db();
+    const TGenerated g = GenerateProject(db, CurProjectId, Opciones.setCurPro, Opciones.setPro, options);
+    if (!g.paged.ok()) {
+        TDialogs::ShowError(PagedFailureText(g.paged));
+        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(CurProjectId))
+                     .toString();
+        return r;
+    }
+    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    r.html = g.html;
+    r.ok = true;
+    return r;
+}
+
+bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkChanges,
+                       const std::function<QString(const QString&)>& bibliography,
+                       const Paged::Options& options) {
+    if (focusedProjectId < 1 || focusedProjectId != CurProjectId || !DM) {
+        TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
+        return false;
+    }
+    if (checkChanges && !checkChanges()) return false;
+    const TGenerated g = RegenerateProject(DM->Db(), focusedProjectId, Opciones.pathCurPro,
+                                           Opciones.setCurPro, Opciones.setPro, bibliography, options);
+    if (!g.paged.ok()) {
+        TDialogs::ShowError(PagedFailureText(g.paged));
+        return true;
+    }
+    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+    return true;
 }
 
 QString PagedFailureText(const Paged::Outcome& outcome) {

@@ -73,6 +73,25 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
                              const std::function<QString(const QString&)>& bibliography = {},
                              const Paged::Options& options = {});
 
+// The document of the current project (CurProjectId) as the main window asks
+// for it, with the settings of Opciones: generated and stored; on a failed
+// page layout the failure is shown and the stored document is returned
+// unchanged (ok false, so the regeneration stays pending). On success the
+// document-change flags are cleared.
+struct TCurrentDocument {
+    QString html;
+    bool ok = false;
+};
+TCurrentDocument GenerateCurrentProject(const Paged::Options& options = {});
+
+// The "Regenerar todo el proyecto" command for the project focused in the
+// project list: regenerates it when it is the current project (after
+// checkChanges, which asks about unsaved section edits and returns false to
+// stop) and tells so; otherwise asks to select it first. True when it ran.
+bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkChanges = {},
+                       const std::function<QString(const QString&)>& bibliography = {},
+                       const Paged::Options& options = {});
+
 // A message for a failed paged layout (language texts).
 QString PagedFailureText(const Paged::Outcome& outcome);
 

@@ -2,6 +2,7 @@
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
 #include "main/Document.Generate.h"
+#include "main/Globals.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -114,6 +115,7 @@ private slots:
     void purge();
     void regenerateRebuildsEverySection();
     void projectPdf();
+    void currentProjectCommands();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -427,6 +429,48 @@ void TstDocumentGenerate::projectPdf() {
     QHash<QString, int> pages;
     QVERIFY(Paged::FirstPages(pdf, {"TIT1"}, pages));
     QCOMPARE(pages.value("TIT1"), 1);
+}
+
+void TstDocumentGenerate::currentProjectCommands() {
+    MakeProject();
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML) VALUES (20,1,10,0,'G','viejo')");
+    Opciones.setCurPro = Json::parseObject(Settings(true, true));
+    Opciones.setPro = Json::parseObject(kSetPro);
+    CurProjectId = 1;
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    {
+        // A failing layout: the box tells why, the stored document is what is shown.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "WeasyPrint");
+        fChangeHeadFoot = true;
+        const ProjectDoc::TCurrentDocument d = ProjectDoc::GenerateCurrentProject(broken);
+        QVERIFY(!d.ok);
+        QCOMPARE(d.html, QString("old"));
+        QVERIFY(fChangeHeadFoot);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+    }
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Selecciona antes el proyecto que quieres regenerar.");
+        QVERIFY(!ProjectDoc::RegenerateCommand(2));
+        QVERIFY(boxes.failures().isEmpty() && boxes.allConsumed());
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
+        // Unsaved edits not settled: nothing runs and nothing is shown.
+        QVERIFY(!ProjectDoc::RegenerateCommand(1, [] { return false; }));
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
+    }
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+        QVERIFY(ProjectDoc::RegenerateCommand(1, [] { return true; }));
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
+        QVERIFY(!fChangeHeadFoot);
+        QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
+                    .startsWith("<html><body><h1>Manual</h1>"));
+    }
+    CurProjectId = 0;
 }
 
 QTEST_GUILESS_MAIN(TstDocumentGenerate)
