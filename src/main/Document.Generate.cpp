@@ -300,6 +300,7 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     int figureCounter = 0, tableCounter = 0;
     for (TPart& p : parts) {
         const QString titId = QStringLiteral("TIT") + N(p.id);
+        QString listedNumber;
         if (p.type == 9) {
             p.H = QStringLiteral("[toc]");
         } else if (p.type == 6) {
@@ -309,12 +310,20 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
         } else {
             if (hasToc) {
                 if (p.printTitle) {
-                    a.tocIds << titId;
-                    const QString title =
-                        autoSec ? numbers.NumberHeading(p.level, true) + QLatin1Char('.') + p.name : p.name;
+                    QString title = p.name;
+                    if (autoSec) {
+                        listedNumber = numbers.NumberHeading(p.level, true);
+                        title = listedNumber + QLatin1Char('.') + p.name;
+                    }
                     toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + p.level +
-                           QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title +
-                           PageCell(titId);
+                           QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title;
+                    if (p.type == 1) {
+                        // A title section writes no heading: its row has no page to show.
+                        toc += QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\"></td></tr>");
+                    } else {
+                        toc += PageCell(titId);
+                        a.tocIds << titId;
+                    }
                 }
                 qsizetype shift = 0;
                 for (const auto& [h, titleStart] : p.headings) {
@@ -344,10 +353,13 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
             tableCounter += static_cast<int>(p.tables.size());
         }
         if (p.printTitle && p.type != 1 && autoSec) {
-            // The number of a listed section was counted with its contents row;
-            // the contents and the lists take a number of their own.
-            const bool increment = p.type == 9 || p.type == 6 || p.type == 11 || !hasToc;
-            p.title = numbers.NumberHeading(p.level, increment) + QLatin1Char('.') + p.name;
+            // A listed section's heading shows the number of its contents row
+            // (headings inside it may have been counted since); the contents,
+            // the lists and every section of a project without contents count
+            // a number of their own.
+            const bool listed = hasToc && p.type != 9 && p.type != 6 && p.type != 11;
+            p.title =
+                (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
         } else {
             p.title = p.name;
         }

@@ -108,6 +108,7 @@ private slots:
     void assembly_data();
     void assembly();
     void manySectionsKeepDocumentOrder();
+    void titleNumbersAgreeWithContents();
     void noProject();
     void projectWithoutPrintedSections();
     void pageNumbersMatchThePdf();
@@ -283,6 +284,28 @@ void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
         const QString row = QString("href=\"#Img%1\">%2. T%2</a>").arg(500 - i).arg(i);
         QVERIFY2(a.html.contains(row), qPrintable(row));
     }
+}
+
+void TstDocumentGenerate::titleNumbersAgreeWithContents() {
+    // A title section with a printed title, and a section whose own headings
+    // are of its title's level.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (7,'T')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (1,7,0,1,9,1,0,0,'C','h2',''),(2,7,0,2,1,1,0,1,'Portada','h2','<p>P</p>'),"
+         "(3,7,0,3,0,1,0,1,'A','h2','<h2 id=\"toc00001\">Sub</h2><h3 id=\"toc00002\">Hoja</h3>')");
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 7, Json::parseObject(Settings(true, true)),
+                                                         Json::parseObject(kSetPro));
+    const QString toc = kList +
+                        "<tr><td><a class=\"tbTocTitle TOCh2\" href=\"#TIT2\">1.Portada</a></td><td "
+                        "class=\"tbTocPage TOCPage\"></td></tr>" +
+                        TocRow("tbTocTitle TOCh2", "TIT3", "2.A") +
+                        TocRow("tbTocTitle TOCh2", "toc00001", "3 Sub") +
+                        TocRow("tbTocTitle TOCh3", "toc00002", "3.1 Hoja") + "</tbody></table>";
+    QCOMPARE(a.html, "<html><body>" + toc +
+                         "<p>P</p><h2 id=\"TIT3\">2.A</h2><h2 id=\"toc00001\">3 Sub</h2>"
+                         "<h3 id=\"toc00002\">3.1 Hoja</h3>");
+    QCOMPARE(a.tocIds, QStringList({"TIT3", "toc00001", "toc00002"}));
 }
 
 void TstDocumentGenerate::noProject() {
