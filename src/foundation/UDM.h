@@ -49,6 +49,29 @@ public:
     void EnsureColumn(const QString& table, const QString& column, const QString& type);
     void LoadSettings();
 
+    // --- project settings and paragraph styles (current row of QyProjects) ---
+    // The settings object of the current project (defaults when it has none).
+    JsonValue GetJsonSettings();
+    // Adds the default "footer" and "header" bands that `json` lacks.
+    static void AddHeadFootSettings(JsonValue& json);
+    // The default object of one band (the header's page cell has "sep").
+    static JsonValue DefaultHeadFoot(bool header);
+    // Writes Opciones.setCurPro into the SETTINGS of project CurProjectId.
+    void SaveProjectSettings();
+    // The styles object of the current project; the defaults when it has none,
+    // which Asign also puts into the row's STYLES field (the caller posts).
+    JsonValue GetJsonStyles(bool Asign);
+    static void SeetingsStyle(JsonValue& aObject, const QString& aType, int fSize, TPrStyles fTipo,
+                              bool fBold);
+    static JsonValue DefaultStyles();
+    static bool HasStyleType(const JsonValue& array, const QString& aType);
+    // The first style of the array with that type; null when none.
+    static const JsonValue* GetStyleObject(const QString& aType, const JsonValue& biblioStyle);
+    // Types of the styles that are not system styles, in order.
+    void GetCustomStyles(QStringList& aStrings);
+    // The project's style sheet.
+    QString GetEstiloProject();
+
     // --- queries of the module (created with it, closed until used) ---------
     // Scratch queries without fixed SQL.
     Query* FDQy = nullptr;

@@ -75,6 +75,9 @@ struct TTGanttAc {
 // 1 after reaching a row, 2 before inserting, 3 after opening; aValue the row id.
 using TCambioRegistro = std::function<void(qint16 aTipo, int aValue)>;
 
+// Kinds of paragraph style: 0 and 2 style HTML elements, the others classes.
+enum TPrStyles { psBase, psBaseDef, psHead, psTOC, psUser, psHeadFR, psTextFR, psGlossary };
+
 // Colour values in the settings: 0x00BBGGRR, system colour n as 0xFF000000 + n,
 // kNoColor for none; stored as signed 32-bit numbers.
 constexpr qint64 kNoColor = 536870911;

@@ -7,6 +7,7 @@
 #include "main/Sections.Core.h"
 #include "main/UMain.h"
 #include "platform/Formats.h"
+#include "platform/Query.h"
 
 #include <QAction>
 #include <QDialog>
@@ -117,6 +118,11 @@ void TFMain::VSTSFocusChanged() {
     cambioSec = true;
     CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
+    for (Query* q : {DM->QySections, DM->QyRepSection}) {
+        q->Close();
+        q->setSqlLine(2, QStringLiteral(" IDSECTION = ") + QString::number(id));
+        q->Open();
+    }
     const bool editable = SectionsCore::Editable(fTipoSec, m_curProjectState);
     CurrentEditorReadOnly = !editable;
     action("edSection")->setEnabled(true);
@@ -269,6 +275,7 @@ void TFMain::DeleteSection() {
     if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
     QTreeWidgetItem* neighbour = sibling(it, -1);
     if (!neighbour) neighbour = sibling(it, 1);
+    DM->QySections->Close();
     SectionsCore::Delete(DM->Db(), it->data(0, RoleId).toInt());
     {
         const QSignalBlocker block(VSTS);

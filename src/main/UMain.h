@@ -97,8 +97,10 @@ public:
     std::function<void()> GenerateProject;
     std::function<void(const QString&, bool)> ShowHtml; // html, editable
     std::function<void(int)> EditSpecialSection;
-    // Offers the section templates for a new project (the template picker).
-    std::function<void(int)> ApplyTemplate;
+    // Gives the project's style sheet to the section editor.
+    std::function<void(const QString&)> ApplyProjectStyles;
+    // Renders the data-template section again (when needGenerateTemplate).
+    std::function<void()> RenderDataTemplate;
 
     // State read by tests and by the pages.
     bool needMakePro = false;
@@ -165,6 +167,7 @@ private:
     void VSTPFocusChanged();
     void VSTSFocusChanged();
     void SwitchProject(int id, const QString& name);
+    void OpenProjectQueries(int id);
     void UpdateSectionMoveActions();
     void PopProjectPopup();
     void PopSeccionPopup();

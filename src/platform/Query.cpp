@@ -102,12 +102,18 @@ void Query::setParam(const QString& name, const QVariant& value) {
 }
 
 void Query::fire(const Handler& h) {
-    if (h) h(*this);
+    if (!h) return;
+    try {
+        h(*this);
+    } catch (const QueryAbort&) {
+        // An abort outside a "Before" handler only ends that handler.
+    }
 }
 
 bool Query::fireBefore(const Handler& h) {
+    if (!h) return true;
     try {
-        fire(h);
+        h(*this);
     } catch (const QueryAbort&) {
         return false;
     }
@@ -405,7 +411,8 @@ void Query::writeField(int field, const QVariant& v) {
     if (m_state != QueryState::Edit && m_state != QueryState::Insert)
         throw QueryError(
             (objectName() + QStringLiteral(": Dataset not in edit or insert mode")).toStdString());
-    if (m_fields.at(field).lookup)
+    if (m_fields.at(field).lookup ||
+        (!m_key.isEmpty() && m_fields.at(field).name.compare(m_key, Qt::CaseInsensitive) == 0))
         throw QueryError(
             (objectName() + ": Field '" + m_fields[field].name + "' cannot be modified").toStdString());
     Row& r = m_rows.at(m_cur);

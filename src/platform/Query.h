@@ -46,7 +46,8 @@ public:
     bool asBoolean() const;                         // numbers: not 0; texts "true"/"1"
     QByteArray asBytes() const;                     // blobs; texts as UTF-8
     double asDateTime() const { return asFloat(); } // day count
-    // Requires the query to be in edit or insert mode (QueryError otherwise).
+    // Requires the query to be in edit or insert mode; the key and looked-up
+    // fields are read-only (QueryError otherwise).
     void setValue(const QVariant& v) const;
     void clear() const { setValue(QVariant()); }
 

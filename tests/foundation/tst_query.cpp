@@ -109,6 +109,10 @@ private slots:
         DM->QyCate->Open();
         QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("NAME").setValue("x"));
         QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("NOPE"));
+        // The key comes from the database only.
+        QVERIFY(DM->QyCate->Edit());
+        QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("IDCATCODE").setValue(9));
+        DM->QyCate->Cancel();
         QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCode->First());
     }
 

@@ -1,6 +1,8 @@
 // The main window offscreen: pages, project and section commands, property
 // dialogs, unsaved-change questions and the status bar.
 #include "editors/Editors.Props.h"
+#include "foundation/Project.Templates.h"
+#include "foundation/Select.Template.h"
 #include "main/Globals.h"
 #include "main/Projects.Core.h"
 #include "main/Sections.Core.h"
@@ -17,6 +19,7 @@
 #include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -27,7 +30,13 @@ struct DialogScript {
     QString title, category;
     int tipo = 0;
     int result = QDialog::Accepted;
+    int templateRow = -1; // the template picked for a new project (-1: none)
     int operator()(QDialog* d) const {
+        if (auto* t = qobject_cast<TFSelectTemplate*>(d)) {
+            if (templateRow < 0) return QDialog::Rejected;
+            t->lbPlantillas->setCurrentRow(templateRow);
+            return QDialog::Accepted;
+        }
         if (auto* p = qobject_cast<TFProject*>(d)) {
             p->EdTitulo->setText(title);
             p->cbCate->setEditText(category);
@@ -172,6 +181,27 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Beta' AND IDCATPROJECT = "
                        "(SELECT IDCATPROJECT FROM CATPROJECT)"),
                  1);
+    }
+
+    void projectFromTemplateShowsItsSections() {
+        win->action("moProjects")->trigger();
+        DialogScript script{"Con plantilla", {}};
+        script.templateRow = 1;
+        win->RunDialog = script;
+        win->action("navAdd")->trigger();
+        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(CurProjectId));
+        QVERIFY(stored > 0);
+        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+        int shown = 0;
+        for (QTreeWidgetItemIterator it(win->VSTS); *it; ++it) ++shown;
+        QCOMPARE(shown, stored);
+        QVERIFY(win->VSTS->currentItem());
+        // the new project has its paragraph styles and its style sheet
+        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(Json::has(Opciones.setCurPro, "header"));
     }
 
     void sectionTypeCheckExcludesItself() {

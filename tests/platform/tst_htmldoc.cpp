@@ -217,6 +217,30 @@ private slots:
         QVERIFY(ok);
     }
 
+    // Very deep nesting is laid out flat below a fixed depth, as a browser does:
+    // no element or text is lost and no walk of the tree runs deep.
+    void deepNesting() {
+        const int n = 3000;
+        QString html;
+        for (int i = 0; i < n; ++i)
+            html += QStringLiteral("<div>");
+        html += QStringLiteral("<b id=\"fin\">x</b>");
+        HtmlDoc d = HtmlDoc::parseFragment(html);
+        const QList<HtmlNode*> all = d.elements();
+        QCOMPARE(all.size(), n + 1);
+        int deepest = 0;
+        for (HtmlNode* e : all) {
+            int depth = 0;
+            for (HtmlNode* p = e; p; p = p->parent())
+                ++depth;
+            deepest = std::max(deepest, depth);
+        }
+        QVERIFY2(deepest < 1000, qPrintable(QString::number(deepest)));
+        QVERIFY(d.firstElementById(QStringLiteral("fin")));
+        QCOMPARE(d.root()->text(), QStringLiteral("x"));
+        QCOMPARE(d.toHtml().size(), n * 11 + 17);
+    }
+
     void spliceRefused() {
         // The end of an element closed by the parser is not known.
         HtmlDoc d = HtmlDoc::parseFragment(QStringLiteral("<p id=\"a\">uno<p>dos"));
