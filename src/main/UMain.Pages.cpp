@@ -3,6 +3,7 @@
 #include "editors/Editors.Props.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
+#include "main/Document.Generate.h"
 #include "main/Globals.h"
 #include "main/Section.Editor.h"
 #include "main/UMain.Code.h"
@@ -12,6 +13,8 @@
 #include "platform/diagram/Diagram.View.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,9 @@
 #include <QToolBar>
 
 void TFMain::buildEmbeddedPages() {
+    AskSaveFile = [this](const QString& filter, const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, kMsgCaption, Opciones.pathCurPro + suggested, filter);
+    };
     // ---- section editor ----
     auto* se = new TSectionEditor;
     m_sectionEditor = se;
@@ -70,6 +76,32 @@ void TFMain::buildEmbeddedPages() {
         se->addAction(a);
         RegisterAction(QString::fromLatin1(name), a);
     }
+
+    // ---- the project document ----
+    GenerateProject = [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ProjectDoc::TCurrentDocument d;
+        try {
+            d = ProjectDoc::GenerateCurrentProject();
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        if (d.ok) needMakePro = false;
+        if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(d.html, false);
+    };
+    SetPageCommand(paProjects, QStringLiteral("exportPdf"), [this] {
+        if (CurProjectId <= 0) return;
+        if (needMakePro && GenerateProject) GenerateProject();
+        const QString file = AskSaveFile ? AskSaveFile(QStringLiteral("PDF (*.pdf)"), fCurProject + QStringLiteral(".pdf"))
+                                         : QString();
+        if (file.isEmpty()) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Paged::Outcome out = ProjectDoc::WriteProjectPdf(DM->Db(), CurProjectId, file);
+        QApplication::restoreOverrideCursor();
+        if (!out.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(out));
+    });
 
     // ---- diagram library ----
     auto* dp = new TDiagramPage;

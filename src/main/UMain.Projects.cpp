@@ -6,6 +6,7 @@
 #include "foundation/Select.Template.h"
 #include "platform/Query.h"
 #include "foundation/UDM.h"
+#include "main/Document.Generate.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Projects.Core.h"
@@ -13,6 +14,7 @@
 #include "platform/Formats.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -141,6 +143,30 @@ QWidget* TFMain::buildProjectPage() {
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
     PopProject->addAction(action("menuState"));
+    QAction* regen = PopProject->addAction(QStringLiteral("Regenerar todo el proyecto"));
+    regen->setObjectName(QStringLiteral("menuRegenerate"));
+    connect(regen, &QAction::triggered, this, [this] {
+        guarded([this] {
+            QTreeWidgetItem* it = VSTP->currentItem();
+            const int focused = it ? it->data(0, RoleId).toInt() : 0;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool done = ProjectDoc::RegenerateCommand(focused, [this] {
+                QApplication::restoreOverrideCursor();
+                CheckChangesSection();
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                return !fCancelClose;
+            });
+            QApplication::restoreOverrideCursor();
+            if (done) {
+                needMakePro = false;
+                if (ShowHtml && RzPagePro->currentIndex() == 0) {
+                    SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+                    st.bind(1, CurProjectId);
+                    ShowHtml(st.next() ? st.text(0) : QString(), false);
+                }
+            }
+        });
+    });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
     fuentes->setObjectName(QStringLiteral("menuFuentes"));
     connect(fuentes, &QAction::triggered, this, [this] {

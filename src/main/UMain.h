@@ -104,6 +104,8 @@ public:
     // Loads a section into the editor.
     std::function<void(int)> ShowSection;
     std::function<void()> GenerateProject;
+    // Asks for the name of a file to write (filter, suggested name); empty when cancelled.
+    std::function<QString(const QString&, const QString&)> AskSaveFile;
     std::function<void(const QString&, bool)> ShowHtml; // html, editable
     std::function<void(int)> EditSpecialSection;
     // Gives the project's style sheet to the section editor.

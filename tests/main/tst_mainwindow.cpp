@@ -226,6 +226,8 @@ private slots:
     }
 
     void deleteProjectRemovesItsRows() {
+        // Only the deletion is looked at: the other project's document is not made.
+        win->GenerateProject = {};
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
             db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD) VALUES (%1, 'P%1', %1)").arg(p));
