@@ -3,6 +3,7 @@
 #include "editors/Editors.Props.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
+#include "main/Document.Builders.h"
 #include "main/Document.Generate.h"
 #include "main/Globals.h"
 #include "main/Section.Editor.h"
@@ -74,6 +75,7 @@ void TFMain::buildEmbeddedPages() {
         });
         se->toolBar()->addAction(a);
         se->addAction(a);
+        m_formatActions.append({a, QString::fromLatin1(lngId)});
         RegisterAction(QString::fromLatin1(name), a);
     }
 
@@ -90,6 +92,21 @@ void TFMain::buildEmbeddedPages() {
         QApplication::restoreOverrideCursor();
         if (d.ok) needMakePro = false;
         if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(d.html, false);
+    };
+    RenderDataTemplate = [this] {
+        needGenerateTemplate = false;
+        if (CurProjectId <= 0) return;
+        QList<int> ids;
+        {
+            SqlStatement st = DM->Db().prepare(
+                QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
+            st.bind(1, CurProjectId);
+            while (st.next()) ids << static_cast<int>(st.integer(0));
+        }
+        for (int id : ids)
+            DocBuild::StoreSectionHtml(DM->Db(), id,
+                                          DocBuild::TemplateSectionHtml(DM->Db(), id, Opciones.pathCurPro));
+        needMakePro = true;
     };
     SetPageCommand(paProjects, QStringLiteral("exportPdf"), [this] {
         if (CurProjectId <= 0) return;
@@ -132,6 +149,10 @@ void TFMain::buildEmbeddedPages() {
     connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
     });
+    // The window's item commands carry the keys; the page's own copies don't.
+    for (const char* own : {"navAdd", "navEdit", "navDel", "navImport", "navSave", "navPrint", "exportImage",
+                            "exportDGR", "navSettings"})
+        if (QAction* a = dp->action(QString::fromLatin1(own))) a->setShortcuts({});
     const std::pair<const char*, const char*> diagramKeys[] = {{"DiagramDelete", "acDiaDelete"},
                                                                {"DiagramCopy", "acDiaCopy"},
                                                                {"DiagramCut", "acDiaCut"},
@@ -169,6 +190,10 @@ void TFMain::buildEmbeddedPages() {
     SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->ImportCode(); });
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        EditorFocus(m_sectionEditor && now && m_sectionEditor->isAncestorOf(now));
+    });
+
     CurrentZoom = [this] {
         if (Opciones.panActiva == paDiagram) return m_diagramPage->editor()->view()->zoom();
         return m_sectionEditor->zoom();
@@ -177,4 +202,29 @@ void TFMain::buildEmbeddedPages() {
         if (Opciones.panActiva == paProjects) m_sectionEditor->setZoom(100);
         else if (Opciones.panActiva == paDiagram) m_diagramPage->editor()->view()->setZoom(100);
     };
+}
+
+void TFMain::EditorFocus(bool inEditor) {
+    if (inEditor == m_editorHasFocus) return;
+    m_editorHasFocus = inEditor;
+    if (!inEditor) {
+        for (const auto& [a, keys] : m_suspendedKeys)
+            if (a) a->setShortcuts(keys);
+        m_suspendedKeys.clear();
+        return;
+    }
+    // Keys of the editor's own commands win while it has the focus: the
+    // window's commands with the same keys give them up meanwhile.
+    QSet<QString> editorKeys;
+    for (QAction* a : m_sectionEditor->findChildren<QAction*>())
+        if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+            for (const QKeySequence& k : a->shortcuts()) editorKeys.insert(k.toString());
+    for (QAction* a : actions()) {
+        if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut) continue;
+        bool clash = false;
+        for (const QKeySequence& k : a->shortcuts()) clash = clash || editorKeys.contains(k.toString());
+        if (!clash) continue;
+        m_suspendedKeys.append({a, a->shortcuts()});
+        a->setShortcuts({});
+    }
 }

@@ -280,6 +280,7 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
 void TFMain::VSTPFocusChanged() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     const int id = it->data(0, RoleId).toInt();
     if (id == CurProjectId && !needMakePro) return;
     SwitchProject(id, it->text(1));
@@ -296,7 +297,6 @@ void TFMain::OpenProjectQueries(int id) {
 }
 
 void TFMain::SwitchProject(int id, const QString& name) {
-    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     cambioPro = true;
     CheckChangesSection();
     CurProjectId = id;
@@ -335,25 +335,31 @@ void TFMain::SwitchProject(int id, const QString& name) {
 
 void TFMain::OpenProjectFromLink(int id) {
     CheckChangesSection();
-    if (Opciones.panActiva != paProjects) {
-        CurProjectId = id;
-        moProjectsExecute();
-    }
+    // The page and the list first, with the current project as it is; then the
+    // row of the project, whose focus makes it current.
+    if (Opciones.panActiva != paProjects) moProjectsExecute();
     RzPagePro->setCurrentIndex(0);
     if (!readedPro) LoadProjects(QString(), 0, -1);
-    for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = VSTP->topLevelItem(i);
-        if (it->data(0, RoleId).toInt() == id) {
-            if (VSTP->currentItem() == it && CurProjectId == id) return;
-            CurProjectId = 0;
+    auto focusRow = [this, id] {
+        for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = VSTP->topLevelItem(i);
+            if (it->data(0, RoleId).toInt() != id) continue;
+            if (VSTP->currentItem() == it && CurProjectId == id) return true;
             VSTP->setCurrentItem(it);
+            if (CurProjectId != id) SwitchProject(id, it->text(1));
             VSTP->scrollToItem(it);
-            return;
+            return true;
         }
-    }
+        return false;
+    };
+    if (focusRow()) return;
     // Not in the filtered list: show all projects again.
-    CurProjectId = id;
+    fFillFiltro = true;
+    EdSearchPro->clear();
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
     LoadProjects(QString(), 0, -1);
+    focusRow();
 }
 
 void TFMain::NewProject() {
@@ -388,7 +394,10 @@ void TFMain::NewProject() {
     EnableItemActions();
     // The sections of a template, when the user picks one.
     TFSelectTemplate picker(this);
-    if (runDialog(&picker) == QDialog::Accepted) TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
+    if (runDialog(&picker) == QDialog::Accepted) {
+        TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
+        needMakePro = true;
+    }
     readedSec = false;
     needHomeProject = true;
     if (dlg.ChangeCat()) FillProjectCategories();

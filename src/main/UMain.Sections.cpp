@@ -115,10 +115,12 @@ void TFMain::VSTSFocusChanged() {
     if (!it) return;
     const int id = it->data(0, RoleId).toInt();
     if (id != CurSectionId) CheckChangesSection();
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
     if (id == CurSectionId) return;
     fIdDrw.clear();
     cambioSec = true;
+    m_editorHost->setEnabled(true);
     CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
     for (Query* q : {DM->QySections, DM->QyRepSection}) {
@@ -198,6 +200,8 @@ void TFMain::EditSection() {
         f.HeadStyle = dlg.HeadType();
         const double now = Clock::nowDays();
         SectionsCore::Update(DM->Db(), CurSectionId, f, now);
+        for (Query* q : {DM->QySections, DM->QyRepSection})
+            if (q->Active()) q->Refresh();
         fCurSection = f.Name;
         TTSec r;
         r.Id = CurSectionId;
@@ -210,7 +214,12 @@ void TFMain::EditSection() {
         fillSectionItem(it, r);
         const bool typeChanged = fTipoSec != f.Tipo;
         fTipoSec = f.Tipo;
-        if (typeChanged) ShowSectionContent();
+        if (typeChanged) {
+            ShowSectionContent();
+            toolExport->setEnabled(fTipoSec == 8);
+            action("exportCsv")->setVisible(fTipoSec == 8);
+            LimitToHandledCommands();
+        }
         UpdateStatusBar();
         needMakePro = true;
         action("navSave")->setEnabled(m_dirtySection);
@@ -257,6 +266,7 @@ void TFMain::ToggleSectionVisible() {
     it->setData(0, RoleState, state);
     it->setIcon(0, Icons::Image(state == 1 ? 1 : 0));
     SectionsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
+    if (DM->QySections->Active()) DM->QySections->Refresh();
     needMakePro = true;
 }
 
@@ -296,6 +306,7 @@ void TFMain::DeleteSection() {
         DisableItemActions();
         action("edSection")->setEnabled(false);
         if (ShowHtml) ShowHtml(QString(), false);
+        m_editorHost->setEnabled(false);
         UpdateStatusBar();
     }
     UpdateDataTemplateFlag();
@@ -308,6 +319,7 @@ void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDa
 void TFMain::RzPageProPageChange(int index) {
     if (index == 0) {
         CheckChangesSection();
+        if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
         if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
         if (needMakePro && GenerateProject) {
             GenerateProject();

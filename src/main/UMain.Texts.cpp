@@ -4,6 +4,8 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/UInfo.h"
+#include "main/Section.Editor.h"
+#include "main/UMain.Diagram.h"
 #include "main/UMain.h"
 
 #include <QAction>
@@ -128,6 +130,12 @@ void TFMain::LoadCaptions() {
         for (int i = 0; i < it->childCount(); ++i) relabel(it->child(i));
     };
     for (int i = 0; i < VSTS->topLevelItemCount(); ++i) relabel(VSTS->topLevelItem(i));
+    for (const auto& [a, id] : m_formatActions) {
+        a->setText(DM->Lng(id));
+        a->setToolTip(DM->LngHint(id));
+    }
+    if (m_sectionEditor) m_sectionEditor->LoadCaptions();
+    if (m_diagramPage) m_diagramPage->LoadCaptions();
     setCaptionForPage();
     if (Opciones.panActiva == paProjects && CurProjectId > 0 && !fCurProject.isEmpty())
         setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +

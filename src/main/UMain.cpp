@@ -370,6 +370,9 @@ void TFMain::LimitToHandledCommands() {
     for (const char* n : {"navPrint", "navImport"})
         if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setEnabled(false);
     m_actions["confSettings"]->setEnabled(HasPageCommand(QStringLiteral("confSettings")));
+    if (Opciones.panActiva != paProjects)
+        for (const char* n : {"navSearch", "navLista", "navClearSearch"})
+            m_actions[n]->setEnabled(HasPageCommand(QLatin1String(n)));
     bool anyExport = false;
     for (QAction* a : PopExport->actions()) anyExport = anyExport || a->isVisible();
     if (!anyExport) toolExport->setEnabled(false);
@@ -489,11 +492,15 @@ void TFMain::CheckChangesSection() {
 void TFMain::closeEvent(QCloseEvent* event) {
     fClosingProgram = true;
     fCancelClose = false;
-    guarded([this] {
+    try {
         CheckChangesDrawing();
         if (!fCancelClose) CheckChangesCode();
         if (!fCancelClose) CheckChangesSection();
-    });
+    } catch (const std::exception& e) {
+        // An edit that could not be saved keeps the window open.
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        fCancelClose = true;
+    }
     if (fCancelClose) {
         fClosingProgram = false;
         event->ignore();
@@ -505,6 +512,11 @@ void TFMain::closeEvent(QCloseEvent* event) {
 
 void TFMain::SaveOnClose() {
     fFillFiltro = true;
+    if (isMaximized() || isFullScreen()) {
+        // The size kept is the last one the window had before it was maximized.
+        Json::set(Opciones.setOp, "width", normalGeometry().width());
+        Json::set(Opciones.setOp, "height", normalGeometry().height());
+    }
     DM->SaveCustomColor(Opciones.custColors);
     DM->SaveSettings(paHome);
     DM->SaveSettings(paDiagram);

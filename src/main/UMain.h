@@ -5,6 +5,7 @@
 #include "foundation/UTypes.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -165,6 +166,8 @@ public:
     void SetDiagramPage(QWidget* page);
     void SetCodePage(QWidget* page);
     void SetSectionEditor(QWidget* editor);
+    // The section editor got or lost the keyboard focus (its keys win while it has it).
+    void EditorFocus(bool inEditor);
     TSectionEditor* sectionEditor() const { return m_sectionEditor; }
     TDiagramPage* diagramPage() const { return m_diagramPage; }
     TCodePage* codePage() const { return m_codePage; }
@@ -209,6 +212,9 @@ private:
     TSectionEditor* m_sectionEditor = nullptr;
     TDiagramPage* m_diagramPage = nullptr;
     TCodePage* m_codePage = nullptr;
+    bool m_editorHasFocus = false;
+    QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
+    QList<QPair<QAction*, QString>> m_formatActions;
     bool iniForm = true;
     bool m_dirtySection = false, m_dirtyCode = false, m_dirtyDraw = false;
     int m_curProjectState = 0;

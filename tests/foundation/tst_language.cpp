@@ -45,8 +45,7 @@ private slots:
                       "\"mainOptions\":[{\"id\":\"dup\",\"lng\":\"primero\"},{\"id\":\"noHint\",\"lng\":\"Texto\"},"
                       "{\"id\":\"emptyHint\",\"lng\":\"T\",\"hint\":\"\"},{\"lng\":\"sin id\"},{\"id\":\"\",\"lng\":\"x\"},"
                       "{\"id\":\"noCaption\"}],"
-                      "\"edDiagrams\":[{\"id\":\"dup\",\"lng\":\"ultimo\",\"other\":1}],"
-                      "\"doc\":null}");
+                      "\"edDiagrams\":[{\"id\":\"dup\",\"lng\":\"ultimo\",\"other\":1}]}");
         DM->LoadLanguage();
         QCOMPARE(Opciones.lngName, QStringLiteral("Prueba"));
         QCOMPARE(DM->Lng("dup"), QStringLiteral("ultimo"));
@@ -84,6 +83,7 @@ private slots:
         QTest::newRow("member not an array") << QByteArray("{\"mru\":{\"id\":\"a\"}}");
         QTest::newRow("element not an object") << QByteArray("{\"doc\":[{\"id\":\"a\",\"lng\":\"b\"},3]}");
         QTest::newRow("null element") << QByteArray("{\"doc\":[null]}");
+        QTest::newRow("null array") << QByteArray("{\"doc\":null}");
     }
     void malformedFilesRaiseAndKeepTexts() {
         QFETCH(QByteArray, content);

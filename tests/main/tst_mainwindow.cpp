@@ -4,6 +4,7 @@
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "main/Globals.h"
+#include "main/Section.Editor.h"
 #include "main/Projects.Core.h"
 #include "main/Sections.Core.h"
 #include "main/UMain.h"
@@ -128,6 +129,41 @@ private slots:
                 }
             }
         }
+    }
+
+    void editorKeysWinWhileItHasFocus() {
+        win->action("moProjects")->trigger();
+        QAction* center = win->action("HtmlAlignCenter");
+        QVERIFY(center);
+        QCOMPARE(center->shortcut(), QKeySequence("Ctrl+E"));
+        QCOMPARE(win->action("navEdit")->shortcut(), QKeySequence("Ctrl+E"));
+        win->EditorFocus(true);
+        QVERIFY(win->action("navEdit")->shortcut().isEmpty());
+        QSet<QString> keys;
+        QList<QAction*> active = win->actions();
+        for (QAction* a : win->sectionEditor()->findChildren<QAction*>()) active << a;
+        for (QAction* a : active) {
+            if (!a->isEnabled()) continue;
+            for (const QKeySequence& k : a->shortcuts()) {
+                QVERIFY2(!keys.contains(k.toString()) || active.count(a) > 1, qPrintable(k.toString()));
+                keys.insert(k.toString());
+            }
+        }
+        win->EditorFocus(false);
+        QCOMPARE(win->action("navEdit")->shortcut(), QKeySequence("Ctrl+E"));
+    }
+
+    void failedSaveKeepsWindowOpen() {
+        CurSectionId = 5;
+        win->SetSectionChanged(true);
+        win->SaveSection = [] { throw SqlError("disco lleno"); };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::QuestionCancel, "sección", {6, {}});
+        boxes.expect(DialogKind::Error, "disco lleno");
+        QVERIFY(!win->close());
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(win->isVisible());
+        QVERIFY(!win->fClosingProgram);
     }
 
     void createProjectsAndSections() {
