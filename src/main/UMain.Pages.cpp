@@ -1,6 +1,7 @@
 // The pages the main window embeds: the section editor under the project
 // lists, the diagram library and the code snippet library.
 #include "editors/Editors.Props.h"
+#include "editors/Select.Lng.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/Document.Builders.h"
@@ -23,6 +24,10 @@
 #include <QToolBar>
 
 void TFMain::buildEmbeddedPages() {
+    PickLanguage = [this] {
+        TFSelectLng dlg(this);
+        return runDialog(&dlg) == QDialog::Accepted;
+    };
     AskSaveFile = [this](const QString& filter, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, kMsgCaption, Opciones.pathCurPro + suggested, filter);
     };

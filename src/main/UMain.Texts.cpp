@@ -190,12 +190,23 @@ void TFMain::ShowZoom() {
 
 void TFMain::StatBarPanelClick(int panel) {
     switch (panel) {
-    case 1:
+    case 1: {
+        const QString before = Opciones.lngFile;
         if (PickLanguage && PickLanguage()) {
-            DM->LoadLanguage();
+            try {
+                DM->LoadLanguage();
+            } catch (...) {
+                // A file that cannot be read as a language file is not kept as
+                // the language of the program: the next start would fail.
+                Opciones.lngFile = before;
+                DM->Db().exec(QStringLiteral("UPDATE SETTING SET LNGFILE = ") + sqlQuote(before) +
+                              QStringLiteral(" WHERE IDSETTING = 1"));
+                throw;
+            }
             LoadCaptions();
         }
         break;
+    }
     case 2:
         if (Opciones.panActiva == paProjects || Opciones.panActiva == paDiagram) {
             if (ResetZoom) ResetZoom();

@@ -1,6 +1,7 @@
 // The main window offscreen: pages, project and section commands, property
 // dialogs, unsaved-change questions and the status bar.
 #include "editors/Editors.Props.h"
+#include "editors/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "main/Globals.h"
@@ -129,6 +130,40 @@ private slots:
                 }
             }
         }
+    }
+
+    void languageChangeFromStatusBar() {
+        auto write = [](const QString& name, const QByteArray& text) {
+            QFile f(Opciones.pathLng + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("murelo_en.json", R"({"language":"English","mainOptions":[{"id":"moHome","lng":"Home"}],)"
+                                R"("proSections":[{"id":"prsGlossary","lng":"Glossary"}]})");
+        write("roto.json", R"({"language":"Roto","doc":[3]})");
+        auto pick = [this](const QString& language) {
+            win->RunDialog = [language](QDialog* d) {
+                auto* picker = qobject_cast<TFSelectLng*>(d);
+                if (!picker) return int(QDialog::Rejected);
+                picker->cbLng->setCurrentIndex(picker->cbLng->findText(language));
+                picker->accept();
+                return picker->result();
+            };
+            win->StatBarPanelClick(1);
+        };
+        pick("English");
+        QCOMPARE(win->action("moHome")->text(), QStringLiteral("Home"));
+        QCOMPARE(win->StatPanel[1]->text(), QStringLiteral("English"));
+        QCOMPARE(SectionTypeNames[10], QStringLiteral("Glossary"));
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        // the same language again changes nothing
+        pick("English");
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        // a file that is no language file is not kept
+        QVERIFY_THROWS_EXCEPTION(std::exception, pick("Roto"));
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        QCOMPARE(Opciones.lngFile, QStringLiteral("murelo_en.json"));
+        QCOMPARE(win->action("moHome")->text(), QStringLiteral("Home"));
     }
 
     void editorKeysWinWhileItHasFocus() {
