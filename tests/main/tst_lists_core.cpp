@@ -24,8 +24,7 @@ private slots:
         QTest::newRow("all") << "" << 0 << -1 << "";
         QTest::newRow("category") << "" << 0 << 3 << " WHERE IDCATPROJECT = 3";
         QTest::newRow("text") << "ab" << 1 << 0 << " WHERE NAME LIKE '%ab%'";
-        QTest::newRow("text and category")
-            << "ab" << 1 << 2 << " WHERE NAME LIKE '%ab%' AND IDCATPROJECT = 2";
+        QTest::newRow("text and category") << "ab" << 1 << 2 << " WHERE NAME LIKE '%ab%' AND IDCATPROJECT = 2";
         QTest::newRow("quote") << "o'k" << 1 << -1 << " WHERE NAME LIKE '%o''k%'";
     }
     void listStatement() {
@@ -41,13 +40,11 @@ private slots:
     void searchAndFilter() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO CATPROJECT (IDCATPROJECT, NAME) VALUES (1, 'Web'), (2, 'Móvil')");
-        db.exec("INSERT INTO PROJECTS (NAME, IDCATPROJECT, DATEMOD) VALUES ('Tienda web', 1, 3), ('App "
-                "tienda', 2, 1), "
+        db.exec("INSERT INTO PROJECTS (NAME, IDCATPROJECT, DATEMOD) VALUES ('Tienda web', 1, 3), ('App tienda', 2, 1), "
                 "('Intranet', 1, 2), ('Tienda d''Or', 7, 4)");
         auto names = [](const QList<TTPro>& rows) {
             QStringList out;
-            for (const auto& r : rows)
-                out << r.Titulo + "/" + r.Catego;
+            for (const auto& r : rows) out << r.Titulo + "/" + r.Catego;
             return out;
         };
         QCOMPARE(names(ProjectsCore::Load(db, "", 0, -1)),
@@ -69,8 +66,7 @@ private slots:
         f.Tipo = 5;
         const int b = SectionsCore::Insert(db, 9, f, 1.0);
         // a child keeps its parent; positions continue over the whole project
-        db.exec(QString("INSERT INTO SECTIONS (IDPROJECT, IDPARENT, POSIT, NAME) VALUES (9, %1, 7, 'hijo')")
-                    .arg(a));
+        db.exec(QString("INSERT INTO SECTIONS (IDPROJECT, IDPARENT, POSIT, NAME) VALUES (9, %1, 7, 'hijo')").arg(a));
         QCOMPARE(SectionsCore::NextPosition(db, 9), 8);
         QList<TTSec> rows = SectionsCore::Load(db, 9);
         QCOMPARE(rows.size(), 3);
@@ -114,17 +110,15 @@ private slots:
 
     void deleteSectionKeepsChildrenAndOthers() {
         SqlDatabase& db = DM->Db();
-        db.exec(
-            "INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT) VALUES (1, 1, 0), (2, 1, 1), (3, 1, 0)");
-        for (const char* t : {"USECASE", "USECASEDRAW", "FUNCREQ", "GANTTACT", "FIGURES", "CODEPRO",
-                              "REPSECTION", "TABLEDATA", "GLOSSARY"})
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT) VALUES (1, 1, 0), (2, 1, 1), (3, 1, 0)");
+        for (const char* t : {"USECASE", "USECASEDRAW", "FUNCREQ", "GANTTACT", "FIGURES", "CODEPRO", "REPSECTION",
+                              "TABLEDATA", "GLOSSARY"})
             db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (1), (3)").arg(t));
         SectionsCore::Delete(db, 1);
         QCOMPARE(db.scalar("SELECT GROUP_CONCAT(IDSECTION) FROM SECTIONS").toString(), QStringLiteral("2,3"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM FUNCREQ WHERE IDSECTION = 3").toInt(), 1);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM GLOSSARY").toInt(), 1);
-        QCOMPARE(SectionsCore::DeleteStatements(4)[2],
-                 QStringLiteral("DELETE FROM FUNCREQ  WHERE IDSECTION = 4"));
+        QCOMPARE(SectionsCore::DeleteStatements(4)[2], QStringLiteral("DELETE FROM FUNCREQ  WHERE IDSECTION = 4"));
     }
 
     void projectFolder() {

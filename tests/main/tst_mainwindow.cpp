@@ -13,16 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTreeWidget>
+#include <QStackedWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
-int count(const QString& sql) {
-    return DM->Db().scalar(sql).toInt();
-}
+int count(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
 
 // Answers the property dialogs with the given values.
 struct DialogScript {
@@ -129,9 +127,7 @@ private slots:
         win->action("navAdd")->trigger();
         const int alfa = CurProjectId;
         QVERIFY(alfa > 0);
-        QCOMPARE(
-            count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"),
-            1);
+        QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT WHERE NAME = 'Web'"), 1);
         QCOMPARE(Opciones.pathCurPro, ProjectsCore::Folder(alfa));
         QVERIFY(QDir(Opciones.pathCurPro).exists());
@@ -143,11 +139,8 @@ private slots:
             win->RunDialog = DialogScript{title, {}, tipo};
             win->action("navAdd")->trigger();
         }
-        QCOMPARE(DM->Db()
-                     .scalar(QString("SELECT GROUP_CONCAT(NAME || POSIT, ',') FROM (SELECT NAME, POSIT FROM "
-                                     "SECTIONS WHERE IDPROJECT = %1 ORDER BY POSIT)")
-                                 .arg(alfa))
-                     .toString(),
+        QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME || POSIT, ',') FROM (SELECT NAME, POSIT FROM "
+                                         "SECTIONS WHERE IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno1,Dos2,Tres3"));
         QCOMPARE(win->VSTS->topLevelItemCount(), 3);
         QCOMPARE(win->VSTS->currentItem()->text(0), QStringLiteral("Tres"));
@@ -165,11 +158,8 @@ private slots:
         // moving the last section up swaps the stored positions
         QVERIFY(!win->action("secDown")->isEnabled());
         win->action("secUp")->trigger();
-        QCOMPARE(DM->Db()
-                     .scalar(QString("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SECTIONS WHERE "
-                                     "IDPROJECT = %1 ORDER BY POSIT)")
-                                 .arg(alfa))
-                     .toString(),
+        QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SECTIONS WHERE "
+                                         "IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno,Tres,Dos"));
         QCOMPARE(win->VSTS->topLevelItem(1)->text(0), QStringLiteral("Tres"));
         QVERIFY(win->needMakePro);
@@ -209,15 +199,10 @@ private slots:
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
             db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD) VALUES (%1, 'P%1', %1)").arg(p));
-            db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')")
-                        .arg(p * 10)
-                        .arg(p));
-            db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)")
-                        .arg(p * 100)
-                        .arg(p * 10));
+            db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')").arg(p * 10).arg(p));
+            db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)").arg(p * 100).arg(p * 10));
             for (const char* t : {"INCUSCASE", "EXTUSCASE", "HERUSCASE"})
-                db.exec(
-                    QString("INSERT INTO %1 (IDUSECASE, LINKUSERCASE) VALUES (%2, 0)").arg(t).arg(p * 100));
+                db.exec(QString("INSERT INTO %1 (IDUSECASE, LINKUSERCASE) VALUES (%2, 0)").arg(t).arg(p * 100));
             for (const char* t : {"USECASEDRAW", "FUNCREQ", "GANTTACT", "REPSECTION"})
                 db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (%2)").arg(t).arg(p * 10));
             for (const char* t : {"TABLEDATA", "FIGURES", "CODEPRO", "ACTORS", "REPLACETAG", "GLOSSARY"})
@@ -231,9 +216,9 @@ private slots:
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
         QVERIFY(boxes.allConsumed());
-        for (const char* t : {"PROJECTS", "SECTIONS", "USECASE", "INCUSCASE", "EXTUSCASE", "HERUSCASE",
-                              "USECASEDRAW", "FUNCREQ", "GANTTACT", "REPSECTION", "TABLEDATA", "FIGURES",
-                              "CODEPRO", "ACTORS", "REPLACETAG", "GLOSSARY"})
+        for (const char* t : {"PROJECTS", "SECTIONS", "USECASE", "INCUSCASE", "EXTUSCASE", "HERUSCASE", "USECASEDRAW",
+                              "FUNCREQ", "GANTTACT", "REPSECTION", "TABLEDATA", "FIGURES", "CODEPRO", "ACTORS",
+                              "REPLACETAG", "GLOSSARY"})
             QVERIFY2(count(QString("SELECT COUNT(*) FROM %1").arg(t)) == 1, t);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1);
         QCOMPARE(CurProjectId, 2);
@@ -308,8 +293,7 @@ private slots:
                 "(1,'ERP-01','Sistema de gestión de pedidos',46000.5,46001.7,'1.0',0),"
                 "(0,'DOC-2','Manual de usuario',45900.2,45950.1,'2.3',1)");
         db.exec("INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,DATEMOD) VALUES "
-                "(1,0,9,1,'Índice',1,46001),(1,0,0,1,'Introducción',2,46001),(1,0,2,1,'Requisitos "
-                "funcionales',3,46001),"
+                "(1,0,9,1,'Índice',1,46001),(1,0,0,1,'Introducción',2,46001),(1,0,2,1,'Requisitos funcionales',3,46001),"
                 "(1,0,4,0,'Casos de uso',4,46001),(1,2,0,1,'Alcance',1,46001)");
         win->resize(1200, 760);
         win->action("moProjects")->trigger();
