@@ -2,6 +2,9 @@
 #include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
 #include "foundation/Dialogs.h"
+#include "foundation/Project.Templates.h"
+#include "foundation/Select.Template.h"
+#include "platform/Query.h"
 #include "foundation/UDM.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
@@ -256,7 +259,18 @@ void TFMain::VSTPFocusChanged() {
     SwitchProject(id, it->text(1));
 }
 
+void TFMain::OpenProjectQueries(int id) {
+    DM->QyProjects->Close();
+    DM->QyProjects->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
+    DM->QyProjects->Open();
+    DM->QyReplaceTag->Close();
+    DM->QyReplaceTag->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
+    DM->QyReplaceTag->Open();
+    fChangeRepTag = false;
+}
+
 void TFMain::SwitchProject(int id, const QString& name) {
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     cambioPro = true;
     CheckChangesSection();
     CurProjectId = id;
@@ -264,10 +278,9 @@ void TFMain::SwitchProject(int id, const QString& name) {
     fTipoSec = -1;
     m_editorHost->setEnabled(id > 0);
     readedSec = false;
-    fChangeRepTag = false;
-    m_curProjectState = DM->Db()
-                            .scalar(QStringLiteral("SELECT STATE FROM PROJECTS WHERE IDPROJECT = ") + QString::number(id))
-                            .toInt();
+    OpenProjectQueries(id);
+    Query* qp = DM->QyProjects;
+    m_curProjectState = qp->IsEmpty() ? 0 : qp->FieldByName(QStringLiteral("STATE")).asInteger();
     EnableItemActions();
     cambioPro = false;
     RzPagePro->setTabText(1, name);
@@ -275,12 +288,21 @@ void TFMain::SwitchProject(int id, const QString& name) {
                    QStringLiteral(": ") + name);
     fCurProject = name;
     Opciones.pathCurPro = ProjectsCore::Folder(id);
-    Opciones.ResetSetPro();
     UpdateStatusBar();
+    Opciones.ResetSetPro();
+    if (qp->IsEmpty()) return;
+    Opciones.setCurPro = DM->GetJsonSettings();
+    // The project's style sheet, made once and kept in the row.
+    QString css = qp->FieldByName(QStringLiteral("CSS")).asString();
+    if (css.isEmpty()) {
+        css = DM->GetEstiloProject();
+        qp->Edit();
+        qp->FieldByName(QStringLiteral("CSS")).setValue(css);
+        qp->Post();
+    }
+    if (ApplyProjectStyles) ApplyProjectStyles(css);
     // The stored document, or a new one when it must be made again.
-    SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-    st.bind(1, id);
-    QString html = st.next() ? st.text(0) : QString();
+    const QString html = qp->FieldByName(QStringLiteral("HTML")).asString();
     if ((needMakePro || html.isEmpty()) && GenerateProject) GenerateProject();
     else if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(html, false);
 }
@@ -320,7 +342,7 @@ void TFMain::NewProject() {
     f.Name = dlg.EdTitulo->text();
     f.Coment = dlg.MemComent->toPlainText();
     f.Author = dlg.edAuthor->text();
-    const int id = ProjectsCore::Insert(DM->Db(), f, QString(), Clock::nowDays());
+    const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
     TTPro r;
     r.Id = id;
     r.State = f.State;
@@ -338,7 +360,9 @@ void TFMain::NewProject() {
     VSTP->scrollToItem(it);
     CurProjectId = id;
     EnableItemActions();
-    if (ApplyTemplate) ApplyTemplate(id);
+    // The sections of a template, when the user picks one.
+    TFSelectTemplate picker(this);
+    if (runDialog(&picker) == QDialog::Accepted) TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
     readedSec = false;
     needHomeProject = true;
     if (dlg.ChangeCat()) FillProjectCategories();
@@ -361,7 +385,7 @@ void TFMain::EditProject() {
     f.Author = dlg.edAuthor->text();
     const double now = Clock::nowDays();
     ProjectsCore::Update(DM->Db(), CurProjectId, f, now);
-    fChangeRepTag = false;
+    OpenProjectQueries(CurProjectId);
     fCurProject = f.Name;
     m_curProjectState = f.State;
     TTPro r;
@@ -390,6 +414,7 @@ void TFMain::DeleteProject() {
     const int idx = VSTP->indexOfTopLevelItem(it);
     QTreeWidgetItem* neighbour = idx > 0 ? VSTP->topLevelItem(idx - 1) : VSTP->topLevelItem(idx + 1);
     const int id = it->data(0, RoleId).toInt();
+    DM->QyProjects->Close();
     ProjectsCore::Delete(DM->Db(), id);
     {
         const QSignalBlocker block(VSTP);
@@ -419,7 +444,12 @@ void TFMain::ToggleProjectState() {
     it->setData(0, RoleState, state);
     it->setIcon(0, Icons::Image(state == 1 ? 16 : 17));
     ProjectsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
-    if (it->data(0, RoleId).toInt() == CurProjectId) m_curProjectState = state;
+    if (it->data(0, RoleId).toInt() == CurProjectId) {
+        m_curProjectState = state;
+        if (DM->QyProjects->Active()) DM->QyProjects->Refresh();
+        // The open section may become read-only or editable.
+        if (CurSectionId > 0) ShowSectionContent();
+    }
     UpdateStatusBar();
 }
 

@@ -4,9 +4,13 @@
 #include "foundation/UDM.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
+#include "main/Section.Editor.h"
 #include "main/Sections.Core.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
 #include "main/UMain.h"
 #include "platform/Formats.h"
+#include "platform/Query.h"
 
 #include <QAction>
 #include <QDialog>
@@ -117,6 +121,11 @@ void TFMain::VSTSFocusChanged() {
     cambioSec = true;
     CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
+    for (Query* q : {DM->QySections, DM->QyRepSection}) {
+        q->Close();
+        q->setSqlLine(2, QStringLiteral(" IDSECTION = ") + QString::number(id));
+        q->Open();
+    }
     const bool editable = SectionsCore::Editable(fTipoSec, m_curProjectState);
     CurrentEditorReadOnly = !editable;
     action("edSection")->setEnabled(true);
@@ -135,7 +144,8 @@ void TFMain::ShowSectionContent() {
     if (CurSectionId <= 0) return;
     CurrentEditorHtml = SectionsCore::Content(DM->Db(), CurSectionId, fTipoSec);
     CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
-    if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
+    if (ShowSection) ShowSection(CurSectionId);
+    else if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
 }
 
 void TFMain::NewSection() {
@@ -269,6 +279,7 @@ void TFMain::DeleteSection() {
     if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
     QTreeWidgetItem* neighbour = sibling(it, -1);
     if (!neighbour) neighbour = sibling(it, 1);
+    DM->QySections->Close();
     SectionsCore::Delete(DM->Db(), it->data(0, RoleId).toInt());
     {
         const QSignalBlocker block(VSTS);
@@ -297,6 +308,7 @@ void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDa
 void TFMain::RzPageProPageChange(int index) {
     if (index == 0) {
         CheckChangesSection();
+        if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
         if (needMakePro && GenerateProject) {
             GenerateProject();
         } else if (ShowHtml && CurProjectId > 0) {
@@ -314,6 +326,7 @@ void TFMain::RzPageProPageChange(int index) {
     ApplyPageState();
     action("navPrint")->setEnabled(false);
     action("navSearch")->setEnabled(false);
+    if (m_sectionEditor) m_sectionEditor->setSectionTabShown(true);
     if (readedSec) {
         if (CurSectionId > 0) {
             EnableItemActions();
@@ -336,22 +349,48 @@ void TFMain::navAddExecute() {
         if (RzPagePro->currentIndex() == 0) NewProject();
         else NewSection();
         break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->AddDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->NewCode();
+        break;
     default:
         break;
     }
 }
 
 void TFMain::navEditExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) EditProject();
         else EditSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->EditDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->EditCode();
+        break;
+    default:
+        break;
     }
 }
 
 void TFMain::navDelExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) DeleteProject();
         else DeleteSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->DeleteDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->DeleteCode();
+        break;
+    default:
+        break;
     }
 }
 

@@ -64,9 +64,9 @@ int pageColumn(TPantalla p) {
 } // namespace
 
 void TFMain::RegisterAction(const QString& name, QAction* a) {
-    a->setObjectName(name);
     m_actions.insert(name, a);
-    if (!actions().contains(a)) addAction(a);
+    // Actions of a page already act in that page; others act in the whole window.
+    if (a->associatedObjects().isEmpty()) addAction(a);
     SetShortcuts();
 }
 

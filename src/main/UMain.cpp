@@ -5,6 +5,8 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Projects.Core.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
 #include "Version.h"
 
 #include <QAction>
@@ -52,6 +54,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildPages();
     buildStatusBar();
+    buildEmbeddedPages();
     Opciones.panActiva = paHome;
     PageMain->setCurrentIndex(0);
     fClosingProgram = false;
@@ -204,12 +207,12 @@ QWidget* TFMain::buildHomePage() {
                     OpenProjectFromLink(id);
                 } else if (i == 1) {
                     CheckChangesCode();
-                    CurCodeId = id;
                     moCodeExecute();
+                    if (m_codePage) m_codePage->OpenFromLink(id);
                 } else {
                     CheckChangesDrawing();
-                    CurDrawId = id;
                     moDiagramsExecute();
+                    if (m_diagramPage) m_diagramPage->OpenLinkedDiagram(url.toString());
                 }
             });
         });
@@ -411,7 +414,7 @@ void TFMain::SetDrawChanged(bool changed) {
 namespace {
 // Asks about one kind of unsaved item. Returns false when the user cancelled.
 bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std::function<void()>& save,
-                bool closing, bool& cancel) {
+                const std::function<void()>& discard, bool closing, bool& cancel) {
     if (!dirty || curId <= 0) return true;
     const QString text = DM->Lng(QLatin1String(msgId));
     int answer = 7;
@@ -422,6 +425,7 @@ bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std:
         dirty = false;
     } else if (answer == 7) {
         dirty = false;
+        if (discard) discard();
     } else {
         cancel = true;
         return false;
@@ -431,12 +435,13 @@ bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std:
 } // namespace
 
 void TFMain::CheckChangesDrawing() {
-    askChanges(this, m_dirtyDraw, CurDrawId, "infChangesDrawing", SaveDrawing, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtyDraw, CurDrawId, "infChangesDrawing", SaveDrawing, DiscardDrawing, fClosingProgram,
+               fCancelClose);
     if (!m_dirtyDraw && Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(false);
 }
 
 void TFMain::CheckChangesCode() {
-    askChanges(this, m_dirtyCode, CurCodeId, "infChangesCode", SaveCode, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtyCode, CurCodeId, "infChangesCode", SaveCode, DiscardCode, fClosingProgram, fCancelClose);
     if (!m_dirtyCode && Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(false);
 }
 
@@ -445,7 +450,8 @@ void TFMain::CheckChangesSection() {
         if (SaveSection) SaveSection();
         if (fClosingProgram && GenerateProject) GenerateProject();
     };
-    askChanges(this, m_dirtySection, CurSectionId, "infChangesSection", save, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtySection, CurSectionId, "infChangesSection", save, DiscardSection, fClosingProgram,
+               fCancelClose);
     cambioSec = m_dirtySection;
     if (!m_dirtySection && Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(false);
 }
@@ -523,6 +529,10 @@ void TFMain::moDiagramsExecute() {
     PageMain->setCurrentIndex(2);
     Opciones.panActiva = paDiagram;
     ApplyPageState();
+    if (m_diagramPage && !m_diagramPage->readedDraw()) {
+        m_diagramPage->FillDrawCategories();
+        m_diagramPage->LoadDraws(QString(), 0, -1);
+    }
     readedDraw = true;
     if (CurDrawId > 0) EnableItemActions();
     UpdateStatusBar();
@@ -535,6 +545,7 @@ void TFMain::moCodeExecute() {
     PageMain->setCurrentIndex(3);
     Opciones.panActiva = paCode;
     ApplyPageState();
+    if (m_codePage) m_codePage->Activate();
     readedCode = true;
     if (CurCodeId > 0) EnableItemActions();
     UpdateStatusBar();

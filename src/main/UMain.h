@@ -22,6 +22,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QDialog;
 class QFrame;
+class TSectionEditor;
+class TDiagramPage;
+class TCodePage;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -94,11 +97,19 @@ public:
     std::function<void()> SaveSection;
     std::function<void()> SaveCode;
     std::function<void()> SaveDrawing;
+    // Drop the unsaved edits (the No answer of the unsaved-change question).
+    std::function<void()> DiscardSection;
+    std::function<void()> DiscardCode;
+    std::function<void()> DiscardDrawing;
+    // Loads a section into the editor.
+    std::function<void(int)> ShowSection;
     std::function<void()> GenerateProject;
     std::function<void(const QString&, bool)> ShowHtml; // html, editable
     std::function<void(int)> EditSpecialSection;
-    // Offers the section templates for a new project (the template picker).
-    std::function<void(int)> ApplyTemplate;
+    // Gives the project's style sheet to the section editor.
+    std::function<void(const QString&)> ApplyProjectStyles;
+    // Renders the data-template section again (when needGenerateTemplate).
+    std::function<void()> RenderDataTemplate;
 
     // State read by tests and by the pages.
     bool needMakePro = false;
@@ -148,6 +159,9 @@ public:
     void SetDiagramPage(QWidget* page);
     void SetCodePage(QWidget* page);
     void SetSectionEditor(QWidget* editor);
+    TSectionEditor* sectionEditor() const { return m_sectionEditor; }
+    TDiagramPage* diagramPage() const { return m_diagramPage; }
+    TCodePage* codePage() const { return m_codePage; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +171,7 @@ protected:
 
 private:
     void buildActions();
+    void buildEmbeddedPages();
     void buildPages();
     void buildStatusBar();
     QWidget* buildHomePage();
@@ -165,6 +180,7 @@ private:
     void VSTPFocusChanged();
     void VSTSFocusChanged();
     void SwitchProject(int id, const QString& name);
+    void OpenProjectQueries(int id);
     void UpdateSectionMoveActions();
     void PopProjectPopup();
     void PopSeccionPopup();
@@ -182,6 +198,9 @@ private:
     QStackedWidget* m_diagramHost = nullptr;
     QStackedWidget* m_codeHost = nullptr;
     QStackedWidget* m_editorHost = nullptr;
+    TSectionEditor* m_sectionEditor = nullptr;
+    TDiagramPage* m_diagramPage = nullptr;
+    TCodePage* m_codePage = nullptr;
     bool iniForm = true;
     bool m_dirtySection = false, m_dirtyCode = false, m_dirtyDraw = false;
     int m_curProjectState = 0;

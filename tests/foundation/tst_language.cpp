@@ -25,6 +25,17 @@ private slots:
         QVERIFY(!LngDictionary()->contains(QString()));
     }
 
+    void builtInFileHasEachArrayOnce() {
+        // A repeated member would hide the entries of its first copy.
+        QFile f(":/murelo_es.json");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char* name : {"mainOptions", "mru", "doc", "proSections", "headGrids", "fieldEditor", "edGantt",
+                                 "edUseCases", "proActions", "editHints", "formSettings", "queDialogs",
+                                 "edBibliography", "infoDialogs", "proOptions", "edDiagrams"})
+            QVERIFY2(text.count(QStringLiteral("\"%1\":").arg(QLatin1String(name))) == 1, name);
+    }
+
     void readingRules() {
         TestEnv env;
         QVERIFY(env.startDataModule());

@@ -1,6 +1,8 @@
 // The main window offscreen: pages, project and section commands, property
 // dialogs, unsaved-change questions and the status bar.
 #include "editors/Editors.Props.h"
+#include "foundation/Project.Templates.h"
+#include "foundation/Select.Template.h"
 #include "main/Globals.h"
 #include "main/Projects.Core.h"
 #include "main/Sections.Core.h"
@@ -17,6 +19,7 @@
 #include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -27,7 +30,13 @@ struct DialogScript {
     QString title, category;
     int tipo = 0;
     int result = QDialog::Accepted;
+    int templateRow = -1; // the template picked for a new project (-1: none)
     int operator()(QDialog* d) const {
+        if (auto* t = qobject_cast<TFSelectTemplate*>(d)) {
+            if (templateRow < 0) return QDialog::Rejected;
+            t->lbPlantillas->setCurrentRow(templateRow);
+            return QDialog::Accepted;
+        }
         if (auto* p = qobject_cast<TFProject*>(d)) {
             p->EdTitulo->setText(title);
             p->cbCate->setEditText(category);
@@ -174,6 +183,27 @@ private slots:
                  1);
     }
 
+    void projectFromTemplateShowsItsSections() {
+        win->action("moProjects")->trigger();
+        DialogScript script{"Con plantilla", {}};
+        script.templateRow = 1;
+        win->RunDialog = script;
+        win->action("navAdd")->trigger();
+        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(CurProjectId));
+        QVERIFY(stored > 0);
+        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+        int shown = 0;
+        for (QTreeWidgetItemIterator it(win->VSTS); *it; ++it) ++shown;
+        QCOMPARE(shown, stored);
+        QVERIFY(win->VSTS->currentItem());
+        // the new project has its paragraph styles and its style sheet
+        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+                     .toString().isEmpty());
+        QVERIFY(Json::has(Opciones.setCurPro, "header"));
+    }
+
     void sectionTypeCheckExcludesItself() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME) VALUES ('P')");
         CurProjectId = 1;
@@ -299,10 +329,23 @@ private slots:
         win->action("moProjects")->trigger();
         QTest::qWait(100);
         win->grab().save(dir + "/projects.png");
+        db.exec("UPDATE SECTIONS SET HTML = '<h2 id=\"toc00001\">Introducción</h2><p>Este documento describe el "
+                "<b>sistema de gestión de pedidos</b>: alcance, requisitos y casos de uso.</p><ul><li>Clientes</li>"
+                "<li>Pedidos</li></ul>' WHERE NAME = 'Introducción'");
         win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
         win->RzPagePro->setCurrentIndex(1);
-        QTest::qWait(100);
+        win->VSTS->setCurrentItem(win->VSTS->topLevelItem(1));
+        QTest::qWait(1500);
         win->grab().save(dir + "/sections.png");
+        win->action("moDiagrams")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/diagrams.png");
+        win->action("moCode")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/code.png");
+        win->action("moHome")->trigger();
+        QTest::qWait(100);
+        win->grab().save(dir + "/home.png");
         TFSection dlg(win.get());
         dlg.Iniciar(true);
         dlg.show();
