@@ -107,6 +107,12 @@ void TFMain::buildEmbeddedPages() {
     for (const auto& [name, own] : diagramKeys)
         if (QAction* a = dp->action(QString::fromLatin1(own))) RegisterAction(QString::fromLatin1(name), a);
 
+    SetPageCommand(paDiagram, QStringLiteral("navPrint"), [dp] { dp->PrintPreview(); });
+    SetPageCommand(paDiagram, QStringLiteral("navImport"), [dp] { dp->ImportDraw(); });
+    SetPageCommand(paDiagram, QStringLiteral("exportImage"), [dp] { dp->ExportImage(); });
+    SetPageCommand(paDiagram, QStringLiteral("exportDiagram"), [dp] { dp->ExportDgr(); });
+    SetPageCommand(paDiagram, QStringLiteral("confSettings"), [dp] { dp->EditSettings(); });
+
     // ---- code snippets ----
     auto* cp = new TCodePage;
     m_codePage = cp;
@@ -128,6 +134,7 @@ void TFMain::buildEmbeddedPages() {
     connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paCode) setWindowTitle(caption);
     });
+    SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->ImportCode(); });
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
 
     CurrentZoom = [this] {

@@ -207,8 +207,10 @@ void TFMain::navInfoExecute() {
 
 void TFMain::confSettingsExecute() {
     const int tab = RzPagePro ? RzPagePro->currentIndex() : 0;
-    if (!OpenSettings) return;
-    const bool ok = OpenSettings(Opciones.panActiva, tab);
+    if (!OpenSettings && !HasPageCommand(QStringLiteral("confSettings"))) return;
+    bool ok = false;
+    if (OpenSettings) ok = OpenSettings(Opciones.panActiva, tab);
+    else RunPageCommand(QStringLiteral("confSettings"));
     if (Opciones.panActiva == paProjects) {
         DM->SaveSettings(paProjects);
         if (fChangeRepTag || fChangeFigure || fChangeHeadFoot || fChangeNumbering) {

@@ -109,8 +109,8 @@ void TFMain::buildActions() {
     make("navEdit", [this] { navEditExecute(); });
     make("navDel", [this] { navDelExecute(); });
     make("navSave", [this] { navSaveExecute(); });
-    make("navPrint", [] {});
-    make("navImport", [] {});
+    make("navPrint", [this] { RunPageCommand(QStringLiteral("navPrint")); });
+    make("navImport", [this] { RunPageCommand(QStringLiteral("navImport")); });
     make("navLista", [this] { navListaExecute(); });
     make("navSearch", [this] { navSearchExecute(); });
     make("navClearSearch", [this] { navClearSearchExecute(); }, false);
@@ -160,6 +160,8 @@ void TFMain::buildActions() {
         auto* a = PopExport->addAction(QString());
         a->setObjectName(QLatin1String(n));
         m_actions.insert(QLatin1String(n), a);
+        const QString name = QLatin1String(n);
+        connect(a, &QAction::triggered, this, [this, name] { guarded([&] { RunPageCommand(name); }); });
     }
     toolExport = new QToolButton(this);
     toolExport->setObjectName(QStringLiteral("toolExport"));
@@ -343,7 +345,34 @@ void TFMain::ApplyPageState() {
         show({"exportHtml", "exportRtf", "exportFile"});
         break;
     }
+    LimitToHandledCommands();
     setCaptionForPage();
+}
+
+void TFMain::SetPageCommand(TPantalla page, const QString& name, std::function<void()> fn) {
+    m_pageCommands[qMakePair(int(page), name)] = std::move(fn);
+}
+
+bool TFMain::HasPageCommand(const QString& name) const {
+    return m_pageCommands.contains(qMakePair(int(Opciones.panActiva), name));
+}
+
+void TFMain::RunPageCommand(const QString& name) {
+    auto it = m_pageCommands.constFind(qMakePair(int(Opciones.panActiva), name));
+    if (it != m_pageCommands.constEnd() && *it) (*it)();
+}
+
+void TFMain::LimitToHandledCommands() {
+    // Export items and print / import / settings only where the page can do them.
+    for (const char* n : {"exportHtml", "exportRtf", "exportMarkdown", "exportPdf", "exportImage", "exportFile",
+                          "exportDiagram", "exportCsv"})
+        if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setVisible(false);
+    for (const char* n : {"navPrint", "navImport"})
+        if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setEnabled(false);
+    m_actions["confSettings"]->setEnabled(HasPageCommand(QStringLiteral("confSettings")));
+    bool anyExport = false;
+    for (QAction* a : PopExport->actions()) anyExport = anyExport || a->isVisible();
+    if (!anyExport) toolExport->setEnabled(false);
 }
 
 void TFMain::EnableItemActions() {
@@ -368,6 +397,7 @@ void TFMain::EnableItemActions() {
     default:
         break;
     }
+    LimitToHandledCommands();
 }
 
 void TFMain::DisableItemActions() {

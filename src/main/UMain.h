@@ -156,6 +156,10 @@ public:
     QWidget* HtmlEdArea = nullptr;
 
     // Pages that other parts of the program put in place.
+    // The commands that a page carries out (print, import, settings, exports).
+    void SetPageCommand(TPantalla page, const QString& name, std::function<void()> fn);
+    bool HasPageCommand(const QString& name) const;
+    void RunPageCommand(const QString& name);
     void SetDiagramPage(QWidget* page);
     void SetCodePage(QWidget* page);
     void SetSectionEditor(QWidget* editor);
@@ -172,6 +176,7 @@ protected:
 private:
     void buildActions();
     void buildEmbeddedPages();
+    void LimitToHandledCommands();
     void buildPages();
     void buildStatusBar();
     QWidget* buildHomePage();
@@ -190,6 +195,7 @@ private:
     void guarded(const std::function<void()>& fn);
 
     QHash<QString, QAction*> m_actions;
+    QHash<QPair<int, QString>, std::function<void()>> m_pageCommands;
     QToolBar* m_leftBar = nullptr;
     QToolButton* toolExport = nullptr;
     QWidget* m_searchBarPro = nullptr;
