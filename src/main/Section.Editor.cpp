@@ -201,7 +201,15 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     m_ed->loadHtml(html, !editable, SectionEdit::CaretToTopAfterLoad(m_tipo));
 }
 
-void TSectionEditor::showHtml(const QString& html, bool editable) {
+void TSectionEditor::showHtml(const QString& html, bool editable, int idSection) {
+    m_sectionId = idSection > 0 ? idSection : 0;
+    m_changed = false;
+    if (m_sectionId > 0) {
+        const auto sec = SectionEdit::LoadSection(DM->Db(), m_sectionId);
+        m_tipo = sec ? sec->tipo : -1;
+    } else {
+        m_tipo = -1;
+    }
     m_bar->setVisible(editable);
     m_ed->loadHtml(html, !editable);
 }
@@ -240,9 +248,13 @@ bool TSectionEditor::SaveSection() {
 void TSectionEditor::SetSectionHtml(int idSection, const QString& html) {
     if (idSection <= 0) return;
     const bool current = idSection == m_sectionId;
-    if (current) m_ed->loadHtml(html, m_ed->isReadOnly(), false);
     SectionEdit::SetSectionHtml(DM->Db(), idSection, html, current);
-    if (current) m_changed = false;
+    // A data template shows its TEMPLATE: its rendering never enters the
+    // editor, where a save would store it over the template.
+    if (current && m_tipo != SectionHtml::stDataTemplate) {
+        m_ed->loadHtml(html, m_ed->isReadOnly(), false);
+        m_changed = false;
+    }
     emit htmlReplaced(idSection);
 }
 

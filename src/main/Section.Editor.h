@@ -36,8 +36,9 @@ public:
     // The section became current: its content, editability and tool bar.
     // A section id of 0 or below clears the editor.
     void ShowSectionContent(int idSection);
-    // Shows a text that is no section (project document, read-only).
-    void showHtml(const QString& html, bool editable);
+    // Shows a text as the given section's content (0: a text that is no
+    // section, such as the project document, which is never saved).
+    void showHtml(const QString& html, bool editable, int idSection = 0);
 
     // Saves the current section; false when there is nothing to save or it failed
     // (the failure is shown).

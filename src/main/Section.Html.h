@@ -102,10 +102,6 @@ QString UseCaseDiagramFileName(qint64 idUseCaseDraw);
 QString GanttFileName(qint64 idSection);
 
 // Text helpers of the section editor.
-// Deletes every "<...>" run; entities stay.
-QString StripMarkup(const QString& s);
-// Keeps only 0-9, A-Z, a-z.
-QString OnlyAsciiAlnum(const QString& s);
 // A menu caption without its "&" accelerator marks.
 QString CaptionText(const QString& caption);
 // A user-style class from a style menu caption.

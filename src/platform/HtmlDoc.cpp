@@ -272,6 +272,14 @@ int HtmlNode::indexInParent() const {
     return -1;
 }
 
+void HtmlNode::setTag(const QString& tag) {
+    if (m_type != Element) return;
+    m_tag = m_ns == Html ? tag.toLower() : tag;
+    m_origStart.clear();
+    m_origEnd.clear();
+    m_implied = false;
+}
+
 bool HtmlNode::hasAttribute(const QString& name) const {
     for (const auto& a : m_attrs)
         if (a.name == name) return true;

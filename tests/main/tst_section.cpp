@@ -186,7 +186,6 @@ private slots:
     }
 
     void textHelpers() {
-        QCOMPARE(StripMarkup(QStringLiteral("<b>a</b> &amp; <i>b</i> < c")), QStringLiteral("a &amp; b < c"));
         QCOMPARE(UserStyleClass(QStringLiteral("&Nota importante-1 ñ")), QStringLiteral("Notaimportante1"));
         QCOMPARE(NormalizeLineEnds(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
     }

@@ -157,6 +157,34 @@ private slots:
             QStringLiteral("<p id=\"h\">render</p>"));
     }
 
+    // The rendering of the current data template is stored, but the editor keeps
+    // the template with its unsaved edits, so a save cannot put the rendering over it.
+    void renderingOfCurrentTemplate() {
+        const int s = addSection(DM->Db(), project, 8, "<p>viejo</p>", "<p id=\"t\">[|1|]</p>");
+        panel->ShowSectionContent(s);
+        settle(panel->editor());
+        caretIn(panel->editor(), "t");
+        QVERIFY(panel->editor()->insertText(QStringLiteral("+")));
+        QTRY_VERIFY(panel->isChanged());
+        panel->SetSectionHtml(s, QStringLiteral("<p>valor 1</p>"));
+        QCOMPARE(
+            DM->Db().scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = " + QString::number(s)).toString(),
+            QStringLiteral("<p>valor 1</p>"));
+        QVERIFY(panel->isChanged());
+        QVERIFY(panel->SaveSection());
+        QCOMPARE(DM->Db()
+                     .scalar("SELECT TEMPLATE FROM SECTIONS WHERE IDSECTION = " + QString::number(s))
+                     .toString(),
+                 QStringLiteral("<p id=\"t\">[+|1|]</p>"));
+    }
+
+    // Text that is no section is never saved.
+    void documentIsNotSaved() {
+        panel->showHtml(QStringLiteral("<p>documento</p>"), false);
+        QVERIFY(!panel->SaveSection());
+        QCOMPARE(panel->sectionId(), 0);
+    }
+
     void headingAndUserStyle() {
         const int s = addSection(DM->Db(), project, 0, "<p id=\"p\" class=\"k\">Título</p>");
         panel->ShowSectionContent(s);

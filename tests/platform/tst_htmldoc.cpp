@@ -180,6 +180,11 @@ private slots:
         QCOMPARE(rep->id(), QStringLiteral("PCO4"));
         d.firstElementById(QStringLiteral("t"))->remove();
         QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p><pre class=\"Code\" id=\"PCO4\">y</pre><p>z</p>"));
+        // A link turned into a span keeps its attributes and content.
+        HtmlDoc link =
+            HtmlDoc::parseFragment(QStringLiteral("<p><A ID=\"l\" HREF=\"#TIT3\">ir <b>ya</b></A></p>"));
+        link.firstElementById(QStringLiteral("l"))->setTag(QStringLiteral("SPAN"));
+        QCOMPARE(link.toHtml(), QStringLiteral("<p><span id=\"l\" href=\"#TIT3\">ir <b>ya</b></span></p>"));
         d.firstElementById(QStringLiteral("PCO4"))->unwrap();
         QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p>y<p>z</p>"));
         QVERIFY(d.firstElementById(QStringLiteral("PCO4")) == nullptr);

@@ -67,6 +67,8 @@ private slots:
         caretIn(*ed, QStringLiteral("toc00001"), 1);
         QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
         QTest::keyClick(target, Qt::Key_Return);
+        // Keys reach the page on their own time: wait for the first split.
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("<h2 class=\"k\">B</h2>")));
         caretIn(*ed, QStringLiteral("FUN3"), 1);
         QTest::keyClick(target, Qt::Key_Return);
         QTRY_COMPARE(ed->html(),
@@ -79,8 +81,11 @@ private slots:
         ed->loadHtml(QStringLiteral("<p id=\"a\">Fijo</p>"), true);
         settle(*ed);
         caretIn(*ed, QStringLiteral("a"), 4);
+        ed->evaluate(QStringLiteral(
+            "window.keysSeen=0;document.addEventListener('keyup',function(){window.keysSeen++;})"));
         QTest::keyClicks(ed->focusProxy() ? ed->focusProxy() : ed, QStringLiteral("x"));
-        QTest::qWait(100);
+        // The key has reached the page before anything is checked.
+        QTRY_VERIFY(ed->evaluate(QStringLiteral("window.keysSeen")).toInt() >= 1);
         QCOMPARE(ed->html(), QStringLiteral("<p id=\"a\">Fijo</p>"));
         QCOMPARE(changed.count(), 0);
         QVERIFY(!ed->insertHtml(QStringLiteral("<b>no</b>")));
