@@ -6,7 +6,13 @@
 //                      settle, then the PDF; counter vsPlain = this run's time
 //                      over a plain run of the same document (aim: <= 2.5), and
 //                      the 300-page time over the 100-page time aims at <= 3.5.
+//   BM_Assemble/N      assembly of a synthetic project of N sections (about
+//                      20 KB of HTML each) with contents, figure and table
+//                      lists, tags and numbering (aim for 500: under 1 s)
+#include "foundation/Schema.h"
+#include "main/Document.Generate.h"
 #include "platform/Paged.h"
+#include "platform/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,6 +145,98 @@ void BM_PdfNumbered(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
+// A project of the given number of normal sections in a database in memory,
+// with a contents section, the two lists and a replacement tag.
+void MakeProject(SqlDatabase& db, int sections) {
+    for (const QString& sql : Schema::CreationScript())
+        db.exec(sql);
+    for (const char* col : {"HTML TEXT", "CSS TEXT", "AUTHOR VARCHAR(80)", "STATE SMALLINT"})
+        db.exec(QStringLiteral("ALTER TABLE PROJECTS ADD COLUMN ") + QLatin1String(col));
+    db.exec(QStringLiteral(
+        "INSERT INTO PROJECTS (IDPROJECT,NAME,AUTHOR,HEADER,FOOTER) VALUES (1,'Proyecto','Autor',"
+        "'<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">[title]</td></tr>"
+        "</table></header>','<footer><table style=\"width:100%;\"><tr><td class=\"footPage\">[p]"
+        "</td></tr></table></footer>')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO REPLACETAG (IDREPLACETAG,IDPROJECT,TIPO,TAG,VALUE) VALUES (1,1,1,'version','2.0')"));
+    SqlTransaction tr(db);
+    SqlStatement ins = db.prepare(QStringLiteral(
+        "INSERT INTO SECTIONS "
+        "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,HTML) "
+        "VALUES (?,1,0,?,?,1,1,1,?,?,?)"));
+    SqlStatement rep =
+        db.prepare(QStringLiteral("INSERT INTO REPSECTION (IDSECTION,IDREPLACETAG) VALUES (?,1)"));
+    auto add = [&](int id, int type, const QString& name, const QString& level, const QString& html) {
+        ins.reset();
+        ins.bind(1, id);
+        ins.bind(2, id);
+        ins.bind(3, type);
+        ins.bind(4, name);
+        ins.bind(5, level);
+        ins.bind(6, html);
+        ins.run();
+    };
+    add(1, 9, QStringLiteral("Índice"), QStringLiteral("h2"), QString());
+    add(2, 6, QStringLiteral("Figuras"), QStringLiteral("h2"), QString());
+    add(3, 11, QStringLiteral("Tablas"), QStringLiteral("h2"), QString());
+    const QString para = QStringLiteral("<p>El sistema guarda cada cambio de la secci\u00f3n en la base de "
+                                        "datos y vuelve a montar el documento "
+                                        "del proyecto [#version#] cuando se muestra la lista de proyectos, "
+                                        "con los n\u00fameros de p\u00e1gina.</p>");
+    int heading = 0;
+    for (int i = 1; i <= sections; ++i) {
+        const int id = 10 + i;
+        QString html;
+        for (int h = 0; h < 3; ++h) {
+            html += QStringLiteral("<h3 id=\"toc%1\">Punto %2</h3>")
+                        .arg(++heading, 5, 10, QLatin1Char('0'))
+                        .arg(h);
+            for (int p = 0; p < 33; ++p)
+                html += para;
+        }
+        for (int f = 0; f < 2; ++f) {
+            const int n = i * 10 + f;
+            html += QStringLiteral(
+                        "<div class=\"divImg\"><img alt=\"Figura\" class=\"respImg\" id=\"Img%1\" "
+                        "src=\"/datos/P0001/I%1.png\"/><div class=\"footImg\"><span id=\"FgImg%1\" "
+                        "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg%1\">Figura %1</span>"
+                        "</div></div>")
+                        .arg(n);
+        }
+        html += QStringLiteral(
+                    "<table id=\"Tbn%1\" class=\"Tbn%1\" style=\"width: 50%\"><tr><td>&nbsp;</td>"
+                    "<td>&nbsp;</td></tr><tr class=\"TitleList\"><td colspan=\"2\"><span "
+                    "style=\"font-weight:bold;\"id=\"lTb%1\">Table [n].</span><span id=\"tTb%1\">Datos "
+                    "%1</span></td></tr></table>")
+                    .arg(i);
+        add(id, 0, QStringLiteral("Apartado %1").arg(i),
+            i % 3 == 0 ? QStringLiteral("h3") : QStringLiteral("h2"), html);
+        rep.reset();
+        rep.bind(1, id);
+        rep.run();
+    }
+    tr.commit();
+}
+
+void BM_Assemble(benchmark::State& state) {
+    SqlDatabase db;
+    db.open(QStringLiteral(":memory:"));
+    MakeProject(db, static_cast<int>(state.range(0)));
+    const JsonValue setCurPro =
+        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
+    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    qint64 bytes = 0, stored = 0;
+    for (auto _ : state) {
+        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
+        bytes = a.html.size();
+        benchmark::DoNotOptimize(a.html.data());
+    }
+    stored = db.scalar(QStringLiteral("SELECT SUM(LENGTH(HTML)) FROM SECTIONS")).toLongLong();
+    state.counters["sectionMB"] = static_cast<double>(stored) / 1e6;
+    state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_Assemble)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

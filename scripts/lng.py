@@ -16,18 +16,35 @@ ARRAYS = ["mainOptions", "mru", "doc", "proSections", "headGrids", "fieldEditor"
           "proOptions", "edDiagrams"]
 
 
+def _pairs(pairs):
+    # A line-by-line merge can leave an array twice: join the copies.
+    out = OrderedDict()
+    for k, v in pairs:
+        if k in out and isinstance(out[k], list) and isinstance(v, list):
+            out[k] = out[k] + v
+        else:
+            out[k] = v
+    return out
+
+
 def load():
     with open(PATH, encoding='utf-8-sig') as f:
-        return json.load(f, object_pairs_hook=OrderedDict)
+        return json.load(f, object_pairs_hook=_pairs)
 
 
 def save(doc):
     # One entry a line, every array opened by an entry with an empty id (the
     # program skips it) and every real entry led by ", ": appends made on two
     # branches then merge line by line (.gitattributes: merge=union).
+    # One entry per id: the one read last, as the program does.
+    last = {}
+    for name in ARRAYS:
+        for i, e in enumerate(doc.get(name, [])):
+            if e.get('id'):
+                last[e['id']] = (name, i)
     lines = ['{', '  "language": %s' % json.dumps(doc.get("language", "Español"), ensure_ascii=False)]
     for name in ARRAYS:
-        entries = [e for e in doc.get(name, []) if e.get('id')]
+        entries = [e for i, e in enumerate(doc.get(name, [])) if e.get('id') and last[e['id']] == (name, i)]
         lines.append('  , "%s": [' % name)
         lines.append('    {"id": ""}')
         for e in entries:

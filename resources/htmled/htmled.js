@@ -8,6 +8,7 @@
     var lastShift = false;
     var pendingLoad = [];
     var selectedEl = null; // element picked by a click (images, tables...)
+    var generation = 0;    // which load the edits belong to
 
     var BLOCKS = ['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'PRE', 'BLOCKQUOTE', 'SECTION',
                   'ARTICLE', 'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'FIGURE', 'FIGCAPTION', 'ADDRESS', 'DD', 'DT',
@@ -15,7 +16,7 @@
 
     function body() { return document.body; }
 
-    function notifyChanged() { if (host) host.contentChanged(); }
+    function notifyChanged() { if (host) host.contentChanged(generation); }
 
     // The element that holds the caret (the start of the selection), inside the body.
     function caretElement() {
@@ -70,8 +71,9 @@
         beginLoad: function () { pendingLoad = []; },
         appendChunk: function (s) { pendingLoad.push(s); },
         // Puts the loaded text into the body; a load is never a user edit.
-        finishLoad: function (readOnly, caretTop) {
+        finishLoad: function (readOnly, caretTop, gen) {
             var html = pendingLoad.join('');
+            generation = gen;
             pendingLoad = [];
             selectedEl = null;
             body().innerHTML = html;
@@ -95,7 +97,7 @@
             return true;
         },
         currentElement: function () { return describe(currentElement()); },
-        blockElement: function () { var b = blockElement(); return b === body() ? describe(b) : describe(b); },
+        blockElement: function () { return describe(blockElement()); },
         hasCurrentElement: function () { return currentElement() !== null; },
 
         // Gives the caret's block the tag and id; see the callers for the rules.
@@ -105,7 +107,6 @@
             if (!b) return false;
             if (b === body()) {
                 // Text straight in the body: wrap the caret's line.
-                var n = caretElement() === body() ? null : caretElement();
                 var sel = document.getSelection();
                 var start = sel.getRangeAt(0).startContainer;
                 if (start === body()) start = body().childNodes[sel.getRangeAt(0).startOffset] || body().lastChild;
@@ -124,7 +125,6 @@
                     wrap.appendChild(cur);
                     cur = next;
                 }
-                void n;
                 placeCaret(wrap, 0);
                 return true;
             }
@@ -223,6 +223,7 @@
     };
 
     window.murelo = api;
+    document.execCommand('defaultParagraphSeparator', false, 'p');
 
     document.addEventListener('keydown', function (e) { lastShift = e.shiftKey; }, true);
     document.addEventListener('mousedown', function (e) {
@@ -230,7 +231,20 @@
         selectedEl = (t && t.nodeType === 1 && t !== body() && body().contains(t)) ? t : null;
     }, true);
     document.addEventListener('keyup', function () { selectedEl = null; }, true);
-    document.addEventListener('input', function () { notifyChanged(); }, true);
+    // Splitting a block copies its attributes to the second half: an id must
+    // stay with the first half only.
+    document.addEventListener('input', function (e) {
+        if (e.inputType === 'insertParagraph') {
+            var b = blockElement();
+            while (b && b !== body()) {
+                if (b.id && document.querySelectorAll('[id="' + b.id.replace(/["\\]/g, '\\$&') + '"]').length > 1 &&
+                    document.getElementById(b.id) !== b)
+                    b.removeAttribute('id');
+                b = b.parentNode;
+            }
+        }
+        notifyChanged();
+    }, true);
     // Shift held on the last key press: paste the text without markup.
     document.addEventListener('paste', function (e) {
         if (!lastShift || api.isReadOnly()) return;

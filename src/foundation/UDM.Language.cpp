@@ -34,7 +34,7 @@ void TDM::LoadLanguage() {
     TLngDictionary fresh;
     for (const char* name : kArrays) {
         auto it = doc.find(name);
-        if (it == doc.end() || it->is_null()) continue;
+        if (it == doc.end()) continue;
         if (!it->is_array()) throw JsonError(std::string("El miembro ") + name + " del archivo de idioma no es una lista");
         for (const JsonValue& e : *it) {
             if (!e.is_object()) throw JsonError(std::string("Un elemento de ") + name + " no es un objeto");

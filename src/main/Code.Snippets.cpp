@@ -40,14 +40,16 @@ std::vector<Category> Categories(SqlDatabase& db) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT * FROM CATCODE ORDER BY NAME"));
     const int id = st.columnIndex(QStringLiteral("IDCATCODE"));
     const int name = st.columnIndex(QStringLiteral("NAME"));
-    while (st.next()) out.push_back({static_cast<int>(st.integer(id)), st.text(name)});
+    while (st.next())
+        out.push_back({static_cast<int>(st.integer(id)), st.text(name)});
     return out;
 }
 
 std::vector<Node> LoadCodes(SqlDatabase& db, const QString& text, int mode, int idCat, int lng) {
     std::vector<Node> out;
     QHash<int, QString> cats;
-    for (const Category& c : Categories(db)) cats.insert(c.Id, c.Name);
+    for (const Category& c : Categories(db))
+        cats.insert(c.Id, c.Name);
     SqlStatement st = db.prepare(LoadCodesSql(text, mode, idCat, lng));
     while (st.next()) {
         Node n;
@@ -87,7 +89,8 @@ QString FromCp1252(const QByteArray& bytes) {
 QString DecodeText(const QByteArray& bytes) {
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                        : QStringConverter::Utf16BE);
         text = dec(bytes.mid(2));
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(bytes.mid(3));
@@ -137,9 +140,10 @@ int AddCode(SqlDatabase& db, int idCat, int lng, const QString& name, const QStr
     return static_cast<int>(db.lastInsertId());
 }
 
-void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url, double now) {
-    SqlStatement st = db.prepare(
-        QStringLiteral("UPDATE CODE SET IDCATCODE = ?, IDLNG = ?, NAME = ?, DATEM = ?, URL = ? WHERE IDCODE = ?"));
+void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url,
+              double now) {
+    SqlStatement st = db.prepare(QStringLiteral(
+        "UPDATE CODE SET IDCATCODE = ?, IDLNG = ?, NAME = ?, DATEM = ?, URL = ? WHERE IDCODE = ?"));
     st.bind(1, idCat);
     st.bind(2, lng);
     st.bind(3, name);
@@ -158,14 +162,16 @@ void DeleteCode(SqlDatabase& db, int idCode) {
 }
 
 QString CodeName(SqlDatabase& db, int idCode) {
-    return db.scalar(QStringLiteral("SELECT NAME FROM CODE WHERE IDCODE = ") + QString::number(idCode)).toString();
+    return db.scalar(QStringLiteral("SELECT NAME FROM CODE WHERE IDCODE = ") + QString::number(idCode))
+        .toString();
 }
 
 std::vector<Tag> LoadTags(SqlDatabase& db, int idCode) {
     std::vector<Tag> out;
-    SqlStatement st =
-        db.prepare(QStringLiteral("SELECT IDTAGSCODE,TAG FROM TAGSCODE WHERE IDCODE = ") + QString::number(idCode));
-    while (st.next()) out.push_back({static_cast<int>(st.integer(0)), st.text(1)});
+    SqlStatement st = db.prepare(QStringLiteral("SELECT IDTAGSCODE,TAG FROM TAGSCODE WHERE IDCODE = ") +
+                                 QString::number(idCode));
+    while (st.next())
+        out.push_back({static_cast<int>(st.integer(0)), st.text(1)});
     return out;
 }
 

@@ -2,6 +2,7 @@
 // The commands of the code snippet page as functions over the database: the
 // snippet list with its searches and filters, the snippet's source text and
 // tags, adding, editing and deleting snippets, and importing a file.
+#include "foundation/UTypes.h"
 #include "platform/Sqlite.h"
 
 #include <QByteArray>
@@ -11,15 +12,7 @@
 namespace CodeSnippets {
 
 // One row of the snippet list.
-struct Node {
-    int Id = 0;
-    int IdCat = 0;
-    qint16 TipoCode = 0; // language index
-    QString Titulo;
-    QString Catego; // empty when no category row has the id
-    QString Url;
-    double Fecha = 0; // creation date (day count)
-};
+using Node = TTCode;
 
 struct Tag {
     int Id = 0; // IDTAGSCODE; 0 for an entry not stored yet
@@ -52,7 +45,8 @@ QByteArray EncodeText(const QString& text);
 
 // New snippet row; returns its id.
 int AddCode(SqlDatabase& db, int idCat, int lng, const QString& name, const QString& url, double now);
-void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url, double now);
+void EditCode(SqlDatabase& db, int idCode, int idCat, int lng, const QString& name, const QString& url,
+              double now);
 // Deletes the snippet with its tags and addresses in one transaction.
 void DeleteCode(SqlDatabase& db, int idCode);
 // The name of a snippet ("" when it does not exist).

@@ -45,10 +45,15 @@ QString AttributeCss(const JsonValue& setCode, const QString& key) {
     if (!setCode.is_object() || !setCode.contains(k) || !setCode.at(k).is_object()) return {};
     const JsonValue& o = setCode.at(k);
     QString css;
-    const qint64 back = Json::integer(o, "bcolor");
-    const qint64 fore = Json::integer(o, "fcolor");
-    if (back != kNoColor) css += QStringLiteral("background-color: ") + TUtils::ColorToHtml2(static_cast<TColor>(back)) + QStringLiteral("; ");
-    if (fore != kNoColor) css += QStringLiteral("color: ") + TUtils::ColorToHtml2(static_cast<TColor>(fore)) + QStringLiteral("; ");
+    // A colour member that is missing means no colour as well.
+    const qint64 back = Json::has(o, "bcolor") ? Json::integer(o, "bcolor") : kNoColor;
+    const qint64 fore = Json::has(o, "fcolor") ? Json::integer(o, "fcolor") : kNoColor;
+    if (back != kNoColor)
+        css += QStringLiteral("background-color: ") + TUtils::ColorToHtml2(static_cast<TColor>(back)) +
+               QStringLiteral("; ");
+    if (fore != kNoColor)
+        css += QStringLiteral("color: ") + TUtils::ColorToHtml2(static_cast<TColor>(fore)) +
+               QStringLiteral("; ");
     if (Json::boolean(o, "bold")) css += QStringLiteral("font-weight: bold; ");
     if (Json::boolean(o, "italic")) css += QStringLiteral("font-style: italic; ");
     if (Json::boolean(o, "underline")) css += QStringLiteral("text-decoration: underline; ");
@@ -66,4 +71,6 @@ QString GetCssLng(const JsonValue& setCode, int aTipo) {
     return css;
 }
 
-QString GetCssLng(int aTipo) { return GetCssLng(Opciones.setCode, aTipo); }
+QString GetCssLng(int aTipo) {
+    return GetCssLng(Opciones.setCode, aTipo);
+}

@@ -2,7 +2,10 @@
 
 #include "foundation/UDM.h"
 #include "foundation/UTypes.h"
+#include "foundation/Utils.h"
+#include "main/Section.Html.h"
 #include "platform/Formats.h"
+#include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
 #include <QFileInfo>
@@ -18,31 +21,7 @@ QString Lng(const QString& id) {
 }
 
 QString Esc(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString EscAttr(const QString& s) {
-    QString out = s;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    return out;
+    return HtmlEscapeText(s);
 }
 
 QString Br(const QString& s) {
@@ -58,21 +37,6 @@ QString Plain(const QString& s) {
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-// The figure markup of a use-case diagram.
-QString Figure(const QString& kind, qint64 n, const QString& path, const QString& title) {
-    QString f = QStringLiteral(
-        "<div class=\"divImg\"><img alt=\"[aTitle]\" class=\"respImg\" id=\"[idImg]\" src=\"[aURL]\"/>"
-        "<div class=\"footImg\"><span id=\"[idFgImg]\" style=\"font-weight:bold;\">Fig [n].</span>"
-        "<span id=\"[idTiImg]\">[aTitleText]</span></div></div>");
-    f.replace(QStringLiteral("[aURL]"), EscAttr(path));
-    f.replace(QStringLiteral("[idImg]"), kind + N(n));
-    f.replace(QStringLiteral("[idFgImg]"), QStringLiteral("Fg") + kind + N(n));
-    f.replace(QStringLiteral("[idTiImg]"), QStringLiteral("Ti") + kind + N(n));
-    f.replace(QStringLiteral("[aTitleText]"), Esc(title));
-    f.replace(QStringLiteral("[aTitle]"), EscAttr(title));
-    return f;
 }
 
 // A date-time of the template JSON: "yyyy-mm-ddThh:nn:ss.zZ" (a number is taken as a day count).
@@ -102,24 +66,6 @@ QString DateText(double days) {
     const QTime t = DaysToTime(days);
     if (t == QTime(0, 0)) return FormatDateTime(QStringLiteral("dd/mm/yyyy"), days);
     return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), days);
-}
-
-// Every "[|" + id + "|" + text + "|]" (id ignoring case) becomes text or nothing.
-QString ReplaceBool(const QString& html, const QString& id, bool value) {
-    const QString open = QStringLiteral("[|") + id + QLatin1Char('|');
-    QString out;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype a = html.indexOf(open, pos, Qt::CaseInsensitive);
-        if (a < 0) break;
-        const qsizetype b = html.indexOf(QStringLiteral("|]"), a + open.size());
-        if (b < 0) break;
-        out += QStringView(html).mid(pos, a - pos);
-        if (value) out += QStringView(html).mid(a + open.size(), b - a - open.size());
-        pos = b + 2;
-    }
-    out += QStringView(html).mid(pos);
-    return out;
 }
 
 } // namespace
@@ -241,17 +187,17 @@ QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder
         N(idSection) + QStringLiteral(" ORDER BY POSIT"));
     while (d.next()) {
         const qint64 id = d.integer(0);
-        html += Figure(QStringLiteral("Use"), id,
-                       projectFolder + QStringLiteral("USC") + N(id) + QStringLiteral(".png"), d.text(3));
+        html += SectionHtml::FigureHtml(SectionHtml::kUse, id,
+                                        projectFolder + SectionHtml::UseCaseDiagramFileName(id), d.text(3));
     }
     return html;
 }
 
 QString GanttHtml(int widthPercent, int idSection, const QString& projectFolder) {
     if (idSection <= 0) return {};
-    return QStringLiteral("<img class=\"centImg\" src=\"") + EscAttr(projectFolder) +
-           QStringLiteral("gantt_") + QStringLiteral("%1").arg(idSection, 5, 10, QLatin1Char('0')) +
-           QStringLiteral(".svg\" width=\"") + N(widthPercent) + QStringLiteral("%\">");
+    return QStringLiteral("<img class=\"centImg\" src=\"") +
+           HtmlEscapeAttr(projectFolder + SectionHtml::GanttFileName(idSection)) +
+           QStringLiteral("\" width=\"") + N(widthPercent) + QStringLiteral("%\">");
 }
 
 int GanttWidth(const QString& sectionData) {
@@ -289,7 +235,8 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
             static const JsonValue kNull;
             const JsonValue& v = value ? *value : kNull;
             if (ty == 7) {
-                copy = ReplaceBool(copy, id, Json::asBool(v));
+                copy = TUtils::ReplaceBoolTag(QStringLiteral("[|") + id + QLatin1Char('|'), copy,
+                                              Json::asBool(v));
                 continue;
             }
             QString text;
@@ -310,8 +257,10 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
             case 9: {
                 const QString file = Json::asStr(v);
                 if (!file.isEmpty() && QFileInfo(projectFolder + file).isFile()) {
-                    text = QStringLiteral("<img src=\"") + EscAttr(projectFolder + file) + QLatin1Char('"');
-                    if (!fo.isEmpty()) text += QStringLiteral(" style=\"") + EscAttr(fo) + QLatin1Char('"');
+                    text = QStringLiteral("<img src=\"") + HtmlEscapeAttr(projectFolder + file) +
+                           QLatin1Char('"');
+                    if (!fo.isEmpty())
+                        text += QStringLiteral(" style=\"") + HtmlEscapeAttr(fo) + QLatin1Char('"');
                     text += QLatin1Char('>');
                 }
                 break;

@@ -44,11 +44,6 @@ std::optional<ProjectRow> LoadProject(SqlDatabase& db, int idProject) {
     return r;
 }
 
-QString EditorContent(const SectionRow& s) {
-    const QString& content = s.tipo == SectionHtml::stDataTemplate ? s.templ : s.html;
-    return content.isNull() ? SectionHtml::kEmptyContent : content;
-}
-
 bool CaretToTopAfterLoad(int tipo) {
     return tipo != SectionHtml::stBibliography;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Section editing and saving as functions over the database: what the editor
-// is given, whether it accepts typing, saving a section with its replacement
+// Section editing and saving as functions over the database: saving a section with its replacement
 // tags, replacing a section's HTML from code, heading ids and the paragraph
 // style menus.
 #include "platform/Sqlite.h"
@@ -32,8 +31,6 @@ struct ProjectRow {
 std::optional<SectionRow> LoadSection(SqlDatabase& db, int idSection);
 std::optional<ProjectRow> LoadProject(SqlDatabase& db, int idProject);
 
-// What the editor shows: TEMPLATE for data templates, HTML otherwise, "<p>&nbsp;</p>" when null.
-QString EditorContent(const SectionRow& s);
 // The caret goes to the top after loading, except for bibliographies.
 bool CaretToTopAfterLoad(int tipo);
 

@@ -1,5 +1,6 @@
 #include "main/Section.Html.h"
 
+#include "foundation/Utils.h"
 #include "platform/HtmlDoc.h"
 
 namespace SectionHtml {
@@ -148,24 +149,7 @@ QString BoolFieldTag(const QString& fieldId, const QString& text) {
 }
 
 QStringList ReplaceTagNames(const QString& html) {
-    QStringList names;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype open = html.indexOf(QStringLiteral("[#"), pos);
-        if (open < 0) break;
-        pos = open + 1;
-        const qsizetype close = html.indexOf(QStringLiteral("#]"), open + 2);
-        if (close < 0) continue;
-        const QString name = html.mid(open + 2, close - open - 2);
-        bool seen = false;
-        for (const QString& n : names)
-            if (n.compare(name, Qt::CaseInsensitive) == 0) {
-                seen = true;
-                break;
-            }
-        if (!seen) names.append(name);
-    }
-    return names;
+    return TUtils::ExtractText(html, QStringLiteral("[#"), QStringLiteral("#]"));
 }
 
 QString ProjectFolder(const QString& pathPro, int idProject) {
@@ -187,34 +171,13 @@ QString GanttFileName(qint64 id) {
     return QStringLiteral("gantt_") + pad(id, 5) + QStringLiteral(".svg");
 }
 
-QString StripMarkup(const QString& s) {
-    QString out = s;
-    while (true) {
-        const qsizetype lt = out.indexOf(QLatin1Char('<'));
-        if (lt < 0) break;
-        const qsizetype gt = out.indexOf(QLatin1Char('>'), lt);
-        if (gt < 0) break;
-        out.remove(lt, gt - lt + 1);
-    }
-    return out;
-}
-
-QString OnlyAsciiAlnum(const QString& s) {
-    QString out;
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) out += c;
-    }
-    return out;
-}
-
 QString CaptionText(const QString& caption) {
     QString t = caption;
     return t.remove(QLatin1Char('&'));
 }
 
 QString UserStyleClass(const QString& caption) {
-    return OnlyAsciiAlnum(CaptionText(caption));
+    return TUtils::OnlyAlpha(CaptionText(caption));
 }
 
 QString NormalizeLineEnds(const QString& s) {

@@ -27,17 +27,13 @@ constexpr int kSectionTypeCount = 12;
 
 // Language ids of the type captions, indexed by type.
 const QStringList& SectionTypeKeys();
-// The editor accepts typing for the type (the project must also be open, see IsEditable).
-bool IsEditableType(int tipo);
-// Typing is accepted: an editable type in a project whose STATE is 0.
-bool IsEditable(int tipo, int projectState);
 // Only one section of the type per project.
 bool IsOnceType(int tipo);
 // The column the editor shows and saves: "TEMPLATE" for data templates, else "HTML".
 QString ContentColumn(int tipo);
 // Types whose text is scanned for replacement tags when saved.
 bool RecordsReplaceTags(int tipo);
-// What the editor gets when the content column is null.
+// What an emptied document becomes.
 inline const QString kEmptyContent = QStringLiteral("<p>&nbsp;</p>");
 
 // Element id prefixes (compared case-sensitively).
@@ -106,10 +102,6 @@ QString UseCaseDiagramFileName(qint64 idUseCaseDraw);
 QString GanttFileName(qint64 idSection);
 
 // Text helpers of the section editor.
-// Deletes every "<...>" run; entities stay.
-QString StripMarkup(const QString& s);
-// Keeps only 0-9, A-Z, a-z.
-QString OnlyAsciiAlnum(const QString& s);
 // A menu caption without its "&" accelerator marks.
 QString CaptionText(const QString& caption);
 // A user-style class from a style menu caption.

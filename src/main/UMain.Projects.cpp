@@ -6,6 +6,7 @@
 #include "foundation/Select.Template.h"
 #include "platform/Query.h"
 #include "foundation/UDM.h"
+#include "main/Document.Generate.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Projects.Core.h"
@@ -13,6 +14,7 @@
 #include "platform/Formats.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -141,6 +143,30 @@ QWidget* TFMain::buildProjectPage() {
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
     PopProject->addAction(action("menuState"));
+    QAction* regen = PopProject->addAction(QStringLiteral("Regenerar todo el proyecto"));
+    regen->setObjectName(QStringLiteral("menuRegenerate"));
+    connect(regen, &QAction::triggered, this, [this] {
+        guarded([this] {
+            QTreeWidgetItem* it = VSTP->currentItem();
+            const int focused = it ? it->data(0, RoleId).toInt() : 0;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool done = ProjectDoc::RegenerateCommand(focused, [this] {
+                QApplication::restoreOverrideCursor();
+                CheckChangesSection();
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                return !fCancelClose;
+            });
+            QApplication::restoreOverrideCursor();
+            if (done) {
+                needMakePro = false;
+                if (ShowHtml && RzPagePro->currentIndex() == 0) {
+                    SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+                    st.bind(1, CurProjectId);
+                    ShowHtml(st.next() ? st.text(0) : QString(), false);
+                }
+            }
+        });
+    });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
     fuentes->setObjectName(QStringLiteral("menuFuentes"));
     connect(fuentes, &QAction::triggered, this, [this] {
@@ -254,6 +280,7 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
 void TFMain::VSTPFocusChanged() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     const int id = it->data(0, RoleId).toInt();
     if (id == CurProjectId && !needMakePro) return;
     SwitchProject(id, it->text(1));
@@ -270,7 +297,6 @@ void TFMain::OpenProjectQueries(int id) {
 }
 
 void TFMain::SwitchProject(int id, const QString& name) {
-    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     cambioPro = true;
     CheckChangesSection();
     CurProjectId = id;
@@ -309,25 +335,31 @@ void TFMain::SwitchProject(int id, const QString& name) {
 
 void TFMain::OpenProjectFromLink(int id) {
     CheckChangesSection();
-    if (Opciones.panActiva != paProjects) {
-        CurProjectId = id;
-        moProjectsExecute();
-    }
+    // The page and the list first, with the current project as it is; then the
+    // row of the project, whose focus makes it current.
+    if (Opciones.panActiva != paProjects) moProjectsExecute();
     RzPagePro->setCurrentIndex(0);
     if (!readedPro) LoadProjects(QString(), 0, -1);
-    for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = VSTP->topLevelItem(i);
-        if (it->data(0, RoleId).toInt() == id) {
-            if (VSTP->currentItem() == it && CurProjectId == id) return;
-            CurProjectId = 0;
+    auto focusRow = [this, id] {
+        for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = VSTP->topLevelItem(i);
+            if (it->data(0, RoleId).toInt() != id) continue;
+            if (VSTP->currentItem() == it && CurProjectId == id) return true;
             VSTP->setCurrentItem(it);
+            if (CurProjectId != id) SwitchProject(id, it->text(1));
             VSTP->scrollToItem(it);
-            return;
+            return true;
         }
-    }
+        return false;
+    };
+    if (focusRow()) return;
     // Not in the filtered list: show all projects again.
-    CurProjectId = id;
+    fFillFiltro = true;
+    EdSearchPro->clear();
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
     LoadProjects(QString(), 0, -1);
+    focusRow();
 }
 
 void TFMain::NewProject() {
@@ -362,7 +394,10 @@ void TFMain::NewProject() {
     EnableItemActions();
     // The sections of a template, when the user picks one.
     TFSelectTemplate picker(this);
-    if (runDialog(&picker) == QDialog::Accepted) TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
+    if (runDialog(&picker) == QDialog::Accepted) {
+        TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
+        needMakePro = true;
+    }
     readedSec = false;
     needHomeProject = true;
     if (dlg.ChangeCat()) FillProjectCategories();

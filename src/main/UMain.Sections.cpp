@@ -4,7 +4,10 @@
 #include "foundation/UDM.h"
 #include "main/Globals.h"
 #include "main/Icons.h"
+#include "main/Section.Editor.h"
 #include "main/Sections.Core.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
 #include "main/UMain.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"
@@ -112,10 +115,12 @@ void TFMain::VSTSFocusChanged() {
     if (!it) return;
     const int id = it->data(0, RoleId).toInt();
     if (id != CurSectionId) CheckChangesSection();
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
     if (id == CurSectionId) return;
     fIdDrw.clear();
     cambioSec = true;
+    m_editorHost->setEnabled(true);
     CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
     for (Query* q : {DM->QySections, DM->QyRepSection}) {
@@ -141,7 +146,8 @@ void TFMain::ShowSectionContent() {
     if (CurSectionId <= 0) return;
     CurrentEditorHtml = SectionsCore::Content(DM->Db(), CurSectionId, fTipoSec);
     CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
-    if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
+    if (ShowSection) ShowSection(CurSectionId);
+    else if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
 }
 
 void TFMain::NewSection() {
@@ -194,6 +200,8 @@ void TFMain::EditSection() {
         f.HeadStyle = dlg.HeadType();
         const double now = Clock::nowDays();
         SectionsCore::Update(DM->Db(), CurSectionId, f, now);
+        for (Query* q : {DM->QySections, DM->QyRepSection})
+            if (q->Active()) q->Refresh();
         fCurSection = f.Name;
         TTSec r;
         r.Id = CurSectionId;
@@ -206,7 +214,12 @@ void TFMain::EditSection() {
         fillSectionItem(it, r);
         const bool typeChanged = fTipoSec != f.Tipo;
         fTipoSec = f.Tipo;
-        if (typeChanged) ShowSectionContent();
+        if (typeChanged) {
+            ShowSectionContent();
+            toolExport->setEnabled(fTipoSec == 8);
+            action("exportCsv")->setVisible(fTipoSec == 8);
+            LimitToHandledCommands();
+        }
         UpdateStatusBar();
         needMakePro = true;
         action("navSave")->setEnabled(m_dirtySection);
@@ -253,6 +266,7 @@ void TFMain::ToggleSectionVisible() {
     it->setData(0, RoleState, state);
     it->setIcon(0, Icons::Image(state == 1 ? 1 : 0));
     SectionsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
+    if (DM->QySections->Active()) DM->QySections->Refresh();
     needMakePro = true;
 }
 
@@ -292,6 +306,7 @@ void TFMain::DeleteSection() {
         DisableItemActions();
         action("edSection")->setEnabled(false);
         if (ShowHtml) ShowHtml(QString(), false);
+        m_editorHost->setEnabled(false);
         UpdateStatusBar();
     }
     UpdateDataTemplateFlag();
@@ -304,6 +319,8 @@ void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDa
 void TFMain::RzPageProPageChange(int index) {
     if (index == 0) {
         CheckChangesSection();
+        if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
+        if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
         if (needMakePro && GenerateProject) {
             GenerateProject();
         } else if (ShowHtml && CurProjectId > 0) {
@@ -321,6 +338,7 @@ void TFMain::RzPageProPageChange(int index) {
     ApplyPageState();
     action("navPrint")->setEnabled(false);
     action("navSearch")->setEnabled(false);
+    if (m_sectionEditor) m_sectionEditor->setSectionTabShown(true);
     if (readedSec) {
         if (CurSectionId > 0) {
             EnableItemActions();
@@ -343,22 +361,48 @@ void TFMain::navAddExecute() {
         if (RzPagePro->currentIndex() == 0) NewProject();
         else NewSection();
         break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->AddDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->NewCode();
+        break;
     default:
         break;
     }
 }
 
 void TFMain::navEditExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) EditProject();
         else EditSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->EditDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->EditCode();
+        break;
+    default:
+        break;
     }
 }
 
 void TFMain::navDelExecute() {
-    if (Opciones.panActiva == paProjects) {
+    switch (Opciones.panActiva) {
+    case paProjects:
         if (RzPagePro->currentIndex() == 0) DeleteProject();
         else DeleteSection();
+        break;
+    case paDiagram:
+        if (m_diagramPage) m_diagramPage->DeleteDraw();
+        break;
+    case paCode:
+        if (m_codePage) m_codePage->DeleteCode();
+        break;
+    default:
+        break;
     }
 }
 

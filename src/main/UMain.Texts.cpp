@@ -4,6 +4,8 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/UInfo.h"
+#include "main/Section.Editor.h"
+#include "main/UMain.Diagram.h"
 #include "main/UMain.h"
 
 #include <QAction>
@@ -64,9 +66,9 @@ int pageColumn(TPantalla p) {
 } // namespace
 
 void TFMain::RegisterAction(const QString& name, QAction* a) {
-    a->setObjectName(name);
     m_actions.insert(name, a);
-    if (!actions().contains(a)) addAction(a);
+    // Actions of a page already act in that page; others act in the whole window.
+    if (a->associatedObjects().isEmpty()) addAction(a);
     SetShortcuts();
 }
 
@@ -128,6 +130,12 @@ void TFMain::LoadCaptions() {
         for (int i = 0; i < it->childCount(); ++i) relabel(it->child(i));
     };
     for (int i = 0; i < VSTS->topLevelItemCount(); ++i) relabel(VSTS->topLevelItem(i));
+    for (const auto& [a, id] : m_formatActions) {
+        a->setText(DM->Lng(id));
+        a->setToolTip(DM->LngHint(id));
+    }
+    if (m_sectionEditor) m_sectionEditor->LoadCaptions();
+    if (m_diagramPage) m_diagramPage->LoadCaptions();
     setCaptionForPage();
     if (Opciones.panActiva == paProjects && CurProjectId > 0 && !fCurProject.isEmpty())
         setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
@@ -182,12 +190,23 @@ void TFMain::ShowZoom() {
 
 void TFMain::StatBarPanelClick(int panel) {
     switch (panel) {
-    case 1:
+    case 1: {
+        const QString before = Opciones.lngFile;
         if (PickLanguage && PickLanguage()) {
-            DM->LoadLanguage();
+            try {
+                DM->LoadLanguage();
+            } catch (...) {
+                // A file that cannot be read as a language file is not kept as
+                // the language of the program: the next start would fail.
+                Opciones.lngFile = before;
+                DM->Db().exec(QStringLiteral("UPDATE SETTING SET LNGFILE = ") + sqlQuote(before) +
+                              QStringLiteral(" WHERE IDSETTING = 1"));
+                throw;
+            }
             LoadCaptions();
         }
         break;
+    }
     case 2:
         if (Opciones.panActiva == paProjects || Opciones.panActiva == paDiagram) {
             if (ResetZoom) ResetZoom();
@@ -207,8 +226,10 @@ void TFMain::navInfoExecute() {
 
 void TFMain::confSettingsExecute() {
     const int tab = RzPagePro ? RzPagePro->currentIndex() : 0;
-    if (!OpenSettings) return;
-    const bool ok = OpenSettings(Opciones.panActiva, tab);
+    if (!OpenSettings && !HasPageCommand(QStringLiteral("confSettings"))) return;
+    bool ok = false;
+    if (OpenSettings) ok = OpenSettings(Opciones.panActiva, tab);
+    else RunPageCommand(QStringLiteral("confSettings"));
     if (Opciones.panActiva == paProjects) {
         DM->SaveSettings(paProjects);
         if (fChangeRepTag || fChangeFigure || fChangeHeadFoot || fChangeNumbering) {

@@ -5,6 +5,8 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Projects.Core.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
 #include "Version.h"
 
 #include <QAction>
@@ -52,6 +54,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildPages();
     buildStatusBar();
+    buildEmbeddedPages();
     Opciones.panActiva = paHome;
     PageMain->setCurrentIndex(0);
     fClosingProgram = false;
@@ -106,8 +109,8 @@ void TFMain::buildActions() {
     make("navEdit", [this] { navEditExecute(); });
     make("navDel", [this] { navDelExecute(); });
     make("navSave", [this] { navSaveExecute(); });
-    make("navPrint", [] {});
-    make("navImport", [] {});
+    make("navPrint", [this] { RunPageCommand(QStringLiteral("navPrint")); });
+    make("navImport", [this] { RunPageCommand(QStringLiteral("navImport")); });
     make("navLista", [this] { navListaExecute(); });
     make("navSearch", [this] { navSearchExecute(); });
     make("navClearSearch", [this] { navClearSearchExecute(); }, false);
@@ -157,6 +160,8 @@ void TFMain::buildActions() {
         auto* a = PopExport->addAction(QString());
         a->setObjectName(QLatin1String(n));
         m_actions.insert(QLatin1String(n), a);
+        const QString name = QLatin1String(n);
+        connect(a, &QAction::triggered, this, [this, name] { guarded([&] { RunPageCommand(name); }); });
     }
     toolExport = new QToolButton(this);
     toolExport->setObjectName(QStringLiteral("toolExport"));
@@ -204,12 +209,12 @@ QWidget* TFMain::buildHomePage() {
                     OpenProjectFromLink(id);
                 } else if (i == 1) {
                     CheckChangesCode();
-                    CurCodeId = id;
                     moCodeExecute();
+                    if (m_codePage) m_codePage->OpenFromLink(id);
                 } else {
                     CheckChangesDrawing();
-                    CurDrawId = id;
                     moDiagramsExecute();
+                    if (m_diagramPage) m_diagramPage->OpenLinkedDiagram(url.toString());
                 }
             });
         });
@@ -340,7 +345,37 @@ void TFMain::ApplyPageState() {
         show({"exportHtml", "exportRtf", "exportFile"});
         break;
     }
+    LimitToHandledCommands();
     setCaptionForPage();
+}
+
+void TFMain::SetPageCommand(TPantalla page, const QString& name, std::function<void()> fn) {
+    m_pageCommands[qMakePair(int(page), name)] = std::move(fn);
+}
+
+bool TFMain::HasPageCommand(const QString& name) const {
+    return m_pageCommands.contains(qMakePair(int(Opciones.panActiva), name));
+}
+
+void TFMain::RunPageCommand(const QString& name) {
+    auto it = m_pageCommands.constFind(qMakePair(int(Opciones.panActiva), name));
+    if (it != m_pageCommands.constEnd() && *it) (*it)();
+}
+
+void TFMain::LimitToHandledCommands() {
+    // Export items and print / import / settings only where the page can do them.
+    for (const char* n : {"exportHtml", "exportRtf", "exportMarkdown", "exportPdf", "exportImage", "exportFile",
+                          "exportDiagram", "exportCsv"})
+        if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setVisible(false);
+    for (const char* n : {"navPrint", "navImport"})
+        if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setEnabled(false);
+    m_actions["confSettings"]->setEnabled(HasPageCommand(QStringLiteral("confSettings")));
+    if (Opciones.panActiva != paProjects)
+        for (const char* n : {"navSearch", "navLista", "navClearSearch"})
+            m_actions[n]->setEnabled(HasPageCommand(QLatin1String(n)));
+    bool anyExport = false;
+    for (QAction* a : PopExport->actions()) anyExport = anyExport || a->isVisible();
+    if (!anyExport) toolExport->setEnabled(false);
 }
 
 void TFMain::EnableItemActions() {
@@ -365,6 +400,7 @@ void TFMain::EnableItemActions() {
     default:
         break;
     }
+    LimitToHandledCommands();
 }
 
 void TFMain::DisableItemActions() {
@@ -411,7 +447,7 @@ void TFMain::SetDrawChanged(bool changed) {
 namespace {
 // Asks about one kind of unsaved item. Returns false when the user cancelled.
 bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std::function<void()>& save,
-                bool closing, bool& cancel) {
+                const std::function<void()>& discard, bool closing, bool& cancel) {
     if (!dirty || curId <= 0) return true;
     const QString text = DM->Lng(QLatin1String(msgId));
     int answer = 7;
@@ -422,6 +458,7 @@ bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std:
         dirty = false;
     } else if (answer == 7) {
         dirty = false;
+        if (discard) discard();
     } else {
         cancel = true;
         return false;
@@ -431,12 +468,13 @@ bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std:
 } // namespace
 
 void TFMain::CheckChangesDrawing() {
-    askChanges(this, m_dirtyDraw, CurDrawId, "infChangesDrawing", SaveDrawing, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtyDraw, CurDrawId, "infChangesDrawing", SaveDrawing, DiscardDrawing, fClosingProgram,
+               fCancelClose);
     if (!m_dirtyDraw && Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(false);
 }
 
 void TFMain::CheckChangesCode() {
-    askChanges(this, m_dirtyCode, CurCodeId, "infChangesCode", SaveCode, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtyCode, CurCodeId, "infChangesCode", SaveCode, DiscardCode, fClosingProgram, fCancelClose);
     if (!m_dirtyCode && Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(false);
 }
 
@@ -445,7 +483,8 @@ void TFMain::CheckChangesSection() {
         if (SaveSection) SaveSection();
         if (fClosingProgram && GenerateProject) GenerateProject();
     };
-    askChanges(this, m_dirtySection, CurSectionId, "infChangesSection", save, fClosingProgram, fCancelClose);
+    askChanges(this, m_dirtySection, CurSectionId, "infChangesSection", save, DiscardSection, fClosingProgram,
+               fCancelClose);
     cambioSec = m_dirtySection;
     if (!m_dirtySection && Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(false);
 }
@@ -453,11 +492,15 @@ void TFMain::CheckChangesSection() {
 void TFMain::closeEvent(QCloseEvent* event) {
     fClosingProgram = true;
     fCancelClose = false;
-    guarded([this] {
+    try {
         CheckChangesDrawing();
         if (!fCancelClose) CheckChangesCode();
         if (!fCancelClose) CheckChangesSection();
-    });
+    } catch (const std::exception& e) {
+        // An edit that could not be saved keeps the window open.
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        fCancelClose = true;
+    }
     if (fCancelClose) {
         fClosingProgram = false;
         event->ignore();
@@ -469,6 +512,11 @@ void TFMain::closeEvent(QCloseEvent* event) {
 
 void TFMain::SaveOnClose() {
     fFillFiltro = true;
+    if (isMaximized() || isFullScreen()) {
+        // The size kept is the last one the window had before it was maximized.
+        Json::set(Opciones.setOp, "width", normalGeometry().width());
+        Json::set(Opciones.setOp, "height", normalGeometry().height());
+    }
     DM->SaveCustomColor(Opciones.custColors);
     DM->SaveSettings(paHome);
     DM->SaveSettings(paDiagram);
@@ -523,6 +571,10 @@ void TFMain::moDiagramsExecute() {
     PageMain->setCurrentIndex(2);
     Opciones.panActiva = paDiagram;
     ApplyPageState();
+    if (m_diagramPage && !m_diagramPage->readedDraw()) {
+        m_diagramPage->FillDrawCategories();
+        m_diagramPage->LoadDraws(QString(), 0, -1);
+    }
     readedDraw = true;
     if (CurDrawId > 0) EnableItemActions();
     UpdateStatusBar();
@@ -535,6 +587,7 @@ void TFMain::moCodeExecute() {
     PageMain->setCurrentIndex(3);
     Opciones.panActiva = paCode;
     ApplyPageState();
+    if (m_codePage) m_codePage->Activate();
     readedCode = true;
     if (CurCodeId > 0) EnableItemActions();
     UpdateStatusBar();

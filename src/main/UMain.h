@@ -5,6 +5,7 @@
 #include "foundation/UTypes.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -22,6 +23,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QDialog;
 class QFrame;
+class TSectionEditor;
+class TDiagramPage;
+class TCodePage;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -94,7 +98,15 @@ public:
     std::function<void()> SaveSection;
     std::function<void()> SaveCode;
     std::function<void()> SaveDrawing;
+    // Drop the unsaved edits (the No answer of the unsaved-change question).
+    std::function<void()> DiscardSection;
+    std::function<void()> DiscardCode;
+    std::function<void()> DiscardDrawing;
+    // Loads a section into the editor.
+    std::function<void(int)> ShowSection;
     std::function<void()> GenerateProject;
+    // Asks for the name of a file to write (filter, suggested name); empty when cancelled.
+    std::function<QString(const QString&, const QString&)> AskSaveFile;
     std::function<void(const QString&, bool)> ShowHtml; // html, editable
     std::function<void(int)> EditSpecialSection;
     // Gives the project's style sheet to the section editor.
@@ -147,9 +159,18 @@ public:
     QWidget* HtmlEdArea = nullptr;
 
     // Pages that other parts of the program put in place.
+    // The commands that a page carries out (print, import, settings, exports).
+    void SetPageCommand(TPantalla page, const QString& name, std::function<void()> fn);
+    bool HasPageCommand(const QString& name) const;
+    void RunPageCommand(const QString& name);
     void SetDiagramPage(QWidget* page);
     void SetCodePage(QWidget* page);
     void SetSectionEditor(QWidget* editor);
+    // The section editor got or lost the keyboard focus (its keys win while it has it).
+    void EditorFocus(bool inEditor);
+    TSectionEditor* sectionEditor() const { return m_sectionEditor; }
+    TDiagramPage* diagramPage() const { return m_diagramPage; }
+    TCodePage* codePage() const { return m_codePage; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +180,8 @@ protected:
 
 private:
     void buildActions();
+    void buildEmbeddedPages();
+    void LimitToHandledCommands();
     void buildPages();
     void buildStatusBar();
     QWidget* buildHomePage();
@@ -177,6 +200,7 @@ private:
     void guarded(const std::function<void()>& fn);
 
     QHash<QString, QAction*> m_actions;
+    QHash<QPair<int, QString>, std::function<void()>> m_pageCommands;
     QToolBar* m_leftBar = nullptr;
     QToolButton* toolExport = nullptr;
     QWidget* m_searchBarPro = nullptr;
@@ -185,6 +209,12 @@ private:
     QStackedWidget* m_diagramHost = nullptr;
     QStackedWidget* m_codeHost = nullptr;
     QStackedWidget* m_editorHost = nullptr;
+    TSectionEditor* m_sectionEditor = nullptr;
+    TDiagramPage* m_diagramPage = nullptr;
+    TCodePage* m_codePage = nullptr;
+    bool m_editorHasFocus = false;
+    QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
+    QList<QPair<QAction*, QString>> m_formatActions;
     bool iniForm = true;
     bool m_dirtySection = false, m_dirtyCode = false, m_dirtyDraw = false;
     int m_curProjectState = 0;

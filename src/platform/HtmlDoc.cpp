@@ -88,7 +88,12 @@ struct HtmlBuilder {
     bool keepPositions = true;
     const char* buffer = nullptr; // the parsed text, for text runs that began with CR LF
 
-    std::unique_ptr<HtmlNode> convert(const GumboNode* g) {
+    // Elements nested deeper than this are laid out flat at this depth, as the
+    // browser's own parser does, so no walk of the tree can exhaust the stack.
+    static constexpr int kMaxDepth = 512;
+    int depth = 0;
+
+    std::unique_ptr<HtmlNode> convert(const GumboNode* g, bool withChildren = true) {
         auto n = std::make_unique<HtmlNode>();
         switch (g->type) {
         case GUMBO_NODE_TEXT:
@@ -117,7 +122,7 @@ struct HtmlBuilder {
             return n;
         case GUMBO_NODE_DOCUMENT:
             n->m_type = HtmlNode::Document;
-            addChildren(n.get(), &g->v.document.children);
+            if (withChildren) addChildren(n.get(), &g->v.document.children);
             return n;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
@@ -160,13 +165,36 @@ struct HtmlBuilder {
                 n->m_srcEnd = qsizetype(e.end_pos.offset + e.original_end_tag.length);
             }
         }
-        addChildren(n.get(), &e.children);
+        if (withChildren) addChildren(n.get(), &e.children);
         return n;
     }
 
     void addChildren(HtmlNode* parent, const GumboVector* v) {
+        if (depth >= kMaxDepth) {
+            addFlat(parent, v);
+            return;
+        }
+        ++depth;
         for (unsigned i = 0; i < v->length; ++i)
             parent->appendChild(convert(static_cast<const GumboNode*>(v->data[i])));
+        --depth;
+    }
+
+    // Every node below v, in document order, as a child of parent.
+    void addFlat(HtmlNode* parent, const GumboVector* v) {
+        std::vector<std::pair<const GumboVector*, unsigned>> stack{{v, 0}};
+        while (!stack.empty()) {
+            auto& [vec, i] = stack.back();
+            if (i >= vec->length) {
+                stack.pop_back();
+                continue;
+            }
+            const auto* g = static_cast<const GumboNode*>(vec->data[i++]);
+            HtmlNode* n = parent->appendChild(convert(g, false));
+            n->m_srcStart = n->m_srcEnd = -1;
+            if (g->type == GUMBO_NODE_ELEMENT || g->type == GUMBO_NODE_TEMPLATE)
+                stack.push_back({&g->v.element.children, 0});
+        }
     }
 
     // Parses html as the content of an element with the given context.
@@ -242,6 +270,14 @@ int HtmlNode::indexInParent() const {
     for (size_t i = 0; i < m_parent->m_children.size(); ++i)
         if (m_parent->m_children[i].get() == this) return int(i);
     return -1;
+}
+
+void HtmlNode::setTag(const QString& tag) {
+    if (m_type != Element) return;
+    m_tag = m_ns == Html ? tag.toLower() : tag;
+    m_origStart.clear();
+    m_origEnd.clear();
+    m_implied = false;
 }
 
 bool HtmlNode::hasAttribute(const QString& name) const {

@@ -35,6 +35,8 @@ public:
     // Tag name: lower case for HTML, the SVG spelling for SVG ("foreignObject").
     const QString& tag() const { return m_tag; }
     Ns ns() const { return m_ns; }
+    // Renames an element, keeping its attributes and children.
+    void setTag(const QString& tag);
     HtmlNode* parent() const { return m_parent; }
     int childCount() const { return int(m_children.size()); }
     HtmlNode* child(int i) const { return m_children[size_t(i)].get(); }

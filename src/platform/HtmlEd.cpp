@@ -53,8 +53,9 @@ public:
     explicit HtmlEdHost(HtmlEd* ed) : QObject(ed), m_ed(ed) {}
 public slots:
     void ready() { m_ed->onReady(); }
-    void contentChanged() {
-        if (!m_ed->m_readOnly) emit m_ed->contentChanged();
+    // Edits of a text that has since been replaced by another load are dropped.
+    void contentChanged(int generation) {
+        if (!m_ed->m_readOnly && generation == m_ed->m_generation) emit m_ed->contentChanged();
     }
     void zoomBy(int delta) { m_ed->setScale(m_ed->scale() + delta); }
 
@@ -171,9 +172,11 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
         runAsync(QStringLiteral("murelo.appendChunk(") + jsString(html.mid(i, n)) + QLatin1Char(')'));
         i += n;
     }
-    runAsync(QStringLiteral("murelo.finishLoad(%1,%2)")
+    ++m_generation;
+    runAsync(QStringLiteral("murelo.finishLoad(%1,%2,%3)")
                  .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
-                      caretTop ? QStringLiteral("true") : QStringLiteral("false")));
+                      caretTop ? QStringLiteral("true") : QStringLiteral("false"))
+                 .arg(m_generation));
 }
 
 void HtmlEd::setReadOnly(bool readOnly) {
@@ -185,8 +188,10 @@ void HtmlEd::caretToTop() {
     runAsync(QStringLiteral("murelo.caretToTop()"));
 }
 
-QString HtmlEd::html() {
-    return evaluate(QStringLiteral("murelo.html()")).toString();
+QString HtmlEd::html(bool* ok) {
+    const QVariant v = evaluate(QStringLiteral("murelo.html()"));
+    if (ok) *ok = v.typeId() == QMetaType::QString;
+    return v.toString();
 }
 
 void HtmlEd::setStyles(const QString& css) {

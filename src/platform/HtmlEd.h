@@ -28,8 +28,8 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void caretToTop();
-    // The body's markup (waits for the page).
-    QString html();
+    // The body's markup (waits for the page); ok is false when the page did not answer.
+    QString html(bool* ok = nullptr);
     // The project style sheet.
     void setStyles(const QString& css);
     QString styles() const { return m_css; }
@@ -76,6 +76,7 @@ private:
     bool m_ready = false;
     bool m_readOnly = true;
     int m_scale = 100;
+    int m_generation = 0; // one per load
     QString m_css;
     QStringList m_queue; // scripts waiting for the page
 };

@@ -25,6 +25,17 @@ private slots:
         QVERIFY(!LngDictionary()->contains(QString()));
     }
 
+    void builtInFileHasEachArrayOnce() {
+        // A repeated member would hide the entries of its first copy.
+        QFile f(":/murelo_es.json");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char* name : {"mainOptions", "mru", "doc", "proSections", "headGrids", "fieldEditor", "edGantt",
+                                 "edUseCases", "proActions", "editHints", "formSettings", "queDialogs",
+                                 "edBibliography", "infoDialogs", "proOptions", "edDiagrams"})
+            QVERIFY2(text.count(QStringLiteral("\"%1\":").arg(QLatin1String(name))) == 1, name);
+    }
+
     void readingRules() {
         TestEnv env;
         QVERIFY(env.startDataModule());
@@ -34,8 +45,7 @@ private slots:
                       "\"mainOptions\":[{\"id\":\"dup\",\"lng\":\"primero\"},{\"id\":\"noHint\",\"lng\":\"Texto\"},"
                       "{\"id\":\"emptyHint\",\"lng\":\"T\",\"hint\":\"\"},{\"lng\":\"sin id\"},{\"id\":\"\",\"lng\":\"x\"},"
                       "{\"id\":\"noCaption\"}],"
-                      "\"edDiagrams\":[{\"id\":\"dup\",\"lng\":\"ultimo\",\"other\":1}],"
-                      "\"doc\":null}");
+                      "\"edDiagrams\":[{\"id\":\"dup\",\"lng\":\"ultimo\",\"other\":1}]}");
         DM->LoadLanguage();
         QCOMPARE(Opciones.lngName, QStringLiteral("Prueba"));
         QCOMPARE(DM->Lng("dup"), QStringLiteral("ultimo"));
@@ -73,6 +83,7 @@ private slots:
         QTest::newRow("member not an array") << QByteArray("{\"mru\":{\"id\":\"a\"}}");
         QTest::newRow("element not an object") << QByteArray("{\"doc\":[{\"id\":\"a\",\"lng\":\"b\"},3]}");
         QTest::newRow("null element") << QByteArray("{\"doc\":[null]}");
+        QTest::newRow("null array") << QByteArray("{\"doc\":null}");
     }
     void malformedFilesRaiseAndKeepTexts() {
         QFETCH(QByteArray, content);

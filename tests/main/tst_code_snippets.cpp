@@ -15,10 +15,13 @@ void loadFixture(SqlDatabase& db) {
 }
 QStringList names(const std::vector<Node>& nodes) {
     QStringList out;
-    for (const Node& n : nodes) out << n.Titulo;
+    for (const Node& n : nodes)
+        out << n.Titulo;
     return out;
 }
-int count(SqlDatabase& db, const QString& sql) { return db.scalar(sql).toInt(); }
+int count(SqlDatabase& db, const QString& sql) {
+    return db.scalar(sql).toInt();
+}
 } // namespace
 
 class TestCodeSnippets : public QObject {
@@ -34,20 +37,26 @@ private slots:
         QTest::newRow("all") << "" << 0 << 0 << -1 << head + " ORDER BY DATEH";
         QTest::newRow("category") << "" << 0 << 3 << -1 << head + " WHERE IDCATCODE = 3 ORDER BY DATEH";
         QTest::newRow("language 0") << "" << 0 << 0 << 0 << head + " WHERE IDLNG = 0 ORDER BY DATEH";
-        QTest::newRow("both") << "" << 0 << 3 << 13 << head + " WHERE IDLNG = 13 AND IDCATCODE = 3 ORDER BY DATEH";
+        QTest::newRow("both") << "" << 0 << 3 << 13
+                              << head + " WHERE IDLNG = 13 AND IDCATCODE = 3 ORDER BY DATEH";
         QTest::newRow("name") << "ab" << 1 << 0 << -1 << head + " WHERE NAME LIKE '%ab%' ORDER BY DATEH";
-        QTest::newRow("name, filters") << "ab" << 1 << 3 << 2
-                                       << head + " WHERE NAME LIKE '%ab%' AND IDLNG = 2 AND IDCATCODE = 3 ORDER BY DATEH";
-        QTest::newRow("name quoted") << "o'k" << 1 << 0 << -1 << head + " WHERE NAME LIKE '%o''k%' ORDER BY DATEH";
-        QTest::newRow("tags") << "ab" << 2 << 0 << -1
-                              << head + " WHERE NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM TAGSCODE WHERE "
-                                        "TAG LIKE '%ab%') ORDER BY DATEH";
-        QTest::newRow("tags, category") << "ab" << 2 << 4 << -1
-                                        << head + " WHERE (NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM "
-                                                  "TAGSCODE WHERE TAG LIKE '%ab%')) AND IDCATCODE = 4 ORDER BY DATEH";
-        QTest::newRow("tags, both") << "ab" << 2 << 4 << 1
-                                    << head + " WHERE (NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM TAGSCODE "
-                                              "WHERE TAG LIKE '%ab%')) AND IDLNG = 1 AND IDCATCODE = 4 ORDER BY DATEH";
+        QTest::newRow("name, filters")
+            << "ab" << 1 << 3 << 2
+            << head + " WHERE NAME LIKE '%ab%' AND IDLNG = 2 AND IDCATCODE = 3 ORDER BY DATEH";
+        QTest::newRow("name quoted") << "o'k" << 1 << 0 << -1
+                                     << head + " WHERE NAME LIKE '%o''k%' ORDER BY DATEH";
+        QTest::newRow("tags")
+            << "ab" << 2 << 0 << -1
+            << head + " WHERE NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM TAGSCODE WHERE "
+                      "TAG LIKE '%ab%') ORDER BY DATEH";
+        QTest::newRow("tags, category")
+            << "ab" << 2 << 4 << -1
+            << head + " WHERE (NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM "
+                      "TAGSCODE WHERE TAG LIKE '%ab%')) AND IDCATCODE = 4 ORDER BY DATEH";
+        QTest::newRow("tags, both")
+            << "ab" << 2 << 4 << 1
+            << head + " WHERE (NAME LIKE '%ab%' OR IDCODE IN (SELECT IDCODE FROM TAGSCODE "
+                      "WHERE TAG LIKE '%ab%')) AND IDLNG = 1 AND IDCATCODE = 4 ORDER BY DATEH";
     }
     void listSql() {
         QFETCH(QString, text);
@@ -71,7 +80,8 @@ private slots:
         QTest::newRow("language and category") << "" << 0 << 1 << 13 << QStringList{"String helpers"};
         QTest::newRow("name") << "helpers" << 1 << 0 << -1 << QStringList{"String helpers", "Sort helpers"};
         QTest::newRow("name ignores tags") << "string" << 1 << 0 << -1 << QStringList{"String helpers"};
-        QTest::newRow("name or tag") << "string" << 2 << 0 << -1 << QStringList{"Orphan's unit", "String helpers"};
+        QTest::newRow("name or tag") << "string" << 2 << 0 << -1
+                                     << QStringList{"Orphan's unit", "String helpers"};
         QTest::newRow("tag only") << "algo" << 2 << 0 << -1 << QStringList{"Sort helpers"};
         QTest::newRow("tag with category") << "string" << 2 << 1 << -1 << QStringList{"String helpers"};
         QTest::newRow("tag with language") << "report" << 2 << 0 << 17 << QStringList{"Report query"};
@@ -151,13 +161,15 @@ private slots:
         const int id = AddCode(db, 2, 11, QStringLiteral("New 'one'"), QStringLiteral("u"), 46100.25);
         QVERIFY(id > 4);
         QCOMPARE(CodeName(db, id), QStringLiteral("New 'one'"));
-        QCOMPARE(db.scalar("SELECT DATEH FROM CODE WHERE IDCODE = " + QString::number(id)).toDouble(), 46100.25);
+        QCOMPARE(db.scalar("SELECT DATEH FROM CODE WHERE IDCODE = " + QString::number(id)).toDouble(),
+                 46100.25);
         QCOMPARE(ReadSource(db, id), QString());
         EditCode(db, id, 1, 4, QStringLiteral("Edited"), QString(), 46200.0);
         const std::vector<Node> nodes = LoadCodes(db, QStringLiteral("Edited"), 1, 1, 4);
         QCOMPARE(nodes.size(), size_t(1));
         QCOMPARE(nodes[0].Fecha, 46100.25); // the creation date stays
-        QCOMPARE(db.scalar("SELECT DATEM FROM CODE WHERE IDCODE = " + QString::number(id)).toDouble(), 46200.0);
+        QCOMPARE(db.scalar("SELECT DATEM FROM CODE WHERE IDCODE = " + QString::number(id)).toDouble(),
+                 46200.0);
     }
 
     void decode_data() {
@@ -165,7 +177,8 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString t = QStringLiteral("año € x\ny");
         QTest::newRow("utf-8") << t.toUtf8() << t;
-        QTest::newRow("utf-8 bom, crlf") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("año € x\r\ny").toUtf8() << t;
+        QTest::newRow("utf-8 bom, crlf")
+            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("año € x\r\ny").toUtf8() << t;
         QByteArray le("\xFF\xFE");
         QByteArray be("\xFE\xFF");
         for (QChar c : QStringLiteral("año € x\r\ny")) {
@@ -209,7 +222,9 @@ private slots:
         QVERIFY(!error.isEmpty());
         QTemporaryFile f;
         QVERIFY(f.open());
-        f.write("\xFF\xFE" "a\0\r\0\n\0b\0", 10);
+        f.write("\xFF\xFE"
+                "a\0\r\0\n\0b\0",
+                10);
         f.close();
         QVERIFY(ReadFile(f.fileName(), text, error));
         QCOMPARE(text, QStringLiteral("a\nb"));

@@ -43,12 +43,12 @@ private slots:
         QTest::newRow("colours in red, green, blue order")
             << qint64(0x0000FF) << qint64(0x804020) << false << false << false
             << "background-color: #204080; color: #FF0000; ";
-        QTest::newRow("black is a colour") << qint64(0) << kNoColor << true << false << false
-                                           << "color: #000000; font-weight: bold; ";
+        QTest::newRow("black is a colour")
+            << qint64(0) << kNoColor << true << false << false << "color: #000000; font-weight: bold; ";
         QTest::newRow("both decorations") << kNoColor << kNoColor << false << true << true
                                           << "text-decoration: underline; text-decoration: line-through; ";
-        QTest::newRow("system colour") << qint64(-16777211) << kNoColor << false << false << false
-                                       << "color: #FFFFFF; ";
+        QTest::newRow("system colour")
+            << qint64(-16777211) << kNoColor << false << false << false << "color: #FFFFFF; ";
     }
     void attributeCss() {
         QFETCH(qint64, fcolor);
@@ -70,19 +70,34 @@ private slots:
     // (never black text on black); the others come from the settings.
     void jsonRulesWithoutSettings() {
         const QString css = GetCssLng(SettingsDefaults::SetCode(), 12);
-        QCOMPARE(css, QStringLiteral("\r\n.json1-attribute { }\r\n.json1-number { }\r\n.json1-reservedword { font-weight: bold; }"
-                                     "\r\n.json1-space { }\r\n.json1-symbol { }\r\n.json1-value { color: #0080FF; }"));
+        QCOMPARE(
+            css,
+            QStringLiteral(
+                "\r\n.json1-attribute { }\r\n.json1-number { }\r\n.json1-reservedword { font-weight: bold; }"
+                "\r\n.json1-space { }\r\n.json1-symbol { }\r\n.json1-value { color: #0080FF; }"));
         QCOMPARE(GetCssLng(SettingsDefaults::SetCode(), 21), QString());
+    }
+
+    void partialAttributeHasNoColour() {
+        // An attribute object without its colour members gets no colour rules.
+        JsonValue code = JsonValue::object();
+        code["comment"]["bold"] = true;
+        code["string"]["fcolor"] = 255;
+        const QString css = GetCssLng(code, 0);
+        QVERIFY(css.contains(".asm1-comment { font-weight: bold; }"));
+        QVERIFY(css.contains(".asm1-string { color: #FF0000; }"));
+        QVERIFY(!css.contains("#000000"));
     }
 
     void defaultPascalCss() {
         QCOMPARE(GetCssLng(SettingsDefaults::SetCode(), 13),
-                 QStringLiteral("\r\n.pas1-assembler { }\r\n.pas1-character { }\r\n.pas1-comment { }"
-                                "\r\n.pas1-datatype { font-weight: bold; }\r\n.pas1-float { color: #0000FF; }"
-                                "\r\n.pas1-hexadecimal { }\r\n.pas1-identifier { }\r\n.pas1-number { }"
-                                "\r\n.pas1-preprocessor { color: #800000; }\r\n.pas1-reservedword { font-weight: bold; }"
-                                "\r\n.pas1-space { }\r\n.pas1-string { color: #808080; font-style: italic; }"
-                                "\r\n.pas1-symbol { }"));
+                 QStringLiteral(
+                     "\r\n.pas1-assembler { }\r\n.pas1-character { }\r\n.pas1-comment { }"
+                     "\r\n.pas1-datatype { font-weight: bold; }\r\n.pas1-float { color: #0000FF; }"
+                     "\r\n.pas1-hexadecimal { }\r\n.pas1-identifier { }\r\n.pas1-number { }"
+                     "\r\n.pas1-preprocessor { color: #800000; }\r\n.pas1-reservedword { font-weight: bold; }"
+                     "\r\n.pas1-space { }\r\n.pas1-string { color: #808080; font-style: italic; }"
+                     "\r\n.pas1-symbol { }"));
     }
 
     // The tokenizers use exactly the keys of the shared language table.
@@ -95,17 +110,28 @@ private slots:
         QTest::addColumn<int>("lng");
         QTest::addColumn<QString>("attr");
         QTest::addColumn<QString>("settingsKey"); // empty: fixed look
-        QTest::newRow("c++ directive") << 2 << "preprocessor" << "Direc";
-        QTest::newRow("c++ illegal") << 2 << "illegalchar" << "Invalid";
-        QTest::newRow("css selector") << 4 << "reservedword" << "Selector";
-        QTest::newRow("html entity") << 8 << "escapeampersand" << "And";
-        QTest::newRow("ini key") << 9 << "key" << "reservedword";
-        QTest::newRow("js special variable") << 11 << "specialvariable" << "SpecVar";
-        QTest::newRow("python doc") << 16 << "documentation" << "DocString";
-        QTest::newRow("tex braces") << 18 << "roundbracket" << "Brace";
-        QTest::newRow("xml element") << 20 << "elementname" << "Element";
-        QTest::newRow("php string") << 15 << "string" << "";
-        QTest::newRow("json value") << 12 << "value" << "";
+        QTest::newRow("c++ directive") << 2 << "preprocessor"
+                                       << "Direc";
+        QTest::newRow("c++ illegal") << 2 << "illegalchar"
+                                     << "Invalid";
+        QTest::newRow("css selector") << 4 << "reservedword"
+                                      << "Selector";
+        QTest::newRow("html entity") << 8 << "escapeampersand"
+                                     << "And";
+        QTest::newRow("ini key") << 9 << "key"
+                                 << "reservedword";
+        QTest::newRow("js special variable") << 11 << "specialvariable"
+                                             << "SpecVar";
+        QTest::newRow("python doc") << 16 << "documentation"
+                                    << "DocString";
+        QTest::newRow("tex braces") << 18 << "roundbracket"
+                                    << "Brace";
+        QTest::newRow("xml element") << 20 << "elementname"
+                                     << "Element";
+        QTest::newRow("php string") << 15 << "string"
+                                    << "";
+        QTest::newRow("json value") << 12 << "value"
+                                    << "";
     }
     void editorLooks() {
         QFETCH(int, lng);

@@ -1,9 +1,11 @@
 // The main window offscreen: pages, project and section commands, property
 // dialogs, unsaved-change questions and the status bar.
 #include "editors/Editors.Props.h"
+#include "editors/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "main/Globals.h"
+#include "main/Section.Editor.h"
 #include "main/Projects.Core.h"
 #include "main/Sections.Core.h"
 #include "main/UMain.h"
@@ -130,6 +132,75 @@ private slots:
         }
     }
 
+    void languageChangeFromStatusBar() {
+        auto write = [](const QString& name, const QByteArray& text) {
+            QFile f(Opciones.pathLng + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("murelo_en.json", R"({"language":"English","mainOptions":[{"id":"moHome","lng":"Home"}],)"
+                                R"("proSections":[{"id":"prsGlossary","lng":"Glossary"}]})");
+        write("roto.json", R"({"language":"Roto","doc":[3]})");
+        auto pick = [this](const QString& language) {
+            win->RunDialog = [language](QDialog* d) {
+                auto* picker = qobject_cast<TFSelectLng*>(d);
+                if (!picker) return int(QDialog::Rejected);
+                picker->cbLng->setCurrentIndex(picker->cbLng->findText(language));
+                picker->accept();
+                return picker->result();
+            };
+            win->StatBarPanelClick(1);
+        };
+        pick("English");
+        QCOMPARE(win->action("moHome")->text(), QStringLiteral("Home"));
+        QCOMPARE(win->StatPanel[1]->text(), QStringLiteral("English"));
+        QCOMPARE(SectionTypeNames[10], QStringLiteral("Glossary"));
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        // the same language again changes nothing
+        pick("English");
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        // a file that is no language file is not kept
+        QVERIFY_THROWS_EXCEPTION(std::exception, pick("Roto"));
+        QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
+        QCOMPARE(Opciones.lngFile, QStringLiteral("murelo_en.json"));
+        QCOMPARE(win->action("moHome")->text(), QStringLiteral("Home"));
+    }
+
+    void editorKeysWinWhileItHasFocus() {
+        win->action("moProjects")->trigger();
+        QAction* center = win->action("HtmlAlignCenter");
+        QVERIFY(center);
+        QCOMPARE(center->shortcut(), QKeySequence("Ctrl+E"));
+        QCOMPARE(win->action("navEdit")->shortcut(), QKeySequence("Ctrl+E"));
+        win->EditorFocus(true);
+        QVERIFY(win->action("navEdit")->shortcut().isEmpty());
+        QSet<QString> keys;
+        QList<QAction*> active = win->actions();
+        for (QAction* a : win->sectionEditor()->findChildren<QAction*>()) active << a;
+        for (QAction* a : active) {
+            if (!a->isEnabled()) continue;
+            for (const QKeySequence& k : a->shortcuts()) {
+                QVERIFY2(!keys.contains(k.toString()) || active.count(a) > 1, qPrintable(k.toString()));
+                keys.insert(k.toString());
+            }
+        }
+        win->EditorFocus(false);
+        QCOMPARE(win->action("navEdit")->shortcut(), QKeySequence("Ctrl+E"));
+    }
+
+    void failedSaveKeepsWindowOpen() {
+        CurSectionId = 5;
+        win->SetSectionChanged(true);
+        win->SaveSection = [] { throw SqlError("disco lleno"); };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::QuestionCancel, "sección", {6, {}});
+        boxes.expect(DialogKind::Error, "disco lleno");
+        QVERIFY(!win->close());
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(win->isVisible());
+        QVERIFY(!win->fClosingProgram);
+    }
+
     void createProjectsAndSections() {
         win->action("moProjects")->trigger();
         win->RunDialog = DialogScript{"Alfa", "Web"};
@@ -226,6 +297,8 @@ private slots:
     }
 
     void deleteProjectRemovesItsRows() {
+        // Only the deletion is looked at: the other project's document is not made.
+        win->GenerateProject = {};
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
             db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD) VALUES (%1, 'P%1', %1)").arg(p));
@@ -329,10 +402,23 @@ private slots:
         win->action("moProjects")->trigger();
         QTest::qWait(100);
         win->grab().save(dir + "/projects.png");
+        db.exec("UPDATE SECTIONS SET HTML = '<h2 id=\"toc00001\">Introducción</h2><p>Este documento describe el "
+                "<b>sistema de gestión de pedidos</b>: alcance, requisitos y casos de uso.</p><ul><li>Clientes</li>"
+                "<li>Pedidos</li></ul>' WHERE NAME = 'Introducción'");
         win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
         win->RzPagePro->setCurrentIndex(1);
-        QTest::qWait(100);
+        win->VSTS->setCurrentItem(win->VSTS->topLevelItem(1));
+        QTest::qWait(1500);
         win->grab().save(dir + "/sections.png");
+        win->action("moDiagrams")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/diagrams.png");
+        win->action("moCode")->trigger();
+        QTest::qWait(300);
+        win->grab().save(dir + "/code.png");
+        win->action("moHome")->trigger();
+        QTest::qWait(100);
+        win->grab().save(dir + "/home.png");
         TFSection dlg(win.get());
         dlg.Iniciar(true);
         dlg.show();

@@ -68,24 +68,6 @@ private slots:
         env.reset();
     }
 
-    void editability_data() {
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("editable");
-        const QList<int> editable = {0, 1, 8};
-        for (int t = 0; t < kSectionTypeCount; ++t)
-            QTest::addRow("type %d open", t) << t << 0 << editable.contains(t);
-        QTest::newRow("normal, closed project") << 0 << 1 << false;
-        QTest::newRow("template, state 2") << 8 << 2 << false;
-        QTest::newRow("unknown type") << 12 << 0 << false;
-    }
-    void editability() {
-        QFETCH(int, tipo);
-        QFETCH(int, state);
-        QFETCH(bool, editable);
-        QCOMPARE(IsEditable(tipo, state), editable);
-    }
-
     void typeFacts() {
         QCOMPARE(SectionTypeKeys().size(), kSectionTypeCount);
         QCOMPARE(SectionTypeKeys().at(8), QStringLiteral("prsDataTemplate"));
@@ -204,7 +186,6 @@ private slots:
     }
 
     void textHelpers() {
-        QCOMPARE(StripMarkup(QStringLiteral("<b>a</b> &amp; <i>b</i> < c")), QStringLiteral("a &amp; b < c"));
         QCOMPARE(UserStyleClass(QStringLiteral("&Nota importante-1 ñ")), QStringLiteral("Notaimportante1"));
         QCOMPARE(NormalizeLineEnds(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
     }
@@ -286,29 +267,6 @@ private slots:
         QVERIFY(!SectionEdit::SaveSection(db, p, 999, QStringLiteral("x")).saved);
         QCOMPARE(db.scalar("SELECT DATEMOD FROM PROJECTS WHERE IDPROJECT = " + QString::number(p)).toDouble(),
                  DateTimeToDays(fixed));
-    }
-
-    void editorContent_data() {
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<QVariant>("html");
-        QTest::addColumn<QVariant>("templ");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("normal") << 0 << QVariant("<p>h</p>") << QVariant("<p>t</p>") << "<p>h</p>";
-        QTest::newRow("template") << 8 << QVariant("<p>h</p>") << QVariant("<p>t</p>") << "<p>t</p>";
-        QTest::newRow("null html") << 1 << QVariant() << QVariant("<p>t</p>") << "<p>&nbsp;</p>";
-        QTest::newRow("null template") << 8 << QVariant("<p>h</p>") << QVariant() << "<p>&nbsp;</p>";
-        QTest::newRow("empty but not null") << 0 << QVariant("") << QVariant() << "";
-    }
-    void editorContent() {
-        QFETCH(int, tipo);
-        QFETCH(QVariant, html);
-        QFETCH(QVariant, templ);
-        QFETCH(QString, expected);
-        SqlDatabase& db = DM->Db();
-        const int s = addSection(db, addProject(db), tipo, html, templ);
-        const auto row = SectionEdit::LoadSection(db, s);
-        QVERIFY(row);
-        QCOMPARE(SectionEdit::EditorContent(*row), expected);
     }
 
     void setSectionHtml() {

@@ -62,11 +62,16 @@ private slots:
     void formatDateTime_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("list dates") << "dd-mm-yyyy hh:nn" << "05-03-2024 07:09";
-        QTest::newRow("minutes after hour") << "h:mm" << "7:09";
-        QTest::newRow("short") << "d/m/yy" << "5/3/24";
-        QTest::newRow("names") << "dddd d \"de\" mmmm" << "martes 5 de marzo";
-        QTest::newRow("seconds") << "hh:nn:ss.zzz" << "07:09:04.020";
+        QTest::newRow("list dates") << "dd-mm-yyyy hh:nn"
+                                    << "05-03-2024 07:09";
+        QTest::newRow("minutes after hour") << "h:mm"
+                                            << "7:09";
+        QTest::newRow("short") << "d/m/yy"
+                               << "5/3/24";
+        QTest::newRow("names") << "dddd d \"de\" mmmm"
+                               << "martes 5 de marzo";
+        QTest::newRow("seconds") << "hh:nn:ss.zzz"
+                                 << "07:09:04.020";
     }
     void formatDateTime() {
         QFETCH(QString, format);

@@ -180,6 +180,11 @@ private slots:
         QCOMPARE(rep->id(), QStringLiteral("PCO4"));
         d.firstElementById(QStringLiteral("t"))->remove();
         QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p><pre class=\"Code\" id=\"PCO4\">y</pre><p>z</p>"));
+        // A link turned into a span keeps its attributes and content.
+        HtmlDoc link =
+            HtmlDoc::parseFragment(QStringLiteral("<p><A ID=\"l\" HREF=\"#TIT3\">ir <b>ya</b></A></p>"));
+        link.firstElementById(QStringLiteral("l"))->setTag(QStringLiteral("SPAN"));
+        QCOMPARE(link.toHtml(), QStringLiteral("<p><span id=\"l\" href=\"#TIT3\">ir <b>ya</b></span></p>"));
         d.firstElementById(QStringLiteral("PCO4"))->unwrap();
         QCOMPARE(d.toHtml(), QStringLiteral("<p>a</p>y<p>z</p>"));
         QVERIFY(d.firstElementById(QStringLiteral("PCO4")) == nullptr);
@@ -215,6 +220,30 @@ private slots:
         bool ok = false;
         QCOMPARE(d.spliceOuterHtml(d.firstElementById(id), replacement, &ok), expected);
         QVERIFY(ok);
+    }
+
+    // Very deep nesting is laid out flat below a fixed depth, as a browser does:
+    // no element or text is lost and no walk of the tree runs deep.
+    void deepNesting() {
+        const int n = 3000;
+        QString html;
+        for (int i = 0; i < n; ++i)
+            html += QStringLiteral("<div>");
+        html += QStringLiteral("<b id=\"fin\">x</b>");
+        HtmlDoc d = HtmlDoc::parseFragment(html);
+        const QList<HtmlNode*> all = d.elements();
+        QCOMPARE(all.size(), n + 1);
+        int deepest = 0;
+        for (HtmlNode* e : all) {
+            int depth = 0;
+            for (HtmlNode* p = e; p; p = p->parent())
+                ++depth;
+            deepest = std::max(deepest, depth);
+        }
+        QVERIFY2(deepest < 1000, qPrintable(QString::number(deepest)));
+        QVERIFY(d.firstElementById(QStringLiteral("fin")));
+        QCOMPARE(d.root()->text(), QStringLiteral("x"));
+        QCOMPARE(d.toHtml().size(), n * 11 + 17);
     }
 
     void spliceRefused() {

@@ -3,7 +3,9 @@
 #include "platform/HtmlEd.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,13 +58,34 @@ private slots:
         QTRY_COMPARE(ed->html(), QStringLiteral("<p id=\"a\">Hola!</p>"));
     }
 
+    // Enter inside a block with an id: the id stays with the first half only.
+    void splitKeepsIdOnce() {
+        ed->loadHtml(
+            QStringLiteral("<h2 id=\"toc00001\" class=\"k\">AB</h2><p id=\"FUN3\" class=\"HeadFR\">CD</p>"),
+            false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("toc00001"), 1);
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClick(target, Qt::Key_Return);
+        // Keys reach the page on their own time: wait for the first split.
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("<h2 class=\"k\">B</h2>")));
+        caretIn(*ed, QStringLiteral("FUN3"), 1);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE(ed->html(),
+                     QStringLiteral("<h2 id=\"toc00001\" class=\"k\">A</h2><h2 class=\"k\">B</h2>"
+                                    "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
+    }
+
     void readOnlyRefusesTyping() {
         QSignalSpy changed(ed, &HtmlEd::contentChanged);
         ed->loadHtml(QStringLiteral("<p id=\"a\">Fijo</p>"), true);
         settle(*ed);
         caretIn(*ed, QStringLiteral("a"), 4);
+        ed->evaluate(QStringLiteral(
+            "window.keysSeen=0;document.addEventListener('keyup',function(){window.keysSeen++;})"));
         QTest::keyClicks(ed->focusProxy() ? ed->focusProxy() : ed, QStringLiteral("x"));
-        QTest::qWait(100);
+        // The key has reached the page before anything is checked.
+        QTRY_VERIFY(ed->evaluate(QStringLiteral("window.keysSeen")).toInt() >= 1);
         QCOMPARE(ed->html(), QStringLiteral("<p id=\"a\">Fijo</p>"));
         QCOMPARE(changed.count(), 0);
         QVERIFY(!ed->insertHtml(QStringLiteral("<b>no</b>")));
@@ -97,8 +120,6 @@ private slots:
 
     // Content scripts and event handlers never run, and the content keeps them.
     void contentScriptsDoNotRun() {
-        QTemporaryDir dir;
-        const QString mark = dir.filePath(QStringLiteral("x"));
         const QString html = QStringLiteral(
             "<p id=\"p\">a</p><script>document.body.setAttribute('data-ran','script');</script>"
             "<img id=\"i\" src=\"/no/such/file.png\" "
@@ -118,7 +139,21 @@ private slots:
         const QString back = ed->html();
         QVERIFY(back.contains(QStringLiteral("onerror=")));
         QVERIFY(back.contains(QStringLiteral("<script>")));
-        Q_UNUSED(mark);
+    }
+
+    // Figures point to files of the project folder by plain paths (spaces, accents).
+    void projectImagesShow() {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("Mis documentos/Año")));
+        const QString path = dir.filePath(QStringLiteral("Mis documentos/Año/I00001.png"));
+        QImage img(7, 5, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(path));
+        ed->loadHtml(
+            QStringLiteral("<img id=\"Img1\" class=\"respImg\" src=\"") + path + QStringLiteral("\">"), true);
+        settle(*ed);
+        QTRY_COMPARE(ed->evaluate(QStringLiteral("document.getElementById('Img1').naturalWidth")).toInt(), 7);
+        QVERIFY(ed->html().contains(path));
     }
 
     void largeContentLoads() {
@@ -234,6 +269,28 @@ private slots:
         QVERIFY(ed->insertText(QStringLiteral("[#Versión#]")));
         QCOMPARE(ed->html(), QStringLiteral("<p id=\"c\">a[#Versión#]b</p>"));
         QTRY_VERIFY(changed.count() >= 1);
+    }
+
+    // Whatever line ends a plain-text field gives, the editor gets one line break each.
+    void insertTextLineEnds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << QStringLiteral("uno\r\ndos\r\ntres");
+        QTest::newRow("CR") << QStringLiteral("uno\rdos\rtres");
+        QTest::newRow("mixed") << QStringLiteral("uno\ndos\r\ntres");
+    }
+    void insertTextLineEnds() {
+        QFETCH(QString, text);
+        auto typed = [&](const QString& t) {
+            ed->loadHtml(QStringLiteral("<p id=\"c\">X</p>"), false);
+            settle(*ed);
+            caretIn(*ed, QStringLiteral("c"), 1);
+            ed->insertText(t);
+            return ed->html();
+        };
+        const QString withLf = typed(QStringLiteral("uno\ndos\ntres"));
+        QVERIFY(!withLf.contains(QLatin1Char('\r')));
+        QVERIFY(withLf.contains(QStringLiteral("dos")));
+        QCOMPARE(typed(text), withLf);
     }
 
     void zoom() {

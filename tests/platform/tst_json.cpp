@@ -12,8 +12,8 @@ private slots:
         QCOMPARE(Json::str(o, "missing"), QString());
         QCOMPARE(Json::integer(o, "missing"), 0);
         QCOMPARE(Json::boolean(o, "missing"), false);
-        QCOMPARE(Json::number(o, "i"), 7.0);   // integers read as floats
-        QCOMPARE(Json::integer(o, "f"), 2);    // floats read as integers
+        QCOMPARE(Json::number(o, "i"), 7.0); // integers read as floats
+        QCOMPARE(Json::integer(o, "f"), 2);  // floats read as integers
         QCOMPARE(Json::str(o, "n"), QString());
         QCOMPARE(Json::integer(o, "s"), 0);
         // asking for an object or array creates it, in insertion order

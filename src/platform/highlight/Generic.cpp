@@ -3,7 +3,8 @@
 namespace Highlight {
 
 int SkipSpaces(QStringView line, int i) {
-    while (i < line.size() && IsSpace(line[i])) ++i;
+    while (i < line.size() && IsSpace(line[i]))
+        ++i;
     return i;
 }
 
@@ -15,10 +16,13 @@ GenericTokenizer::GenericTokenizer(GenericSpec spec) : s(std::move(spec)) {
 
 bool GenericTokenizer::StartsAt(QStringView line, int i, const QString& what) const {
     if (what.isEmpty() || i + what.size() > line.size()) return false;
-    return line.mid(i, what.size()).compare(what, s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    return line.mid(i, what.size())
+               .compare(what, s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
-bool GenericTokenizer::IsIdentStart(QChar c) const { return c.isLetter() || s.identStart.contains(c); }
+bool GenericTokenizer::IsIdentStart(QChar c) const {
+    return c.isLetter() || s.identStart.contains(c);
+}
 bool GenericTokenizer::IsIdentPart(QChar c) const {
     return c.isLetterOrNumber() || s.identPart.contains(c);
 }
@@ -27,7 +31,9 @@ QString GenericTokenizer::Key(QStringView word) const {
     return s.caseSensitive ? word.toString() : word.toString().toLower();
 }
 
-bool GenericTokenizer::Special(QStringView, int&, int&, std::vector<Run>&) const { return false; }
+bool GenericTokenizer::Special(QStringView, int&, int&, std::vector<Run>&) const {
+    return false;
+}
 
 void GenericTokenizer::Custom(QStringView line, int& i, int& state, std::vector<Run>& out) const {
     // A derived tokenizer left a state it does not handle: fall back to normal.
@@ -50,9 +56,12 @@ int GenericTokenizer::SymbolAttr(QChar c) const {
 
 int GenericTokenizer::ScanNumber(QStringView line, int i, int& attr) const {
     const int n = static_cast<int>(line.size());
-    auto isHex = [](QChar c) { return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')); };
+    auto isHex = [](QChar c) {
+        return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+    };
     auto tail = [&](int j) {
-        while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('_'))) ++j;
+        while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('_')))
+            ++j;
         return j;
     };
     if (s.hex0x && line[i] == QLatin1Char('0') && i + 1 < n && line[i + 1].toLower() == QLatin1Char('x')) {
@@ -65,7 +74,8 @@ int GenericTokenizer::ScanNumber(QStringView line, int i, int& attr) const {
     }
     if (s.hexDollar && line[i] == QLatin1Char('$')) {
         int j = i + 1;
-        while (j < n && isHex(line[j])) ++j;
+        while (j < n && isHex(line[j]))
+            ++j;
         attr = s.hex;
         return j;
     }
@@ -74,12 +84,14 @@ int GenericTokenizer::ScanNumber(QStringView line, int i, int& attr) const {
         return tail(i + 2);
     }
     int j = i;
-    while (j < n && line[j].isDigit()) ++j;
+    while (j < n && line[j].isDigit())
+        ++j;
     bool isFloat = false;
     if (j < n && line[j] == QLatin1Char('.') && j + 1 < n && line[j + 1].isDigit()) {
         isFloat = true;
         j += 1;
-        while (j < n && line[j].isDigit()) ++j;
+        while (j < n && line[j].isDigit())
+            ++j;
     }
     if (j < n && line[j].toLower() == QLatin1Char('e') && j > i) {
         int k = j + 1;
@@ -87,7 +99,8 @@ int GenericTokenizer::ScanNumber(QStringView line, int i, int& attr) const {
         if (k < n && line[k].isDigit()) {
             isFloat = true;
             j = k;
-            while (j < n && line[j].isDigit()) ++j;
+            while (j < n && line[j].isDigit())
+                ++j;
         }
     }
     const bool allDigits = !isFloat;
@@ -95,7 +108,8 @@ int GenericTokenizer::ScanNumber(QStringView line, int i, int& attr) const {
     j = tail(j);
     if (isFloat)
         attr = s.floatNum;
-    else if (s.octalLeadingZero && allDigits && digitsEnd - i > 1 && line[i] == QLatin1Char('0') && j == digitsEnd)
+    else if (s.octalLeadingZero && allDigits && digitsEnd - i > 1 && line[i] == QLatin1Char('0') &&
+             j == digitsEnd)
         attr = s.octal;
     else
         attr = s.number;
@@ -133,7 +147,8 @@ void GenericTokenizer::ContinueString(QStringView line, int& i, int& state, std:
 void GenericTokenizer::ContinueBlock(QStringView line, int& i, int& state, std::vector<Run>& out) const {
     const BlockDef& b = s.blocks[Base(state) - kBlock];
     const int start = i;
-    const int at = static_cast<int>(line.indexOf(b.close, i, s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive));
+    const int at =
+        static_cast<int>(line.indexOf(b.close, i, s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive));
     if (at < 0) {
         i = static_cast<int>(line.size());
         AddRun(out, start, i - start, b.attr);
@@ -148,7 +163,7 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
     const int n = static_cast<int>(line.size());
     int i = 0;
     bool firstToken = true;
-    while (i < n || (i == n && Base(state) >= kCustom && n == 0 && false)) {
+    while (i < n) {
         const int base = Base(state);
         if (base >= kCustom) {
             const int before = i;
@@ -168,7 +183,8 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
                 if (at >= 0 && at < end) end = at;
             }
             int textEnd = end;
-            while (textEnd > start && IsSpace(line[textEnd - 1])) --textEnd;
+            while (textEnd > start && IsSpace(line[textEnd - 1]))
+                --textEnd;
             AddRun(out, start, textEnd - start, s.directive);
             AddRun(out, textEnd, end - textEnd, s.space);
             i = end;
@@ -234,7 +250,8 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
             matched = true;
         }
         if (matched) continue;
-        if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && line[i + 1].isDigit() && s.floatNum != s.symbol) ||
+        if (c.isDigit() ||
+            (c == QLatin1Char('.') && i + 1 < n && line[i + 1].isDigit() && s.floatNum != s.symbol) ||
             (s.hexDollar && c == QLatin1Char('$') && i + 1 < n && line[i + 1].isLetterOrNumber()) ||
             (s.hexAmpH && c == QLatin1Char('&') && i + 1 < n && line[i + 1].toLower() == QLatin1Char('h'))) {
             int attr = s.number;
@@ -246,7 +263,8 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
         if (s.variable >= 0 && s.variablePrefixes.contains(c) && i + 1 < n &&
             (IsIdentStart(line[i + 1]) || line[i + 1] == QLatin1Char('{'))) {
             int j = i + 1;
-            while (j < n && IsIdentPart(line[j])) ++j;
+            while (j < n && IsIdentPart(line[j]))
+                ++j;
             if (j == i + 1) ++j;
             AddRun(out, i, j - i, s.variable);
             i = j;
@@ -254,11 +272,13 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
         }
         if (IsIdentStart(c)) {
             int j = i + 1;
-            while (j < n && IsIdentPart(line[j])) ++j;
+            while (j < n && IsIdentPart(line[j]))
+                ++j;
             // A short run of prefix letters directly before a quote leads a string.
             if (!s.stringPrefixes.isEmpty() && j - i <= 2 && j < n) {
                 bool allPrefix = true;
-                for (int k = i; k < j; ++k) allPrefix = allPrefix && s.stringPrefixes.contains(line[k]);
+                for (int k = i; k < j; ++k)
+                    allPrefix = allPrefix && s.stringPrefixes.contains(line[k]);
                 if (allPrefix) {
                     for (size_t k = 0; k < s.strings.size(); ++k) {
                         if (!StartsAt(line, j, s.strings[k].open)) continue;

@@ -86,7 +86,9 @@ protected:
     GenericSpec s;
 };
 
-inline bool IsSpace(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0xA0) || c == QLatin1Char('\f'); }
+inline bool IsSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0xA0) || c == QLatin1Char('\f');
+}
 int SkipSpaces(QStringView line, int i);
 
 } // namespace Highlight

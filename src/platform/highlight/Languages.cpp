@@ -1,6 +1,6 @@
 // Word lists and rules of the languages handled by the configurable tokenizer.
-#include "platform/highlight/Generic.h"
 #include "platform/highlight/Languages.h"
+#include "platform/highlight/Generic.h"
 
 #include <QStringList>
 
@@ -17,7 +17,8 @@ int A(int lng, const char* name) {
 void Words(GenericSpec& s, const char* attr, const char* list) {
     const int a = A(s.lng, attr);
     const QStringList words = QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& w : words) s.words.insert(s.caseSensitive ? w : w.toLower(), a);
+    for (const QString& w : words)
+        s.words.insert(s.caseSensitive ? w : w.toLower(), a);
 }
 
 GenericSpec Base(int lng, bool caseSensitive) {
@@ -53,18 +54,24 @@ GenericSpec AsmSpec() {
     s.hex0x = true;
     s.identStart = QStringLiteral("_.@$?");
     s.identPart = QStringLiteral("_.@$?");
-    Words(s, "reservedword",
-          "aaa aad aam aas adc add and call cbw cdq clc cld cli cmc cmp cmps cmpsb cmpsw cmpsd cwd cwde daa das "
-          "dec div enter hlt idiv imul in inc int into iret ja jae jb jbe jc jcxz je jecxz jg jge jl jle jmp jna "
-          "jnae jnb jnbe jnc jne jng jnge jnl jnle jno jnp jns jnz jo jp jpe jpo js jz lahf lds lea leave les "
-          "lods lodsb lodsw lodsd loop loope loopne loopnz loopz mov movs movsb movsw movsd movsx movzx mul neg "
-          "nop not or out pop popa popad popf popfd push pusha pushad pushf pushfd rcl rcr rep repe repne repnz "
-          "repz ret retn retf rol ror sahf sal sar sbb scas scasb scasw scasd shl shr stc std sti stos stosb "
-          "stosw stosd sub test xchg xlat xor syscall "
-          "al ah ax eax bl bh bx ebx cl ch cx ecx dl dh dx edx si esi di edi bp ebp sp esp cs ds es fs gs ss "
-          "rax rbx rcx rdx rsi rdi rbp rsp r8 r9 r10 r11 r12 r13 r14 r15 "
-          "db dw dd dq dt byte word dword qword ptr offset near far short proc endp segment ends assume org equ "
-          "end macro endm include public extern extrn global section model stack data code");
+    Words(
+        s, "reservedword",
+        "aaa aad aam aas adc add and call cbw cdq clc cld cli cmc cmp cmps cmpsb cmpsw cmpsd cwd cwde daa "
+        "das "
+        "dec div enter hlt idiv imul in inc int into iret ja jae jb jbe jc jcxz je jecxz jg jge jl jle jmp "
+        "jna "
+        "jnae jnb jnbe jnc jne jng jnge jnl jnle jno jnp jns jnz jo jp jpe jpo js jz lahf lds lea leave les "
+        "lods lodsb lodsw lodsd loop loope loopne loopnz loopz mov movs movsb movsw movsd movsx movzx mul "
+        "neg "
+        "nop not or out pop popa popad popf popfd push pusha pushad pushf pushfd rcl rcr rep repe repne "
+        "repnz "
+        "repz ret retn retf rol ror sahf sal sar sbb scas scasb scasw scasd shl shr stc std sti stos stosb "
+        "stosw stosd sub test xchg xlat xor syscall "
+        "al ah ax eax bl bh bx ebx cl ch cx ecx dl dh dx edx si esi di edi bp ebp sp esp cs ds es fs gs ss "
+        "rax rbx rcx rdx rsi rdi rbp rsp r8 r9 r10 r11 r12 r13 r14 r15 "
+        "db dw dd dq dt byte word dword qword ptr offset near far short proc endp segment ends assume org "
+        "equ "
+        "end macro endm include public extern extrn global section model stack data code");
     return s;
 }
 
@@ -81,14 +88,16 @@ GenericSpec CSharpSpec() {
     s.directive = A(1, "preprocessor");
     s.illegal = A(1, "illegalchar");
     s.illegalChars = QStringLiteral("`\\");
-    Words(s, "reservedword",
-          "abstract as base break case catch checked class const continue default delegate do else enum event "
-          "explicit extern false finally fixed for foreach goto if implicit in interface internal is lock "
-          "namespace new null operator out override params private protected public readonly ref return sealed "
-          "sizeof stackalloc static struct switch this throw true try typeof unchecked unsafe using virtual "
-          "volatile while get set value var yield async await partial where");
+    Words(
+        s, "reservedword",
+        "abstract as base break case catch checked class const continue default delegate do else enum event "
+        "explicit extern false finally fixed for foreach goto if implicit in interface internal is lock "
+        "namespace new null operator out override params private protected public readonly ref return sealed "
+        "sizeof stackalloc static struct switch this throw true try typeof unchecked unsafe using virtual "
+        "volatile while get set value var yield async await partial where");
     Words(s, "datatype",
-          "bool byte char decimal double float int long object sbyte short string uint ulong ushort void dynamic");
+          "bool byte char decimal double float int long object sbyte short string uint ulong ushort void "
+          "dynamic");
     return s;
 }
 
@@ -96,7 +105,7 @@ GenericSpec CSharpSpec() {
 class CppTokenizer : public GenericTokenizer {
 public:
     using GenericTokenizer::GenericTokenizer;
-    static constexpr int kAsmWait = kCustom;     // after "asm", before its "{"
+    static constexpr int kAsmWait = kCustom;      // after "asm", before its "{"
     static constexpr int kAsmBlock = kCustom + 1; // inside "asm { ... }"
 
 protected:
@@ -152,14 +161,18 @@ GenericSpec CppSpec() {
     s.brackets = A(2, "brackets");
     s.illegal = A(2, "illegalchar");
     s.illegalChars = QStringLiteral("@`$");
-    Words(s, "reservedword",
-          "alignas alignof asm __asm _asm auto bool break case catch char char8_t char16_t char32_t class concept "
-          "const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype default "
-          "delete do double dynamic_cast else enum explicit export extern false float for friend goto if inline "
-          "int long mutable namespace new noexcept nullptr operator private protected public register "
-          "reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch "
-          "template this thread_local throw true try typedef typeid typename union unsigned using virtual void "
-          "volatile wchar_t while override final");
+    Words(
+        s, "reservedword",
+        "alignas alignof asm __asm _asm auto bool break case catch char char8_t char16_t char32_t class "
+        "concept "
+        "const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype "
+        "default "
+        "delete do double dynamic_cast else enum explicit export extern false float for friend goto if "
+        "inline "
+        "int long mutable namespace new noexcept nullptr operator private protected public register "
+        "reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch "
+        "template this thread_local throw true try typedef typeid typename union unsigned using virtual void "
+        "volatile wchar_t while override final");
     return s;
 }
 
@@ -171,21 +184,25 @@ GenericSpec EiffelSpec() {
     s.strings = {Str("\"", "\"", str, false, false, false), Str("'", "'", str, false, false, false)};
     // Eiffel writes escapes with '%': handled as a plain character inside the string, so "%"" is
     // accepted by treating '%' as the escape character below.
-    for (StringDef& d : s.strings) d.backslash = false;
+    for (StringDef& d : s.strings)
+        d.backslash = false;
     s.symbol = A(5, "operatorandsymbols");
     s.number = s.ident;
     s.floatNum = s.hex = s.octal = s.ident;
-    Words(s, "reservedword",
-          "agent alias all and as assign attribute check class convert create creation debug deferred do else "
-          "elseif end ensure expanded export external feature from frozen if implies indexing infix inherit "
-          "inspect invariant is like local loop not note obsolete old once only or prefix redefine rename "
-          "require rescue retry select separate strip then undefine unique until variant when xor");
+    Words(
+        s, "reservedword",
+        "agent alias all and as assign attribute check class convert create creation debug deferred do else "
+        "elseif end ensure expanded export external feature from frozen if implies indexing infix inherit "
+        "inspect invariant is like local loop not note obsolete old once only or prefix redefine rename "
+        "require rescue retry select separate strip then undefine unique until variant when xor");
     Words(s, "basictypes",
           "any array bit boolean character double integer natural none pointer real string tuple "
-          "integer_8 integer_16 integer_32 integer_64 natural_8 natural_16 natural_32 natural_64 real_32 real_64");
+          "integer_8 integer_16 integer_32 integer_64 natural_8 natural_16 natural_32 natural_64 real_32 "
+          "real_64");
     Words(s, "predefined", "current false precursor true void");
     Words(s, "resultvalue", "result");
-    Words(s, "lace", "system root default cluster external generate visible exclude include adapt ignore option");
+    Words(s, "lace",
+          "system root default cluster external generate visible exclude include adapt ignore option");
     return s;
 }
 
@@ -200,7 +217,8 @@ protected:
         if (c != QLatin1Char('"') && c != QLatin1Char('\'')) return false;
         const int n = static_cast<int>(line.size());
         int j = i + 1;
-        while (j < n && line[j] != c) j += line[j] == QLatin1Char('%') ? 2 : 1;
+        while (j < n && line[j] != c)
+            j += line[j] == QLatin1Char('%') ? 2 : 1;
         j = std::min(j + 1, n);
         AddRun(out, i, j - i, A(5, "string"));
         i = j;
@@ -220,7 +238,8 @@ protected:
         if (line[i] == QLatin1Char('.')) {
             // Dotted operators and constants: .AND., .TRUE.
             int j = i + 1;
-            while (j < line.size() && line[j].isLetter()) ++j;
+            while (j < line.size() && line[j].isLetter())
+                ++j;
             if (j < line.size() && line[j] == QLatin1Char('.') && j > i + 1 &&
                 s.words.contains(line.mid(i, j + 1 - i).toString().toLower())) {
                 AddRun(out, i, j + 1 - i, A(6, "reservedword"));
@@ -249,10 +268,12 @@ GenericSpec FortranSpec() {
     Words(s, "reservedword",
           "allocatable allocate assign backspace block call case character close common complex contains "
           "continue cycle data deallocate default dimension do double else elseif elsewhere end enddo endif "
-          "entry equivalence exit external format function go goto if implicit in inout integer intent interface "
+          "entry equivalence exit external format function go goto if implicit in inout integer intent "
+          "interface "
           "intrinsic logical module namelist none nullify only open optional out parameter pause pointer "
           "precision print private procedure program public read real recursive result return rewind save "
-          "select sequence stop subroutine target then to type use where while write .and. .or. .not. .eq. .ne. "
+          "select sequence stop subroutine target then to type use where while write .and. .or. .not. .eq. "
+          ".ne. "
           ".lt. .le. .gt. .ge. .true. .false.");
     s.identPart = QStringLiteral("_");
     return s;
@@ -268,8 +289,8 @@ protected:
         Q_UNUSED(state);
         if (SkipSpaces(line, 0) != i) return false;
         const bool star = line[i] == QLatin1Char('*');
-        const bool note = StartsAt(line, i, QStringLiteral("note")) &&
-                          (i + 4 >= line.size() || !IsIdentPart(line[i + 4]));
+        const bool note =
+            StartsAt(line, i, QStringLiteral("note")) && (i + 4 >= line.size() || !IsIdentPart(line[i + 4]));
         if (!star && !note) return false;
         AddRun(out, i, static_cast<int>(line.size()) - i, s.comment);
         i = static_cast<int>(line.size());
@@ -282,13 +303,15 @@ GenericSpec FoxproSpec() {
     const int str = A(7, "string");
     s.lineComments = {QStringLiteral("&&")};
     s.strings = {Str("\"", "\"", str, false, false, false), Str("'", "'", str, false, false, false)};
-    Words(s, "reservedword",
-          "accept activate all alter and append array as average between browse case cd clear close continue "
-          "copy count create declare define delete dimension do else endcase enddo endfor endfunc endif endproc "
-          "endscan endtext endwith erase exit for function go goto if in index insert into local locate loop "
-          "lparameters modify next not note or otherwise parameters private procedure public quit read recall "
-          "release replace report return scan scatter gather seek select set skip sort store sum table text "
-          "to top update use wait while with zap .t. .f. .null. this thisform null");
+    Words(
+        s, "reservedword",
+        "accept activate all alter and append array as average between browse case cd clear close continue "
+        "copy count create declare define delete dimension do else endcase enddo endfor endfunc endif "
+        "endproc "
+        "endscan endtext endwith erase exit for function go goto if in index insert into local locate loop "
+        "lparameters modify next not note or otherwise parameters private procedure public quit read recall "
+        "release replace report return scan scatter gather seek select set skip sort store sum table text "
+        "to top update use wait while with zap .t. .f. .null. this thisform null");
     return s;
 }
 
@@ -305,11 +328,13 @@ GenericSpec JavaSpec() {
     s.identPart = QStringLiteral("_$");
     s.illegal = A(10, "invalidsymbol");
     s.illegalChars = QStringLiteral("#`\\");
-    Words(s, "reservedword",
-          "abstract assert boolean break byte case catch char class const continue default do double else enum "
-          "extends false final finally float for goto if implements import instanceof int interface long native "
-          "new null package private protected public record return short static strictfp super switch "
-          "synchronized this throw throws transient true try var void volatile while yield");
+    Words(
+        s, "reservedword",
+        "abstract assert boolean break byte case catch char class const continue default do double else enum "
+        "extends false final finally float for goto if implements import instanceof int interface long "
+        "native "
+        "new null package private protected public record return short static strictfp super switch "
+        "synchronized this throw throws transient true try var void volatile while yield");
     return s;
 }
 
@@ -319,20 +344,24 @@ GenericSpec JsSpec() {
     const int str = A(11, "string");
     s.lineComments = {QStringLiteral("//")};
     s.blocks = {Blk("/*", "*/", s.comment)};
-    s.strings = {Str("`", "`", A(11, "template"), true, false, true), Str("\"", "\"", str, true, false, false),
-                 Str("'", "'", str, true, false, false)};
+    s.strings = {Str("`", "`", A(11, "template"), true, false, true),
+                 Str("\"", "\"", str, true, false, false), Str("'", "'", str, true, false, false)};
     s.hex0x = true;
     s.identStart = QStringLiteral("_$");
     s.identPart = QStringLiteral("_$");
-    Words(s, "reservedword",
-          "await break case catch class const continue debugger default delete do else enum export extends false "
-          "finally for function if import in instanceof new null return super switch throw true try typeof var "
-          "void while with yield let static implements interface package private protected public");
+    Words(
+        s, "reservedword",
+        "await break case catch class const continue debugger default delete do else enum export extends "
+        "false "
+        "finally for function if import in instanceof new null return super switch throw true try typeof var "
+        "void while with yield let static implements interface package private protected public");
     Words(s, "nonreservedkeyword", "as async from get of set undefined NaN Infinity");
     Words(s, "specialvariable", "this arguments window document navigator globalThis self console");
     Words(s, "event",
-          "onabort onblur onchange onclick ondblclick onerror onfocus oninput onkeydown onkeypress onkeyup onload "
-          "onmousedown onmousemove onmouseout onmouseover onmouseup onreset onresize onscroll onselect onsubmit "
+          "onabort onblur onchange onclick ondblclick onerror onfocus oninput onkeydown onkeypress onkeyup "
+          "onload "
+          "onmousedown onmousemove onmouseout onmouseover onmouseup onreset onresize onscroll onselect "
+          "onsubmit "
           "onunload");
     return s;
 }
@@ -352,9 +381,11 @@ protected:
         int j = i + 1;
         if (j < n && line[j] == QLatin1Char('$')) {
             ++j;
-            while (j < n && (line[j].isDigit() || QStringLiteral("abcdefABCDEF").contains(line[j]))) ++j;
+            while (j < n && (line[j].isDigit() || QStringLiteral("abcdefABCDEF").contains(line[j])))
+                ++j;
         } else {
-            while (j < n && line[j].isDigit()) ++j;
+            while (j < n && line[j].isDigit())
+                ++j;
         }
         if (j == i + 1) return false;
         AddRun(out, i, j - i, A(13, "character"));
@@ -362,7 +393,8 @@ protected:
         return true;
     }
     int WordAttr(QStringView line, int start, int end, int& state) const override {
-        if (line.mid(start, end - start).compare(u"asm", Qt::CaseInsensitive) == 0) state = Flags(state) | kAsm;
+        if (line.mid(start, end - start).compare(u"asm", Qt::CaseInsensitive) == 0)
+            state = Flags(state) | kAsm;
         return GenericTokenizer::WordAttr(line, start, end, state);
     }
     void Custom(QStringView line, int& i, int& state, std::vector<Run>& out) const override {
@@ -376,7 +408,8 @@ protected:
                 continue;
             }
             int j = i;
-            while (j < n && IsIdentPart(line[j])) ++j;
+            while (j < n && IsIdentPart(line[j]))
+                ++j;
             if (j > i) {
                 if (line.mid(i, j - i).compare(u"end", Qt::CaseInsensitive) == 0) {
                     AddRun(out, i, j - i, A(13, "reservedword"));
@@ -398,22 +431,27 @@ GenericSpec PascalSpec() {
     GenericSpec s = Base(13, false);
     const int pre = A(13, "preprocessor");
     s.lineComments = {QStringLiteral("//")};
-    s.blocks = {Blk("{$", "}", pre), Blk("(*$", "*)", pre), Blk("{", "}", s.comment), Blk("(*", "*)", s.comment)};
+    s.blocks = {Blk("{$", "}", pre), Blk("(*$", "*)", pre), Blk("{", "}", s.comment),
+                Blk("(*", "*)", s.comment)};
     s.strings = {Str("'", "'", A(13, "string"), false, true, false)};
     s.hexDollar = true;
-    Words(s, "reservedword",
-          "and array as asm begin case class const constructor destructor dispinterface div do downto else end "
-          "except exports file finalization finally for function goto if implementation in inherited "
-          "initialization inline interface is label library mod nil not object of or out packed procedure "
-          "program property raise record repeat resourcestring set shl shr string then threadvar to try type "
-          "unit until uses var while with xor absolute abstract assembler cdecl default dynamic export external "
-          "forward index message name overload override private protected public published read register "
-          "reintroduce safecall stdcall virtual write strict sealed helper reference operator deprecated "
-          "platform specialize generic");
-    Words(s, "datatype",
-          "boolean byte cardinal char double extended int64 integer longint longword pchar pointer real shortint "
-          "single smallint uint64 variant widechar widestring word ansistring ansichar unicodestring nativeint "
-          "nativeuint currency comp bytebool wordbool longbool tdatetime");
+    Words(
+        s, "reservedword",
+        "and array as asm begin case class const constructor destructor dispinterface div do downto else end "
+        "except exports file finalization finally for function goto if implementation in inherited "
+        "initialization inline interface is label library mod nil not object of or out packed procedure "
+        "program property raise record repeat resourcestring set shl shr string then threadvar to try type "
+        "unit until uses var while with xor absolute abstract assembler cdecl default dynamic export "
+        "external "
+        "forward index message name overload override private protected public published read register "
+        "reintroduce safecall stdcall virtual write strict sealed helper reference operator deprecated "
+        "platform specialize generic");
+    Words(
+        s, "datatype",
+        "boolean byte cardinal char double extended int64 integer longint longword pchar pointer real "
+        "shortint "
+        "single smallint uint64 variant widechar widestring word ansistring ansichar unicodestring nativeint "
+        "nativeuint currency comp bytebool wordbool longbool tdatetime");
     return s;
 }
 
@@ -449,10 +487,13 @@ GenericSpec PerlSpec() {
     s.illegal = A(14, "illegalchar");
     Words(s, "reservedword",
           "if elsif else unless while until for foreach do last next redo return sub my our local use no "
-          "require package bless defined undef die warn print printf open close eval exit chomp chop split join "
-          "push pop shift unshift keys values each exists delete scalar ref wantarray BEGIN END __END__ __DATA__");
+          "require package bless defined undef die warn print printf open close eval exit chomp chop split "
+          "join "
+          "push pop shift unshift keys values each exists delete scalar ref wantarray BEGIN END __END__ "
+          "__DATA__");
     Words(s, "operator", "lt gt le ge eq ne cmp not and or xor x");
-    Words(s, "pragma", "strict warnings integer lib constant vars utf8 bytes overload subs locale bigint bignum");
+    Words(s, "pragma",
+          "strict warnings integer lib constant vars utf8 bytes overload subs locale bigint bignum");
     return s;
 }
 
@@ -466,12 +507,15 @@ GenericSpec PhpSpec() {
     s.hex0x = true;
     s.variable = A(15, "variable");
     s.variablePrefixes = QStringLiteral("$");
-    Words(s, "reservedword",
-          "abstract and array as break callable case catch class clone const continue declare default do echo "
-          "else elseif empty enddeclare endfor endforeach endif endswitch endwhile extends final finally fn for "
-          "foreach function global goto if implements include include_once instanceof insteadof interface isset "
-          "list match namespace new or print private protected public readonly require require_once return "
-          "static switch throw trait try unset use var while xor yield true false null php");
+    Words(
+        s, "reservedword",
+        "abstract and array as break callable case catch class clone const continue declare default do echo "
+        "else elseif empty enddeclare endfor endforeach endif endswitch endwhile extends final finally fn "
+        "for "
+        "foreach function global goto if implements include include_once instanceof insteadof interface "
+        "isset "
+        "list match namespace new or print private protected public readonly require require_once return "
+        "static switch throw trait try unset use var while xor yield true false null php");
     return s;
 }
 
@@ -522,13 +566,15 @@ GenericSpec PythonSpec() {
     s.octal0o = true;
     s.illegal = A(16, "syntaxerror");
     s.illegalChars = QStringLiteral("$?`");
-    Words(s, "reservedword",
-          "False None True and as assert async await break class continue def del elif else except finally for "
-          "from global if import in is lambda nonlocal not or pass raise return try while with yield");
-    Words(s, "nonreservedkeyword",
-          "self cls print len range open int str float list dict set tuple bool type object super isinstance "
-          "enumerate zip map filter sorted min max sum abs any all iter next input repr format hasattr getattr "
-          "setattr exec eval");
+    Words(
+        s, "reservedword",
+        "False None True and as assert async await break class continue def del elif else except finally for "
+        "from global if import in is lambda nonlocal not or pass raise return try while with yield");
+    Words(
+        s, "nonreservedkeyword",
+        "self cls print len range open int str float list dict set tuple bool type object super isinstance "
+        "enumerate zip map filter sorted min max sum abs any all iter next input repr format hasattr getattr "
+        "setattr exec eval");
     return s;
 }
 
@@ -542,7 +588,8 @@ protected:
     bool Special(QStringView line, int& i, int& state, std::vector<Run>& out) const override {
         Q_UNUSED(state);
         if (!StartsAt(line, i, QStringLiteral("rem"))) return false;
-        if ((i > 0 && IsIdentPart(line[i - 1])) || (i + 3 < line.size() && IsIdentPart(line[i + 3]))) return false;
+        if ((i > 0 && IsIdentPart(line[i - 1])) || (i + 3 < line.size() && IsIdentPart(line[i + 3])))
+            return false;
         AddRun(out, i, static_cast<int>(line.size()) - i, s.comment);
         i = static_cast<int>(line.size());
         return true;
@@ -554,12 +601,16 @@ GenericSpec VbSpec() {
     s.lineComments = {QStringLiteral("'")};
     s.strings = {Str("\"", "\"", A(19, "string"), false, true, false)};
     s.hexAmpH = true;
-    Words(s, "reservedword",
-          "addressof and as boolean byref byte byval call case catch class const currency date declare dim do "
-          "double each else elseif end enum erase error exit false finally for friend function get gosub goto if "
-          "implements in integer is let lib like long loop me mod new next not nothing object on option optional "
-          "or paramarray preserve private property public raiseevent redim resume return select set single "
-          "static step stop string sub then to true try type typeof until variant wend while with withevents xor");
+    Words(
+        s, "reservedword",
+        "addressof and as boolean byref byte byval call case catch class const currency date declare dim do "
+        "double each else elseif end enum erase error exit false finally for friend function get gosub goto "
+        "if "
+        "implements in integer is let lib like long loop me mod new next not nothing object on option "
+        "optional "
+        "or paramarray preserve private property public raiseevent redim resume return select set single "
+        "static step stop string sub then to true try type typeof until variant wend while with withevents "
+        "xor");
     return s;
 }
 
@@ -580,20 +631,34 @@ const Tokenizer* GenericTokenizerFor(int lng) {
     static const PythonTokenizer pyT(PythonSpec());
     static const VbTokenizer vbT(VbSpec());
     switch (lng) {
-    case 0: return &asmT;
-    case 1: return &csT;
-    case 2: return &cppT;
-    case 5: return &eiffelT;
-    case 6: return &fortranT;
-    case 7: return &foxT;
-    case 10: return &javaT;
-    case 11: return &jsT;
-    case 13: return &pasT;
-    case 14: return &perlT;
-    case 15: return &phpT;
-    case 16: return &pyT;
-    case 19: return &vbT;
-    default: return nullptr;
+    case 0:
+        return &asmT;
+    case 1:
+        return &csT;
+    case 2:
+        return &cppT;
+    case 5:
+        return &eiffelT;
+    case 6:
+        return &fortranT;
+    case 7:
+        return &foxT;
+    case 10:
+        return &javaT;
+    case 11:
+        return &jsT;
+    case 13:
+        return &pasT;
+    case 14:
+        return &perlT;
+    case 15:
+        return &phpT;
+    case 16:
+        return &pyT;
+    case 19:
+        return &vbT;
+    default:
+        return nullptr;
     }
 }
 

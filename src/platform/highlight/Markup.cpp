@@ -22,7 +22,8 @@ int Entity(QStringView line, int i) {
     const int n = static_cast<int>(line.size());
     int j = i + 1;
     if (j < n && line[j] == QLatin1Char('#')) ++j;
-    while (j < n && line[j].isLetterOrNumber()) ++j;
+    while (j < n && line[j].isLetterOrNumber())
+        ++j;
     if (j < n && line[j] == QLatin1Char(';')) ++j;
     return j;
 }
@@ -36,14 +37,20 @@ public:
         : m_tags([] {
               QSet<QString> set;
               const char* list =
-                  "!doctype a abbr address area article aside audio b base bdi bdo blockquote body br button canvas "
+                  "!doctype a abbr address area article aside audio b base bdi bdo blockquote body br button "
+                  "canvas "
                   "caption cite code col colgroup data datalist dd del details dfn dialog div dl dt em embed "
-                  "fieldset figcaption figure footer form h1 h2 h3 h4 h5 h6 head header hr html i iframe img input "
-                  "ins kbd label legend li link main map mark meta meter nav noscript object ol optgroup option "
-                  "output p param picture pre progress q rp rt ruby s samp script section select small source span "
-                  "strong style sub summary sup table tbody td template textarea tfoot th thead time title tr track "
+                  "fieldset figcaption figure footer form h1 h2 h3 h4 h5 h6 head header hr html i iframe img "
+                  "input "
+                  "ins kbd label legend li link main map mark meta meter nav noscript object ol optgroup "
+                  "option "
+                  "output p param picture pre progress q rp rt ruby s samp script section select small "
+                  "source span "
+                  "strong style sub summary sup table tbody td template textarea tfoot th thead time title "
+                  "tr track "
                   "u ul var video wbr center font";
-              for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '))) set.insert(w);
+              for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' ')))
+                  set.insert(w);
               return set;
           }()) {}
 
@@ -100,7 +107,8 @@ public:
                     continue;
                 }
                 int j = i;
-                while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('>') && line[j] != QLatin1Char('=') &&
+                while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('>') &&
+                       line[j] != QLatin1Char('=') &&
                        !(line[j] == QLatin1Char('/') && j + 1 < n && line[j + 1] == QLatin1Char('>')))
                     ++j;
                 if (j == i) ++j;
@@ -117,13 +125,15 @@ public:
                 continue;
             }
             if (c == QLatin1Char('<') && i + 1 < n &&
-                (line[i + 1].isLetter() || line[i + 1] == QLatin1Char('/') || line[i + 1] == QLatin1Char('!'))) {
+                (line[i + 1].isLetter() || line[i + 1] == QLatin1Char('/') ||
+                 line[i + 1] == QLatin1Char('!'))) {
                 const int open = line[i + 1] == QLatin1Char('/') ? 2 : 1;
                 AddRun(out, i, open, attr("symbol"));
                 i += open;
                 int j = i;
                 if (j < n && line[j] == QLatin1Char('!')) ++j;
-                while (j < n && IsNameChar(line[j])) ++j;
+                while (j < n && IsNameChar(line[j]))
+                    ++j;
                 const QString name = line.mid(i, j - i).toString().toLower();
                 AddRun(out, i, j - i, m_tags.contains(name) ? attr("reservedword") : attr("unknownword"));
                 i = j;
@@ -137,7 +147,8 @@ public:
                 continue;
             }
             int j = i + 1;
-            while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('<') && line[j] != QLatin1Char('&')) ++j;
+            while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('<') && line[j] != QLatin1Char('&'))
+                ++j;
             AddRun(out, i, j - i, attr("text"));
             i = j;
         }
@@ -191,8 +202,10 @@ public:
                 const int start = i;
                 while (i < n) {
                     const QChar d = line[i++];
-                    if (d == QLatin1Char('[')) state = 4;
-                    else if (d == QLatin1Char(']')) state = 3;
+                    if (d == QLatin1Char('['))
+                        state = 4;
+                    else if (d == QLatin1Char(']'))
+                        state = 3;
                     else if (d == QLatin1Char('>') && (state & 0xFF) == 3) {
                         state = 0;
                         break;
@@ -221,7 +234,8 @@ public:
                     AddRun(out, i, 1, attr("symbol"));
                     ++i;
                     state = 0;
-                } else if ((c == QLatin1Char('/') || c == QLatin1Char('?')) && i + 1 < n && line[i + 1] == QLatin1Char('>')) {
+                } else if ((c == QLatin1Char('/') || c == QLatin1Char('?')) && i + 1 < n &&
+                           line[i + 1] == QLatin1Char('>')) {
                     AddRun(out, i, 2, attr("symbol"));
                     i += 2;
                     state = 0;
@@ -235,7 +249,8 @@ public:
                     state = (state & 0x100) | (c == QLatin1Char('"') ? 8 : 9);
                 } else {
                     int j = i;
-                    while (j < n && IsNameChar(line[j])) ++j;
+                    while (j < n && IsNameChar(line[j]))
+                        ++j;
                     if (j == i) {
                         AddRun(out, i, 1, attr("symbol"));
                         ++i;
@@ -278,7 +293,8 @@ public:
                 AddRun(out, i, open, attr("symbol"));
                 i += open;
                 int j = i;
-                while (j < n && IsNameChar(line[j])) ++j;
+                while (j < n && IsNameChar(line[j]))
+                    ++j;
                 AddRun(out, i, j - i, attr("elementname"));
                 i = j;
                 state = 6;
@@ -291,7 +307,8 @@ public:
                 continue;
             }
             int j = i + 1;
-            while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('<') && line[j] != QLatin1Char('&')) ++j;
+            while (j < n && !IsSpace(line[j]) && line[j] != QLatin1Char('<') && line[j] != QLatin1Char('&'))
+                ++j;
             AddRun(out, i, j - i, attr("text"));
             i = j;
         }

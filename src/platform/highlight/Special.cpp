@@ -11,7 +11,8 @@ namespace {
 
 QSet<QString> WordSet(const char* list) {
     QSet<QString> set;
-    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts)) set.insert(w);
+    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        set.insert(w);
     return set;
 }
 
@@ -29,25 +30,39 @@ class Cobol : public Tokenizer {
 public:
     Cobol()
         : m_reserved(WordSet(
-              "accept access add advancing after all alphabetic alphanumeric also alter and any are area areas "
-              "ascending assign at author before binary blank block bottom by call cancel character characters "
+              "accept access add advancing after all alphabetic alphanumeric also alter and any are area "
+              "areas "
+              "ascending assign at author before binary blank block bottom by call cancel character "
+              "characters "
               "class close code-set collating comma comp comp-3 computational compute configuration contains "
               "content continue control converting copy corresponding count currency data date date-compiled "
               "date-written day debugging decimal-point declaratives delete delimited delimiter depending "
-              "descending display divide division down duplicates dynamic else end end-add end-call end-compute "
-              "end-delete end-divide end-evaluate end-if end-multiply end-perform end-read end-return end-rewrite "
+              "descending display divide division down duplicates dynamic else end end-add end-call "
+              "end-compute "
+              "end-delete end-divide end-evaluate end-if end-multiply end-perform end-read end-return "
+              "end-rewrite "
               "end-search end-start end-string end-subtract end-unstring end-write environment equal error "
-              "evaluate exception exit extend fd file file-control filler first for from giving global go goback "
+              "evaluate exception exit extend fd file file-control filler first for from giving global go "
+              "goback "
               "greater high-value high-values i-o i-o-control identification if in index indexed initial "
-              "initialize input input-output inspect installation into invalid is just justified key label leading "
-              "left length less linkage lock low-value low-values memory merge mode move multiply native negative "
-              "next no not number numeric object-computer occurs of off on open optional or organization output "
-              "packed-decimal padding perform pic picture pointer positive procedure program program-id quote "
-              "quotes random read record records redefines relative release remainder replacing reserve return "
-              "rewind rewrite right rounded run same sd search section security select sentence separate sequence "
-              "sequential set sign size sort source source-computer space spaces special-names standard start "
-              "status stop string subtract sync synchronized tallying than then through thru time times to top "
-              "trailing type until up upon usage use using value values varying when with working-storage write "
+              "initialize input input-output inspect installation into invalid is just justified key label "
+              "leading "
+              "left length less linkage lock low-value low-values memory merge mode move multiply native "
+              "negative "
+              "next no not number numeric object-computer occurs of off on open optional or organization "
+              "output "
+              "packed-decimal padding perform pic picture pointer positive procedure program program-id "
+              "quote "
+              "quotes random read record records redefines relative release remainder replacing reserve "
+              "return "
+              "rewind rewrite right rounded run same sd search section security select sentence separate "
+              "sequence "
+              "sequential set sign size sort source source-computer space spaces special-names standard "
+              "start "
+              "status stop string subtract sync synchronized tallying than then through thru time times to "
+              "top "
+              "trailing type until up upon usage use using value values varying when with working-storage "
+              "write "
               "zero zeroes zeros")),
           m_bool(WordSet("true false")), m_pre(WordSet("copy replace exec end-exec")) {}
 
@@ -120,13 +135,16 @@ private:
                 while (i < end && (line[i].isLetterOrNumber() || line[i] == QLatin1Char('-') ||
                                    line[i] == QLatin1Char('_')))
                     ++i;
-                while (i > start + 1 && line[i - 1] == QLatin1Char('-')) --i;
+                while (i > start + 1 && line[i - 1] == QLatin1Char('-'))
+                    --i;
                 // Decimals: 12.50 (a final period ends the sentence instead).
                 bool digits = true;
-                for (int k = start; k < i; ++k) digits = digits && line[k].isDigit();
+                for (int k = start; k < i; ++k)
+                    digits = digits && line[k].isDigit();
                 if (digits && i + 1 < end && line[i] == QLatin1Char('.') && line[i + 1].isDigit()) {
                     i += 1;
-                    while (i < end && line[i].isDigit()) ++i;
+                    while (i < end && line[i].isDigit())
+                        ++i;
                 }
                 const QString w = line.mid(start, i - start).toString().toLower();
                 int a = attr("identifier");
@@ -151,7 +169,8 @@ private:
     }
 
     // A literal from `start` (its quote) with text from `from`; sets state when left open.
-    int Literal(QStringView line, int start, int from, int end, QChar q, int& state, std::vector<Run>& out) const {
+    int Literal(QStringView line, int start, int from, int end, QChar q, int& state,
+                std::vector<Run>& out) const {
         int i = from;
         state = 0;
         while (i < end) {
@@ -185,21 +204,31 @@ public:
               "align-content align-items align-self all animation animation-delay animation-direction "
               "animation-duration animation-name background background-attachment background-clip "
               "background-color background-image background-origin background-position background-repeat "
-              "background-size border border-bottom border-bottom-color border-bottom-style border-bottom-width "
-              "border-collapse border-color border-left border-left-color border-left-style border-left-width "
-              "border-radius border-right border-right-color border-right-style border-right-width border-spacing "
-              "border-style border-top border-top-color border-top-style border-top-width border-width bottom "
+              "background-size border border-bottom border-bottom-color border-bottom-style "
+              "border-bottom-width "
+              "border-collapse border-color border-left border-left-color border-left-style "
+              "border-left-width "
+              "border-radius border-right border-right-color border-right-style border-right-width "
+              "border-spacing "
+              "border-style border-top border-top-color border-top-style border-top-width border-width "
+              "bottom "
               "box-shadow box-sizing caption-side clear clip color column-count column-gap columns content "
               "counter-increment counter-reset cursor direction display empty-cells filter flex flex-basis "
               "flex-direction flex-flow flex-grow flex-shrink flex-wrap float font font-family font-size "
-              "font-style font-variant font-weight gap grid grid-area grid-column grid-row grid-template-areas "
-              "grid-template-columns grid-template-rows height justify-content left letter-spacing line-height "
-              "list-style list-style-image list-style-position list-style-type margin margin-bottom margin-left "
-              "margin-right margin-top max-height max-width min-height min-width opacity order orphans outline "
-              "outline-color outline-style outline-width overflow overflow-x overflow-y padding padding-bottom "
+              "font-style font-variant font-weight gap grid grid-area grid-column grid-row "
+              "grid-template-areas "
+              "grid-template-columns grid-template-rows height justify-content left letter-spacing "
+              "line-height "
+              "list-style list-style-image list-style-position list-style-type margin margin-bottom "
+              "margin-left "
+              "margin-right margin-top max-height max-width min-height min-width opacity order orphans "
+              "outline "
+              "outline-color outline-style outline-width overflow overflow-x overflow-y padding "
+              "padding-bottom "
               "padding-left padding-right padding-top page-break-after page-break-before page-break-inside "
               "position quotes right src table-layout text-align text-decoration text-indent text-overflow "
-              "text-shadow text-transform top transform transition vertical-align visibility white-space widows "
+              "text-shadow text-transform top transform transition vertical-align visibility white-space "
+              "widows "
               "width word-break word-spacing word-wrap z-index")) {}
 
     int Line(QStringView line, int state, std::vector<Run>& out) const override {
@@ -230,7 +259,8 @@ public:
             }
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 int j = i + 1;
-                while (j < n && line[j] != c) j += line[j] == QLatin1Char('\\') ? 2 : 1;
+                while (j < n && line[j] != c)
+                    j += line[j] == QLatin1Char('\\') ? 2 : 1;
                 j = std::min(j + 1, n);
                 AddRun(out, i, j - i, attr("string"));
                 i = j;
@@ -257,7 +287,8 @@ public:
             }
             if (c == QLatin1Char('@')) {
                 int j = i + 1;
-                while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('-'))) ++j;
+                while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('-')))
+                    ++j;
                 AddRun(out, i, j - i, attr("atrules"));
                 i = j;
                 state |= 0x40;
@@ -279,9 +310,11 @@ public:
                     }
                     if (IsNameChar(c)) {
                         int j = i;
-                        while (j < n && IsNameChar(line[j])) ++j;
+                        while (j < n && IsNameChar(line[j]))
+                            ++j;
                         const QString w = line.mid(i, j - i).toString().toLower();
-                        AddRun(out, i, j - i, m_props.contains(w) ? attr("property") : attr("undefinedproperty"));
+                        AddRun(out, i, j - i,
+                               m_props.contains(w) ? attr("property") : attr("undefinedproperty"));
                         i = j;
                         continue;
                     }
@@ -291,9 +324,11 @@ public:
                 }
                 if (c == QLatin1Char('!')) {
                     int j = i + 1;
-                    while (j < n && IsSpace(line[j])) ++j;
+                    while (j < n && IsSpace(line[j]))
+                        ++j;
                     int k = j;
-                    while (k < n && line[k].isLetter()) ++k;
+                    while (k < n && line[k].isLetter())
+                        ++k;
                     if (line.mid(j, k - j).compare(u"important", Qt::CaseInsensitive) == 0) {
                         AddRun(out, i, k - i, attr("important"));
                         i = k;
@@ -302,21 +337,26 @@ public:
                 }
                 if (c == QLatin1Char('#')) {
                     int j = i + 1;
-                    while (j < n && line[j].isLetterOrNumber()) ++j;
+                    while (j < n && line[j].isLetterOrNumber())
+                        ++j;
                     AddRun(out, i, j - i, attr("colorvalue"));
                     i = j;
                     continue;
                 }
-                if (c.isDigit() || ((c == QLatin1Char('.') || c == QLatin1Char('-')) && i + 1 < n && line[i + 1].isDigit())) {
+                if (c.isDigit() || ((c == QLatin1Char('.') || c == QLatin1Char('-')) && i + 1 < n &&
+                                    line[i + 1].isDigit())) {
                     int j = i + 1;
-                    while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('.') || line[j] == QLatin1Char('%'))) ++j;
+                    while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('.') ||
+                                     line[j] == QLatin1Char('%')))
+                        ++j;
                     AddRun(out, i, j - i, attr("number"));
                     i = j;
                     continue;
                 }
                 if (IsNameChar(c)) {
                     int j = i;
-                    while (j < n && IsNameChar(line[j])) ++j;
+                    while (j < n && IsNameChar(line[j]))
+                        ++j;
                     const bool url = line.mid(i, j - i).compare(u"url", Qt::CaseInsensitive) == 0 && j < n &&
                                      line[j] == QLatin1Char('(');
                     AddRun(out, i, j - i, attr("value"));
@@ -325,7 +365,8 @@ public:
                         AddRun(out, i, 1, attr("symbol"));
                         ++i;
                         int k = i;
-                        while (k < n && line[k] != QLatin1Char(')')) ++k;
+                        while (k < n && line[k] != QLatin1Char(')'))
+                            ++k;
                         AddRun(out, i, k - i, attr("text"));
                         i = k;
                     }
@@ -339,12 +380,14 @@ public:
             if (state & 0x40) {
                 if (c.isDigit()) {
                     int j = i;
-                    while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('.'))) ++j;
+                    while (j < n && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('.')))
+                        ++j;
                     AddRun(out, i, j - i, attr("number"));
                     i = j;
                 } else if (IsNameChar(c)) {
                     int j = i;
-                    while (j < n && IsNameChar(line[j])) ++j;
+                    while (j < n && IsNameChar(line[j]))
+                        ++j;
                     AddRun(out, i, j - i, attr("text"));
                     i = j;
                 } else {
@@ -360,7 +403,8 @@ public:
                     ++i;
                 } else if (IsNameChar(c)) {
                     int j = i;
-                    while (j < n && IsNameChar(line[j])) ++j;
+                    while (j < n && IsNameChar(line[j]))
+                        ++j;
                     AddRun(out, i, j - i, attr("attribute"));
                     i = j;
                 } else {
@@ -378,9 +422,10 @@ public:
             if (IsNameChar(c) || c == QLatin1Char('.') || c == QLatin1Char('#') || c == QLatin1Char(':') ||
                 c == QLatin1Char('*')) {
                 int j = i + 1;
-                while (j < n && (IsNameChar(line[j]) || line[j] == QLatin1Char('.') || line[j] == QLatin1Char('#') ||
-                                 line[j] == QLatin1Char(':') || line[j] == QLatin1Char('*') ||
-                                 line[j] == QLatin1Char('(') || line[j] == QLatin1Char(')')))
+                while (j < n &&
+                       (IsNameChar(line[j]) || line[j] == QLatin1Char('.') || line[j] == QLatin1Char('#') ||
+                        line[j] == QLatin1Char(':') || line[j] == QLatin1Char('*') ||
+                        line[j] == QLatin1Char('(') || line[j] == QLatin1Char(')')))
                     ++j;
                 AddRun(out, i, j - i, attr("reservedword"));
                 i = j;
@@ -425,21 +470,24 @@ public:
             return state;
         }
         int keyEnd = eq;
-        while (keyEnd > i && IsSpace(line[keyEnd - 1])) --keyEnd;
+        while (keyEnd > i && IsSpace(line[keyEnd - 1]))
+            --keyEnd;
         AddRun(out, i, keyEnd - i, attr("key"));
         AddRun(out, keyEnd, eq - keyEnd, attr("space"));
         AddRun(out, eq, 1, attr("symbol"));
         int v = SpaceRun(line, eq + 1, attr("space"), out);
         int vEnd = n;
-        while (vEnd > v && IsSpace(line[vEnd - 1])) --vEnd;
+        while (vEnd > v && IsSpace(line[vEnd - 1]))
+            --vEnd;
         const QStringView value = line.mid(v, vEnd - v);
         int a = attr("text");
         bool ok = false;
         (void)value.toDouble(&ok);
         if (ok && !value.isEmpty())
             a = attr("number");
-        else if (value.size() >= 2 && ((value.front() == QLatin1Char('"') && value.back() == QLatin1Char('"')) ||
-                                       (value.front() == QLatin1Char('\'') && value.back() == QLatin1Char('\''))))
+        else if (value.size() >= 2 &&
+                 ((value.front() == QLatin1Char('"') && value.back() == QLatin1Char('"')) ||
+                  (value.front() == QLatin1Char('\'') && value.back() == QLatin1Char('\''))))
             a = attr("string");
         AddRun(out, v, vEnd - v, a);
         AddRun(out, vEnd, n - vEnd, attr("space"));
@@ -452,7 +500,8 @@ private:
         while (i < n) {
             int j = i;
             const bool sp = IsSpace(line[i]);
-            while (j < n && IsSpace(line[j]) == sp) ++j;
+            while (j < n && IsSpace(line[j]) == sp)
+                ++j;
             AddRun(out, i, j - i, sp ? AttributeIndex(9, "space") : text);
             i = j;
         }
@@ -474,7 +523,8 @@ public:
             }
             if (c == QLatin1Char('"')) {
                 int j = i + 1;
-                while (j < n && line[j] != QLatin1Char('"')) j += line[j] == QLatin1Char('\\') ? 2 : 1;
+                while (j < n && line[j] != QLatin1Char('"'))
+                    j += line[j] == QLatin1Char('\\') ? 2 : 1;
                 j = std::min(j + 1, n);
                 const int k = SkipSpaces(line, j);
                 const bool isKey = k < n && line[k] == QLatin1Char(':');
@@ -484,7 +534,8 @@ public:
             }
             if (c.isDigit() || (c == QLatin1Char('-') && i + 1 < n && line[i + 1].isDigit())) {
                 int j = i + 1;
-                while (j < n && (line[j].isDigit() || line[j] == QLatin1Char('.') || line[j].toLower() == QLatin1Char('e') ||
+                while (j < n && (line[j].isDigit() || line[j] == QLatin1Char('.') ||
+                                 line[j].toLower() == QLatin1Char('e') ||
                                  ((line[j] == QLatin1Char('+') || line[j] == QLatin1Char('-')) &&
                                   line[j - 1].toLower() == QLatin1Char('e'))))
                     ++j;
@@ -494,7 +545,8 @@ public:
             }
             if (c.isLetter()) {
                 int j = i;
-                while (j < n && line[j].isLetterOrNumber()) ++j;
+                while (j < n && line[j].isLetterOrNumber())
+                    ++j;
                 const QStringView w = line.mid(i, j - i);
                 const bool reserved = w == u"true" || w == u"false" || w == u"null";
                 AddRun(out, i, j - i, reserved ? attr("reservedword") : attr("symbol"));
@@ -546,7 +598,8 @@ public:
             if (c == QLatin1Char('\\')) {
                 int j = i + 1;
                 if (j < n && line[j].isLetter()) {
-                    while (j < n && line[j].isLetter()) ++j;
+                    while (j < n && line[j].isLetter())
+                        ++j;
                 } else if (j < n) {
                     ++j;
                 }
@@ -607,15 +660,24 @@ const Tokenizer* TexTokenizer() {
 
 const Tokenizer* TokenizerFor(int lng) {
     switch (lng) {
-    case 3: return CobolTokenizer();
-    case 4: return CssTokenizer();
-    case 8: return HtmlTokenizer();
-    case 9: return IniTokenizer();
-    case 12: return JsonTokenizer();
-    case 17: return SqlTokenizer();
-    case 18: return TexTokenizer();
-    case 20: return XmlTokenizer();
-    default: return GenericTokenizerFor(lng);
+    case 3:
+        return CobolTokenizer();
+    case 4:
+        return CssTokenizer();
+    case 8:
+        return HtmlTokenizer();
+    case 9:
+        return IniTokenizer();
+    case 12:
+        return JsonTokenizer();
+    case 17:
+        return SqlTokenizer();
+    case 18:
+        return TexTokenizer();
+    case 20:
+        return XmlTokenizer();
+    default:
+        return GenericTokenizerFor(lng);
     }
 }
 

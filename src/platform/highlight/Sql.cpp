@@ -10,17 +10,21 @@ namespace Highlight {
 namespace {
 constexpr int kLng = 17;
 
-int A(const char* name) { return AttributeIndex(kLng, name); }
+int A(const char* name) {
+    return AttributeIndex(kLng, name);
+}
 
 QSet<QString> WordSet(const char* list) {
     QSet<QString> set;
-    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts)) set.insert(w);
+    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        set.insert(w);
     return set;
 }
 
 void Words(GenericSpec& s, const char* attr, const char* list) {
     const int a = A(attr);
-    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts)) s.words.insert(w, a);
+    for (const QString& w : QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        s.words.insert(w, a);
 }
 
 class SqlTokenizerImpl : public GenericTokenizer {
@@ -30,15 +34,17 @@ public:
 
     explicit SqlTokenizerImpl(GenericSpec spec)
         : GenericTokenizer(std::move(spec)),
-          m_console(WordSet("accept append break btitle clear column compute connect copy define describe desc "
-                            "disconnect execute exit host pause print prompt quit rem remark run set show spool "
-                            "start ttitle undefine variable whenever")) {}
+          m_console(
+              WordSet("accept append break btitle clear column compute connect copy define describe desc "
+                      "disconnect execute exit host pause print prompt quit rem remark run set show spool "
+                      "start ttitle undefine variable whenever")) {}
 
 protected:
     bool Special(QStringView line, int& i, int& state, std::vector<Run>& out) const override {
         if (i != SkipSpaces(line, 0) || !line[i].isLetter()) return false;
         int j = i;
-        while (j < line.size() && IsIdentPart(line[j])) ++j;
+        while (j < line.size() && IsIdentPart(line[j]))
+            ++j;
         const QString w = line.mid(i, j - i).toString().toLower();
         if (!m_console.contains(w)) return false;
         // "set" and "describe" and friends are console commands only as the first word of a line;
@@ -118,20 +124,26 @@ GenericSpec SqlSpec() {
     Words(s, "key",
           "add all alter and any as asc authorization backup between by cascade case check column commit "
           "constraint create cross current database default delete desc distinct drop else end escape exec "
-          "execute exists foreign from full grant group having identity if in index inner insert intersect into "
-          "is join key left like merge natural not null of off on or order outer over partition percent primary "
+          "execute exists foreign from full grant group having identity if in index inner insert intersect "
+          "into "
+          "is join key left like merge natural not null of off on or order outer over partition percent "
+          "primary "
           "procedure function references replace revoke right rollback rows savepoint schema select set some "
-          "table then to top trigger truncate union unique update use using values view when where with sequence "
+          "table then to top trigger truncate union unique update use using values view when where with "
+          "sequence "
           "limit offset returning");
-    Words(s, "plsql-reservedword",
-          "begin declare elsif loop exit while for return raise pragma cursor type record rowtype package body "
-          "open fetch close bulk collect forall is_open notfound found rowcount out nocopy");
+    Words(
+        s, "plsql-reservedword",
+        "begin declare elsif loop exit while for return raise pragma cursor type record rowtype package body "
+        "open fetch close bulk collect forall is_open notfound found rowcount out nocopy");
     Words(s, "datatype",
-          "bigint binary bit blob boolean char character clob date datetime dec decimal double float int integer "
+          "bigint binary bit blob boolean char character clob date datetime dec decimal double float int "
+          "integer "
           "interval long nchar nclob number numeric nvarchar nvarchar2 raw real rowid smallint text time "
           "timestamp tinyint varbinary varchar varchar2 xmltype pls_integer binary_integer");
     Words(s, "function",
-          "abs avg cast ceil coalesce concat count decode floor greatest instr least length lower ltrim max min "
+          "abs avg cast ceil coalesce concat count decode floor greatest instr least length lower ltrim max "
+          "min "
           "mod nvl nvl2 power replace round rtrim sign sqrt substr substring sum sysdate to_char to_date "
           "to_number trim trunc upper getdate now ifnull isnull row_number rank dense_rank");
     Words(s, "defaultpackages",

@@ -1,0 +1,235 @@
+// The pages the main window embeds: the section editor under the project
+// lists, the diagram library and the code snippet library.
+#include "editors/Editors.Props.h"
+#include "editors/Select.Lng.h"
+#include "foundation/Dialogs.h"
+#include "foundation/UDM.h"
+#include "main/Document.Builders.h"
+#include "main/Document.Generate.h"
+#include "main/Globals.h"
+#include "main/Section.Editor.h"
+#include "main/UMain.Code.h"
+#include "main/UMain.Diagram.h"
+#include "main/UMain.h"
+#include "platform/HtmlEd.h"
+#include "platform/diagram/Diagram.View.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolBar>
+
+void TFMain::buildEmbeddedPages() {
+    PickLanguage = [this] {
+        TFSelectLng dlg(this);
+        return runDialog(&dlg) == QDialog::Accepted;
+    };
+    AskSaveFile = [this](const QString& filter, const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, kMsgCaption, Opciones.pathCurPro + suggested, filter);
+    };
+    // ---- section editor ----
+    auto* se = new TSectionEditor;
+    m_sectionEditor = se;
+    SetSectionEditor(se);
+    ShowHtml = [se](const QString& html, bool editable) { se->showHtml(html, editable); };
+    ShowSection = [se](int id) { se->ShowSectionContent(id); };
+    SaveSection = [se] { se->SaveSection(); };
+    DiscardSection = [se] { se->discardChanges(); };
+    ApplyProjectStyles = [se](const QString&) { se->selectProject(CurProjectId); };
+    connect(se, &TSectionEditor::changed, this, [this] {
+        if (CurSectionId <= 0) return;
+        SetSectionChanged(true);
+        needMakePro = true;
+    });
+    connect(se, &TSectionEditor::saved, this, [this](bool, bool templateSaved) {
+        SetSectionChanged(false);
+        needHomeProject = true;
+        needMakePro = true;
+        if (templateSaved) needGenerateTemplate = true;
+    });
+    connect(se, &TSectionEditor::htmlReplaced, this, [this](int) { needMakePro = true; });
+    connect(se, &TSectionEditor::zoomChanged, this, [this](int) { ShowZoom(); });
+    RegisterAction(QStringLiteral("delHtml"), se->delHtmlAction());
+    // Character formatting and alignment of the editor; the keys act only in the editor.
+    struct Format {
+        const char *name, *command, *lngId;
+    };
+    const Format formats[] = {{"HtmlBold", "bold", "docBold"},
+                              {"HtmlItalic", "italic", "docItalic"},
+                              {"HtmlUnderline", "underline", "docUnderline"},
+                              {"HtmlAlignLeft", "justifyLeft", "docAlignLeft"},
+                              {"HtmlAlignCenter", "justifyCenter", "docAlignCenter"},
+                              {"HtmlAlignRight", "justifyRight", "docAlignRight"},
+                              {"HtmlAlignJustify", "justifyFull", "docAlignJustify"}};
+    se->toolBar()->addSeparator();
+    for (const auto& [name, command, lngId] : formats) {
+        auto* a = new QAction(DM->Lng(QLatin1String(lngId)), se);
+        a->setToolTip(DM->LngHint(QLatin1String(lngId)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const QString cmd = QString::fromLatin1(command);
+        connect(a, &QAction::triggered, this, [this, se, cmd] {
+            guarded([&] {
+                if (se->isReadOnly()) return;
+                se->editor()->execCommand(cmd);
+                se->MarkSectionChanged();
+            });
+        });
+        se->toolBar()->addAction(a);
+        se->addAction(a);
+        m_formatActions.append({a, QString::fromLatin1(lngId)});
+        RegisterAction(QString::fromLatin1(name), a);
+    }
+
+    // ---- the project document ----
+    GenerateProject = [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ProjectDoc::TCurrentDocument d;
+        try {
+            d = ProjectDoc::GenerateCurrentProject();
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        if (d.ok) needMakePro = false;
+        if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(d.html, false);
+    };
+    RenderDataTemplate = [this] {
+        needGenerateTemplate = false;
+        if (CurProjectId <= 0) return;
+        QList<int> ids;
+        {
+            SqlStatement st = DM->Db().prepare(
+                QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
+            st.bind(1, CurProjectId);
+            while (st.next()) ids << static_cast<int>(st.integer(0));
+        }
+        for (int id : ids)
+            DocBuild::StoreSectionHtml(DM->Db(), id,
+                                          DocBuild::TemplateSectionHtml(DM->Db(), id, Opciones.pathCurPro));
+        needMakePro = true;
+    };
+    SetPageCommand(paProjects, QStringLiteral("exportPdf"), [this] {
+        if (CurProjectId <= 0) return;
+        if (needMakePro && GenerateProject) GenerateProject();
+        const QString file = AskSaveFile ? AskSaveFile(QStringLiteral("PDF (*.pdf)"), fCurProject + QStringLiteral(".pdf"))
+                                         : QString();
+        if (file.isEmpty()) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Paged::Outcome out = ProjectDoc::WriteProjectPdf(DM->Db(), CurProjectId, file);
+        QApplication::restoreOverrideCursor();
+        if (!out.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(out));
+    });
+
+    // ---- diagram library ----
+    auto* dp = new TDiagramPage;
+    m_diagramPage = dp;
+    SetDiagramPage(dp);
+    dp->setPropertyDialog([this](bool edit, TDrawProps& props) {
+        TFDraw dlg(this);
+        dlg.Iniciar(edit);
+        if (runDialog(&dlg) != QDialog::Accepted) return false;
+        props.IdCate = dlg.IdCate();
+        props.ChangeCat = dlg.ChangeCat();
+        props.Titulo = dlg.EdTitulo->text();
+        props.Catego = dlg.cbCate->currentText().trimmed();
+        return true;
+    });
+    SaveDrawing = [dp] { dp->SaveDrawing(); };
+    DiscardDrawing = [dp] { dp->setChanged(false); };
+    connect(dp, &TDiagramPage::changedChanged, this, [this](bool on) { SetDrawChanged(on); });
+    connect(dp, &TDiagramPage::currentDiagramChanged, this, [this](int, const QString&) {
+        if (Opciones.panActiva == paDiagram) {
+            if (CurDrawId > 0) EnableItemActions();
+            else DisableItemActions();
+            UpdateStatusBar();
+        }
+    });
+    connect(dp, &TDiagramPage::zoomChanged, this, [this](int) { ShowZoom(); });
+    connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { needHomeDraw = true; });
+    connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
+        if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
+    });
+    // The window's item commands carry the keys; the page's own copies don't.
+    for (const char* own : {"navAdd", "navEdit", "navDel", "navImport", "navSave", "navPrint", "exportImage",
+                            "exportDGR", "navSettings"})
+        if (QAction* a = dp->action(QString::fromLatin1(own))) a->setShortcuts({});
+    const std::pair<const char*, const char*> diagramKeys[] = {{"DiagramDelete", "acDiaDelete"},
+                                                               {"DiagramCopy", "acDiaCopy"},
+                                                               {"DiagramCut", "acDiaCut"},
+                                                               {"DiagramPaste", "acDiaPaste"}};
+    for (const auto& [name, own] : diagramKeys)
+        if (QAction* a = dp->action(QString::fromLatin1(own))) RegisterAction(QString::fromLatin1(name), a);
+
+    SetPageCommand(paDiagram, QStringLiteral("navPrint"), [dp] { dp->PrintPreview(); });
+    SetPageCommand(paDiagram, QStringLiteral("navImport"), [dp] { dp->ImportDraw(); });
+    SetPageCommand(paDiagram, QStringLiteral("exportImage"), [dp] { dp->ExportImage(); });
+    SetPageCommand(paDiagram, QStringLiteral("exportDiagram"), [dp] { dp->ExportDgr(); });
+    SetPageCommand(paDiagram, QStringLiteral("confSettings"), [dp] { dp->EditSettings(); });
+
+    // ---- code snippets ----
+    auto* cp = new TCodePage;
+    m_codePage = cp;
+    SetCodePage(cp);
+    SaveCode = [cp] { cp->SaveCode(); };
+    DiscardCode = [cp] { cp->SetChanged(false); };
+    cp->CheckChangesCode = [this] { CheckChangesCode(); };
+    connect(cp, &TCodePage::changedStateChanged, this, [this](bool on) { SetCodeChanged(on); });
+    connect(cp, &TCodePage::homeListChanged, this, [this] { needHomeCode = true; });
+    connect(cp, &TCodePage::itemActionsEnabled, this, [this](bool on) {
+        if (Opciones.panActiva != paCode) return;
+        if (on) EnableItemActions();
+        else DisableItemActions();
+        UpdateStatusBar();
+    });
+    connect(cp, &TCodePage::statusText, this, [this](int panel, const QString& text) {
+        if (Opciones.panActiva == paCode && panel >= 0 && panel < 8) StatPanel[panel]->setText(text);
+    });
+    connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
+        if (Opciones.panActiva == paCode) setWindowTitle(caption);
+    });
+    SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->ImportCode(); });
+    if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        EditorFocus(m_sectionEditor && now && m_sectionEditor->isAncestorOf(now));
+    });
+
+    CurrentZoom = [this] {
+        if (Opciones.panActiva == paDiagram) return m_diagramPage->editor()->view()->zoom();
+        return m_sectionEditor->zoom();
+    };
+    ResetZoom = [this] {
+        if (Opciones.panActiva == paProjects) m_sectionEditor->setZoom(100);
+        else if (Opciones.panActiva == paDiagram) m_diagramPage->editor()->view()->setZoom(100);
+    };
+}
+
+void TFMain::EditorFocus(bool inEditor) {
+    if (inEditor == m_editorHasFocus) return;
+    m_editorHasFocus = inEditor;
+    if (!inEditor) {
+        for (const auto& [a, keys] : m_suspendedKeys)
+            if (a) a->setShortcuts(keys);
+        m_suspendedKeys.clear();
+        return;
+    }
+    // Keys of the editor's own commands win while it has the focus: the
+    // window's commands with the same keys give them up meanwhile.
+    QSet<QString> editorKeys;
+    for (QAction* a : m_sectionEditor->findChildren<QAction*>())
+        if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+            for (const QKeySequence& k : a->shortcuts()) editorKeys.insert(k.toString());
+    for (QAction* a : actions()) {
+        if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut) continue;
+        bool clash = false;
+        for (const QKeySequence& k : a->shortcuts()) clash = clash || editorKeys.contains(k.toString());
+        if (!clash) continue;
+        m_suspendedKeys.append({a, a->shortcuts()});
+        a->setShortcuts({});
+    }
+}

@@ -1,0 +1,500 @@
+// The whole-project document: assembly of a small project, heading numbers,
+// page numbers from the laid-out PDF, the purge of unused rows, regeneration
+// and the project PDF.
+#include "main/Document.Generate.h"
+#include "main/Globals.h"
+#include "support/TestEnv.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void Exec(const QString& sql) {
+    DM->Db().exec(sql);
+}
+
+QString Scalar(const QString& sql) {
+    return DM->Db().scalar(sql).toString();
+}
+
+const QString kCss =
+    QStringLiteral("body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}"
+                   ".page, .pagecount {display: inline;} .page:before {content: counter(page)} "
+                   ".pagecount:before {content: counter(pagecount)}");
+
+QString Figure(const QString& kind, int n, const QString& title, bool caption = true) {
+    const QString id = kind + QString::number(n);
+    return "<div class=\"divImg\"><img alt=\"" + title + "\" class=\"respImg\" id=\"" + id +
+           "\" src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"Fg" + id +
+           "\" style=\"font-weight:bold;\">Fig [n].</span>" +
+           (caption ? "<span id=\"Ti" + id + "\">" + title + "</span>" : QString()) + "</div></div>";
+}
+
+QString PlainTable(int n, const QString& title) {
+    return "<table id=\"Tbn" + QString::number(n) + "\" class=\"Tbn" + QString::number(n) +
+           "\" style=\"width: 50%\"><tr><td>&nbsp;</td></tr><tr class=\"TitleList\"><td colspan=\"1\"><span "
+           "style=\"font-weight:bold;\"id=\"lTb" +
+           QString::number(n) + "\">Table [n].</span><span id=\"tTb" + QString::number(n) + "\">" + title +
+           "</span></td></tr></table>";
+}
+
+// Project 1: a title page, contents, two normal sections with headings,
+// figures and a table, a landscape break, the two lists, a data template and
+// a section that is not printed.
+void MakeProject() {
+    Exec(
+        "INSERT INTO PROJECTS (IDPROJECT,NAME,AUTHOR,HEADER,FOOTER,HTML,CSS) VALUES (1,'Proyecto & Co','Ana',"
+        "'<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">[title] [author]</td><td "
+        "class=\"headPage\">[p]/[pt]</td></tr></table></header>','','old'," +
+        sqlQuote(kCss) + ")");
+    auto section = [](int id, int posit, int type, int state, int pageBreak, int printTitle,
+                      const QString& name, const QString& level, const QString& html) {
+        SqlStatement st =
+            DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,"
+                             "PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,HTML) VALUES (?,1,0,?,?,?,?,?,?,?,?)");
+        const QVariantList values{id, posit, type, state, pageBreak, printTitle, name, level, html};
+        for (int i = 0; i < values.size(); ++i)
+            st.bind(i + 1, values[i]);
+        st.run();
+    };
+    section(1, 1, 1, 1, 0, 0, "Portada", "h2", "<html><body><h1>Manual</h1><p>[#Version#]</p></body></html>");
+    section(2, 2, 9, 1, 1, 1, "Índice", "h2", "");
+    section(3, 3, 0, 1, 1, 1, "Alcance", "h2",
+            "<p>Texto [#version#]</p><h3 id=\"toc00001\">Objetivo</h3><p>x</p><h3 class=\"x\" "
+            "id=\"toc00002\">Límites</h3>" +
+                Figure("Img", 4, "Vista") + PlainTable(2, "Datos"));
+    section(4, 4, 0, 1, 2, 1, "Diseño", "h3",
+            "<h4 id=\"toc00003\">Detalle</h4>" + Figure("Img", 5, "Sin pie", false) +
+                Figure("Drw", 7, "Esquema"));
+    section(5, 5, 6, 1, 1, 1, "Figuras", "h2", "");
+    section(6, 6, 11, 1, 0, 1, "Tablas", "h2", "");
+    section(7, 7, 8, 1, 0, 1, "Plantilla", "h2", Figure("Img", 6, "Plantilla"));
+    section(8, 8, 0, 0, 1, 1, "Borrador", "h2", "<h2 id=\"toc00009\">No sale</h2>");
+    Exec("INSERT INTO REPLACETAG (IDREPLACETAG,IDPROJECT,TIPO,TAG,VALUE) VALUES (1,1,1,'version','1.2 "
+         "<beta>'),"
+         "(2,2,1,'version','otro proyecto')");
+    Exec("INSERT INTO REPSECTION (IDSECTION,IDREPLACETAG) VALUES (1,1)");
+}
+
+QString Settings(bool sec, bool head) {
+    return QString(R"({"doc":{"autoNumbersSec":%1,"autoNumbersHead":%2}})")
+        .arg(sec ? "true" : "false", head ? "true" : "false");
+}
+
+const char* kSetPro = R"({"symFigure":"Fig.","symTable":"Tabla "})";
+
+QString TocRow(const QString& cls, const QString& id, const QString& title) {
+    return "<tr><td><a class=\"" + cls + "\" href=\"#" + id + "\">" + title +
+           "</a></td><td class=\"tbTocPage TOCPage\">[" + id + "]</td></tr>";
+}
+
+const QString kList = "<table class=\"tbToc\" cellspacing=\"0\" cellpadding=\"0\"><tbody>";
+const QString kBreakP =
+    "<div style=\"display: block;page-break-after: always\" orientation=\"portrait\"></div>";
+const QString kBreakL =
+    "<div style=\"display: block;page-break-after: always\" orientation=\"landscape\"></div>";
+
+} // namespace
+
+class TstDocumentGenerate : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void numberHeading_data();
+    void numberHeading();
+    void assembly_data();
+    void assembly();
+    void manySectionsKeepDocumentOrder();
+    void titleNumbersAgreeWithContents();
+    void noProject();
+    void projectWithoutPrintedSections();
+    void pageNumbersMatchThePdf();
+    void failedLayoutKeepsStoredDocument();
+    void purge();
+    void regenerateRebuildsEverySection();
+    void projectPdf();
+    void currentProjectCommands();
+
+private:
+    std::unique_ptr<TestEnv> env;
+};
+
+void TstDocumentGenerate::init() {
+    env = std::make_unique<TestEnv>();
+    QVERIFY(env->startDataModule());
+}
+
+void TstDocumentGenerate::cleanup() {
+    env.reset();
+}
+
+void TstDocumentGenerate::numberHeading_data() {
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QStringList>("steps"); // level, "+" to increment
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("top h2") << "h2" << QStringList{"h2+", "h3+", "h3+", "h4+", "h5+", "h2+", "h3+", "h3"}
+                            << QStringList{"1", "1.1", "1.2", "1.2.1", "1.2.1.1", "2", "2.1", "2.1"};
+    QTest::newRow("top h3") << "h3" << QStringList{"h3+", "h4+", "h2+", "h3+", "h5+"}
+                            << QStringList{"1", "1.1", "", "1", "1.0.1"};
+    QTest::newRow("top h5") << "h5" << QStringList{"h5+", "h5+", "h4+", "h5"}
+                            << QStringList{"1", "2", "", "0"};
+    QTest::newRow("not a heading") << "h2" << QStringList{"h1+", "p+", "h2"} << QStringList{"", "", "0"};
+}
+
+void TstDocumentGenerate::numberHeading() {
+    QFETCH(QString, top);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    ProjectDoc::THeadingNumbers n(top);
+    QStringList got;
+    for (const QString& s : steps)
+        got << n.NumberHeading(s.left(s.size() - (s.endsWith('+') ? 1 : 0)), s.endsWith('+'));
+    QCOMPARE(got, expected);
+}
+
+void TstDocumentGenerate::assembly_data() {
+    QTest::addColumn<bool>("autoSec");
+    QTest::addColumn<bool>("autoHead");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("tocIds");
+
+    const QString figure4 =
+        "<div class=\"divImg\"><img alt=\"Vista\" class=\"respImg\" id=\"Img4\" "
+        "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgImg4\" "
+        "style=\"font-weight:bold;\">Fig.1 </span><span id=\"TiImg4\">Vista</span></div></div>";
+    const QString table2 =
+        "<table id=\"Tbn2\" class=\"Tbn2\" style=\"width: 50%\"><tr><td>&nbsp;</td></tr><tr "
+        "class=\"TitleList\"><td colspan=\"1\"><span style=\"font-weight:bold;\"id=\"lTb2\">Tabla 1 "
+        "</span><span id=\"tTb2\">Datos</span></td></tr></table>";
+    const QString section4 =
+        "<div class=\"divImg\"><img alt=\"Sin pie\" class=\"respImg\" id=\"Img5\" "
+        "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgImg5\" "
+        "style=\"font-weight:bold;\">Fig.2 </span></div></div>"
+        "<div class=\"divImg\"><img alt=\"Esquema\" class=\"respImg\" id=\"Drw7\" "
+        "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgDrw7\" "
+        "style=\"font-weight:bold;\">Fig.3 </span><span id=\"TiDrw7\">Esquema</span></div></div>";
+    const QString figureList = kList + TocRow("TOCImages", "Img4", "1. Vista") +
+                               TocRow("TOCImages", "Drw7", "3. Esquema") + "</tbody></table>";
+    const QString tableList = kList + TocRow("TOCTables", "Tbn2", "1. Datos") + "</tbody></table>";
+    const QString header =
+        "<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">Proyecto &amp; Co Ana"
+        "</td><td class=\"headPage\"><span class=\"page\"></span>/<span class=\"pagecount\"></span>"
+        "</td></tr></table></header>";
+    const QString start = "<html><body><h1>Manual</h1><p>1.2 &lt;beta&gt;</p>";
+    const QStringList ids{"TIT3", "toc00001", "toc00002", "TIT4", "toc00003", "TIT7"};
+
+    {
+        const QString toc = kList + TocRow("tbTocTitle TOCh2", "TIT3", "2.Alcance") +
+                            TocRow("tbTocTitle TOCh3", "toc00001", "2.1 Objetivo") +
+                            TocRow("tbTocTitle TOCh3", "toc00002", "2.2 Límites") +
+                            TocRow("tbTocTitle TOCh3", "TIT4", "2.3.Diseño") +
+                            TocRow("tbTocTitle TOCh4", "toc00003", "2.3.1 Detalle") +
+                            TocRow("tbTocTitle TOCh2", "TIT7", "5.Plantilla") + "</tbody></table>";
+        QTest::newRow("numbered titles and headings")
+            << true << true
+            << start + kBreakP + "<h2 id=\"TIT2\">1.Índice</h2>" + toc + kBreakP +
+                   "<h2 id=\"TIT3\">2.Alcance</h2><p>Texto [#version#]</p><h3 id=\"toc00001\">2.1 "
+                   "Objetivo</h3>"
+                   "<p>x</p><h3 class=\"x\" id=\"toc00002\">2.2 Límites</h3>" +
+                   figure4 + table2 + kBreakL +
+                   "<h3 id=\"TIT4\">2.3.Diseño</h3><h4 id=\"toc00003\">2.3.1 Detalle</h4>" + section4 +
+                   kBreakP + "<h2 id=\"TIT5\">3.Figuras</h2>" + figureList + "<h2 id=\"TIT6\">4.Tablas</h2>" +
+                   tableList + "<h2 id=\"TIT7\">5.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+            << ids;
+    }
+    {
+        const QString toc = kList + TocRow("tbTocTitle TOCh2", "TIT3", "Alcance") +
+                            TocRow("tbTocTitle TOCh3", "toc00001", "Objetivo") +
+                            TocRow("tbTocTitle TOCh3", "toc00002", "Límites") +
+                            TocRow("tbTocTitle TOCh3", "TIT4", "Diseño") +
+                            TocRow("tbTocTitle TOCh4", "toc00003", "Detalle") +
+                            TocRow("tbTocTitle TOCh2", "TIT7", "Plantilla") + "</tbody></table>";
+        QTest::newRow("no numbers")
+            << false << false
+            << start + kBreakP + "<h2 id=\"TIT2\">Índice</h2>" + toc + kBreakP +
+                   "<h2 id=\"TIT3\">Alcance</h2><p>Texto [#version#]</p><h3 id=\"toc00001\">Objetivo</h3>"
+                   "<p>x</p><h3 class=\"x\" id=\"toc00002\">Límites</h3>" +
+                   figure4 + table2 + kBreakL +
+                   "<h3 id=\"TIT4\">Diseño</h3><h4 id=\"toc00003\">Detalle</h4>" + section4 + kBreakP +
+                   "<h2 id=\"TIT5\">Figuras</h2>" + figureList + "<h2 id=\"TIT6\">Tablas</h2>" + tableList +
+                   "<h2 id=\"TIT7\">Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+            << ids;
+    }
+}
+
+void TstDocumentGenerate::assembly() {
+    QFETCH(bool, autoSec);
+    QFETCH(bool, autoHead);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, tocIds);
+    MakeProject();
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(
+        DM->Db(), 1, Json::parseObject(Settings(autoSec, autoHead)), Json::parseObject(kSetPro));
+    QCOMPARE(a.html, expected);
+    QCOMPARE(a.tocIds, tocIds);
+    QCOMPARE(a.figureIds, QStringList({"Img4", "Drw7"}));
+    QCOMPARE(a.tableIds, QStringList({"Tbn2"}));
+    QVERIFY(a.hasLists);
+}
+
+void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
+    // Enough sections that they are worked on in parallel; numbers and rows
+    // must still follow the document order.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (2,'Grande')");
+    Exec("INSERT INTO REPLACETAG (IDREPLACETAG,IDPROJECT,TIPO,TAG,VALUE) VALUES (5,2,1,'v','7')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE) "
+         "VALUES "
+         "(1000,2,0,0,9,1,0,'c','h2'),(1001,2,0,999,6,1,0,'f','h2')");
+    const int count = 60;
+    QStringList expectedFigures, expectedToc;
+    for (int i = 1; i <= count; ++i) {
+        // Section ids run backwards, positions forwards.
+        const int id = 500 - i;
+        SqlStatement st =
+            DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,"
+                             "PRINTTITLE,NAME,HEADSTYLE,HTML) VALUES (?,2,0,?,0,1,1,?,'h2',?)");
+        st.bind(1, id);
+        st.bind(2, i);
+        st.bind(3, QString("S%1").arg(i));
+        st.bind(4, QString("<h3 id=\"toc%1\">H</h3><p>[#V#]</p>").arg(i, 5, 10, QChar('0')) +
+                       Figure("Img", id, QString("T%1").arg(i)));
+        st.run();
+        Exec(QString("INSERT INTO REPSECTION (IDSECTION,IDREPLACETAG) VALUES (%1,5)").arg(id));
+        expectedFigures << QString("Img%1").arg(id);
+        expectedToc << QString("TIT%1").arg(id) << QString("toc%1").arg(i, 5, 10, QChar('0'));
+    }
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 2, Json::parseObject(Settings(true, true)),
+                                                         Json::parseObject(kSetPro));
+    QCOMPARE(a.figureIds, expectedFigures);
+    QCOMPARE(a.tocIds, expectedToc);
+    qsizetype at = 0;
+    for (int i = 1; i <= count; ++i) {
+        const QString part = QString("<h2 id=\"TIT%1\">%2.S%2</h2><h3 id=\"toc%3\">%2.1 H</h3><p>7</p>")
+                                 .arg(500 - i)
+                                 .arg(i)
+                                 .arg(i, 5, 10, QChar('0'));
+        at = a.html.indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(part));
+        const QString label = QString("style=\"font-weight:bold;\">Fig.%1 </span>").arg(i);
+        at = a.html.indexOf(label, at);
+        QVERIFY2(at >= 0, qPrintable(label));
+        const QString row = QString("href=\"#Img%1\">%2. T%2</a>").arg(500 - i).arg(i);
+        QVERIFY2(a.html.contains(row), qPrintable(row));
+    }
+}
+
+void TstDocumentGenerate::titleNumbersAgreeWithContents() {
+    // A title section with a printed title, and a section whose own headings
+    // are of its title's level.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (7,'T')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (1,7,0,1,9,1,0,0,'C','h2',''),(2,7,0,2,1,1,0,1,'Portada','h2','<p>P</p>'),"
+         "(3,7,0,3,0,1,0,1,'A','h2','<h2 id=\"toc00001\">Sub</h2><h3 id=\"toc00002\">Hoja</h3>')");
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 7, Json::parseObject(Settings(true, true)),
+                                                         Json::parseObject(kSetPro));
+    const QString toc = kList +
+                        "<tr><td><a class=\"tbTocTitle TOCh2\" href=\"#TIT2\">1.Portada</a></td><td "
+                        "class=\"tbTocPage TOCPage\"></td></tr>" +
+                        TocRow("tbTocTitle TOCh2", "TIT3", "2.A") +
+                        TocRow("tbTocTitle TOCh2", "toc00001", "3 Sub") +
+                        TocRow("tbTocTitle TOCh3", "toc00002", "3.1 Hoja") + "</tbody></table>";
+    QCOMPARE(a.html, "<html><body>" + toc +
+                         "<p>P</p><h2 id=\"TIT3\">2.A</h2><h2 id=\"toc00001\">3 Sub</h2>"
+                         "<h3 id=\"toc00002\">3.1 Hoja</h3>");
+    QCOMPARE(a.tocIds, QStringList({"TIT3", "toc00001", "toc00002"}));
+}
+
+void TstDocumentGenerate::noProject() {
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 0, JsonValue::object(), JsonValue::object());
+    QCOMPARE(g.html, QString("<p>&nbsp;</p>"));
+    QVERIFY(!g.stored);
+}
+
+void TstDocumentGenerate::projectWithoutPrintedSections() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,AUTHOR,HEADER,FOOTER,HTML) VALUES "
+         "(3,'P','A','<header>[title]</header>',"
+         "'<footer>[author] [p]</footer>','old')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML,PRINTTITLE) VALUES "
+         "(1,3,0,0,'x','<p>x</p>',1)");
+    // No list section: no layout is needed and the document is stored at once.
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 3, Json::parseObject(Settings(true, true)), JsonValue::object(), broken);
+    QVERIFY(g.paged.ok());
+    QVERIFY(g.stored);
+    const QString expected = "<html><body><header>P</header><footer>A <span class=\"page\"></span></footer>";
+    QCOMPARE(g.html, expected);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 3"), expected);
+}
+
+void TstDocumentGenerate::pageNumbersMatchThePdf() {
+    MakeProject();
+    // Enough text that the sections run over several pages.
+    QString filler;
+    for (int i = 0; i < 40; ++i)
+        filler += "<p>Texto de relleno para que el apartado ocupe más de una página del documento.</p>";
+    Exec("UPDATE SECTIONS SET HTML = HTML || " + sqlQuote(filler) + " WHERE IDSECTION IN (3,4)");
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro));
+    QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
+    QVERIFY(g.stored);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), g.html);
+
+    QByteArray pdf;
+    QVERIFY(Paged::RenderPdf(g.html, kCss, pdf).ok());
+    static const QRegularExpression cell(
+        "href=\"#(\\w+)\">[^<]*</a></td><td class=\"tbTocPage TOCPage\">(\\d+)</td>");
+    QHash<QString, int> written;
+    for (auto it = cell.globalMatch(g.html); it.hasNext();) {
+        const auto m = it.next();
+        written.insert(m.captured(1), m.captured(2).toInt());
+    }
+    const QStringList ids{"TIT3", "toc00001", "toc00002", "TIT4", "toc00003", "TIT7", "Img4", "Drw7", "Tbn2"};
+    QHash<QString, int> found;
+    QVERIFY(Paged::FirstPages(pdf, ids, found));
+    for (const QString& id : ids) {
+        QVERIFY2(written.contains(id), qPrintable(id));
+        QCOMPARE(written.value(id), found.value(id));
+    }
+    QVERIFY(found.value("TIT4") > found.value("TIT3"));
+    QVERIFY(found.value("TIT7") > found.value("TIT4"));
+    QVERIFY(!g.html.contains("[TIT3]"));
+}
+
+void TstDocumentGenerate::failedLayoutKeepsStoredDocument() {
+    MakeProject();
+    Exec("INSERT INTO FIGURES (IDFIGURE,IDPROJECT,IDDRAW) VALUES (99,1,0)"); // unused: would be purged
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+    QCOMPARE(g.paged.failure, Paged::Failure::EngineMissing);
+    QVERIFY(!g.stored);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM FIGURES WHERE IDFIGURE = 99"), QString("1"));
+    const QString text = ProjectDoc::PagedFailureText(g.paged);
+    QVERIFY(text.contains("WeasyPrint"));
+    QVERIFY(text.contains("/nonexistent/engine"));
+}
+
+void TstDocumentGenerate::purge() {
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,HTML,TEMPLATE) VALUES "
+         "(1,1,0,1,'<img id=\"Img1\"><img id=\"Img12\"><table id=\"Tbn3\"></table><img id=\"Uml4\">',''),"
+         "(2,1,8,1,'','<img id=\"Img20\"><table id=\"Tbd5\"></table>'),(3,2,0,1,'<img id=\"Img30\">','')");
+    Exec("INSERT INTO FIGURES (IDFIGURE,IDPROJECT,IDDRAW) VALUES (1,1,0),(2,1,0),(12,1,0),(20,1,0),(21,1,0),"
+         "(30,2,0),(31,1,6),(32,1,7),(40,2,0)");
+    Exec("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECDATA) VALUES "
+         "(3,1,0),(4,1,0),(5,1,2),(6,1,2),(7,1,-1)");
+    Exec("INSERT INTO CODEPRO (IDCODEPRO,IDPROJECT,TIPO) VALUES (4,1,2),(8,1,2),(9,1,1)");
+    // The document passed in counts as well (Drw6 only there).
+    const int deleted = ProjectDoc::PurgeOrphans(DM->Db(), 1, "<html><body><img id=\"Drw6\"/>");
+    auto ids = [](const QString& sql) {
+        QStringList out;
+        SqlStatement st = DM->Db().prepare(sql);
+        while (st.next())
+            out << st.text(0);
+        return out;
+    };
+    QCOMPARE(ids("SELECT IDFIGURE FROM FIGURES ORDER BY IDFIGURE"),
+             QStringList({"1", "12", "20", "30", "31", "40"})); // 30 and 40: other project's rows stay
+    QCOMPARE(ids("SELECT IDTABLEDATA FROM TABLEDATA ORDER BY IDTABLEDATA"), QStringList({"3", "5"}));
+    QCOMPARE(ids("SELECT IDCODEPRO FROM CODEPRO ORDER BY IDCODEPRO"), QStringList({"4", "9"}));
+    QCOMPARE(deleted, 3 + 3 + 1);
+    // A project without section rows purges nothing.
+    Exec("INSERT INTO FIGURES (IDFIGURE,IDPROJECT,IDDRAW) VALUES (50,5,0)");
+    QCOMPARE(ProjectDoc::PurgeOrphans(DM->Db(), 5, ""), 0);
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM FIGURES WHERE IDFIGURE = 50"), QString("1"));
+    QVERIFY(ProjectDoc::HtmlHasId("Img12", "<img id=\"Img12\">"));
+    QVERIFY(!ProjectDoc::HtmlHasId("Img1", "<img id=\"Img12\">"));
+    QVERIFY(!ProjectDoc::HtmlHasId("img12", "<img id=\"Img12\">"));
+}
+
+void TstDocumentGenerate::regenerateRebuildsEverySection() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (4,'R','old')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML,DATA,PRINTTITLE,HEADSTYLE) "
+         "VALUES "
+         "(1,4,0,1,10,0,'Glosario','viejo','',1,'h2'),(2,4,0,2,5,1,'Plan','viejo','{\"width\":30}',0,'h2'),"
+         "(3,4,0,3,7,1,'Biblio','viejo','[1]',0,'h2')");
+    Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
+    const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
+        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(),
+        [](const QString& data) { return "<ol id=\"lista\" class=\"olBiblio\">" + data + "</ol>"; });
+    QVERIFY(g.stored);
+    // The section that is not printed is rebuilt too.
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"),
+             QString("<p class=\"Glossary\" id=\"GLO1\"><b>SQL. </b>Lenguaje</p>"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"),
+             QString("<img class=\"centImg\" src=\"/p/gantt_00002.svg\" width=\"30%\">"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 3"),
+             QString("<ol id=\"lista\" class=\"olBiblio\">[1]</ol>"));
+    QCOMPARE(g.html, QString("<html><body><img class=\"centImg\" src=\"/p/gantt_00002.svg\" width=\"30%\">"
+                             "<ol id=\"lista\" class=\"olBiblio\">[1]</ol>"));
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
+}
+
+void TstDocumentGenerate::projectPdf() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML,CSS) VALUES (6,'P','<html><body><h2 "
+         "id=\"TIT1\">Hola</h2>'," +
+         sqlQuote(kCss) + ")");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.pdf");
+    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 6, file).ok());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QHash<QString, int> pages;
+    QVERIFY(Paged::FirstPages(pdf, {"TIT1"}, pages));
+    QCOMPARE(pages.value("TIT1"), 1);
+}
+
+void TstDocumentGenerate::currentProjectCommands() {
+    MakeProject();
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML) VALUES (20,1,10,0,'G','viejo')");
+    Opciones.setCurPro = Json::parseObject(Settings(true, true));
+    Opciones.setPro = Json::parseObject(kSetPro);
+    CurProjectId = 1;
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    {
+        // A failing layout: the box tells why, the stored document is what is shown.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "WeasyPrint");
+        fChangeHeadFoot = true;
+        const ProjectDoc::TCurrentDocument d = ProjectDoc::GenerateCurrentProject(broken);
+        QVERIFY(!d.ok);
+        QCOMPARE(d.html, QString("old"));
+        QVERIFY(fChangeHeadFoot);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+    }
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Selecciona antes el proyecto que quieres regenerar.");
+        QVERIFY(!ProjectDoc::RegenerateCommand(2));
+        QVERIFY(boxes.failures().isEmpty() && boxes.allConsumed());
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
+        // Unsaved edits not settled: nothing runs and nothing is shown.
+        QVERIFY(!ProjectDoc::RegenerateCommand(1, [] { return false; }));
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
+    }
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+        QVERIFY(ProjectDoc::RegenerateCommand(1, [] { return true; }));
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
+        QVERIFY(!fChangeHeadFoot);
+        QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
+                    .startsWith("<html><body><h1>Manual</h1>"));
+    }
+    CurProjectId = 0;
+}
+
+QTEST_GUILESS_MAIN(TstDocumentGenerate)
+#include "tst_document_generate.moc"
