@@ -270,6 +270,10 @@ void TDiagramPage::LoadCaptions() {
 // ---------------------------------------------------------------- list
 
 void TDiagramPage::FillDrawCategories() {
+    guard([&] { doFillDrawCategories(); });
+}
+
+void TDiagramPage::doFillDrawCategories() {
     if (!DM) return;
     m_fFillFiltro = true;
     const int keep = cbFiltCatDraw->currentData().toInt();
@@ -283,6 +287,10 @@ void TDiagramPage::FillDrawCategories() {
 }
 
 void TDiagramPage::SearchDraws() {
+    guard([&] { doSearchDraws(); });
+}
+
+void TDiagramPage::doSearchDraws() {
     const QString text = EdSearchDraw->text();
     LoadDraws(text, text.isEmpty() ? 0 : 1, cbFiltCatDraw->currentData().toInt());
 }
@@ -326,6 +334,10 @@ void TDiagramPage::sortList() {
 }
 
 void TDiagramPage::LoadDraws(const QString& text, int mode, int idCat) {
+    guard([&] { doLoadDraws(text, mode, idCat); });
+}
+
+void TDiagramPage::doLoadDraws(const QString& text, int mode, int idCat) {
     if (!DM) return;
     if (cbFiltCatDraw->count() == 0) FillDrawCategories();
     fillList(TDrawData::List(DM->Db(), text, mode, idCat));
@@ -370,7 +382,14 @@ void TDiagramPage::clearEditor() {
 
 void TDiagramPage::openDiagram(int id) {
     if (id == CurDrawId) return;
-    CheckChangesDrawing();
+    if (!CheckChangesDrawing()) {
+        // The edits could not be saved: the current diagram stays.
+        const QSignalBlocker b(VSTD);
+        for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
+            if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == CurDrawId)
+                VSTD->setCurrentItem(VSTD->topLevelItem(i));
+        return;
+    }
     m_cambioDraw = true;
     CurDrawId = id;
     bool foreign = false;
@@ -401,36 +420,39 @@ bool TDiagramPage::CheckChangesDrawing(bool closing) {
     if (closing) {
         const int r = TDialogs::ShowQuestionCancel(kMsgCaption, lng("infChangesDrawing"));
         if (r == 2) return false;
-        if (r == 6)
-            SaveDrawing();
-        else
-            setChanged(false);
+        if (r == 6) return SaveDrawing();
+        setChanged(false);
         return true;
     }
-    if (TDialogs::ShowQuestion(kMsgCaption, lng("infChangesDrawing")))
-        SaveDrawing();
-    else
-        setChanged(false);
+    if (TDialogs::ShowQuestion(kMsgCaption, lng("infChangesDrawing"))) return SaveDrawing();
+    setChanged(false);
     return true;
 }
 
-void TDiagramPage::SaveDrawing() {
-    if (CurDrawId <= 0 || !DM) return;
+bool TDiagramPage::SaveDrawing() {
+    if (CurDrawId <= 0 || !DM) return true;
     m_editor->view()->commitTextEdit();
     // A diagram that could not be read is never written back.
     if (diagram()->readOnly()) {
         setChanged(false);
-        return;
+        return true;
     }
-    TDrawData::SaveDrawing(DM->Db(), CurDrawId, diagram()->save());
+    try {
+        TDrawData::SaveDrawing(DM->Db(), CurDrawId, diagram()->save());
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        return false; // the edits stay, and so does the question about them
+    }
     if (m_linkedDrawToProject && CurSectionId > 0) {
-        const auto figure = TDrawData::FigureName(DM->Db(), CurDrawId, CurSectionId);
-        m_linkedDrawToProject = figure.has_value();
-        if (figure) {
-            const QString file = Opciones.pathCurPro + *figure;
-            AdjustDiagramPng(*diagram(), file);
-            emit sectionFigureRefreshed(file);
-        }
+        guard([this] {
+            const auto figure = TDrawData::FigureName(DM->Db(), CurDrawId, CurSectionId);
+            m_linkedDrawToProject = figure.has_value();
+            if (figure) {
+                const QString file = Opciones.pathCurPro + *figure;
+                AdjustDiagramPng(*diagram(), file);
+                emit sectionFigureRefreshed(file);
+            }
+        });
     }
     for (TTData& r : m_rows)
         if (r.Id == CurDrawId) r.Fecha = Clock::nowDays();
@@ -438,11 +460,15 @@ void TDiagramPage::SaveDrawing() {
         it->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), Clock::nowDays()));
     emit homeNeedsRefresh();
     setChanged(false);
+    return true;
 }
 
 void TDiagramPage::AddDraw() {
-    if (!DM) return;
-    CheckChangesDrawing();
+    guard([&] { doAddDraw(); });
+}
+
+void TDiagramPage::doAddDraw() {
+    if (!DM || !CheckChangesDrawing()) return;
     TDrawProps p;
     if (!m_propertyDialog || !m_propertyDialog(false, p)) return;
     const int id = TDrawData::Append(DM->Db(), p.IdCate, p.Titulo);
@@ -468,6 +494,10 @@ void TDiagramPage::AddDraw() {
 }
 
 void TDiagramPage::EditDraw() {
+    guard([&] { doEditDraw(); });
+}
+
+void TDiagramPage::doEditDraw() {
     QTreeWidgetItem* cur = VSTD->currentItem();
     if (!cur || !DM) return;
     const int id = cur->data(0, kIdRole).toInt();
@@ -498,6 +528,10 @@ void TDiagramPage::EditDraw() {
 }
 
 void TDiagramPage::DeleteDraw() {
+    guard([&] { doDeleteDraw(); });
+}
+
+void TDiagramPage::doDeleteDraw() {
     QTreeWidgetItem* cur = VSTD->currentItem();
     if (!cur || !DM) return;
     if (!TDialogs::ShowQuestion(kMsgCaption, lng("queRemoveDiagram"))) return;
@@ -531,6 +565,10 @@ void TDiagramPage::DeleteDraw() {
 }
 
 void TDiagramPage::ImportDraw(const QString& fileIn) {
+    guard([&] { doImportDraw(fileIn); });
+}
+
+void TDiagramPage::doImportDraw(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     if (diagram()->controlCount() >= 3 && !TDialogs::ShowQuestion(kMsgCaption, lng("infReplaceDraw"))) return;
     QDir().mkpath(Opciones.pathDrawSamples);
@@ -552,6 +590,10 @@ void TDiagramPage::ImportDraw(const QString& fileIn) {
 }
 
 void TDiagramPage::ExportImage(const QString& fileIn) {
+    guard([&] { doExportImage(fileIn); });
+}
+
+void TDiagramPage::doExportImage(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QString file =
         fileIn.isEmpty()
@@ -566,6 +608,10 @@ void TDiagramPage::ExportImage(const QString& fileIn) {
 }
 
 void TDiagramPage::ExportDgr(const QString& fileIn) {
+    guard([&] { doExportDgr(fileIn); });
+}
+
+void TDiagramPage::doExportDgr(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
@@ -581,6 +627,10 @@ void TDiagramPage::ExportDgr(const QString& fileIn) {
 }
 
 void TDiagramPage::PrintPreview() {
+    guard([&] { doPrintPreview(); });
+}
+
+void TDiagramPage::doPrintPreview() {
     if (CurDrawId <= 0) return;
     TfmDiagramPreviewM preview(this);
     preview.SetDiagram(diagram());
@@ -588,6 +638,10 @@ void TDiagramPage::PrintPreview() {
 }
 
 void TDiagramPage::EditSettings() {
+    guard([&] { doEditSettings(); });
+}
+
+void TDiagramPage::doEditSettings() {
     if (CurDrawId <= 0 || diagram()->readOnly()) return;
     TFSetDraw dlg(this);
     dlg.Iniciar(diagram()->settings());
@@ -598,6 +652,10 @@ void TDiagramPage::EditSettings() {
 }
 
 void TDiagramPage::OpenLinkedDiagram(const QString& text) {
+    guard([&] { doOpenLinkedDiagram(text); });
+}
+
+void TDiagramPage::doOpenLinkedDiagram(const QString& text) {
     bool ok = false;
     const int id = text.trimmed().toInt(&ok);
     if (!ok) return;

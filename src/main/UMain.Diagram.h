@@ -54,13 +54,15 @@ public:
     void DeleteDraw();
     // Replaces the diagram by a ".dgr" file (asks for one when file is empty).
     void ImportDraw(const QString& file = {});
-    void SaveDrawing();
+    // Stores the diagram; false (with the reason shown) when it could not be stored.
+    bool SaveDrawing();
     // Unsaved-change question; false when the user cancelled (only while closing).
     bool CheckChangesDrawing(bool closing = false);
     void OpenLinkedDiagram(const QString& text);
     void ExportImage(const QString& file = {});
     void ExportDgr(const QString& file = {});
     void PrintPreview();
+    // Commands show their failures in an error box; they never throw.
     // The editor settings dialog; enables saving when accepted.
     void EditSettings();
 
@@ -95,6 +97,19 @@ signals:
     void linkImageRequested();                        // a section waits for this diagram
 
 private:
+    // The commands; the public ones above show any failure in an error box.
+    void doLoadDraws(const QString& text, int mode, int idCat);
+    void doFillDrawCategories();
+    void doSearchDraws();
+    void doAddDraw();
+    void doEditDraw();
+    void doDeleteDraw();
+    void doImportDraw(const QString& file);
+    void doExportImage(const QString& file);
+    void doExportDgr(const QString& file);
+    void doPrintPreview();
+    void doEditSettings();
+    void doOpenLinkedDiagram(const QString& text);
     void buildLayout();
     void buildEditorBar();
     void buildLeftPanel();

@@ -194,6 +194,30 @@ private slots:
         QVERIFY(boxes.allConsumed());
     }
 
+    void aRefusedSaveKeepsTheEdits() {
+        const int a = addDraw("A", 45000);
+        addDraw("B", 45001);
+        TDiagramPage page;
+        page.LoadDraws({}, 0, -1);
+        page.diagram()->insertBlock("TRectangleBlock", {10, 10});
+        DM->Db().exec(
+            "CREATE TRIGGER keep BEFORE UPDATE ON DRAWS BEGIN SELECT RAISE(ABORT, 'solo lectura'); END");
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "solo lectura");
+        QVERIFY(!page.SaveDrawing());
+        QVERIFY(page.changed());
+        // Moving to another diagram and answering Yes: the save fails, the drawing stays.
+        boxes.expect(DialogKind::Question, DM->Lng("infChangesDrawing"), {6, {}});
+        boxes.expect(DialogKind::Error, "solo lectura");
+        page.list()->setCurrentItem(page.list()->topLevelItem(1));
+        QCOMPARE(CurDrawId, a);
+        QCOMPARE(page.list()->currentItem(), page.list()->topLevelItem(0));
+        QCOMPARE(page.diagram()->controlCount(), 1);
+        QVERIFY(page.changed());
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    }
+
     void figureOfTheSectionIsRefreshed_data() {
         QTest::addColumn<bool>("linked");
         QTest::addColumn<bool>("figureRow");
