@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRegularExpression>
@@ -200,16 +201,26 @@ void DBlock::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
     p->setRenderHint(QPainter::TextAntialiasing);
     const DBlockKind* k = kind();
     if (!isGroup()) {
-        if (shadow.visible) {
-            p->save();
-            p->translate(shadow.hOffset, shadow.vOffset);
-            p->setPen(Qt::NoPen);
-            p->setBrush(shadow.color);
-            if (kindId == QLatin1String("TUMLUseCaseBlock") || kindId == QLatin1String("TEllipseBlock"))
-                p->drawEllipse(r);
-            else
-                p->drawRect(r);
-            p->restore();
+        if (shadow.visible && k && k->paint) {
+            // The shadow is the block's own drawing in one colour, offset.
+            const double sc = std::clamp(p->worldTransform().map(QLineF(0, 0, 1, 0)).length(), 1.0, 4.0);
+            QImage img(static_cast<int>(std::ceil((r.width() + 4) * sc)),
+                       static_cast<int>(std::ceil((r.height() + 4) * sc)),
+                       QImage::Format_ARGB32_Premultiplied);
+            if (!img.isNull()) {
+                img.fill(Qt::transparent);
+                QPainter ip(&img);
+                ip.setRenderHint(QPainter::Antialiasing);
+                ip.scale(sc, sc);
+                ip.translate(2, 2);
+                k->paint(ip, *this, r);
+                ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                ip.resetTransform();
+                ip.fillRect(img.rect(), shadow.color);
+                ip.end();
+                p->drawImage(
+                    QRectF(shadow.hOffset - 2, shadow.vOffset - 2, img.width() / sc, img.height() / sc), img);
+            }
         }
         if (k && k->paint) {
             p->save();

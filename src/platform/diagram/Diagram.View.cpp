@@ -365,6 +365,16 @@ void TDiagramView::keyPressEvent(QKeyEvent* e) {
     QGraphicsView::keyPressEvent(e);
 }
 
+void TDiagramView::showEvent(QShowEvent* e) {
+    QGraphicsView::showEvent(e);
+    // A canvas starts at the top left corner of the page, not in its middle.
+    if (!m_shown) {
+        m_shown = true;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
+}
+
 void TDiagramView::contextMenuEvent(QContextMenuEvent* e) {
     emit contextMenuAt(e->globalPos());
 }

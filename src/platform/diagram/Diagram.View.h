@@ -49,6 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void linkEnd(DLine* line, bool source, const QPointF& scenePos);
@@ -64,6 +65,7 @@ private:
     QPointF m_pressScene;
     DLine* m_dragLine = nullptr;
     bool m_dragSource = false;
+    bool m_shown = false;
     DCellEditor* m_cellEditor = nullptr;
     DBlock* m_editBlock = nullptr;
     int m_editCell = -1;
