@@ -132,6 +132,14 @@ private slots:
         d->undoStack()->undo();
         d->undoStack()->undo();
         QCOMPARE(static_cast<DBlock*>(d->controls().first())->geometry(), QRectF(100, 100, 100, 60));
+        // A press whose release was lost does not swallow the next steps.
+        press(vp, at(150, 130));
+        move(vp, at(160, 130));
+        press(vp, at(160, 130));
+        release(vp, at(160, 130));
+        QCOMPARE(d->undoStack()->undoText(), QStringLiteral("move"));
+        d->insertBlock("TEllipseBlock", {400, 400});
+        QCOMPARE(d->undoStack()->undoText(), QStringLiteral("insert"));
         // A click that moves nothing is no step.
         d->undoStack()->clear();
         press(vp, at(120, 120));

@@ -133,6 +133,13 @@ void TDiagramView::mousePressEvent(QMouseEvent* e) {
             QGraphicsView::mousePressEvent(e);
             return;
         }
+        // A gesture whose release never came (a window took the mouse) ends here.
+        if (m_drag != Drag::None) {
+            m_drag = Drag::None;
+            m_dragLine = nullptr;
+            m_resizeBlock = nullptr;
+            m_diagram->endChange(QStringLiteral("move"));
+        }
         const QPointF sp = mapToScene(e->pos());
         m_pressScene = sp;
         if (!m_insertKind.isEmpty()) {
