@@ -118,8 +118,11 @@ void TDiagramPage::buildEditorBar() {
         });
     }
     butZoom->setMenu(PopZoom);
-    connect(v, &TDiagramView::zoomChanged, butZoom,
-            [this](int z) { butZoom->setText(QStringLiteral("%1%").arg(z)); });
+    connect(v, &TDiagramView::zoomChanged, butZoom, [this](int z) {
+        butZoom->setText(QStringLiteral("%1%").arg(z));
+        for (QAction* a : PopZoom->actions())
+            a->setChecked(a->data().toInt() == z);
+    });
     tb->addWidget(butZoom);
     tb->addSeparator();
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -402,6 +403,24 @@ private slots:
         page.diagram()->load(QByteArray());
         drawClasses(*page.diagram());
         saveShot(&page, "classes.png");
+    }
+
+    void zoomMenu() {
+        addDraw("A", 45000);
+        TDiagramPage page;
+        QMenu* zoom = page.findChild<QMenu*>("PopZoom");
+        QVERIFY(zoom);
+        zoom->actions().at(0)->trigger(); // 10 % without a current diagram: nothing
+        QCOMPARE(page.editor()->view()->zoom(), 100);
+        page.LoadDraws({}, 0, -1);
+        QSignalSpy shown(&page, &TDiagramPage::zoomChanged);
+        zoom->actions().at(3)->trigger();
+        QCOMPARE(page.editor()->view()->zoom(), 75);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(page.findChild<QToolButton*>("butZoom")->text(), QStringLiteral("75%"));
+        page.editor()->view()->setZoom(200); // from elsewhere (the status bar)
+        QVERIFY(zoom->actions().at(8)->isChecked());
+        QVERIFY(!zoom->actions().at(3)->isChecked());
     }
 
     void boldWhileEditingTextChangesOnlyThatCell() {
