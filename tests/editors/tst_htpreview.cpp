@@ -1,9 +1,11 @@
 // The print preview of an HTML document: window, view menu texts, pages shown
 // in each mode, and an engine that cannot run.
 #include "editors/HtPrintPreview.h"
+#include "editors/UTestInfo.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -50,6 +52,17 @@ private slots:
         QCOMPARE(w.shownPages(), (QList<int>{0, 1}));
         w.setZoomMode(THtPrintPreview::zmFitToWindow);
         QCOMPARE(w.currentPage(), 0);
+    }
+
+    void documentAsText() {
+        TFTestHeml w;
+        w.Iniciar("<html><body><p>uno</p></body></html>", "p { color: red; }");
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test HML"));
+        QVERIFY(w.MemStyles->isReadOnly());
+        QVERIFY(!w.MemInfo->isReadOnly());
+        w.MemInfo->selectAll();
+        QTest::keyClicks(w.MemInfo, "<p>dos</p>");
+        QCOMPARE(w.HtmlTxt(), QStringLiteral("<p>dos</p>"));
     }
 
     void engineThatCannotRun() {
