@@ -45,7 +45,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     tb->addWidget(m_pageLabel);
     QAction* next = tb->addAction(QStringLiteral("▶"), this, &TfmDiagramPreviewM::nextPage);
     next->setToolTip(QStringLiteral("Next page"));
-    QAction* print = tb->addAction(QStringLiteral("⎙"), this, &TfmDiagramPreviewM::printDiagram);
+    QAction* print = tb->addAction(QStringLiteral("Print"), this, &TfmDiagramPreviewM::printDiagram);
     print->setToolTip(QStringLiteral("Print"));
     m_zoomButton = new QToolButton(tb);
     m_zoomButton->setObjectName(QStringLiteral("butZoom"));

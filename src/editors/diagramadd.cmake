@@ -8,3 +8,6 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiagramPreviewM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.Draw.cpp
 )
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HtPrintPreview.cpp
+)

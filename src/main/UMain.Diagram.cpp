@@ -4,9 +4,11 @@
 #include "editors/Diagram.Shadow.h"
 #include "editors/DiagramPreviewM.h"
 #include "editors/Editors.CtrlDiagram.h"
+#include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
+#include "main/Diagram.Export.h"
 #include "main/Globals.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
@@ -50,6 +52,16 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
         dlg.setDefaultSuffix(ext);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                                  : QString();
+    };
+    m_propertyDialog = [this](bool edit, TDrawProps& p) {
+        TFDraw dlg(this);
+        dlg.Iniciar(edit);
+        if (dlg.exec() != QDialog::Accepted) return false;
+        p.IdCate = dlg.IdCate();
+        p.Titulo = dlg.EdTitulo->text().trimmed();
+        p.Catego = dlg.cbCate->currentText().trimmed();
+        p.ChangeCat = dlg.ChangeCat();
+        return true;
     };
     classTextDialog = [this](QString& text) {
         TFDataDiagram dlg(this);
@@ -416,7 +428,7 @@ void TDiagramPage::SaveDrawing() {
         m_linkedDrawToProject = figure.has_value();
         if (figure) {
             const QString file = Opciones.pathCurPro + *figure;
-            AdjustPng(*diagram(), file);
+            AdjustDiagramPng(*diagram(), file);
             emit sectionFigureRefreshed(file);
         }
     }
@@ -432,12 +444,7 @@ void TDiagramPage::AddDraw() {
     if (!DM) return;
     CheckChangesDrawing();
     TDrawProps p;
-    if (m_propertyDialog) {
-        if (!m_propertyDialog(false, p)) return;
-    } else {
-        p.Titulo = TDialogs::ShowInput(kMsgCaption, lng("edbName"), QString()).trimmed();
-        if (p.Titulo.isEmpty()) return;
-    }
+    if (!m_propertyDialog || !m_propertyDialog(false, p)) return;
     const int id = TDrawData::Append(DM->Db(), p.IdCate, p.Titulo);
     TTData row;
     row.Id = id;
@@ -471,13 +478,7 @@ void TDiagramPage::EditDraw() {
             p.Titulo = r.Titulo;
             p.Catego = r.Catego;
         }
-    if (m_propertyDialog) {
-        if (!m_propertyDialog(true, p)) return;
-    } else {
-        const QString name = TDialogs::ShowInput(kMsgCaption, lng("edbName"), p.Titulo).trimmed();
-        if (name.isEmpty()) return;
-        p.Titulo = name;
-    }
+    if (!m_propertyDialog || !m_propertyDialog(true, p)) return;
     TDrawData::UpdateProps(DM->Db(), id, p.IdCate, p.Titulo);
     for (TTData& r : m_rows)
         if (r.Id == id) {

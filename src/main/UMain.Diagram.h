@@ -34,7 +34,7 @@ public:
     explicit TDiagramPage(QWidget* parent = nullptr);
     ~TDiagramPage() override;
 
-    // The property dialog of a diagram (new: edit false); true on OK. Without it a name box is asked.
+    // The property dialog of a diagram (new: edit false); true on OK. TFDraw unless replaced.
     using PropertyDialog = std::function<bool(bool edit, TDrawProps& props)>;
     void setPropertyDialog(PropertyDialog f) { m_propertyDialog = std::move(f); }
     // The member text dialog of UML class blocks; tests replace it (true on OK).

@@ -1,6 +1,8 @@
 // The diagram layer without a window: controls by kind id, groups, alignment,
 // z-order, undo, clipboard, our file format, class members, the spiral, link
 // points, cropping of images and block libraries.
+#include "foundation/Utils.h"
+#include "main/Diagram.Export.h"
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
@@ -377,6 +379,16 @@ private slots:
         QCOMPARE(b->geometry(), QRectF(10, 20, 50, 30));
     }
 
+    void damagedGeometryIsBounded() {
+        TDiagram d;
+        const QByteArray data = "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":["
+                                "{\"type\":\"block\",\"kind\":\"TRectangleBlock\",\"id\":1,\"left\":-1e300,"
+                                "\"top\":5,\"width\":1e12,\"height\":-7}]}";
+        QCOMPARE(d.load(data), DLoadResult::Ok);
+        auto* b = static_cast<DBlock*>(d.controls().first());
+        QCOMPARE(b->geometry(), QRectF(-20000, 5, 20000, 1));
+    }
+
     void copyAndPaste() {
         TDiagram d;
         DBlock* a = block(d, "TUMLActorBlock", {10, 10, 30, 60});
@@ -458,16 +470,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("blank") << "blank.png" << QRect(0, 0, 4, 4);
-        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 12, 10);
+        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 13, 11);
         QTest::newRow("content on the edges is kept") << "edges.png" << QRect(0, 0, 12, 10);
-        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 11, 12);
+        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 12, 13);
     }
     void cropRect() {
         QFETCH(QString, file);
         QFETCH(QRect, expected);
         QImage img(QStringLiteral(MURELO_FIXTURES "/diagram/") + file);
         QVERIFY(!img.isNull());
-        QCOMPARE(ContentCropRect(img), expected);
+        QCOMPARE(TUtils::AdjustPngRect(img), expected);
     }
 
     void imagesOfADiagram() {
@@ -475,7 +487,7 @@ private slots:
         TDiagram d;
         DBlock* a = block(d, "TRectangleBlock", {100, 100, 50, 40});
         d.selectOnly({a});
-        AdjustPng(d, dir.filePath("a.png"));
+        AdjustDiagramPng(d, dir.filePath("a.png"));
         const QImage png(dir.filePath("a.png"));
         // 50 x 40 block with a 1-pixel pen: content 51 x 41 at most, plus the margins.
         QVERIFY2(png.width() >= 55 && png.width() <= 61, qPrintable(QString::number(png.width())));
@@ -490,10 +502,11 @@ private slots:
         QVERIFY(svg.readAll().contains("<svg"));
         QVERIFY(!ExportDiagramImage(d, dir.filePath("a.PNG")));
         QVERIFY(!QFile::exists(dir.filePath("a.PNG")));
-        QVERIFY_THROWS_EXCEPTION(DiagramImageError, AdjustPng(d, dir.filePath("missing/dir/a.png")));
+        QVERIFY_THROWS_EXCEPTION(FileError, AdjustDiagramPng(d, dir.filePath("missing/dir/a.png")));
+        QVERIFY_THROWS_EXCEPTION(DiagramImageError, ExportDiagramImage(d, dir.filePath("missing/dir/a.svg")));
         // An empty diagram gives the 4 x 4 picture.
         TDiagram empty;
-        AdjustPng(empty, dir.filePath("e.png"));
+        AdjustDiagramPng(empty, dir.filePath("e.png"));
         QCOMPARE(QImage(dir.filePath("e.png")).size(), QSize(4, 4));
     }
 
@@ -502,9 +515,18 @@ private slots:
         QCOMPARE(d.pageCount(), 1);
         const QRectF pr = d.printablePixels();
         QVERIFY(qAbs(pr.left() - 96) < 0.01); // 25.4 mm margin
-        block(d, "TRectangleBlock", {pr.right() + 10, 100, 20, 20});
+        QCOMPARE(d.pageArea(), QRectF(QPointF(0, 0), pr.size()));
+        // Content in the first page's area, even near the origin, is on page 1.
+        d.insertBlock("TRectangleBlock", {5, 5});
+        QCOMPARE(d.pageCount(), 1);
+        QCOMPARE(d.pageSceneRect(1).topLeft(), QPointF(0, 0));
+        d.insertBlock("TRectangleBlock", {pr.width() + 10, 100});
         QCOMPARE(d.pageCount(), 2);
-        QCOMPARE(d.pageSceneRect(2).left(), pr.right());
+        QCOMPARE(d.pageSceneRect(2).left(), pr.width());
+        // Content left of the origin is not lost: the pages start there.
+        d.insertBlock("TRectangleBlock", {-150, 100});
+        QCOMPARE(d.pageCount(), 2); // the span is still under two page widths
+        QVERIFY(d.pageSceneRect(1).left() < -150);
     }
 
     void safeLibraryNames_data() {

@@ -6,7 +6,8 @@
 
 namespace {
 void press(QWidget* vp, const QPoint& p) {
-    QMouseEvent e(QEvent::MouseButtonPress, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonPress, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
 }
 void move(QWidget* vp, const QPoint& p) {
@@ -14,13 +15,15 @@ void move(QWidget* vp, const QPoint& p) {
     QApplication::sendEvent(vp, &e);
 }
 void release(QWidget* vp, const QPoint& p) {
-    QMouseEvent e(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
 }
 void dclick(QWidget* vp, const QPoint& p) {
     press(vp, p);
     release(vp, p);
-    QMouseEvent e(QEvent::MouseButtonDblClick, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonDblClick, p, vp->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
     release(vp, p);
 }
@@ -95,6 +98,17 @@ private slots:
         QCOMPARE(d->undoStack()->count(), 1);
         d->undoStack()->undo();
         QCOMPARE(d->controlCount(), 2);
+    }
+
+    void lineByClickHasALength() {
+        v->setInsertKind("TDiagramLine");
+        press(vp, at(300, 300));
+        release(vp, at(300, 300));
+        DLine* l = d->selectedLines().value(0);
+        QVERIFY(l);
+        QCOMPARE(l->points().first(), QPointF(300, 300));
+        QCOMPARE(l->points().last(), QPointF(420, 300));
+        QCOMPARE(d->undoStack()->count(), 1);
     }
 
     void moveAndResizeWithTheMouse() {

@@ -4,6 +4,7 @@
 #include "editors/Diagram.LibItem.h"
 #include "editors/Diagram.Shadow.h"
 #include "editors/DiagramPreviewM.h"
+#include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
 #include "main/Globals.h"
 #include "main/UMain.Diagram.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -334,6 +336,24 @@ private slots:
         QVERIFY(!page.action("navImport")->isEnabled());
     }
 
+    void newWithTheDiagramDialog() {
+        TDiagramPage page;
+        page.LoadDraws({}, 0, -1);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<TFDraw*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->EdTitulo->setText("Flujo de pedidos");
+            dlg->cbCate->setEditText("Procesos");
+            dlg->accept();
+        });
+        page.AddDraw();
+        QCOMPARE(page.list()->topLevelItemCount(), 1);
+        QCOMPARE(page.list()->topLevelItem(0)->text(0), QStringLiteral("Flujo de pedidos"));
+        QCOMPARE(page.list()->topLevelItem(0)->text(1), QStringLiteral("Procesos"));
+        // The new category is offered by the filter.
+        QVERIFY(page.findChild<QComboBox*>("cbFiltCatDraw")->findText("Procesos") > 0);
+    }
+
     void classBlocksTakeTheirText() {
         addDraw("Clases", 45000);
         TDiagramPage page;
@@ -358,6 +378,31 @@ private slots:
         page.diagram()->load(QByteArray());
         drawClasses(*page.diagram());
         saveShot(&page, "classes.png");
+    }
+
+    void boldWhileEditingTextChangesOnlyThatCell() {
+        addDraw("A", 45000);
+        TDiagramPage page;
+        page.show();
+        page.LoadDraws({}, 0, -1);
+        DBlock* uc = page.diagram()->insertBlock("TUMLUseCaseBlock", {50, 50});
+        page.editor()->view()->editText(uc, 0);
+        QCOMPARE(page.CurrentTextCell(), qMakePair(uc, 0));
+        page.ApplyFontStyle(0, true);
+        QVERIFY(!page.editor()->view()->isEditingText());
+        QVERIFY(uc->cells[0].ownFont);
+        QVERIFY(uc->cells[0].font.bold);
+        QVERIFY(!uc->font.bold);
+        // Without editing, the block's font and the cells with a font of their own change.
+        page.diagram()->selectOnly({uc});
+        page.ApplyFontStyle(1, true);
+        QVERIFY(uc->font.italic);
+        QVERIFY(uc->cells[0].font.italic);
+        // A hidden default cell is still the current one when no other cell is visible.
+        uc->cells[0].visible = false;
+        QCOMPARE(page.CurrentTextCell(), qMakePair(uc, 0));
+        page.diagram()->clearSelection();
+        QCOMPARE(page.CurrentTextCell().first, nullptr);
     }
 
     void selectionFeedbackAndBoxes() {
@@ -394,6 +439,76 @@ private slots:
         QVERIFY(!page.action("acHasSourceArrow")->isEnabled());
     }
 
+    void exportsAndLinkedDiagram() {
+        addDraw("A", 45000);
+        const int b = addDraw("B", 45001);
+        TDiagramPage page;
+        page.classTextDialog = [](QString&) { return false; };
+        page.LoadDraws({}, 0, -1);
+        drawClasses(*page.diagram());
+        QTemporaryDir dir;
+        page.ExportDgr(dir.filePath("x"));
+        QFile f(dir.filePath("x.dgr"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), page.diagram()->save());
+        page.ExportImage(dir.filePath("x.bmp"));
+        QVERIFY(!QImage(dir.filePath("x.bmp")).isNull());
+        page.ExportImage(dir.filePath("y"));
+        QVERIFY(QFile::exists(dir.filePath("y.png")));
+        page.ExportImage(dir.filePath("z.wmf")); // written as nothing: no metafiles here
+        QVERIFY(!QFile::exists(dir.filePath("z.wmf")));
+        page.setChanged(false);
+        page.OpenLinkedDiagram(QString::number(b));
+        QCOMPARE(CurDrawId, b);
+        page.OpenLinkedDiagram("999");
+        QCOMPARE(CurDrawId, b);
+    }
+
+    void selectionStoredAsLibraryBlock() {
+        QTemporaryDir draw;
+        Opciones.pathDraw = draw.path() + u'/';
+        addDraw("A", 45000);
+        TDiagramPage page;
+        page.LoadDraws({}, 0, -1);
+        TDiagram* d = page.diagram();
+        DBlock* a = d->insertBlock("TRectangleBlock", {10, 10});
+        DBlock* b = d->insertBlock("TEllipseBlock", {200, 10});
+        auto fill = [](const QString& caption, bool ok) {
+            QTimer::singleShot(0, [caption, ok] {
+                auto* dlg = qobject_cast<TfmLibItemEditor*>(QApplication::activeModalWidget());
+                QVERIFY(dlg);
+                dlg->edCaption->setText(caption);
+                dlg->cbCategory->setCurrentText("Mis bloques");
+                if (ok)
+                    dlg->accept();
+                else
+                    dlg->reject();
+            });
+        };
+        d->selectOnly({a, b});
+        fill("Pareja", false);
+        page.action("acBlock")->trigger();
+        QCOMPARE(d->controlCount(), 2); // cancelled: the group is dissolved again
+        QVERIFY(!QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        d->selectOnly({a, b});
+        fill("Pareja", true);
+        page.action("acBlock")->trigger();
+        QVERIFY(QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        QCOMPARE(d->controlCount(), 1);
+        auto* buttons = page.findChild<QTreeWidget*>("DiagramBut");
+        QCOMPARE(buttons->findItems("Pareja", Qt::MatchRecursive).size(), 1);
+        // Deleting it through the picker removes the file and the button.
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<TFDeleteBlock*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->cbBlocks->setCurrentIndex(0);
+            dlg->accept();
+        });
+        page.action("acDelBlock")->trigger();
+        QVERIFY(!QFile::exists(draw.filePath("dlib_Default/Pareja.dgo")));
+        QCOMPARE(buttons->findItems("Pareja", Qt::MatchRecursive).size(), 0);
+    }
+
     void previewSizes_data() {
         QTest::addColumn<double>("zoom");
         QTest::addColumn<int>("orientation");
@@ -412,9 +527,15 @@ private slots:
     void previewWindow() {
         TDiagram d;
         d.insertBlock("TRectangleBlock", {100, 100});
+        drawUseCases(d);
         TfmDiagramPreviewM w;
         w.dpi = 96;
         w.SetDiagram(&d);
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1000, 800);
+        w.setZoom(0.5);
+        saveShot(&w, "preview.png");
+        w.setZoom(1.0);
         QCOMPARE(w.pageLabel()->text(), QStringLiteral("Página 1/1"));
         QCOMPARE(w.zoomButton()->text(), QStringLiteral("100%"));
         w.setZoom(0.75);
@@ -507,6 +628,8 @@ private slots:
         s.paperId = QPageSize::A4;
         TFSetDraw dlg;
         dlg.Iniciar(s);
+        dlg.TVOp->setCurrentRow(4);
+        saveShot(&dlg, "settings.png");
         QCOMPARE(dlg.margPageTop->value(), 2.5);
         QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
         QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
@@ -515,6 +638,17 @@ private slots:
         dlg.accept();
         QCOMPARE(dlg.Result().measUnit, 1);
         QCOMPARE(dlg.Result().marginTop, 25.0);
+        // The grid pen's style and width and the grid style come from the diagram settings object.
+        Json::obj(Json::obj(Opciones.setDraw, "SnapGrid"), "Pen")["style"] = 2;
+        Json::obj(Json::obj(Opciones.setDraw, "SnapGrid"), "Pen")["width"] = 3;
+        Json::obj(Opciones.setDraw, "SnapGrid")["style"] = 1;
+        TFSetDraw grid;
+        grid.Iniciar(s);
+        grid.accept();
+        QCOMPARE(grid.Result().snapGrid.penStyle, 2);
+        QCOMPARE(grid.Result().snapGrid.penWidth, 3);
+        QCOMPARE(grid.Result().snapGrid.style, 1);
+        Opciones.setDraw = JsonValue::object();
         // Accepting without changes keeps every setting.
         TFSetDraw same;
         s.snapGrid.sizeX = 12.5;
@@ -561,6 +695,7 @@ private slots:
         QCOMPARE(ed.validate(), DM->Lng("infInvalidBlockName"));
         ed.edCaption->setText("Otra");
         QVERIFY(ed.validate().isEmpty());
+        saveShot(&ed, "libitem.png");
     }
 
 private:

@@ -23,6 +23,7 @@ QImage RenderDiagram(TDiagram& d, int margin) {
                                          : QSize(static_cast<int>(std::ceil(content.width())) + 2 * margin,
                                                  static_cast<int>(std::ceil(content.height())) + 2 * margin);
     QImage img(size, QImage::Format_RGB32);
+    if (img.isNull()) throw DiagramImageError("El diagrama es demasiado grande para guardarlo como imagen.");
     img.fill(Qt::white);
     if (content.isEmpty()) return img;
     withoutSelection(d, [&] {
@@ -34,55 +35,7 @@ QImage RenderDiagram(TDiagram& d, int margin) {
     return img;
 }
 
-QRect ContentCropRect(const QImage& source) {
-    const QImage img = source.convertToFormat(QImage::Format_RGB32);
-    const int w = img.width(), h = img.height();
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = line[x];
-            if (qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) return QRect(0, 0, 4, 4);
-    if (left > 4) left -= 4;
-    if (top > 4) top -= 4;
-    // Right and bottom are exclusive: the last content column and row are always kept.
-    right = (w - right > 4) ? right + 4 : right + 1;
-    bottom = (h - bottom > 4) ? bottom + 4 : bottom + 1;
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-namespace {
-void saveCropped(TDiagram& d, const QString& file, const char* format) {
-    const QImage img = RenderDiagram(d);
-    const QImage out = img.copy(ContentCropRect(img)).convertToFormat(QImage::Format_RGB888);
-    if (!out.save(file, format))
-        throw DiagramImageError(
-            QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
-}
-} // namespace
-
-void AdjustPng(TDiagram& d, const QString& file) {
-    saveCropped(d, file, "PNG");
-}
-
-bool ExportDiagramImage(TDiagram& d, const QString& file) {
-    const QString ext = QFileInfo(file).suffix();
-    if (ext == QLatin1String("png")) {
-        saveCropped(d, file, "PNG");
-        return true;
-    }
-    if (ext == QLatin1String("bmp")) {
-        saveCropped(d, file, "BMP");
-        return true;
-    }
-    if (ext != QLatin1String("svg")) return false;
+void ExportDiagramSvg(TDiagram& d, const QString& file) {
     QRectF content = d.contentRect();
     if (content.isEmpty()) content = QRectF(0, 0, 4, 4);
     content.adjust(-4, -4, 4, 4);
@@ -103,7 +56,6 @@ bool ExportDiagramImage(TDiagram& d, const QString& file) {
     if (!ok || !QFileInfo::exists(file))
         throw DiagramImageError(
             QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
-    return true;
 }
 
 QImage RenderDiagramPage(TDiagram& d, int page, const QSize& size) {

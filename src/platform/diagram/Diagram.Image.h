@@ -1,6 +1,6 @@
 #pragma once
-// Images of a diagram: rendered on white, cropped to the drawn area (PNG and
-// BMP), or written as SVG. Printing pages of a diagram.
+// Images of a diagram: rendered on white (the callers crop it), or written as
+// SVG. Pages of a diagram for the preview and printing.
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -13,16 +13,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of the diagram, centred on a white image with a margin (selection not drawn).
+// The whole content of the diagram, centred on a white image with a margin (selection not drawn);
+// throws DiagramImageError when the image cannot be made.
 QImage RenderDiagram(TDiagram& d, int margin = 10);
-// The rectangle to keep of an image: the pixels that are not pure white plus
-// a margin of 4 where there is room; (0, 0, 4, 4) for an image without content.
-QRect ContentCropRect(const QImage& img);
-// Writes the diagram as a PNG cropped to its content (overwriting); throws DiagramImageError.
-void AdjustPng(TDiagram& d, const QString& file);
-// Writes an image chosen by the file's extension (lower case): ".png" and ".bmp"
-// cropped, ".svg" vector; false for any other extension (nothing written).
-// Throws DiagramImageError when the file cannot be written.
-bool ExportDiagramImage(TDiagram& d, const QString& file);
+// Writes the diagram as SVG (white background, content with a margin of 4);
+// throws DiagramImageError when the file cannot be written.
+void ExportDiagramSvg(TDiagram& d, const QString& file);
 // One page of the diagram (1-based) rendered at the given size.
 QImage RenderDiagramPage(TDiagram& d, int page, const QSize& size);

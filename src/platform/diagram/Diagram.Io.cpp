@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kFormatVersion = 1;
+constexpr double kMaxExtent = 20000; // pixels
 const char* const kFormat = "murelo-diagram";
 
 std::string colorText(const QColor& c) {
@@ -251,7 +252,9 @@ DBlock* blockFromJson(const JsonValue& o, QHash<int, DBlock*>& byOldId, int newI
     b->id = newId;
     byOldId.insert(inum(o, "id", 0), b);
     if (!b->isGroup()) {
-        b->setSize(QSizeF(num(o, "width", b->width()), num(o, "height", b->height())));
+        // Sizes outside what a drawing can use are taken as damaged and bounded.
+        b->setSize(QSizeF(qBound(1.0, num(o, "width", b->width()), kMaxExtent),
+                          qBound(1.0, num(o, "height", b->height()), kMaxExtent)));
         b->pen = penFrom(member(o, "pen"));
         b->brush = brushFrom(member(o, "brush"), b->brush);
         b->font = fontFrom(member(o, "font"));
@@ -293,7 +296,8 @@ QList<QGraphicsItem*> TDiagram::addControlsFromJson(const JsonValue& arr, const 
                                                                      DBlock* parent) -> DBlock* {
         DBlock* b = blockFromJson(o, byOldId, nextId());
         if (!b) return nullptr;
-        const QPointF tl(num(o, "left", 0) + offset.x(), num(o, "top", 0) + offset.y());
+        const QPointF tl(qBound(-kMaxExtent, num(o, "left", 0), kMaxExtent) + offset.x(),
+                         qBound(-kMaxExtent, num(o, "top", 0), kMaxExtent) + offset.y());
         if (parent) {
             b->setParentItem(parent);
             b->setPos(tl - parent->pos());
@@ -326,7 +330,9 @@ QList<QGraphicsItem*> TDiagram::addControlsFromJson(const JsonValue& arr, const 
             QList<QPointF> pts;
             for (const JsonValue& p : member(o, "points"))
                 if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
-                    pts << QPointF(p[0].get<double>(), p[1].get<double>()) + offset;
+                    pts << QPointF(qBound(-kMaxExtent, p[0].get<double>(), kMaxExtent),
+                                   qBound(-kMaxExtent, p[1].get<double>(), kMaxExtent)) +
+                               offset;
             if (pts.size() < 2) {
                 delete l;
                 continue;
@@ -429,7 +435,7 @@ void TDiagram::readJson(const JsonValue& doc) {
         if (known && i < cs.size()) fix(o, cs[i++]);
     }
     m_lastId = std::max(maxId, m_lastId);
-    setSceneRect(QRectF(QPointF(0, 0), pagePixels()).united(itemsBoundingRect()));
+    setSceneRect(pageArea().united(itemsBoundingRect()));
 }
 
 DLoadResult TDiagram::load(const QByteArray& data) {

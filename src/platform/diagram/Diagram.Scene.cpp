@@ -43,7 +43,7 @@ TDiagram::TDiagram(QObject* parent) : QGraphicsScene(parent) {
     RegisterDiagramBlocks();
     setItemIndexMethod(QGraphicsScene::NoIndex);
     connect(this, &QGraphicsScene::selectionChanged, this, &TDiagram::onSelectionChanged);
-    setSceneRect(QRectF(QPointF(0, 0), pagePixels()));
+    setSceneRect(pageArea());
 }
 
 TDiagram::~TDiagram() {
@@ -55,8 +55,7 @@ TDiagram::~TDiagram() {
 
 void TDiagram::setSettings(const DSettings& s) {
     m_settings = s;
-    const QRectF page(QPointF(0, 0), pagePixels());
-    setSceneRect(page.united(itemsBoundingRect()));
+    setSceneRect(pageArea().united(itemsBoundingRect()));
     update();
 }
 
@@ -351,7 +350,7 @@ void TDiagram::align(int kind) {
     }
     case centerHorzPage:
     case centerVertPage: {
-        const QRectF pr = printablePixels();
+        const QRectF pr = pageArea();
         for (DBlock* b : bs) {
             if (kind == centerHorzPage)
                 move(b, pr.center().x() - b->width() / 2, b->geometry().top());
@@ -475,23 +474,39 @@ QRectF TDiagram::printablePixels() const {
                   page.height() - (m_settings.marginTop + m_settings.marginBottom) * kPxPerMm);
 }
 
+QRectF TDiagram::pageArea() const {
+    return QRectF(QPointF(0, 0), printablePixels().size());
+}
+
+namespace {
+// Pages are laid from the scene origin (or from content further up or left)
+// in steps of the printable area.
+struct PageGrid {
+    QPointF origin;
+    QSizeF size;
+    int cols = 1, rows = 1;
+};
+PageGrid pageGrid(const QRectF& content, const QSizeF& size) {
+    PageGrid g;
+    g.size = size;
+    if (content.isEmpty() || size.width() <= 0 || size.height() <= 0) return g;
+    g.origin = QPointF(std::min(0.0, content.left()), std::min(0.0, content.top()));
+    g.cols = std::max(1, static_cast<int>(std::ceil((content.right() - g.origin.x()) / size.width())));
+    g.rows = std::max(1, static_cast<int>(std::ceil((content.bottom() - g.origin.y()) / size.height())));
+    return g;
+}
+} // namespace
+
 int TDiagram::pageCount() const {
-    const QRectF pr = printablePixels();
-    const QRectF c = contentRect();
-    if (c.isEmpty() || pr.width() <= 0 || pr.height() <= 0) return 1;
-    const int cols = std::max(1, static_cast<int>(std::ceil((c.right() - pr.left()) / pr.width())));
-    const int rows = std::max(1, static_cast<int>(std::ceil((c.bottom() - pr.top()) / pr.height())));
-    return cols * rows;
+    const PageGrid g = pageGrid(contentRect(), printablePixels().size());
+    return g.cols * g.rows;
 }
 
 QRectF TDiagram::pageSceneRect(int page) const {
-    const QRectF pr = printablePixels();
-    const QRectF c = contentRect();
-    const int cols =
-        c.isEmpty() ? 1 : std::max(1, static_cast<int>(std::ceil((c.right() - pr.left()) / pr.width())));
+    const PageGrid g = pageGrid(contentRect(), printablePixels().size());
     const int idx = std::max(0, page - 1);
-    return QRectF(pr.left() + (idx % cols) * pr.width(), pr.top() + (idx / cols) * pr.height(), pr.width(),
-                  pr.height());
+    return QRectF(g.origin.x() + (idx % g.cols) * g.size.width(),
+                  g.origin.y() + (idx / g.cols) * g.size.height(), g.size.width(), g.size.height());
 }
 
 void TDiagram::setReadOnly(bool ro) {

@@ -131,6 +131,8 @@ public:
     // Printable area of one page in scene pixels, and the number of pages the content covers.
     QSizeF pagePixels() const; // the whole paper
     QRectF printablePixels() const;
+    // The area of the scene printed on the first page (origin at 0, 0).
+    QRectF pageArea() const;
     int pageCount() const;
     QRectF pageSceneRect(int page) const; // 1-based
 

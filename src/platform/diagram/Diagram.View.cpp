@@ -75,7 +75,7 @@ void TDiagramView::setInsertKind(const QString& kindId) {
 void TDiagramView::drawBackground(QPainter* p, const QRectF& rect) {
     const DSettings& s = m_diagram->settings();
     p->fillRect(rect, QColor(0xE8, 0xE8, 0xE8));
-    const QRectF page(QPointF(0, 0), m_diagram->pagePixels());
+    const QRectF page = m_diagram->pageArea();
     p->fillRect(page.intersected(rect.united(page)), s.background);
     p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
     p->drawRect(page);
@@ -229,6 +229,10 @@ void TDiagramView::mouseReleaseEvent(QMouseEvent* e) {
         m_drag = Drag::None;
         if ((d == Drag::LineEnd || d == Drag::NewLine) && m_dragLine) {
             linkEnd(m_dragLine, m_dragSource, sp);
+            // A click without a drag gives a line of a usable length.
+            const QList<QPointF> pts = m_dragLine->points();
+            if (d == Drag::NewLine && !m_dragLine->target() && QLineF(pts.first(), pts.last()).length() < 4)
+                m_dragLine->setPoint(pts.size() - 1, pts.first() + QPointF(120, 0));
             m_diagram->endChange(d == Drag::NewLine ? QStringLiteral("insert") : QStringLiteral("link"));
             m_dragLine = nullptr;
             return;
