@@ -2,6 +2,7 @@
 // lists, the diagram library and the code snippet library.
 #include "editors/Editors.Props.h"
 #include "editors/Select.Lng.h"
+#include "editors/UTestInfo.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/Document.Builders.h"
@@ -83,6 +84,16 @@ void TFMain::buildEmbeddedPages() {
         m_formatActions.append({a, QString::fromLatin1(lngId)});
         RegisterAction(QString::fromLatin1(name), a);
     }
+
+    EditSectionSource = [this, se] {
+        if (CurSectionId <= 0 || !se->editor()) return;
+        TFTestHeml dlg(this);
+        dlg.Iniciar(se->editor()->html(), se->editor()->styles());
+        if (runDialog(&dlg) != QDialog::Accepted) return;
+        se->editor()->loadHtml(dlg.HtmlTxt(), se->isReadOnly(), false);
+        se->MarkSectionChanged();
+        SetSectionChanged(true);
+    };
 
     // ---- the project document ----
     GenerateProject = [this] {

@@ -214,6 +214,10 @@ void TFMain::StatBarPanelClick(int panel) {
             ShowZoom();
         }
         break;
+    case 6:
+        if (Opciones.panActiva == paProjects && RzPagePro->currentIndex() == 1 && EditSectionSource)
+            EditSectionSource();
+        break;
     default:
         break;
     }

@@ -145,6 +145,8 @@ public:
     std::function<int()> CurrentZoom;
     std::function<void()> ResetZoom;
     std::function<bool()> PickLanguage;
+    // The HTML source viewer of the open section (status bar panel 6).
+    std::function<void()> EditSectionSource;
     QTreeWidget* VSTP = nullptr;
     QTreeWidget* VSTS = nullptr;
     QStackedWidget* PageMain = nullptr;
