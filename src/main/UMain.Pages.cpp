@@ -162,6 +162,16 @@ void TFMain::buildEmbeddedPages() {
     });
     connect(dp, &TDiagramPage::zoomChanged, this, [this](int) { ShowZoom(); });
     connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { needHomeDraw = true; });
+    // The picture of a figure in the open section was written again: show it and
+    // keep the section to be saved.
+    connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this, se](const QString&) {
+        guarded([&] {
+            if (CurSectionId <= 0 || !se->editor()) return;
+            se->editor()->loadHtml(se->editor()->html(), se->isReadOnly(), false);
+            se->MarkSectionChanged();
+            SetSectionChanged(true);
+        });
+    });
     connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
     });
