@@ -39,14 +39,14 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     l->setContentsMargins(0, 0, 0, 0);
     auto* tb = new QToolBar(this);
     QAction* prev = tb->addAction(QStringLiteral("◀"), this, &TfmDiagramPreviewM::previousPage);
-    prev->setToolTip(QStringLiteral("Previous page"));
+    prev->setToolTip(QStringLiteral("Página anterior"));
     m_pageLabel = new QLabel(tb);
     m_pageLabel->setObjectName(QStringLiteral("lbPage"));
     tb->addWidget(m_pageLabel);
     QAction* next = tb->addAction(QStringLiteral("▶"), this, &TfmDiagramPreviewM::nextPage);
-    next->setToolTip(QStringLiteral("Next page"));
+    next->setToolTip(QStringLiteral("Página siguiente"));
     QAction* print = tb->addAction(QStringLiteral("Print"), this, &TfmDiagramPreviewM::printDiagram);
-    print->setToolTip(QStringLiteral("Print"));
+    print->setToolTip(QStringLiteral("Imprimir"));
     m_zoomButton = new QToolButton(tb);
     m_zoomButton->setObjectName(QStringLiteral("butZoom"));
     m_zoomButton->setPopupMode(QToolButton::InstantPopup);
@@ -56,7 +56,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     m_zoomButton->setMenu(zm);
     tb->addWidget(m_zoomButton);
     QAction* close = tb->addAction(QStringLiteral("✕"), this, &QDialog::reject);
-    close->setToolTip(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Cerrar"));
     l->addWidget(tb);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(false);

@@ -142,7 +142,7 @@ void TDiagramPage::buildLayout() {
     ToolBarDraws->addAction(makeAction("navPrint", "praPrint", [this] { PrintPreview(); }));
     ToolBarDraws->addAction(makeAction("exportImage", "praExport", [this] { ExportImage(); }));
     ToolBarDraws->addAction(makeAction("exportDGR", "", [this] { ExportDgr(); }));
-    action("exportDGR")->setText(QStringLiteral("Diagram File"));
+    action("exportDGR")->setText(DM->Lng(QStringLiteral("docExportDiagram")));
     ToolBarDraws->addAction(makeAction("navSettings", "praSettings", [this] { EditSettings(); }));
     ToolBarDraws->addSeparator();
     EdSearchDraw = new QLineEdit(this);

@@ -386,12 +386,12 @@ void TDiagramPage::populateBlockButtons() {
         it->setData(0, Qt::UserRole, id);
         it->setToolTip(0, id);
     }
-    const QStringList lineCaptions = {QStringLiteral("Line"), QStringLiteral("Communication"),
-                                      QStringLiteral("Extend"), QStringLiteral("Include")};
+    const QStringList lineCaptions = {QStringLiteral("Línea"), QStringLiteral("Comunicación"),
+                                      QStringLiteral("Extensión"), QStringLiteral("Inclusión")};
     const QStringList lineIds = LineKindIds();
     for (int i = 0; i < lineIds.size(); ++i) {
         auto* it =
-            new QTreeWidgetItem(category(QStringLiteral("Lines")), {lineCaptions.value(i, lineIds[i])});
+            new QTreeWidgetItem(category(QStringLiteral("Líneas")), {lineCaptions.value(i, lineIds[i])});
         it->setData(0, Qt::UserRole, lineIds[i]);
         it->setToolTip(0, lineIds[i]);
     }

@@ -71,10 +71,10 @@ void RegisterDiagramBlocks() {
 
     DBlockKind useCase;
     useCase.id = QStringLiteral("TUMLUseCaseBlock");
-    useCase.caption = QStringLiteral("Use case");
+    useCase.caption = QStringLiteral("Caso de uso");
     useCase.category = QStringLiteral("UML");
     useCase.defaultSize = QSizeF(120, 50);
-    useCase.defaultCells = {QStringLiteral("Use case")};
+    useCase.defaultCells = {QStringLiteral("Caso de uso")};
     useCase.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawEllipse(r);
@@ -86,10 +86,10 @@ void RegisterDiagramBlocks() {
 
     DBlockKind cls;
     cls.id = QStringLiteral("TUMLClassBlock");
-    cls.caption = QStringLiteral("Class");
+    cls.caption = QStringLiteral("Clase");
     cls.category = QStringLiteral("UML");
     cls.defaultSize = QSizeF(140, 100);
-    cls.defaultCells = {QStringLiteral("Class")};
+    cls.defaultCells = {QStringLiteral("Clase")};
     cls.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawRect(r);
@@ -122,18 +122,18 @@ void RegisterDiagramBlocks() {
 
     DBlockKind text;
     text.id = QStringLiteral("TTextBlock");
-    text.caption = QStringLiteral("Text");
-    text.category = QStringLiteral("Basic");
+    text.caption = QStringLiteral("Texto");
+    text.category = QStringLiteral("Básicos");
     text.defaultSize = QSizeF(100, 30);
-    text.defaultCells = {QStringLiteral("Text")};
+    text.defaultCells = {QStringLiteral("Texto")};
     text.defaultBrush = noFill;
     text.paint = [](QPainter&, const DBlock&, const QRectF&) {};
     DBlockRegistry::add(text);
 
     DBlockKind system;
     system.id = QStringLiteral("TDFSystem");
-    system.caption = QStringLiteral("System");
-    system.category = QStringLiteral("Basic");
+    system.caption = QStringLiteral("Sistema");
+    system.category = QStringLiteral("Básicos");
     system.defaultSize = QSizeF(200, 240);
     system.defaultBrush = noFill;
     system.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
@@ -148,8 +148,8 @@ void RegisterDiagramBlocks() {
 
     DBlockKind spiral;
     spiral.id = QStringLiteral("TDFSpiral");
-    spiral.caption = QStringLiteral("Spiral");
-    spiral.category = QStringLiteral("Basic");
+    spiral.caption = QStringLiteral("Espiral");
+    spiral.category = QStringLiteral("Básicos");
     spiral.defaultSize = QSizeF(100, 100);
     spiral.defaultBrush = noFill;
     spiral.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
@@ -167,8 +167,8 @@ void RegisterDiagramBlocks() {
 
     DBlockKind rect;
     rect.id = QStringLiteral("TRectangleBlock");
-    rect.caption = QStringLiteral("Rectangle");
-    rect.category = QStringLiteral("Basic");
+    rect.caption = QStringLiteral("Rectángulo");
+    rect.category = QStringLiteral("Básicos");
     rect.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawRect(r);
@@ -177,7 +177,7 @@ void RegisterDiagramBlocks() {
 
     DBlockKind round = rect;
     round.id = QStringLiteral("TRoundRectBlock");
-    round.caption = QStringLiteral("Rounded rectangle");
+    round.caption = QStringLiteral("Rectángulo redondeado");
     round.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawRoundedRect(r, 10, 10);
@@ -186,7 +186,7 @@ void RegisterDiagramBlocks() {
 
     DBlockKind ellipse = rect;
     ellipse.id = QStringLiteral("TEllipseBlock");
-    ellipse.caption = QStringLiteral("Ellipse");
+    ellipse.caption = QStringLiteral("Elipse");
     ellipse.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawEllipse(r);
@@ -195,7 +195,7 @@ void RegisterDiagramBlocks() {
 
     DBlockKind diamond = rect;
     diamond.id = QStringLiteral("TDiamondBlock");
-    diamond.caption = QStringLiteral("Diamond");
+    diamond.caption = QStringLiteral("Rombo");
     diamond.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
@@ -206,7 +206,7 @@ void RegisterDiagramBlocks() {
     // Group blocks have no drawing of their own.
     DBlockKind group;
     group.id = QStringLiteral("TGroupBlock");
-    group.caption = QStringLiteral("Group");
+    group.caption = QStringLiteral("Grupo");
     group.category = QString();
     group.defaultCells = {};
     group.defaultBrush = noFill;
