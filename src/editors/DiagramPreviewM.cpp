@@ -45,7 +45,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     tb->addWidget(m_pageLabel);
     QAction* next = tb->addAction(QStringLiteral("▶"), this, &TfmDiagramPreviewM::nextPage);
     next->setToolTip(QStringLiteral("Página siguiente"));
-    QAction* print = tb->addAction(QStringLiteral("Print"), this, &TfmDiagramPreviewM::printDiagram);
+    QAction* print = tb->addAction(QStringLiteral("Imprimir"), this, &TfmDiagramPreviewM::printDiagram);
     print->setToolTip(QStringLiteral("Imprimir"));
     m_zoomButton = new QToolButton(tb);
     m_zoomButton->setObjectName(QStringLiteral("butZoom"));
