@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <functional>
+#include <sqlite3.h>
+#include <string>
 #include <vector>
 
 void TIndiceCodigo::AseguraEsquema(SqlDatabase& db) {
@@ -158,6 +160,77 @@ private:
     }
 };
 
+// One prepared insert bound straight through the C API. A reading stores
+// hundreds of thousands of rows, and going through QVariant and a fresh UTF-8
+// copy for every value costs about as much as the insert itself. Texts are
+// converted into buffers kept per parameter, which stay valid until the next
+// row, so SQLite needs no copy of its own.
+class Insercion {
+public:
+    Insercion(SqlDatabase& db, const QString& sql) : m_db(db.handle()), m_st(db.prepare(sql)) {
+        m_textos.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_st.handle())) + 1);
+    }
+
+    void entero(int i, qint64 v) { comprueba(sqlite3_bind_int64(m_st.handle(), i, v)); }
+    void real(int i, double v) { comprueba(sqlite3_bind_double(m_st.handle(), i, v)); }
+
+    // The text cut to aMax characters (UTF-16 units, as the column lengths count them).
+    void texto(int i, const QString& s, qsizetype aMax) {
+        std::string& b = m_textos[static_cast<size_t>(i)];
+        b.clear();
+        const qsizetype n = std::min(s.size(), aMax);
+        const QChar* c = s.constData();
+        qsizetype k = 0;
+        for (; k < n && c[k].unicode() < 0x80; ++k)
+            b.push_back(static_cast<char>(c[k].unicode()));
+        if (k < n) b = QStringView(c, n).toUtf8().toStdString();
+        comprueba(sqlite3_bind_text64(m_st.handle(), i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8));
+    }
+
+    // Runs the insert and returns the new row's id.
+    qint64 ejecuta() {
+        const int rc = sqlite3_step(m_st.handle());
+        if (rc != SQLITE_DONE) {
+            const std::string msg = sqlite3_errmsg(m_db);
+            sqlite3_reset(m_st.handle());
+            throw SqlError(msg);
+        }
+        sqlite3_reset(m_st.handle());
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+private:
+    sqlite3* m_db;
+    SqlStatement m_st;
+    std::vector<std::string> m_textos;
+
+    void comprueba(int rc) {
+        if (rc != SQLITE_OK) throw SqlError(sqlite3_errmsg(m_db));
+    }
+};
+
+// A larger page cache for the length of a reading: the name index takes its
+// rows in no order, and with the default cache its pages are written out and
+// read back many times inside the transaction. The previous size comes back
+// when the reading ends, also on failure.
+class CacheAmplia {
+public:
+    explicit CacheAmplia(SqlDatabase& db) : m_db(db) {
+        m_previa = m_db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        m_db.exec(QStringLiteral("PRAGMA cache_size = -131072")); // at most 128 MiB
+    }
+    ~CacheAmplia() {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(m_previa));
+        } catch (const SqlError&) {
+        }
+    }
+
+private:
+    SqlDatabase& m_db;
+    qint64 m_previa = 0;
+};
+
 int contaLineas(const QString& texto) {
     return 1 + static_cast<int>(texto.count(QLatin1Char('\n')));
 }
@@ -241,16 +314,18 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     }
     QElapsedTimer reloj;
     reloj.start();
-    SqlStatement insArchivo = aConexion.prepare(QStringLiteral(
-        "INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,DATEMOD) VALUES "
-        "(:f,:p,:r,:l,:n,:s,:d)"));
-    SqlStatement insSimbolo = aConexion.prepare(
+    Insercion insArchivo(
+        aConexion, QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,"
+                                  "DATEMOD) VALUES (:f,:p,:r,:l,:n,:s,:d)"));
+    Insercion insSimbolo(
+        aConexion,
         QStringLiteral("INSERT INTO CODESYMBOL "
                        "(IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
                        "LINENUM) VALUES (:a,:p,:pa,:k,:v,:pu,:n,:fn,:sg,:an,:li)"));
 
     // The old rows go in the same transaction as the new ones: a failure
     // rolls both back and the previous index stays whole.
+    CacheAmplia cache(aConexion);
     SqlTransaction tx(aConexion);
     BorraCarpeta(aConexion, aIdCarpeta);
     std::vector<qint64> ids;
@@ -285,16 +360,14 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         const QString texto = DecodificaTexto(bytes);
         bytes.clear();
 
-        insArchivo.reset();
-        insArchivo.bind(1, aIdCarpeta);
-        insArchivo.bind(2, proyecto);
-        insArchivo.bind(3, rel);
-        insArchivo.bind(4, static_cast<int>(lang));
-        insArchivo.bind(5, contaLineas(texto));
-        insArchivo.bind(6, tamano);
-        insArchivo.bind(7, DateTimeToDays(modificado));
-        insArchivo.run();
-        const qint64 idArchivo = aConexion.lastInsertId();
+        insArchivo.entero(1, aIdCarpeta);
+        insArchivo.entero(2, proyecto);
+        insArchivo.texto(3, rel, rel.size());
+        insArchivo.entero(4, static_cast<int>(lang));
+        insArchivo.entero(5, contaLineas(texto));
+        insArchivo.entero(6, tamano);
+        insArchivo.real(7, DateTimeToDays(modificado));
+        const qint64 idArchivo = insArchivo.ejecuta();
         ++r.Archivos;
         if (lang != lgPascal) return;
 
@@ -309,20 +382,18 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         ids.assign(static_cast<size_t>(simbolos.size()), 0);
         for (int i = 0; i < simbolos.size(); ++i) {
             const TSimbolo& s = simbolos[i];
-            insSimbolo.reset();
-            insSimbolo.bind(1, idArchivo);
-            insSimbolo.bind(2, proyecto);
-            insSimbolo.bind(3, (s.Padre >= 0 && s.Padre < i) ? ids[static_cast<size_t>(s.Padre)] : qint64(0));
-            insSimbolo.bind(4, static_cast<int>(s.Tipo));
-            insSimbolo.bind(5, static_cast<int>(s.Visib));
-            insSimbolo.bind(6, s.EnInterfaz ? 1 : 0);
-            insSimbolo.bind(7, s.Nombre.left(120));
-            insSimbolo.bind(8, TParserPascal::NombreCompleto(simbolos, i).left(250));
-            insSimbolo.bind(9, s.Firma.left(500));
-            insSimbolo.bind(10, s.Ancestro.left(120));
-            insSimbolo.bind(11, s.Linea);
-            insSimbolo.run();
-            ids[static_cast<size_t>(i)] = aConexion.lastInsertId();
+            insSimbolo.entero(1, idArchivo);
+            insSimbolo.entero(2, proyecto);
+            insSimbolo.entero(3, (s.Padre >= 0 && s.Padre < i) ? ids[static_cast<size_t>(s.Padre)] : 0);
+            insSimbolo.entero(4, static_cast<int>(s.Tipo));
+            insSimbolo.entero(5, static_cast<int>(s.Visib));
+            insSimbolo.entero(6, s.EnInterfaz ? 1 : 0);
+            insSimbolo.texto(7, s.Nombre, 120);
+            insSimbolo.texto(8, TParserPascal::NombreCompleto(simbolos, i), 250);
+            insSimbolo.texto(9, s.Firma, 500);
+            insSimbolo.texto(10, s.Ancestro, 120);
+            insSimbolo.entero(11, s.Linea);
+            ids[static_cast<size_t>(i)] = insSimbolo.ejecuta();
             ++r.Simbolos;
         }
     });

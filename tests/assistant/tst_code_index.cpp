@@ -331,6 +331,32 @@ private slots:
         QCOMPARE(q.integer(2), 500);
     }
 
+    // Texts outside ASCII are stored whole, and cut by characters, not bytes;
+    // the connection's page cache is what it was before the reading.
+    void nonAsciiTextsAndCache() {
+        const QString r = m_tmp.path() + QStringLiteral("/añejo");
+        QString params;
+        for (int i = 0; i < 300; ++i)
+            params += QStringLiteral("ñ");
+        const QString unit = QStringLiteral("unit Ü;\ninterface\nprocedure P(año: Integer);\nprocedure Q(") +
+                             params + QStringLiteral(");\n");
+        writeFile(r + QStringLiteral("/sub/Señal.pas"), unit.toUtf8());
+        m_db.exec("PRAGMA cache_size = -3000");
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 6, r, nullptr) > 0);
+        QCOMPARE(m_db.scalar("PRAGMA cache_size").toInt(), -3000);
+        QCOMPARE(m_db.scalar("SELECT RELPATH FROM CODEFILE WHERE IDPROJECT = 6").toString(),
+                 QStringLiteral("sub/Señal.pas"));
+        QStringList signatures;
+        SqlStatement q =
+            m_db.prepare("SELECT SIGNATURE FROM CODESYMBOL WHERE IDPROJECT = 6 ORDER BY LINENUM");
+        while (q.next())
+            signatures << q.text(0);
+        QString wide = QStringLiteral("procedure Q(");
+        for (int i = 0; i < 300; ++i)
+            wide += i ? QStringLiteral(" ñ") : QStringLiteral("ñ");
+        QCOMPARE(signatures, QStringList({QStringLiteral("procedure P(a ñ o: Integer);"), wide.left(500)}));
+    }
+
     void languages_data() {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<int>("lang");
