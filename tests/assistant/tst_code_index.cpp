@@ -285,6 +285,45 @@ private slots:
         QCOMPARE(m_db.scalar("SELECT NUMSYMBOLS FROM CODEFOLDER"), scanned);
     }
 
+    // Many files: rows keep the walk order (names sorted within a folder, ids
+    // rising), warnings come in the same order, and a database failure early
+    // in a large tree stops the reading without waiting for the rest.
+    void manyFilesInOrder() {
+        const QString r = m_tmp.path() + "/many";
+        QDir(r).removeRecursively();
+        QStringList expectedWarnings;
+        for (int i = 0; i < 120; ++i) {
+            const QString name = QStringLiteral("F%1.pas").arg(i, 3, 10, QLatin1Char('0'));
+            if (i % 40 == 7) {
+                writeFile(r + "/" + name, QByteArray(kMaxTamanoCodigo + 1, ' '));
+                expectedWarnings << QStringLiteral("Se omite por tamaño: ") + name;
+            } else {
+                writeFile(r + "/" + name, "unit U" + QByteArray::number(i) + ";\n");
+            }
+        }
+        QStringList warnings;
+        const int id = TIndiceCodigo::AnadeCarpeta(m_db, 8, r, &warnings);
+        QVERIFY(id > 0);
+        QCOMPARE(warnings, expectedWarnings);
+        QStringList byId, byName;
+        SqlStatement q =
+            m_db.prepare("SELECT f.RELPATH, s.NAME FROM CODEFILE f JOIN CODESYMBOL s ON "
+                         "s.IDCODEFILE = f.IDCODEFILE WHERE f.IDPROJECT = 8 ORDER BY s.IDCODESYMBOL");
+        while (q.next())
+            byId << q.text(0) + " " + q.text(1);
+        byName = byId;
+        byName.sort();
+        QCOMPARE(byId.size(), 117);
+        QCOMPARE(byId, byName);
+
+        const QStringList symbols = symbolRows(m_db, 8);
+        m_db.exec("CREATE TRIGGER boom BEFORE INSERT ON CODESYMBOL WHEN NEW.NAME = 'U1' "
+                  "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        QVERIFY_THROWS_EXCEPTION(SqlError, TIndiceCodigo::Reindexa(m_db, id, nullptr));
+        QVERIFY(!m_db.inTransaction());
+        QCOMPARE(symbolRows(m_db, 8), symbols);
+    }
+
     void missingFolderOnReread() {
         const QString r = m_tmp.path() + "/gone";
         writeFile(r + "/A.pas", "unit A;\n");
