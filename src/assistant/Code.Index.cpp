@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -463,39 +464,12 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     CacheAmplia cache(aConexion);
     SqlTransaction tx(aConexion);
     BorraCarpeta(aConexion, aIdCarpeta);
-    // Files are walked, read and analysed on a second thread while this one
-    // stores the previous ones; the rows still go in walk order.
-    Cola cola;
-    std::thread lector([&cola, ruta] {
-        std::exception_ptr fallo;
-        try {
-            Recorrido(ruta, [&cola](const QFileInfo& info, const QString& rel) {
-                const TLenguaje lang = Lenguaje(info.suffix());
-                if (lang == lgOtro) return;
-                if (!cola.mete(leeArchivo(info, rel, lang))) throw WalkStopped{};
-            });
-        } catch (const WalkStopped&) {
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        cola.termina(std::move(fallo));
-    });
-    struct Espera {
-        Cola& cola;
-        std::thread& hilo;
-        ~Espera() {
-            cola.para();
-            hilo.join();
-        }
-    } espera{cola, lector};
-
     std::vector<qint64> ids;
-    Lectura l;
-    while (cola.saca(l)) {
+    const auto guarda = [&](const Lectura& l) {
         if (l.Estado == Lectura::Omitido) {
             if (!l.Aviso.isEmpty()) aviso(aAvisos, l.Aviso);
             ++r.Omitidos;
-            continue;
+            return;
         }
         insArchivo.entero(1, aIdCarpeta);
         insArchivo.entero(2, proyecto);
@@ -526,8 +500,49 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
             ids[i] = insSimbolo.ejecuta();
             ++r.Simbolos;
         }
+    };
+    const auto recorre = [ruta](const std::function<void(Lectura &&)>& entrega) {
+        Recorrido(ruta, [&entrega](const QFileInfo& info, const QString& rel) {
+            const TLenguaje lang = Lenguaje(info.suffix());
+            if (lang != lgOtro) entrega(leeArchivo(info, rel, lang));
+        });
+    };
+
+    // Files are walked, read and analysed on a second thread while this one
+    // stores the previous ones; the rows still go in walk order.
+    Cola cola;
+    std::thread lector;
+    try {
+        lector = std::thread([&cola, &recorre] {
+            std::exception_ptr fallo;
+            try {
+                recorre([&cola](Lectura&& l) {
+                    if (!cola.mete(std::move(l))) throw WalkStopped{};
+                });
+            } catch (const WalkStopped&) {
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            cola.termina(std::move(fallo));
+        });
+    } catch (const std::system_error&) {
+        // no second thread to be had: one file after the other
+        recorre([&guarda](Lectura&& l) { guarda(l); });
     }
-    if (std::exception_ptr fallo = cola.fallo()) std::rethrow_exception(fallo);
+    if (lector.joinable()) {
+        struct Espera {
+            Cola& cola;
+            std::thread& hilo;
+            ~Espera() {
+                cola.para();
+                hilo.join();
+            }
+        } espera{cola, lector};
+        Lectura l;
+        while (cola.saca(l))
+            guarda(l);
+        if (std::exception_ptr fallo = cola.fallo()) std::rethrow_exception(fallo);
+    }
     SqlStatement upd = aConexion.prepare(QStringLiteral(
         "UPDATE CODEFOLDER SET DATESCAN = :d, NUMFILES = :f, NUMSYMBOLS = :s WHERE IDCODEFOLDER = :i"));
     upd.bind(":d", Clock::nowDays());
