@@ -335,6 +335,23 @@ void TCodePage::Activate() {
         VSTC->scrollToItem(item);
         return;
     }
+    // The snippet is not in the list (hidden by the search or a filter, or no
+    // longer stored): the editor must not go on showing another snippet under
+    // its id, so the list is read again without search and filters.
+    if (CurCodeId > 0) ClearSearchAndLoad();
+}
+
+void TCodePage::ClearSearchAndLoad() {
+    m_fillFiltro = true;
+    {
+        const QSignalBlocker block(EdSearchCode);
+        EdSearchCode->clear();
+    }
+    cbFiltCatCode->setCurrentIndex(0);
+    cbTipoCode->setCurrentIndex(0);
+    m_fillFiltro = false;
+    needReadCode = true;
+    LoadCodes(QString(), CodeSnippets::NoText, 0, -1);
 }
 
 void TCodePage::OpenFromLink(int id) {

@@ -340,6 +340,46 @@ private slots:
         QCOMPARE(fresh.SynEdit->text(), QString::fromUtf8(kPascal));
     }
 
+    // A link to a snippet the search or a filter hides must not leave the
+    // editor showing another snippet under its id: a save would overwrite it.
+    void homeLinkToHiddenSnippet_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("hidden by the search") << "sort" << "" << 1 << "String helpers";
+        QTest::newRow("hidden by the language") << "" << "C++" << 2 << "Report query";
+        QTest::newRow("no longer stored") << "sort" << "" << 99 << "Orphan's unit";
+    }
+    void homeLinkToHiddenSnippet() {
+        QFETCH(QString, search);
+        QFETCH(QString, language);
+        QFETCH(int, link);
+        QFETCH(QString, opened);
+        Fixture fx;
+        QVERIFY(fx.start());
+        if (!search.isEmpty()) {
+            fx.page->EdSearchCode->setText(search);
+            QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return);
+        }
+        if (!language.isEmpty())
+            fx.page->cbTipoCode->setCurrentIndex(fx.page->cbTipoCode->findText(language));
+        QCOMPARE(fx.titles(), QStringList({"Sort helpers"}));
+        fx.page->OpenFromLink(link);
+        QVERIFY(fx.page->VSTC->currentItem());
+        QCOMPARE(fx.page->VSTC->currentItem()->text(1), opened);
+        QCOMPARE(CurCodeId, fx.page->VSTC->currentItem()->data(0, Qt::UserRole).toInt());
+        QCOMPARE(fx.page->SynEdit->text(), CodeSnippets::ReadSource(DM->Db(), CurCodeId));
+        QCOMPARE(fx.titles().size(), 4); // the search and filters were cleared
+        QVERIFY(fx.page->EdSearchCode->text().isEmpty());
+        QCOMPARE(fx.page->cbTipoCode->currentIndex(), 0);
+        // Saving writes the shown text to the shown snippet only.
+        fx.page->SynEdit->insert(QStringLiteral("x"));
+        fx.page->SaveCode();
+        QCOMPARE(CodeSnippets::ReadSource(DM->Db(), 3), QString::fromUtf8(kCpp));
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
     void screenshot() {
         Fixture fx;
         QVERIFY(fx.start());
