@@ -161,8 +161,13 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
         return true;
     };
     PickFile = [this](const QString& filter, const QString& defaultExt) {
-        Q_UNUSED(defaultExt);
-        return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        QFileDialog dlg(this);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilters(filter.split(QStringLiteral(";;")));
+        dlg.setDefaultSuffix(defaultExt);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        return dlg.selectedFiles().constFirst();
     };
 
     connect(EdSearchCode, &QLineEdit::returnPressed, this, [this] { Guard([this] { SearchCodes(); }); });
@@ -436,8 +441,8 @@ void TCodePage::NewCode() {
     AskChanges();
     TCodeProps props;
     if (!EditProperties || !EditProperties(false, props)) return;
-    const int id =
-        CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, Clock::nowDays());
+    const double now = Clock::nowDays();
+    const int id = CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, now);
     Json::set(Opciones.setOp, "lngCode", props.Lng);
     Node n;
     n.Id = id;
@@ -446,7 +451,7 @@ void TCodePage::NewCode() {
     n.Titulo = props.Name;
     n.Url = props.Url;
     n.Catego = props.Catego;
-    n.Fecha = Clock::nowDays();
+    n.Fecha = now;
     QTreeWidgetItem* item = MakeNode(n);
     {
         const QSignalBlocker block(VSTC);

@@ -202,13 +202,15 @@ private slots:
         QVERIFY(file.open());
         file.write("def f():\r\n    return 1\r\n");
         file.close();
-        QString askedFilter;
-        fx.page->PickFile = [&](const QString& filter, const QString&) {
+        QString askedFilter, askedExt;
+        fx.page->PickFile = [&](const QString& filter, const QString& ext) {
             askedFilter = filter;
+            askedExt = ext;
             return file.fileName();
         };
         fx.page->ImportCode(); // an empty editor is replaced without a question
         QCOMPARE(askedFilter, QStringLiteral("Python Files (*.py);;Any File (*.*)"));
+        QCOMPARE(askedExt, QStringLiteral("py"));
         QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("def f():\n    return 1\n"));
         QVERIFY(fx.page->IsChanged());
         fx.boxes.expect(DialogKind::Question, QStringLiteral("reemplazarlo"), {7, {}});
@@ -317,6 +319,20 @@ private slots:
         QCOMPARE(ed->markersAtLine(4), 0u);
         fx.page->SaveCode();
         QCOMPARE(ed->markersAtLine(3), 1u << 2);
+        // A saved line edited again has its own mark, and is a saved line after the next save.
+        ed->setCursorPosition(3, 0);
+        ed->insert(QStringLiteral("y"));
+        QCOMPARE(ed->markersAtLine(3), 1u << 3);
+        fx.page->SaveCode();
+        QCOMPARE(ed->markersAtLine(3), 1u << 2);
+        // The gutter ends in a line of its border colour (0x00BBGGRR as Scintilla keeps it).
+        set["Editor"]["Gutter"]["borderColor"] = 0x123456;
+        ed->ApplyEditorSettings(set);
+        QCOMPARE(ed->marginWidth(2), 1);
+        QCOMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETMARGINBACKN, 2), 0x123456L);
+        set["Editor"]["Gutter"]["visible"] = false;
+        ed->ApplyEditorSettings(set);
+        QCOMPARE(ed->marginWidth(0) + ed->marginWidth(1) + ed->marginWidth(2), 0);
         ed->SetCodeHighlighter(25); // not a language: unchanged
         QCOMPARE(ed->CodeHighlighter(), 13);
     }
@@ -380,14 +396,35 @@ private slots:
         QVERIFY(fx.boxes.failures().isEmpty());
     }
 
+    // The page as a user sees it with a Pascal and a C++ snippet open: the
+    // reserved words are painted in the colour of the settings.
     void screenshot() {
         Fixture fx;
         QVERIFY(fx.start());
+        Opciones.setCode = SettingsDefaults::SetCode();
+        Opciones.setCode["reservedword"]["fcolor"] = 255; // red
+        fx.page->ApplyEditorSettings(paCode);
         fx.page->show();
-        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
-        QVERIFY(fx.page->grab().save(QDir::temp().filePath("murelo_code_pascal.png")));
-        fx.page->VSTC->setCurrentItem(fx.row("Sort helpers"));
-        QVERIFY(fx.page->grab().save(QDir::temp().filePath("murelo_code_cpp.png")));
+        QVERIFY(QTest::qWaitForWindowExposed(fx.page.get()));
+        auto redPixels = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+                }
+            return n;
+        };
+        for (const char* title : {"String helpers", "Sort helpers"}) {
+            fx.page->VSTC->setCurrentItem(fx.row(QString::fromLatin1(title)));
+            const QImage page = fx.page->grab().toImage();
+            QVERIFY(page.save(QDir::temp().filePath(QStringLiteral("murelo_code_%1.png").arg(CurCodeId))));
+            QVERIFY2(redPixels(fx.page->SynEdit->grab().toImage()) > 50, title);
+        }
+        // Without a colour for them the reserved words are drawn like the rest.
+        Opciones.setCode = SettingsDefaults::SetCode();
+        fx.page->ApplyEditorSettings(paCode);
+        QCOMPARE(redPixels(fx.page->SynEdit->grab().toImage()), 0);
     }
 };
 
