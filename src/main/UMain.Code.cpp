@@ -471,6 +471,7 @@ void TCodePage::EditCode() {
     if (!EditProperties || !EditProperties(true, props)) return;
     CodeSnippets::EditCode(DM->Db(), CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
                            Clock::nowDays());
+    ReopenQyCode(CurCodeId); // the query shows the stored row
     Node n;
     n.Id = CurCodeId;
     n.IdCat = props.IdCat;
@@ -544,6 +545,7 @@ void TCodePage::ImportCode() {
 void TCodePage::SaveCode() {
     if (CurCodeId <= 0) return;
     CodeSnippets::SaveSource(DM->Db(), CurCodeId, SynEdit->text(), Clock::nowDays());
+    ReopenQyCode(CurCodeId);
     SynEdit->MarkSaved();
     SynEdit->setModified(false);
     cambioCode = false;

@@ -162,6 +162,11 @@ private slots:
         QTRY_VERIFY(!status.isEmpty());
         QCOMPARE(status.last().at(0).toInt(), 2);
         QCOMPARE(status.last().at(1).toString(), QStringLiteral("Ln:2 Col:3"));
+        // Columns count characters, not the bytes of their encoding.
+        fx.page->SynEdit->setCursorPosition(12, 0);
+        fx.page->SynEdit->insert(QStringLiteral("ñé"));
+        fx.page->SynEdit->setCursorPosition(12, 2);
+        QTRY_COMPARE(status.last().at(1).toString(), QStringLiteral("Ln:13 Col:3"));
         fx.boxes.expect(DialogKind::ShellOpen, QStringLiteral("https://example.org/a"));
         QTreeWidgetItem* item = fx.row("String helpers");
         emit fx.page->VSTC->itemClicked(item, 3);
@@ -219,6 +224,42 @@ private slots:
         fx.page->SaveCode();
         QVERIFY(!fx.page->IsChanged());
         QCOMPARE(CodeSnippets::ReadSource(DM->Db(), id), QStringLiteral("def f():\n    return 1\n"));
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
+    // Editing the properties updates the row, the list, the caption, the
+    // highlighter and the data module's snippet query, and keeps unsaved code.
+    void editProperties() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->VSTC->setCurrentItem(fx.row("Sort helpers"));
+        fx.page->SynEdit->insert(QStringLiteral("// kept\n"));
+        QVERIFY(fx.page->IsChanged());
+        bool askedEdit = false;
+        fx.page->EditProperties = [&](bool edit, TCodeProps& p) {
+            askedEdit = edit;
+            p.IdCat = 2;
+            p.Lng = 13;
+            p.Name = QStringLiteral("Sorting");
+            p.Url = QStringLiteral("https://example.org/s");
+            p.Catego = QStringLiteral("Database");
+            return true;
+        };
+        QSignalSpy caption(fx.page.get(), &TCodePage::captionChanged);
+        fx.page->EditCode();
+        QVERIFY(askedEdit);
+        QTreeWidgetItem* item = fx.page->VSTC->currentItem();
+        QCOMPARE(QStringList({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)}),
+                 QStringList({"Pascal", "Sorting", "Database", "https://example.org/s", "09-12-2025 00:00"}));
+        QCOMPARE(caption.size(), 1);
+        QCOMPARE(caption.at(0).at(0).toString(), kMsgCaption + " -> Código: Sorting");
+        QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 13);
+        QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 3 AND IDCATCODE = 2 AND IDLNG = 13 AND "
+                          "NAME = 'Sorting' AND URL = 'https://example.org/s' AND DATEM > 46000"),
+                 1);
+        QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("Sorting"));
+        QVERIFY(fx.page->SynEdit->text().startsWith(QStringLiteral("// kept\n")));
+        QVERIFY(fx.page->IsChanged());
         QVERIFY(fx.boxes.failures().isEmpty());
     }
 
