@@ -360,6 +360,7 @@ void TCodePage::ClearSearchAndLoad() {
 }
 
 void TCodePage::OpenFromLink(int id) {
+    AskChanges(); // about the open snippet, before the link replaces it
     needReadCode = true;
     CurCodeId = id;
     Activate();
@@ -385,8 +386,10 @@ void TCodePage::VSTCFocusChanged(QTreeWidgetItem* item) {
     if (!item) return;
     const int id = item->data(0, RId).toInt();
     if (id != CurCodeId) AskChanges();
-    // The open snippet is loaded again only when a search or a home link asks for it.
-    if (id == CurCodeId && !(needReadCode && !cambioCode) && SynEdit->isEnabled()) return;
+    // The open snippet is loaded again only when a search or a home link asks
+    // for it, and never over unsaved edits (coming back to the page focuses it
+    // again).
+    if (id == CurCodeId && (m_changed || !(needReadCode && !cambioCode)) && SynEdit->isEnabled()) return;
     OpenNode(item);
 }
 

@@ -397,6 +397,29 @@ private slots:
         QCOMPARE(fresh.SynEdit->text(), QString::fromUtf8(kPascal));
     }
 
+    // Coming back to the page after a search focuses the open snippet again;
+    // that must not read it again over unsaved edits.
+    void returningKeepsUnsavedCode() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->EdSearchCode->setText(QStringLiteral("helpers"));
+        QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return);
+        QVERIFY(fx.page->needReadCode);
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        fx.page->SynEdit->setCursorPosition(0, 0);
+        fx.page->SynEdit->insert(QStringLiteral("// unsaved\n"));
+        QVERIFY(fx.page->IsChanged());
+        fx.page->Activate();
+        QVERIFY(fx.page->SynEdit->text().startsWith(QStringLiteral("// unsaved\n")));
+        QVERIFY(fx.page->IsChanged());
+        // Without edits it is read again (another program may have changed it).
+        fx.page->SaveCode();
+        CodeSnippets::SaveSource(DM->Db(), 1, QStringLiteral("begin end."), 46002);
+        fx.page->Activate();
+        QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("begin end."));
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
     // A link to a snippet the search or a filter hides must not leave the
     // editor showing another snippet under its id: a save would overwrite it.
     void homeLinkToHiddenSnippet_data() {
