@@ -263,6 +263,36 @@ private slots:
         QVERIFY(fx.boxes.failures().isEmpty());
     }
 
+    // Importing asks before replacing code of 3 characters or more; No keeps it.
+    void importQuestion_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("answer"); // 0: no question expected
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty") << "" << 0 << "imported";
+        QTest::newRow("two characters") << "ab" << 0 << "imported";
+        QTest::newRow("three characters, yes") << "abc" << 6 << "imported";
+        QTest::newRow("three characters, no") << "abc" << 7 << "abc";
+    }
+    void importQuestion() {
+        QFETCH(QString, code);
+        QFETCH(int, answer);
+        QFETCH(QString, after);
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->VSTC->setCurrentItem(fx.row("Report query"));
+        fx.page->SynEdit->setText(code);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("imported");
+        file.close();
+        fx.page->PickFile = [&](const QString&, const QString&) { return file.fileName(); };
+        if (answer) fx.boxes.expect(DialogKind::Question, QStringLiteral("reemplazarlo"), {answer, {}});
+        fx.page->ImportCode();
+        QVERIFY(fx.boxes.allConsumed());
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+        QCOMPARE(fx.page->SynEdit->text(), after);
+    }
+
     // The editor's styles come from the tokenizer of the snippet's language.
     void editorColouring() {
         Fixture fx;
