@@ -457,9 +457,12 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("link");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("hidden by the search") << "sort" << "" << 1 << "String helpers";
-        QTest::newRow("hidden by the language") << "" << "C++" << 2 << "Report query";
-        QTest::newRow("no longer stored") << "sort" << "" << 99 << "Orphan's unit";
+        QTest::newRow("hidden by the search") << "sort"
+                                              << "" << 1 << "String helpers";
+        QTest::newRow("hidden by the language") << ""
+                                                << "C++" << 2 << "Report query";
+        QTest::newRow("no longer stored") << "sort"
+                                          << "" << 99 << "Orphan's unit";
     }
     void homeLinkToHiddenSnippet() {
         QFETCH(QString, search);

@@ -374,7 +374,8 @@ private slots:
             "comment;event;identifier;nonreservedkeyword;number;reservedword;space;SpecVar;string;symbol;"
             "template",
             "",
-            "assembler;character;comment;float;hexadecimal;identifier;number;reservedword;space;string;symbol",
+            "assembler;character;comment;float;hexadecimal;identifier;number;reservedword;space;string;"
+            "symbol",
             "comment;identifier;Invalid;number;Operator;pragma;reservedword;space;string;symbol;variable",
             "comment;Document;identifier;number;reservedword;space;symbol;variable",
             "comment;DocString;float;identifier;NonKey;number;reservedword;space;string;symbol;system",
