@@ -322,6 +322,15 @@ private slots:
         ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
         QCOMPARE(styleAt(0, 0), Highlight::AttributeIndex(2, "preprocessor") + 1);
         QCOMPARE(styleAt(5, 13), Highlight::AttributeIndex(2, "character") + 1);
+        // Characters of several bytes, inside and outside strings, keep the
+        // styles after them in place, on their line and the next.
+        ed->LoadText(QString::fromUtf8("s = \"ñ😀\"; 😀 int x;\nchar y; // é\n"));
+        ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        QCOMPARE(styleAt(0, 4), Highlight::AttributeIndex(2, "string") + 1);
+        QCOMPARE(styleAt(0, 12), Highlight::AttributeIndex(2, "reservedword") + 1); // int
+        QCOMPARE(styleAt(0, 16), Highlight::AttributeIndex(2, "identifier") + 1);   // x
+        QCOMPARE(styleAt(1, 0), Highlight::AttributeIndex(2, "reservedword") + 1);  // char
+        QCOMPARE(styleAt(1, 11), Highlight::AttributeIndex(2, "comment") + 1);
     }
 
     // The settings reach the editor: font, tab width, right edge, line numbers, insert mode.
