@@ -116,6 +116,7 @@ TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent), m_lexer(new T
         m_lastCol = index;
         emit caretMoved(line + 1, index + 1);
     });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateNumberWidth(); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
                 onModified(position, type, linesAdded);
@@ -206,8 +207,9 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     setMarginsForegroundColor(fore);
     setMarginsFont(f);
     setMarginLineNumbers(0, numbers);
-    setMarginWidth(0, numbers ? QStringLiteral("00000") : QString());
-    if (!numbers) setMarginWidth(0, 0);
+    m_lineNumbers = numbers;
+    m_numberDigits = 0;
+    UpdateNumberWidth();
     const bool marks = gutterVisible && Json::boolean(track, "visible");
     const int markWidth = static_cast<int>(Json::integer(track, "width"));
     setMarginWidth(kChangeMargin, marks ? (markWidth > 0 ? markWidth : 4) : 0);
@@ -218,6 +220,18 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     setMarginBackgroundColor(kBorderMargin, colour(gutter, "borderColor", Qt::white));
     // A little room between the gutter and the text.
     SendScintilla(SCI_SETMARGINLEFT, 0, gutterVisible ? 3L : 1L);
+}
+
+void TCodeEditor::UpdateNumberWidth() {
+    if (!m_lineNumbers) {
+        setMarginWidth(0, 0);
+        return;
+    }
+    // Room for the greatest line number and one digit more.
+    const int digits = qMax(4, static_cast<int>(QString::number(qMax(1, lines())).size()) + 1);
+    if (digits == m_numberDigits) return;
+    m_numberDigits = digits;
+    setMarginWidth(0, QString(digits, QLatin1Char('0')));
 }
 
 void TCodeEditor::onModified(int position, int type, int linesAdded) {

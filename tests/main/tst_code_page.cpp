@@ -360,6 +360,14 @@ private slots:
         QCOMPARE(ed->edgeColumn(), 80);
         QVERIFY(!ed->overwriteMode());
         QVERIFY(ed->marginWidth(0) > 0);
+        // The line numbers get wider with the number of lines.
+        const int narrow = ed->marginWidth(0);
+        ed->LoadText(QString(123456, QLatin1Char('\n')));
+        QVERIFY(ed->marginWidth(0) > narrow);
+        QVERIFY(ed->marginWidth(0) >= ed->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                                        QsciScintillaBase::STYLE_LINENUMBER, "1234567"));
+        ed->LoadText(QStringLiteral("x"));
+        QCOMPARE(ed->marginWidth(0), narrow);
         QVERIFY(ed->Lexer()->font(Highlight::AttributeIndex(13, "reservedword") + 1).bold());
     }
 
