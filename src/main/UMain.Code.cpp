@@ -508,8 +508,11 @@ void TCodePage::DeleteCode() {
     SetChanged(false);
     SynEdit->setEnabled(false);
     if (neighbour) {
-        VSTC->setCurrentItem(neighbour);
-        neighbour->setSelected(true);
+        {
+            const QSignalBlocker block(VSTC); // opened once, below
+            VSTC->setCurrentItem(neighbour);
+            neighbour->setSelected(true);
+        }
         VSTCFocusChanged(neighbour);
     } else {
         cambioCode = true;

@@ -178,9 +178,12 @@ private slots:
     void deleteNewAndImport() {
         Fixture fx;
         QVERIFY(fx.start());
+        QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return); // a search asks for reading again
         fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
         fx.boxes.expect(DialogKind::Question, QStringLiteral("eliminar"), {6, {}});
+        QSignalSpy opened(fx.page.get(), &TCodePage::captionChanged);
         fx.page->DeleteCode();
+        QCOMPARE(opened.size(), 1); // the neighbour is opened once
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 1"), 0);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers"}));
         QCOMPARE(CurCodeId, 2); // the previous row
