@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(panel->listButton()->defaultAction()->objectName(), QStringLiteral("docUnorderedList"));
         panel->listButton()->menu()->actions().at(1)->trigger();
         QCOMPARE(panel->listButton()->defaultAction()->objectName(), QStringLiteral("docOrderedList"));
-        QVERIFY(panel->editor()->html().contains(QStringLiteral("<ol><li>x</li></ol>")));
+        QVERIFY(panel->editor()->html().contains(QStringLiteral("<ol id=\"p\"><li>x</li></ol>")));
         panel->symbolButton()->menu()->actions().at(1)->trigger();
         QCOMPARE(panel->symbolButton()->defaultAction()->objectName(), QStringLiteral("docSuperscript"));
         QCOMPARE(panel->indentButton()->defaultAction()->objectName(), QStringLiteral("docIncreaseIndent"));
