@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <cstring>
@@ -126,6 +127,7 @@ void checkNesting(const QByteArray& html) {
         bool formatting;
     };
     std::vector<Open> stack;
+    QHash<QByteArray, int> openByName;
     int formatting = 0;
     qint64 rebuilt = 0;
     const char* p = html.constData();
@@ -174,11 +176,14 @@ void checkNesting(const QByteArray& html) {
             const QByteArray name = tagName(q);
             skipTag(q);
             p = q;
-            // The nearest open element of that name closes with all above it.
+            // The nearest open element of that name closes with all above it
+            // (looked for only when one is open, so each search costs what it pops).
+            if (openByName.value(name) == 0) continue;
             for (size_t i = stack.size(); i-- > 0;)
                 if (stack[i].tag == name) {
                     while (stack.size() > i) {
                         formatting -= stack.back().formatting ? 1 : 0;
+                        --openByName[stack.back().tag];
                         stack.pop_back();
                     }
                     break;
@@ -215,6 +220,7 @@ void checkNesting(const QByteArray& html) {
         if (name == "td" || name == "th" || name == "tr" || name == "caption" || name == "table")
             while (!stack.empty() && stack.back().formatting) {
                 --formatting;
+                --openByName[stack.back().tag];
                 stack.pop_back();
             }
         const bool isFormatting = isFormattingTag(name);
@@ -224,6 +230,7 @@ void checkNesting(const QByteArray& html) {
                                                   "para leerlo."));
         if (selfClosed || HtmlIsVoidElement(QString::fromLatin1(name)) || hasOptionalEnd(name)) continue;
         stack.push_back({name, isFormatting});
+        ++openByName[name];
         formatting += isFormatting ? 1 : 0;
         if (int(stack.size()) > kMaxOpenDepth)
             throw HtmlTooDeepError(QStringLiteral("El HTML tiene más de %1 elementos anidados; no se puede "
