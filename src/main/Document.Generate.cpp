@@ -170,18 +170,82 @@ template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
     if (error) std::rethrow_exception(error);
 }
 
-QList<TIdTag> ScanIds(const QString& html, const QStringList& tags) {
-    QList<TIdTag> out;
+// The first occurrence of what in text at or after from, remembered in cache
+// (-2: not looked for yet, -1: none left). Searches only move forward, so each
+// pattern is looked for over the text about once in all.
+int NextOf(const QString& text, const QString& what, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    return cache;
+}
+
+} // namespace
+
+std::vector<THeadingAt> FindHeadings(const QString& html) {
+    std::vector<THeadingAt> out;
+    // Each UTF-16 unit lowered on its own, so positions match the text.
+    QString low = html;
+    for (QChar& c : low)
+        c = c.toLower();
+    const int len = static_cast<int>(html.size());
+    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
+                                     QStringLiteral("<h5")};
+    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
+                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
+    int openAt[4] = {-2, -2, -2, -2};
+    int closeAt[4] = {-2, -2, -2, -2};
     int pos = 1;
-    while (true) {
-        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
-        if (t.aID <= 0) break;
-        out << t;
+    while (pos <= len) {
+        int open = -1, level = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int p = NextOf(low, opens[i], pos - 1, openAt[i]);
+            if (p >= 0 && (open < 0 || p < open)) {
+                open = p;
+                level = i;
+            }
+        }
+        if (open < 0) break;
+        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
+        if (gt < 0) break;
+        const int close = NextOf(low, closes[level], gt + 1, closeAt[level]);
+        if (close < 0) {
+            pos = gt + 2;
+            continue;
+        }
+        pos = close + 1 + 2 + 3;
+        // The id attribute of the opening tag.
+        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
+        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
+        if (idAt < 0) continue;
+        int q = idAt + 3;
+        while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
+            ++q;
+        if (q >= openTag.size()) continue;
+        const QChar quote = openTag.at(q);
+        if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
+        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
+        if (endQuote < 0 || endQuote == q + 1) continue;
+        THeadingAt h;
+        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
+        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
+        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
+        h.heading.aFind = true;
+        h.next = pos;
+        out.push_back(std::move(h));
     }
     return out;
 }
 
-} // namespace
+QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
+    QList<TIdTag> out;
+    int pos = 1;
+    while (true) {
+        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
+        if (t.aTag.isEmpty()) break; // nothing more, or no closing quote
+        if (t.aID > 0) out << t;
+    }
+    return out;
+}
 
 THeadingNumbers::THeadingNumbers(const QString& topLevel) {
     const int level = topLevel.mid(1).toInt();
@@ -279,20 +343,18 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
         for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
             p.H.remove(QLatin1String(t));
         if (hasToc) {
-            int pos = 1;
-            while (true) {
-                const TDataTOC h = TUtils::GetDataTag(p.H, pos);
-                if (!h.aFind) break;
-                // pos is just past the closing "</hN>"; the title ends at its "<".
-                const qsizetype titleEnd = pos - 1 - (h.aType.size() + 3);
+            for (const THeadingAt& found : FindHeadings(p.H)) {
+                const TDataTOC& h = found.heading;
+                // next is just past the closing "</hN>"; the title ends at its "<".
+                const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
                 const qsizetype titleStart = titleEnd - h.aTitle.size();
                 const bool placed =
                     titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
                 p.headings.push_back({h, placed ? titleStart : -1});
             }
         }
-        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = ScanIds(p.stored, figureTags);
-        if (hasTables && p.type == 0) p.tables = ScanIds(p.stored, tableTags);
+        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = FindIdTags(p.stored, figureTags);
+        if (hasTables && p.type == 0) p.tables = FindIdTags(p.stored, tableTags);
     });
 
     // Numbers in document order: contents rows, headings, first figure and table numbers.
@@ -569,8 +631,9 @@ bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkC
     const TGenerated g = RegenerateProject(DM->Db(), focusedProjectId, Opciones.pathCurPro,
                                            Opciones.setCurPro, Opciones.setPro, bibliography, options);
     if (!g.paged.ok()) {
+        // The sections were rebuilt but the document was not: it stays pending.
         TDialogs::ShowError(PagedFailureText(g.paged));
-        return true;
+        return false;
     }
     fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
     TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
