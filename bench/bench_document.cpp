@@ -14,6 +14,9 @@
 //   BM_HeadingsOneByOne/N, BM_HeadingsAtOnce/N  the headings of that section
 //                      found by calling TUtils::GetDataTag in a loop (each call
 //                      lowers the whole text) and by one pass (FindHeadings)
+//   BM_FiguresOneByOne/N, BM_FiguresAtOnce/N  the figure ids of a section of N
+//                      image figures found by TUtils::GetIdTag in a loop and
+//                      by FindIdTags
 #include "foundation/Schema.h"
 #include "foundation/Utils.h"
 #include "main/Document.Generate.h"
@@ -276,6 +279,42 @@ void BM_HeadingsAtOnce(benchmark::State& state) {
     state.counters["sectionKB"] = static_cast<double>(html.size()) / 1e3;
 }
 
+QString ManyFigures(int figures) {
+    QString html;
+    for (int i = 1; i <= figures; ++i)
+        html +=
+            QStringLiteral("<p>Texto de la secci\u00f3n antes de la figura, con su explicaci\u00f3n.</p>"
+                           "<div class=\"divImg\"><img alt=\"Figura\" class=\"respImg\" id=\"Img%1\" "
+                           "src=\"/datos/P0001/I%1.png\"/><div class=\"footImg\"><span id=\"FgImg%1\" "
+                           "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg%1\">Figura %1</span>"
+                           "</div></div>")
+                .arg(i);
+    return html;
+}
+
+const QStringList kFigureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
+                                 QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
+
+void BM_FiguresOneByOne(benchmark::State& state) {
+    const QString html = ManyFigures(static_cast<int>(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        int pos = 1;
+        while (TUtils::GetIdTag(html, kFigureTags, pos).aID > 0)
+            ++found;
+    }
+    state.counters["figures"] = found;
+}
+
+void BM_FiguresAtOnce(benchmark::State& state) {
+    const QString html = ManyFigures(static_cast<int>(state.range(0)));
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = ProjectDoc::FindIdTags(html, kFigureTags).size();
+    state.counters["figures"] = static_cast<double>(found);
+}
+
 void BM_AssembleLongSection(benchmark::State& state) {
     SqlDatabase db;
     db.open(QStringLiteral(":memory:"));
@@ -299,6 +338,8 @@ BENCHMARK(BM_Assemble)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssembleLongSection)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsOneByOne)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiguresOneByOne)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiguresAtOnce)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -237,12 +237,35 @@ std::vector<THeadingAt> FindHeadings(const QString& html) {
 }
 
 QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
+    // As TUtils::GetIdTag called in a loop, with each tag's next place
+    // remembered, so that a tag the text lacks is not looked for again.
     QList<TIdTag> out;
-    int pos = 1;
+    std::vector<int> at(static_cast<size_t>(tags.size()), -2);
+    int from = 0;
     while (true) {
-        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
-        if (t.aTag.isEmpty()) break; // nothing more, or no closing quote
-        if (t.aID > 0) out << t;
+        int best = -1;
+        qsizetype which = -1;
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            if (tags[i].isEmpty()) continue;
+            const int p = NextOf(html, tags[i], from, at[static_cast<size_t>(i)]);
+            if (p >= 0 && (best < 0 || p < best)) {
+                best = p;
+                which = i;
+            }
+        }
+        if (best < 0) break;
+        const int numStart = best + static_cast<int>(tags[which].size());
+        const int quote = static_cast<int>(html.indexOf(QLatin1Char('"'), numStart));
+        if (quote < 0) break;
+        bool ok = false;
+        const int id = html.mid(numStart, quote - numStart).toInt(&ok);
+        if (ok && id > 0) {
+            TIdTag t;
+            t.aID = id;
+            t.aTag = tags[which].mid(4);
+            out << t;
+        }
+        from = quote + 8;
     }
     return out;
 }
@@ -387,7 +410,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                         a.tocIds << titId;
                     }
                 }
-                qsizetype shift = 0;
+                // The numbered text is built piece by piece: one copy of the section
+                // however many headings it has.
+                QString numbered;
+                qsizetype copied = 0;
                 for (const auto& [h, titleStart] : p.headings) {
                     QString shown = h.aTitle;
                     if (autoHead) {
@@ -398,8 +424,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                             const QString prefix = number + QLatin1Char(' ');
                             shown = prefix + h.aTitle;
                             if (titleStart >= 0) {
-                                p.H.insert(titleStart + shift, prefix);
-                                shift += prefix.size();
+                                if (copied == 0) numbered.reserve(p.H.size() + p.H.size() / 16);
+                                numbered += QStringView(p.H).mid(copied, titleStart - copied);
+                                numbered += prefix;
+                                copied = titleStart;
                             }
                         }
                     }
@@ -407,6 +435,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                            QStringLiteral("\" href=\"#") + h.aID + QStringLiteral("\">") + shown +
                            PageCell(h.aID);
                     a.tocIds << h.aID;
+                }
+                if (copied > 0) {
+                    numbered += QStringView(p.H).mid(copied);
+                    p.H = numbered;
                 }
             }
             p.firstFigure = figureCounter;

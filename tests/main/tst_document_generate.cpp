@@ -112,6 +112,8 @@ private slots:
     void headingsFoundAsOneByOne_data();
     void headingsFoundAsOneByOne();
     void idsLikeFigureIdsDoNotStopNumbering();
+    void idTagsFoundAsOneByOne_data();
+    void idTagsFoundAsOneByOne();
     void titleNumbersAgreeWithContents();
     void noProject();
     void projectWithoutPrintedSections();
@@ -276,6 +278,35 @@ void TstDocumentGenerate::headingsFoundAsOneByOne() {
     for (const ProjectDoc::THeadingAt& f : ProjectDoc::FindHeadings(html))
         atOnce << f.heading.aType + "|" + f.heading.aID + "|" + f.heading.aTitle + "|" +
                       QString::number(f.next);
+    QCOMPARE(atOnce, oneByOne);
+}
+
+void TstDocumentGenerate::idTagsFoundAsOneByOne_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("none") << "<p id=\"x\">texto</p>";
+    QTest::newRow("mixed kinds in order")
+        << "<img id=\"Drw3\" src=\"a\"/><img id=\"Img1\" src=\"b\"/><img id=\"Uml22\" src=\"c\"/><img "
+           "id=\"Use4\" alt=\"\"/><img id=\"Img-2\" src=\"d\"/>";
+    QTest::newRow("close together") << "<i id=\"Img1\"><i id=\"Img2\"><b id=\"Img3\"></b><p id=\"Img4\"/>";
+    QTest::newRow("no closing quote") << "<img id=\"Img5\" src=\"x\"/><img id=\"Img6";
+    QString many;
+    for (int i = 1; i <= 300; ++i)
+        many += QString("<img id=\"Img%1\" src=\"f\"/><p>texto</p>").arg(i);
+    QTest::newRow("many") << many;
+}
+
+void TstDocumentGenerate::idTagsFoundAsOneByOne() {
+    QFETCH(QString, html);
+    const QStringList tags{"id=\"Img", "id=\"Uml", "id=\"Drw", "id=\"Use"};
+    QStringList oneByOne, atOnce;
+    int pos = 1;
+    while (true) {
+        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
+        if (t.aID <= 0) break;
+        oneByOne << t.aTag + QString::number(t.aID);
+    }
+    for (const TIdTag& t : ProjectDoc::FindIdTags(html, tags))
+        atOnce << t.aTag + QString::number(t.aID);
     QCOMPARE(atOnce, oneByOne);
 }
 
