@@ -525,7 +525,8 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
     if (projectId < 1) return g;
-    if (a.hasLists) {
+    // Lists without a single entry have no page to find: no layout then.
+    if (a.hasLists && !a.pageIds().isEmpty()) {
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();

@@ -117,6 +117,7 @@ private slots:
     void titleNumbersAgreeWithContents();
     void noProject();
     void projectWithoutPrintedSections();
+    void emptyListsNeedNoLayout();
     void pageNumbersMatchThePdf();
     void failedLayoutKeepsStoredDocument();
     void purge();
@@ -417,6 +418,25 @@ void TstDocumentGenerate::projectWithoutPrintedSections() {
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body><header>P</header><footer>A <span class=\"page\"></span></footer>";
+    QCOMPARE(g.html, expected);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 3"), expected);
+}
+
+void TstDocumentGenerate::emptyListsNeedNoLayout() {
+    // A contents section and a figure list with nothing to list: no page
+    // number to look up, so the engine is not run and the document is stored.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (3,'P','old')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML,PRINTTITLE,HEADSTYLE) "
+         "VALUES (1,3,0,1,9,1,'Índice','',0,'h2'),(2,3,0,2,6,1,'Figuras','',0,'h2'),"
+         "(3,3,0,3,0,1,'Texto','<p>x</p>',0,'h2')");
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 3, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+    QVERIFY(g.paged.ok());
+    QVERIFY(g.stored);
+    const QString expected = "<html><body>" + kList + "</tbody></table>" + kList + "</tbody></table><p>x</p>";
     QCOMPARE(g.html, expected);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 3"), expected);
 }
