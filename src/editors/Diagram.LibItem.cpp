@@ -64,8 +64,8 @@ QString TfmLibItemEditor::library() const {
 }
 
 QString TfmLibItemEditor::validate() const {
-    if (caption().isEmpty()) return QStringLiteral("Caption field cannot not be empty.");
-    if (category().isEmpty()) return QStringLiteral("Category field cannot be empty.");
+    if (caption().isEmpty()) return QStringLiteral("El título no puede quedar vacío.");
+    if (category().isEmpty()) return QStringLiteral("La categoría no puede quedar vacía.");
     if (!DLibrary::SafeName(caption())) return lng("infInvalidBlockName");
     if (!pathDraw.isEmpty() && QFileInfo::exists(DLibrary::Folder(pathDraw, library()) + caption() + ".dgo"))
         return lng("infBlockExists");

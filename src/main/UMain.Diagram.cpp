@@ -44,7 +44,8 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
     for (QToolBar* tb : {ToolBarDiagram, ToolBarDiagram2})
         tb->setFixedHeight(tb->sizeHint().height());
     openDiagramFile = [this](const QString& dir) {
-        return QFileDialog::getOpenFileName(this, QString(), dir, QStringLiteral("Diagram File (*.dgr)"));
+        return QFileDialog::getOpenFileName(this, QString(), dir,
+                                            QStringLiteral("Archivo de diagrama (*.dgr)"));
     };
     saveFileName = [this](const QString& dir, const QString& filter, const QString& ext) {
         QFileDialog dlg(this, QString(), dir, filter);
@@ -597,10 +598,10 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QString file =
         fileIn.isEmpty()
-            ? saveFileName(QString(),
-                           QStringLiteral("Portable Network Graphics (*.png);;Bitmap (*.bmp);;Scalable "
-                                          "Vector Graphics (*.svg)"),
-                           QStringLiteral("png"))
+            ? saveFileName(
+                  QString(),
+                  QStringLiteral("Imagen PNG (*.png);;Mapa de bits (*.bmp);;Gráfico vectorial SVG (*.svg)"),
+                  QStringLiteral("png"))
             : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
@@ -615,7 +616,7 @@ void TDiagramPage::doExportDgr(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
-                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Diagram File (*.dgr)"),
+                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Archivo de diagrama (*.dgr)"),
                                       QStringLiteral("dgr"))
                        : fileIn;
     if (file.isEmpty()) return;

@@ -729,9 +729,9 @@ private slots:
 
         TfmLibItemEditor ed({"Default"}, "Default", true, LngDiagram);
         ed.pathDraw = draw;
-        QCOMPARE(ed.validate(), QStringLiteral("Caption field cannot not be empty."));
+        QCOMPARE(ed.validate(), QStringLiteral("El título no puede quedar vacío."));
         ed.edCaption->setText("Caja");
-        QCOMPARE(ed.validate(), QStringLiteral("Category field cannot be empty."));
+        QCOMPARE(ed.validate(), QStringLiteral("La categoría no puede quedar vacía."));
         ed.cbCategory->setCurrentText("Básicos");
         QCOMPARE(ed.validate(), DM->Lng("infBlockExists"));
         ed.edCaption->setText("../Caja");
