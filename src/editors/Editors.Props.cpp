@@ -81,8 +81,8 @@ void TFSection::Iniciar(bool edit) {
         ckPrintTitle->setChecked(true);
         return;
     }
-    SqlStatement st = DM->Db().prepare(QStringLiteral(
-        "SELECT NAME,IDTIPO,HEADSTYLE,STATE,PAGEBREAK,PRINTTITLE FROM SECTIONS WHERE IDSECTION = ?"));
+    SqlStatement st = DM->Db().prepare(
+        QStringLiteral("SELECT NAME,IDTIPO,HEADSTYLE,STATE,PAGEBREAK,PRINTTITLE FROM SECTIONS WHERE IDSECTION = ?"));
     st.bind(1, CurSectionId);
     if (!st.next()) return;
     EdTitulo->setText(st.text(0));
@@ -93,23 +93,15 @@ void TFSection::Iniciar(bool edit) {
     ckPrintTitle->setChecked(st.integer(5) == 1);
 }
 
-int TFSection::State() const {
-    return ckVisible->isChecked() ? 1 : 0;
-}
-int TFSection::PageBreak() const {
-    return cbPageBreak->currentIndex();
-}
-int TFSection::PrintTitle() const {
-    return ckPrintTitle->isChecked() ? 1 : 0;
-}
-QString TFSection::HeadType() const {
-    return cbHeader->currentIndex() >= 0 ? cbHeader->currentText() : QString();
-}
+int TFSection::State() const { return ckVisible->isChecked() ? 1 : 0; }
+int TFSection::PageBreak() const { return cbPageBreak->currentIndex(); }
+int TFSection::PrintTitle() const { return ckPrintTitle->isChecked() ? 1 : 0; }
+QString TFSection::HeadType() const { return cbHeader->currentIndex() >= 0 ? cbHeader->currentText() : QString(); }
 
 void TFSection::accept() {
     try {
-        const QString refusal = PropsCore::SectionTypeRefusal(
-            DM->Db(), CurProjectId, esEdit ? CurSectionId : 0, cbTipo->currentIndex());
+        const QString refusal =
+            PropsCore::SectionTypeRefusal(DM->Db(), CurProjectId, esEdit ? CurSectionId : 0, cbTipo->currentIndex());
         if (!refusal.isEmpty()) {
             TDialogs::ShowInfo(DM->Lng(refusal), true);
             return;
@@ -123,8 +115,7 @@ void TFSection::accept() {
 
 // ---- TFCategorized ----
 
-TFCategorized::TFCategorized(const QString& categoryTable, QWidget* parent)
-    : QDialog(parent), m_table(categoryTable) {
+TFCategorized::TFCategorized(const QString& categoryTable, QWidget* parent) : QDialog(parent), m_table(categoryTable) {
     cbCate = new QComboBox(this);
     cbCate->setObjectName(QStringLiteral("cbCate"));
     cbCate->setEditable(true);
@@ -136,8 +127,7 @@ void TFCategorized::fillCategories(int currentId) {
     cbCate->clear();
     cbCate->addItems(PropsCore::CategoryNames(DM->Db(), m_table));
     const QString name = currentId > 0 ? PropsCore::CategoryName(DM->Db(), m_table, currentId) : QString();
-    const int idx =
-        name.isEmpty() ? -1 : cbCate->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int idx = name.isEmpty() ? -1 : cbCate->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     cbCate->setCurrentIndex(idx);
     cbCate->setEditText(idx >= 0 ? name : QString());
 }
@@ -204,6 +194,7 @@ void TFProject::Iniciar(bool edit) {
 
 // ---- TFCode ----
 
+
 TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), parent) {
     setObjectName(QStringLiteral("FCode"));
     setWindowTitle(DM->Lng(QStringLiteral("moCode")));
@@ -266,8 +257,7 @@ void TFDraw::Iniciar(bool edit) {
     int cat = 0;
     EdTitulo->clear();
     if (edit) {
-        SqlStatement st =
-            DM->Db().prepare(QStringLiteral("SELECT IDCATDRAW,NAME FROM DRAWS WHERE IDDRAW = ?"));
+        SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT IDCATDRAW,NAME FROM DRAWS WHERE IDDRAW = ?"));
         st.bind(1, CurDrawId);
         if (st.next()) {
             cat = static_cast<int>(st.integer(0));

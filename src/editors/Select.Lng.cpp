@@ -15,14 +15,12 @@ TFSelectLng::TFSelectLng(QWidget* parent) : QDialog(parent) {
     setWindowTitle(DM->Lng(QStringLiteral("proProgramLanguage")));
     cbLng = new QComboBox(this);
     cbLng->setObjectName(QStringLiteral("cbLng"));
-    const QStringList files =
-        QDir(Opciones.pathLng).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(Opciones.pathLng).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         QFile f(Opciones.pathLng + name);
         QByteArray bytes;
         if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-        const JsonValue doc =
-            Json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        const JsonValue doc = Json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         ln << name;
         if (name.compare(Opciones.lngFile, Qt::CaseInsensitive) == 0) sel = static_cast<int>(ln.size()) - 1;
         cbLng->addItem(Json::str(doc, "language"));
@@ -32,8 +30,7 @@ TFSelectLng::TFSelectLng(QWidget* parent) : QDialog(parent) {
     form->addRow(DM->Lng(QStringLiteral("proLanguage")), cbLng);
     auto* box = new QDialogButtonBox(this);
     box->addButton(DM->Lng(QStringLiteral("praSave")), QDialogButtonBox::AcceptRole)->setObjectName("btnOk");
-    box->addButton(DM->Lng(QStringLiteral("praCancel")), QDialogButtonBox::RejectRole)
-        ->setObjectName("btnCancel");
+    box->addButton(DM->Lng(QStringLiteral("praCancel")), QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* lay = new QVBoxLayout(this);
