@@ -48,6 +48,8 @@ TfmLibItemEditor::TfmLibItemEditor(const QStringList& libraries, const QString& 
     form->addRow(entry(lng, 11), cbCategory);
     top->addWidget(data);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->button(QDialogButtonBox::Ok)->setText(::lng("praSave"));
+    box->button(QDialogButtonBox::Cancel)->setText(::lng("praCancel"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     top->addWidget(box);

@@ -605,7 +605,24 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
             : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
-    ExportDiagramImage(*diagram(), file);
+    // The writer knows png, bmp and svg in lower case only: other names get a message, not silence.
+    const QFileInfo fi(file);
+    const QString suffix = fi.suffix().toLower();
+    if (fi.suffix() != suffix && (suffix == u"png" || suffix == u"bmp" || suffix == u"svg")) {
+        // Written under a lower-case name beside it, then given the name the user chose.
+        const QString part =
+            fi.path() + QStringLiteral("/.") + fi.completeBaseName() + QStringLiteral(".part.") + suffix;
+        ExportDiagramImage(*diagram(), part);
+        QFile::remove(file);
+        if (!QFile::rename(part, file)) {
+            QFile::remove(part);
+            throw std::runtime_error(
+                QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
+        }
+        return;
+    }
+    if (!ExportDiagramImage(*diagram(), file))
+        TDialogs::ShowError(lng("infDiagramImageFormat") + QStringLiteral("\n") + file);
 }
 
 void TDiagramPage::ExportDgr(const QString& fileIn) {
