@@ -165,6 +165,28 @@ private slots:
         // Undo puts it back.
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(page->diagram()->save(), saved);
+
+        // F2 edits the text of the selected block: Escape keeps the old text, Ctrl+Enter takes the new one.
+        DBlock* target = lines.first()->target();
+        const QPoint onTarget = view->mapFromScene(target->sceneBoundingRect().center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTarget);
+        QCOMPARE(page->diagram()->selectedBlocks(), QList<DBlock*>{target});
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClicks(view, "Vender");
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCOMPARE(target->cells[0].text, QStringLiteral("Comprar"));
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClicks(view, "Vender");
+        QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(target->cells[0].text, QStringLiteral("Vender"));
+        // Delete removes the selection; undo brings back the block and its line.
+        const QByteArray named = page->diagram()->save();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTarget);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(page->diagram()->controlCount() < 3);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->diagram()->save(), named);
+        QVERIFY(linesOf(page->diagram()).first()->target());
     }
 
     void classDiagramDrawnAndExported() {
