@@ -6,6 +6,10 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -187,6 +191,44 @@ private slots:
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(page->diagram()->save(), named);
         QVERIFY(linesOf(page->diagram()).first()->target());
+    }
+
+    // The member text typed in the page's own dialog, accepted or cancelled with its buttons.
+    void classTextInTheRealDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<int>("operations");
+        QTest::newRow("aceptar") << "butAceptar" << 2 << 1;
+        QTest::newRow("cancelar") << "butCancelar" << 0 << 0;
+    }
+    void classTextInTheRealDialog() {
+        QFETCH(QString, button);
+        QFETCH(int, attributes);
+        QFETCH(int, operations);
+        addDraw("Clases", 45000);
+        page->LoadDraws({}, 0, -1);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            seen = true;
+            auto* memo = dlg->findChild<QPlainTextEdit*>("MemData");
+            QTest::keyClicks(memo, "- id");
+            QTest::keyClick(memo, Qt::Key_Return);
+            QTest::keyClicks(memo, "* nota");
+            QTest::keyClick(memo, Qt::Key_Return);
+            QTest::keyClicks(memo, "+ nombre");
+            QTest::keyClick(memo, Qt::Key_Return);
+            QTest::keyClicks(memo, "+ Guardar()");
+            auto* b = dlg->findChild<QPushButton*>(button);
+            if (b) QTest::mouseClick(b, Qt::LeftButton);
+        });
+        DBlock* c = drop("TUMLClassBlock", {80, 80});
+        QVERIFY(c);
+        QVERIFY(seen);
+        QCOMPARE(int(c->attributes.size()), attributes);
+        QCOMPARE(int(c->operations.size()), operations);
+        QCOMPARE(c->stringData.isEmpty(), attributes == 0);
     }
 
     void classDiagramDrawnAndExported() {
