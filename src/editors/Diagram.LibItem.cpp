@@ -48,6 +48,8 @@ TfmLibItemEditor::TfmLibItemEditor(const QStringList& libraries, const QString& 
     form->addRow(entry(lng, 11), cbCategory);
     top->addWidget(data);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->button(QDialogButtonBox::Ok)->setText(::lng("praSave"));
+    box->button(QDialogButtonBox::Cancel)->setText(::lng("praCancel"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     top->addWidget(box);
@@ -64,8 +66,8 @@ QString TfmLibItemEditor::library() const {
 }
 
 QString TfmLibItemEditor::validate() const {
-    if (caption().isEmpty()) return QStringLiteral("Caption field cannot not be empty.");
-    if (category().isEmpty()) return QStringLiteral("Category field cannot be empty.");
+    if (caption().isEmpty()) return QStringLiteral("El título no puede quedar vacío.");
+    if (category().isEmpty()) return QStringLiteral("La categoría no puede quedar vacía.");
     if (!DLibrary::SafeName(caption())) return lng("infInvalidBlockName");
     if (!pathDraw.isEmpty() && QFileInfo::exists(DLibrary::Folder(pathDraw, library()) + caption() + ".dgo"))
         return lng("infBlockExists");

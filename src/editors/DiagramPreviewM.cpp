@@ -33,7 +33,7 @@ void TPagePreviewM::paintEvent(QPaintEvent*) {
 
 TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmDiagramPreviewM"));
-    setWindowTitle(QStringLiteral("Diagram Print Preview"));
+    setWindowTitle(QStringLiteral("Vista previa del diagrama"));
     setWindowState(Qt::WindowMaximized);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

@@ -32,7 +32,8 @@ THtPrintPreview::THtPrintPreview(const QString& html, const QStringList& lng, co
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* tb = new QToolBar(this);
-    tb->addAction(QStringLiteral("Imprimir"), this, &THtPrintPreview::print)->setToolTip(QStringLiteral("Imprimir"));
+    tb->addAction(QStringLiteral("Imprimir"), this, &THtPrintPreview::print)
+        ->setToolTip(QStringLiteral("Imprimir"));
     tb->addAction(QStringLiteral("◀"), this, &THtPrintPreview::previousPage);
     m_pageLabel = new QLabel(tb);
     tb->addWidget(m_pageLabel);

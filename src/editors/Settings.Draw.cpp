@@ -155,7 +155,7 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     hRow->addWidget(lbUnitH);
     cbPageOrient = new QComboBox(pPage);
     cbPageOrient->setObjectName(QStringLiteral("cbPageOrient"));
-    cbPageOrient->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    cbPageOrient->addItems({lng("docPortrait"), lng("docLandscape")});
     f4->addRow(lng("docPageSize"), cbPaperSize);
     f4->addRow(lng("fdeWidth"), wRow);
     f4->addRow(lng("fdeHeight"), hRow);

@@ -8,7 +8,7 @@
 
 TFTestHeml::TFTestHeml(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FTestHeml"));
-    setWindowTitle(QStringLiteral("Test HML"));
+    setWindowTitle(QStringLiteral("Prueba HTML"));
     auto* l = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     MemInfo = new QPlainTextEdit(tabs);
@@ -19,7 +19,7 @@ TFTestHeml::TFTestHeml(QWidget* parent) : QDialog(parent) {
     for (QPlainTextEdit* m : {MemInfo, MemStyles})
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
     tabs->addTab(MemInfo, QStringLiteral("Html"));
-    tabs->addTab(MemStyles, QStringLiteral("Styles"));
+    tabs->addTab(MemStyles, QStringLiteral("Estilos"));
     l->addWidget(tabs);
     auto* box = new QDialogButtonBox(this);
     box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)

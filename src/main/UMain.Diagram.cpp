@@ -44,7 +44,8 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
     for (QToolBar* tb : {ToolBarDiagram, ToolBarDiagram2})
         tb->setFixedHeight(tb->sizeHint().height());
     openDiagramFile = [this](const QString& dir) {
-        return QFileDialog::getOpenFileName(this, QString(), dir, QStringLiteral("Diagram File (*.dgr)"));
+        return QFileDialog::getOpenFileName(this, QString(), dir,
+                                            QStringLiteral("Archivo de diagrama (*.dgr)"));
     };
     saveFileName = [this](const QString& dir, const QString& filter, const QString& ext) {
         QFileDialog dlg(this, QString(), dir, filter);
@@ -597,14 +598,31 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QString file =
         fileIn.isEmpty()
-            ? saveFileName(QString(),
-                           QStringLiteral("Portable Network Graphics (*.png);;Bitmap (*.bmp);;Scalable "
-                                          "Vector Graphics (*.svg)"),
-                           QStringLiteral("png"))
+            ? saveFileName(
+                  QString(),
+                  QStringLiteral("Imagen PNG (*.png);;Mapa de bits (*.bmp);;Gráfico vectorial SVG (*.svg)"),
+                  QStringLiteral("png"))
             : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
-    ExportDiagramImage(*diagram(), file);
+    // The writer knows png, bmp and svg in lower case only: other names get a message, not silence.
+    const QFileInfo fi(file);
+    const QString suffix = fi.suffix().toLower();
+    if (fi.suffix() != suffix && (suffix == u"png" || suffix == u"bmp" || suffix == u"svg")) {
+        // Written under a lower-case name beside it, then given the name the user chose.
+        const QString part =
+            fi.path() + QStringLiteral("/.") + fi.completeBaseName() + QStringLiteral(".part.") + suffix;
+        ExportDiagramImage(*diagram(), part);
+        QFile::remove(file);
+        if (!QFile::rename(part, file)) {
+            QFile::remove(part);
+            throw std::runtime_error(
+                QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
+        }
+        return;
+    }
+    if (!ExportDiagramImage(*diagram(), file))
+        TDialogs::ShowError(lng("infDiagramImageFormat") + QStringLiteral("\n") + file);
 }
 
 void TDiagramPage::ExportDgr(const QString& fileIn) {
@@ -615,7 +633,7 @@ void TDiagramPage::doExportDgr(const QString& fileIn) {
     if (CurDrawId <= 0) return;
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
-                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Diagram File (*.dgr)"),
+                       ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Archivo de diagrama (*.dgr)"),
                                       QStringLiteral("dgr"))
                        : fileIn;
     if (file.isEmpty()) return;

@@ -57,7 +57,7 @@ private slots:
     void documentAsText() {
         TFTestHeml w;
         w.Iniciar("<html><body><p>uno</p></body></html>", "p { color: red; }");
-        QCOMPARE(w.windowTitle(), QStringLiteral("Test HML"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Prueba HTML"));
         QVERIFY(w.MemStyles->isReadOnly());
         QVERIFY(!w.MemInfo->isReadOnly());
         w.MemInfo->selectAll();

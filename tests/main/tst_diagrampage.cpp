@@ -498,8 +498,19 @@ private slots:
         QVERIFY(!QImage(dir.filePath("x.bmp")).isNull());
         page.ExportImage(dir.filePath("y"));
         QVERIFY(QFile::exists(dir.filePath("y.png")));
-        page.ExportImage(dir.filePath("z.wmf")); // written as nothing: no metafiles here
-        QVERIFY(!QFile::exists(dir.filePath("z.wmf")));
+        {
+            // No metafiles here: the user is told, nothing is written.
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Error, DM->Lng("infDiagramImageFormat"));
+            page.ExportImage(dir.filePath("z.wmf"));
+            QVERIFY(boxes.failures().isEmpty());
+            QVERIFY(boxes.allConsumed());
+            QVERIFY(!QFile::exists(dir.filePath("z.wmf")));
+        }
+        // A suffix in capitals is the same format.
+        page.ExportImage(dir.filePath("W.PNG"));
+        QVERIFY(!QImage(dir.filePath("W.PNG"), "PNG").isNull());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("W."), QStringList{"W.PNG"});
         page.setChanged(false);
         page.OpenLinkedDiagram(QString::number(b));
         QCOMPARE(CurDrawId, b);
@@ -729,15 +740,22 @@ private slots:
 
         TfmLibItemEditor ed({"Default"}, "Default", true, LngDiagram);
         ed.pathDraw = draw;
-        QCOMPARE(ed.validate(), QStringLiteral("Caption field cannot not be empty."));
+        QCOMPARE(ed.validate(), QStringLiteral("El título no puede quedar vacío."));
         ed.edCaption->setText("Caja");
-        QCOMPARE(ed.validate(), QStringLiteral("Category field cannot be empty."));
+        QCOMPARE(ed.validate(), QStringLiteral("La categoría no puede quedar vacía."));
         ed.cbCategory->setCurrentText("Básicos");
         QCOMPARE(ed.validate(), DM->Lng("infBlockExists"));
         ed.edCaption->setText("../Caja");
         QCOMPARE(ed.validate(), DM->Lng("infInvalidBlockName"));
         ed.edCaption->setText("Otra");
         QVERIFY(ed.validate().isEmpty());
+        QStringList buttons;
+        for (QPushButton* b : ed.findChildren<QPushButton*>())
+            buttons << b->text();
+        buttons.sort();
+        QStringList expected{DM->Lng("praSave"), DM->Lng("praCancel")};
+        expected.sort();
+        QCOMPARE(buttons, expected);
         saveShot(&ed, "libitem.png");
     }
 

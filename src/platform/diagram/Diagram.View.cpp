@@ -236,6 +236,7 @@ void TDiagramView::mouseReleaseEvent(QMouseEvent* e) {
         m_drag = Drag::None;
         if ((d == Drag::LineEnd || d == Drag::NewLine) && m_dragLine) {
             linkEnd(m_dragLine, m_dragSource, sp);
+            if (d == Drag::NewLine) faceSourceToTarget(m_dragLine);
             // A click without a drag gives a line of a usable length.
             const QList<QPointF> pts = m_dragLine->points();
             if (d == Drag::NewLine && !m_dragLine->target() && QLineF(pts.first(), pts.last()).length() < 4)
@@ -269,20 +270,38 @@ void TDiagramView::linkEnd(DLine* line, bool source, const QPointF& scenePos) {
         }
     }
     if (!target) return;
-    int best = 0;
-    double bestDist = 1e18;
-    const int n = static_cast<int>(target->linkPoints().size());
-    for (int i = 0; i < n; ++i) {
-        const double dist = QLineF(target->linkPointScene(i), scenePos).length();
-        if (dist < bestDist) {
-            bestDist = dist;
-            best = i;
-        }
-    }
+    // A drop right on a link point takes that point; a drop elsewhere on the
+    // block takes the point that faces the line's other end.
+    const QList<QPointF> pts = line->points();
+    const QPointF other = source ? pts.last() : pts.first();
+    const bool hasOther = (source ? line->target() : line->source()) || QLineF(other, scenePos).length() > 4;
+    const int exact = nearestLinkPoint(target, scenePos, kExactLinkDistance);
+    const int best = exact >= 0 ? exact : nearestLinkPoint(target, hasOther ? other : scenePos, -1);
     if (source)
         line->linkSource(target, best);
     else
         line->linkTarget(target, best);
+    if (source) m_sourceExact = exact >= 0;
+}
+
+int TDiagramView::nearestLinkPoint(const DBlock* block, const QPointF& scenePos, double within) {
+    int best = -1;
+    double bestDist = within >= 0 ? within : 1e18;
+    const int n = static_cast<int>(block->linkPoints().size());
+    for (int i = 0; i < n; ++i) {
+        const double dist = QLineF(block->linkPointScene(i), scenePos).length();
+        if (dist <= bestDist) {
+            bestDist = dist;
+            best = i;
+        }
+    }
+    return within < 0 && best < 0 ? 0 : best;
+}
+
+void TDiagramView::faceSourceToTarget(DLine* line) {
+    if (m_sourceExact || !line->source() || !line->target()) return;
+    const QPointF end = line->points().last();
+    line->linkSource(line->source(), nearestLinkPoint(line->source(), end, -1));
 }
 
 void TDiagramView::mouseDoubleClickEvent(QMouseEvent* e) {

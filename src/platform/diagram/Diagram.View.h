@@ -53,6 +53,12 @@ protected:
 
 private:
     void linkEnd(DLine* line, bool source, const QPointF& scenePos);
+    // The link point of the block nearest to a scene point; -1 when none is within the
+    // distance (a negative distance: any point).
+    static int nearestLinkPoint(const DBlock* block, const QPointF& scenePos, double within);
+    // A new line's source, unless dropped right on a point, faces the target end.
+    void faceSourceToTarget(DLine* line);
+    static constexpr double kExactLinkDistance = 6;
 
     TDiagram* m_diagram;
     int m_zoom = 100;
@@ -65,6 +71,7 @@ private:
     QPointF m_pressScene;
     DLine* m_dragLine = nullptr;
     bool m_dragSource = false;
+    bool m_sourceExact = false;
     bool m_shown = false;
     DCellEditor* m_cellEditor = nullptr;
     DBlock* m_editBlock = nullptr;
