@@ -19,14 +19,6 @@ const QStringList& SectionTypeKeys() {
     return keys;
 }
 
-bool IsEditableType(int tipo) {
-    return tipo == stNormal || tipo == stTitle || tipo == stDataTemplate;
-}
-
-bool IsEditable(int tipo, int projectState) {
-    return IsEditableType(tipo) && projectState == 0;
-}
-
 bool IsOnceType(int tipo) {
     return tipo == stListImages || tipo == stTableContents || tipo == stListTables;
 }
@@ -36,7 +28,7 @@ QString ContentColumn(int tipo) {
 }
 
 bool RecordsReplaceTags(int tipo) {
-    return IsEditableType(tipo);
+    return tipo == stNormal || tipo == stTitle || tipo == stDataTemplate;
 }
 
 QString ElementId(const QString& prefix, qint64 n) {

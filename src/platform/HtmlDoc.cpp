@@ -125,9 +125,11 @@ void checkNesting(const QByteArray& html) {
     struct Open {
         QByteArray tag;
         bool formatting;
+        QByteArray startTag; // formatting elements: the start tag as written
     };
     std::vector<Open> stack;
     QHash<QByteArray, int> openByName;
+    QHash<QByteArray, int> openByStartTag; // open formatting elements by their start tag
     int formatting = 0;
     qint64 rebuilt = 0;
     const char* p = html.constData();
@@ -156,6 +158,21 @@ void checkNesting(const QByteArray& html) {
         }
         return false;
     };
+    // Closes the nearest open element of the name with all above it.
+    auto popTo = [&](const QByteArray& name) {
+        for (size_t i = stack.size(); i-- > 0;)
+            if (stack[i].tag == name) {
+                while (stack.size() > i) {
+                    if (stack.back().formatting) {
+                        --formatting;
+                        --openByStartTag[stack.back().startTag];
+                    }
+                    --openByName[stack.back().tag];
+                    stack.pop_back();
+                }
+                return;
+            }
+    };
     while (p < end) {
         p = static_cast<const char*>(memchr(p, '<', size_t(end - p)));
         if (!p) break;
@@ -178,16 +195,7 @@ void checkNesting(const QByteArray& html) {
             p = q;
             // The nearest open element of that name closes with all above it
             // (looked for only when one is open, so each search costs what it pops).
-            if (openByName.value(name) == 0) continue;
-            for (size_t i = stack.size(); i-- > 0;)
-                if (stack[i].tag == name) {
-                    while (stack.size() > i) {
-                        formatting -= stack.back().formatting ? 1 : 0;
-                        --openByName[stack.back().tag];
-                        stack.pop_back();
-                    }
-                    break;
-                }
+            if (openByName.value(name) > 0) popTo(name);
             continue;
         }
         if (end - p < 2 || !isAsciiLetter(p[1])) {
@@ -197,6 +205,7 @@ void checkNesting(const QByteArray& html) {
         const char* q = p + 1;
         const QByteArray name = tagName(q);
         const bool selfClosed = skipTag(q);
+        const char* tagStart = p;
         p = q;
         if (isRawTextTag(name)) {
             // Its content is text up to its end tag.
@@ -220,18 +229,30 @@ void checkNesting(const QByteArray& html) {
         if (name == "td" || name == "th" || name == "tr" || name == "caption" || name == "table")
             while (!stack.empty() && stack.back().formatting) {
                 --formatting;
+                --openByStartTag[stack.back().startTag];
                 --openByName[stack.back().tag];
                 stack.pop_back();
             }
+        // A link or nobr closes the one still open (links are often left open
+        // as anchors).
+        if ((name == "a" || name == "nobr") && openByName.value(name) > 0) popTo(name);
         const bool isFormatting = isFormattingTag(name);
         if (!isFormatting) rebuilt += formatting;
         if (rebuilt > kMaxRebuiltFormatting)
             throw HtmlTooDeepError(QStringLiteral("El HTML tiene demasiados elementos de formato sin cerrar "
                                                   "para leerlo."));
         if (selfClosed || HtmlIsVoidElement(QString::fromLatin1(name)) || hasOptionalEnd(name)) continue;
-        stack.push_back({name, isFormatting});
+        QByteArray startTag;
+        if (isFormatting) {
+            // Like the parser, keep no more than three equal formatting
+            // elements: a <font> opened anew in every paragraph stays cheap.
+            startTag = QByteArray(tagStart, q - tagStart);
+            if (openByStartTag.value(startTag) >= 3) continue;
+            ++openByStartTag[startTag];
+            ++formatting;
+        }
+        stack.push_back({name, isFormatting, startTag});
         ++openByName[name];
-        formatting += isFormatting ? 1 : 0;
         if (int(stack.size()) > kMaxOpenDepth)
             throw HtmlTooDeepError(QStringLiteral("El HTML tiene más de %1 elementos anidados; no se puede "
                                                   "leer.")

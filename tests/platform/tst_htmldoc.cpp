@@ -271,6 +271,10 @@ private slots:
             << false;
         QTest::newRow("one open bold before many paragraphs")
             << QStringLiteral("<b>") + times(QStringLiteral("<p>x"), 20000) << false;
+        QTest::newRow("anchors never closed")
+            << times(QStringLiteral("<a name=\"n%n\"></a><p><a name=\"m%n\">x</p><p>y"), 3000) << false;
+        QTest::newRow("the same font opened in every paragraph")
+            << times(QStringLiteral("<p><font face=\"Arial\">x"), 5000) << false;
         QTest::newRow("unclosed bold in many cells")
             << QStringLiteral("<table><tr>") + times(QStringLiteral("<td><b>x"), 5000) << false;
         QTest::newRow("unclosed paragraphs and items")
