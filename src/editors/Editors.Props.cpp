@@ -29,6 +29,19 @@ QDialogButtonBox* makeButtons(QDialog* dlg) {
     return box;
 }
 
+// Tab order and first focus follow the rows of the form.
+void orderByForm(QFormLayout* form) {
+    QWidget* prev = nullptr;
+    for (int i = 0; i < form->rowCount(); ++i) {
+        QLayoutItem* item = form->itemAt(i, QFormLayout::FieldRole);
+        QWidget* w = item ? item->widget() : nullptr;
+        if (!w) continue;
+        if (prev) QWidget::setTabOrder(prev, w);
+        else w->setFocus();
+        prev = w;
+    }
+}
+
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLen) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
@@ -64,6 +77,7 @@ TFSection::TFSection(QWidget* parent) : QDialog(parent) {
     form->addRow(DM->Lng(QStringLiteral("prsPageBreak")), cbPageBreak);
     form->addRow(QString(), ckVisible);
     form->addRow(QString(), ckPrintTitle);
+    orderByForm(form);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(makeButtons(this));
@@ -161,6 +175,7 @@ TFProject::TFProject(QWidget* parent) : TFCategorized(QStringLiteral("CATPROJECT
     form->addRow(DM->Lng(QStringLiteral("docAuthor")), edAuthor);
     form->addRow(DM->Lng(QStringLiteral("proState")), cbState);
     form->addRow(DM->Lng(QStringLiteral("fdeComment")), MemComent);
+    orderByForm(form);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(makeButtons(this));
@@ -213,6 +228,7 @@ TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), paren
     form->addRow(DM->Lng(QStringLiteral("hgrCategory")), cbCate);
     form->addRow(DM->Lng(QStringLiteral("fdeLanguage")), CBTipoCodigo);
     form->addRow(lbUrl, EdUrl);
+    orderByForm(form);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(makeButtons(this));
@@ -247,6 +263,7 @@ TFDraw::TFDraw(QWidget* parent) : TFCategorized(QStringLiteral("CATDRAW"), paren
     auto* form = new QFormLayout;
     form->addRow(DM->Lng(QStringLiteral("hgrTitle")), EdTitulo);
     form->addRow(DM->Lng(QStringLiteral("hgrCategory")), cbCate);
+    orderByForm(form);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(makeButtons(this));

@@ -5,6 +5,7 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Section.Editor.h"
+#include "platform/HtmlEd.h"
 #include "main/Sections.Core.h"
 #include "main/UMain.Code.h"
 #include "main/UMain.Diagram.h"
@@ -182,7 +183,7 @@ void TFMain::NewSection() {
         action("navEdit")->setEnabled(true);
         action("edSection")->setEnabled(true);
     }
-    if (HtmlEdArea->isEnabled()) HtmlEdArea->setFocus();
+    if (HtmlEdArea->isEnabled()) FocusEditor();
 }
 
 void TFMain::EditSection() {
@@ -226,7 +227,7 @@ void TFMain::EditSection() {
         UpdateDataTemplateFlag();
         needHomeProject = true;
     }
-    HtmlEdArea->setFocus();
+    FocusEditor();
 }
 
 void TFMain::MoveSection(bool up) {
@@ -312,6 +313,11 @@ void TFMain::DeleteSection() {
     UpdateDataTemplateFlag();
     needMakePro = true;
     UpdateSectionMoveActions();
+}
+
+void TFMain::FocusEditor() {
+    if (m_sectionEditor && m_sectionEditor->editor()) m_sectionEditor->editor()->setFocus();
+    else HtmlEdArea->setFocus();
 }
 
 void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), CurProjectId) > 0; }

@@ -5,6 +5,7 @@
 #include "main/Globals.h"
 #include "main/Icons.h"
 #include "main/Projects.Core.h"
+#include "main/Section.Editor.h"
 #include "main/UMain.Code.h"
 #include "main/UMain.Diagram.h"
 #include "Version.h"
@@ -55,6 +56,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     buildPages();
     buildStatusBar();
     buildEmbeddedPages();
+    qApp->installEventFilter(this);
     Opciones.panActiva = paHome;
     PageMain->setCurrentIndex(0);
     fClosingProgram = false;
@@ -267,6 +269,28 @@ void TFMain::buildStatusBar() {
 }
 
 bool TFMain::eventFilter(QObject* obj, QEvent* event) {
+    // The web view of the section editor claims editing keys such as Ctrl+Ins
+    // (copy); the window's item and page commands keep their keys there.
+    if (event->type() == QEvent::ShortcutOverride && m_sectionEditor && obj->isWidgetType() &&
+        m_sectionEditor->isAncestorOf(static_cast<QWidget*>(obj))) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(ke->keyCombination());
+        for (const char* n : {"navAdd", "navSave", "edSection", "moHome", "moProjects", "moDiagrams", "moCode",
+                              "navSearch", "navLista"}) {
+            QAction* a = m_actions.value(QLatin1String(n));
+            if (!a || !a->isEnabled()) continue;
+            for (const QKeySequence& k : a->shortcuts())
+                if (k == pressed) {
+                    ke->ignore();
+                    return true;
+                }
+        }
+        for (QAction* a : actions())
+            if (a->objectName().endsWith(QLatin1String("Alt")) && a->shortcut() == pressed) {
+                ke->ignore();
+                return true;
+            }
+    }
     if (event->type() == QEvent::MouseButtonRelease)
         for (int i = 0; i < 8; ++i)
             if (obj == StatPanel[i]) {

@@ -77,6 +77,8 @@ public:
     void MoveSection(bool up);
     void ToggleSectionVisible();
     void UpdateDataTemplateFlag();
+    // The keyboard goes to the section editor.
+    void FocusEditor();
     // ---- common commands ----
     void navAddExecute();
     void navEditExecute();
