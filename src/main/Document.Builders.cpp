@@ -9,8 +9,11 @@
 #include "platform/Sqlite.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <vector>
 
 namespace DocBuild {
 
@@ -217,60 +220,100 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
     const auto fldsIt = data.find("flds");
     const auto dataIt = data.find("data");
     if (dataIt == data.end() || !dataIt->is_array()) return result;
-    static const JsonValue kNoFields = JsonValue::array();
-    const JsonValue& flds = (fldsIt != data.end() && fldsIt->is_array()) ? *fldsIt : kNoFields;
-    for (const JsonValue& rec : *dataIt) {
-        QString copy = templateHtml;
-        for (const JsonValue& f : flds) {
+    struct Field {
+        QString id;
+        qint64 ty = 0;
+        QString fo;
+    };
+    // The fields by id, letter case ignored; the first of equal ids counts.
+    std::vector<Field> fields;
+    QHash<QString, size_t> byId;
+    if (fldsIt != data.end() && fldsIt->is_array()) {
+        for (const JsonValue& f : *fldsIt) {
             const QString id = Json::str(f, "id");
-            if (id.isEmpty()) continue;
-            const qint64 ty = Json::integer(f, "ty");
-            const QString fo = Json::str(f, "fo");
-            const std::string key = id.toStdString();
-            const JsonValue* value = nullptr;
-            if (rec.is_object()) {
-                const auto it = rec.find(key);
-                if (it != rec.end()) value = &*it;
+            if (id.isEmpty() || byId.contains(id.toCaseFolded())) continue;
+            byId.insert(id.toCaseFolded(), fields.size());
+            fields.push_back({id, Json::integer(f, "ty"), Json::str(f, "fo")});
+        }
+    }
+    auto valueText = [&](const Field& f, const JsonValue& v) {
+        QString text;
+        switch (f.ty) {
+        case 3: {
+            const double d = Json::asNumber(v);
+            text = f.fo.isEmpty() ? QString::number(d, 'g', QLocale::FloatingPointShortest)
+                                  : FormatFloat(f.fo, d);
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            double days = 0;
+            if (ReadDateTime(v, days)) text = f.fo.isEmpty() ? DateText(days) : FormatDateTime(f.fo, days);
+            break;
+        }
+        case 9: {
+            const QString file = Json::asStr(v);
+            if (!file.isEmpty() && QFileInfo(projectFolder + file).isFile()) {
+                text =
+                    QStringLiteral("<img src=\"") + HtmlEscapeAttr(projectFolder + file) + QLatin1Char('"');
+                if (!f.fo.isEmpty())
+                    text += QStringLiteral(" style=\"") + HtmlEscapeAttr(f.fo) + QLatin1Char('"');
+                text += QLatin1Char('>');
             }
-            static const JsonValue kNull;
-            const JsonValue& v = value ? *value : kNull;
-            if (ty == 7) {
-                copy = TUtils::ReplaceBoolTag(QStringLiteral("[|") + id + QLatin1Char('|'), copy,
-                                              Json::asBool(v));
+            break;
+        }
+        default:
+            text = Esc(Json::asStr(v));
+            break;
+        }
+        return text;
+    };
+    static const JsonValue kNull;
+    // One pass over the template per record: "[|" + id + "|]" takes the
+    // record's value, a flag field's "[|" + id + "|" + text + "|]" its text when
+    // the value is true. What a value brings in is never taken for a tag.
+    for (const JsonValue& rec : *dataIt) {
+        auto valueOf = [&](const Field& f) -> const JsonValue& {
+            if (!rec.is_object()) return kNull;
+            const auto it = rec.find(f.id.toStdString());
+            return it == rec.end() ? kNull : *it;
+        };
+        QString copy;
+        copy.reserve(templateHtml.size());
+        qsizetype pos = 0;
+        while (true) {
+            const qsizetype open = templateHtml.indexOf(QLatin1String("[|"), pos);
+            if (open < 0) break;
+            const qsizetype bar = templateHtml.indexOf(QLatin1Char('|'), open + 2);
+            if (bar < 0) break;
+            const auto it = byId.constFind(templateHtml.mid(open + 2, bar - open - 2).toCaseFolded());
+            qsizetype end = -1; // just past the tag, when it is one
+            QString with;
+            if (it != byId.cend()) {
+                const Field& f = fields[*it];
+                if (f.ty == 7) {
+                    const qsizetype close = templateHtml.indexOf(QLatin1Char('|'), bar + 1);
+                    if (close >= 0 && close + 1 < templateHtml.size() &&
+                        templateHtml.at(close + 1) == QLatin1Char(']')) {
+                        end = close + 2;
+                        if (Json::asBool(valueOf(f))) with = templateHtml.mid(bar + 1, close - bar - 1);
+                    }
+                } else if (bar + 1 < templateHtml.size() && templateHtml.at(bar + 1) == QLatin1Char(']')) {
+                    end = bar + 2;
+                    with = valueText(f, valueOf(f));
+                }
+            }
+            if (end < 0) {
+                copy += QStringView(templateHtml).mid(pos, open + 1 - pos);
+                pos = open + 1;
                 continue;
             }
-            QString text;
-            switch (ty) {
-            case 3: {
-                const double d = Json::asNumber(v);
-                text = fo.isEmpty() ? QString::number(d, 'g', QLocale::FloatingPointShortest)
-                                    : FormatFloat(fo, d);
-                break;
-            }
-            case 4:
-            case 5:
-            case 6: {
-                double days = 0;
-                if (ReadDateTime(v, days)) text = fo.isEmpty() ? DateText(days) : FormatDateTime(fo, days);
-                break;
-            }
-            case 9: {
-                const QString file = Json::asStr(v);
-                if (!file.isEmpty() && QFileInfo(projectFolder + file).isFile()) {
-                    text = QStringLiteral("<img src=\"") + HtmlEscapeAttr(projectFolder + file) +
-                           QLatin1Char('"');
-                    if (!fo.isEmpty())
-                        text += QStringLiteral(" style=\"") + HtmlEscapeAttr(fo) + QLatin1Char('"');
-                    text += QLatin1Char('>');
-                }
-                break;
-            }
-            default:
-                text = Esc(Json::asStr(v));
-                break;
-            }
-            copy.replace(QStringLiteral("[|") + id + QStringLiteral("|]"), text, Qt::CaseInsensitive);
+            copy += QStringView(templateHtml).mid(pos, open - pos);
+            copy += with;
+            pos = end;
         }
+        copy += QStringView(templateHtml).mid(pos);
         result += copy;
     }
     return result;

@@ -97,31 +97,35 @@ void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol
     }
 }
 
-// Every occurrence of what in text, letters compared ignoring case.
-void ReplaceIgnoringCase(QString& text, const QString& what, const QString& with) {
-    if (what.isEmpty()) return;
-    const QChar first = what.at(0);
-    const bool caseless = first.toLower() == first.toUpper();
+// Every "[#" + tag + "#]" of text whose tag is one of tags (letter case
+// ignored; the first of equal tags counts) becomes the tag's value, in one
+// pass: what a value brings in is never taken for a tag.
+void FillTags(QString& text, const QList<QPair<QString, QString>>& tags) {
+    if (tags.isEmpty()) return;
+    QHash<QString, QString> values;
+    for (const auto& [tag, value] : tags)
+        if (!values.contains(tag.toCaseFolded())) values.insert(tag.toCaseFolded(), HtmlEscapeText(value));
     QString out;
-    qsizetype pos = 0;
-    qsizetype from = 0;
+    qsizetype copied = 0, from = 0;
     bool any = false;
     while (true) {
-        // The tags start with "[#": a plain search for the first character is fast.
-        const qsizetype i = text.indexOf(first, from, caseless ? Qt::CaseSensitive : Qt::CaseInsensitive);
-        if (i < 0 || i + what.size() > text.size()) break;
-        if (QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0) {
-            if (!any) out.reserve(text.size());
-            any = true;
-            out += QStringView(text).mid(pos, i - pos);
-            out += with;
-            pos = from = i + what.size();
-        } else {
-            from = i + 1;
+        const qsizetype open = text.indexOf(QLatin1String("[#"), from);
+        if (open < 0) break;
+        const qsizetype close = text.indexOf(QLatin1String("#]"), open + 2);
+        if (close < 0) break;
+        const auto it = values.constFind(text.mid(open + 2, close - open - 2).toCaseFolded());
+        if (it == values.cend()) {
+            from = open + 1;
+            continue;
         }
+        if (!any) out.reserve(text.size());
+        any = true;
+        out += QStringView(text).mid(copied, open - copied);
+        out += *it;
+        copied = from = close + 2;
     }
     if (!any) return;
-    out += QStringView(text).mid(pos);
+    out += QStringView(text).mid(copied);
     text = out;
 }
 
@@ -469,9 +473,7 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                         p.tableRows, p.tableIds);
             p.H = model.toHtml();
         }
-        for (const auto& [tag, value] : p.tags)
-            ReplaceIgnoringCase(p.H, QStringLiteral("[#") + tag + QStringLiteral("#]"),
-                                HtmlEscapeText(value));
+        FillTags(p.H, p.tags);
     });
 
     QString figureRows, tableRows;

@@ -171,6 +171,10 @@ void TstDocumentBuilders::dataTemplate_data() {
         << "[|pic|][|pic2|]|"
         << "{" + flds + R"(,"data":[{"pic":"a.png","pic2":"a.png"},{"pic":"none.png"}]})"
         << "<img src=\"FOLDER/a.png\" style=\"width:50%\"><img src=\"FOLDER/a.png\">||";
+    QTest::newRow("values that look like tags stay as typed")
+        << "<p>[|name|] [|n|] [|paid|sí|] [|NAME|] [|otro|] [|paid|] [|n</p>"
+        << "{" + flds + R"(,"data":[{"name":"[|n|] [|paid|x|]","n":5,"paid":true}]})"
+        << "<p>[|n|] [|paid|x|] 5 sí [|n|] [|paid|x|] [|otro|] [|paid|] [|n</p>";
     QTest::newRow("date without format")
         << "[|day|]"
         << R"({"flds":[{"id":"day","ty":5}],"data":[{"day":"2024-03-05T00:00:00.0Z"},)"

@@ -112,6 +112,7 @@ private slots:
     void headingsFoundAsOneByOne_data();
     void headingsFoundAsOneByOne();
     void idsLikeFigureIdsDoNotStopNumbering();
+    void tagValuesAreNotTakenForTags();
     void idTagsFoundAsOneByOne_data();
     void idTagsFoundAsOneByOne();
     void titleNumbersAgreeWithContents();
@@ -309,6 +310,19 @@ void TstDocumentGenerate::idTagsFoundAsOneByOne() {
     for (const TIdTag& t : ProjectDoc::FindIdTags(html, tags))
         atOnce << t.aTag + QString::number(t.aID);
     QCOMPARE(atOnce, oneByOne);
+}
+
+void TstDocumentGenerate::tagValuesAreNotTakenForTags() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (3,'P')");
+    Exec("INSERT INTO REPLACETAG (IDREPLACETAG,IDPROJECT,TIPO,TAG,VALUE) VALUES "
+         "(1,3,1,'cliente','[#Precio#] & co'),(2,3,1,'precio','10'),(3,3,1,'sinUso','no')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (1,3,0,1,0,1,0,'A','h2','<p>[#CLIENTE#] [#precio#] [#[#precio#] [#sinUso#] "
+         "[#otro#]</p>')");
+    Exec("INSERT INTO REPSECTION (IDSECTION,IDREPLACETAG) VALUES (1,1),(1,2)");
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(
+        DM->Db(), 3, Json::parseObject(Settings(false, false)), Json::parseObject(kSetPro));
+    QCOMPARE(a.html, QString("<html><body><p>[#Precio#] &amp; co 10 [#10 [#sinUso#] [#otro#]</p>"));
 }
 
 void TstDocumentGenerate::idsLikeFigureIdsDoNotStopNumbering() {
