@@ -149,22 +149,33 @@ QWidget* TFMain::buildProjectPage() {
         guarded([this] {
             QTreeWidgetItem* it = VSTP->currentItem();
             const int focused = it ? it->data(0, RoleId).toInt() : 0;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool done = ProjectDoc::RegenerateCommand(focused, [this] {
-                QApplication::restoreOverrideCursor();
-                CheckChangesSection();
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                return !fCancelClose;
-            });
-            QApplication::restoreOverrideCursor();
-            if (done) {
-                needMakePro = false;
-                if (ShowHtml && RzPagePro->currentIndex() == 0) {
-                    SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-                    st.bind(1, CurProjectId);
-                    ShowHtml(st.next() ? st.text(0) : QString(), false);
-                }
+            struct WaitCursor {
+                WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+                ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+            };
+            bool done = false;
+            {
+                WaitCursor wait;
+                done = ProjectDoc::RegenerateCommand(focused, [this] {
+                    QApplication::restoreOverrideCursor();
+                    CheckChangesSection();
+                    QApplication::setOverrideCursor(Qt::WaitCursor);
+                    return !fCancelClose;
+                });
             }
+            if (!done) {
+                // The sections may have been built again: the document stays due.
+                if (focused == CurProjectId && CurProjectId > 0) needMakePro = true;
+                return;
+            }
+            needMakePro = false;
+            if (ShowHtml && RzPagePro->currentIndex() == 0) {
+                SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+                st.bind(1, CurProjectId);
+                ShowHtml(st.next() ? st.text(0) : QString(), false);
+            }
+            // A built section open in the editor shows its new text.
+            if (CurSectionId > 0 && !SectionChanged()) readedSec = false;
         });
     });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
