@@ -170,10 +170,9 @@ void Query::fetchAll() {
         const QString key = QString::fromUtf8(pname + 1).toUpper();
         st.bind(i, m_params.value(key));
     }
-    std::vector<FieldDef> lookups;
-    for (const FieldDef& f : m_fields)
-        if (f.lookup) lookups.push_back(f);
-    m_fields.clear();
+    // Read everything first: a statement that fails part way leaves the rows
+    // and fields as they were.
+    std::vector<FieldDef> fields;
     const int cols = st.columnCount();
     QList<int> source; // statement column of each field
     for (int c = 0; c < cols; ++c) {
@@ -184,20 +183,22 @@ void Query::fetchAll() {
         const char* dt = sqlite3_column_decltype(h, c);
         f.declType = dt ? QString::fromUtf8(dt) : QString();
         f.persistent = m_tableColumns.contains(f.name.toUpper());
-        m_fields.push_back(f);
+        fields.push_back(f);
     }
-    for (const FieldDef& f : lookups)
-        m_fields.push_back(f);
-    m_rows.clear();
+    for (const FieldDef& f : m_fields)
+        if (f.lookup) fields.push_back(f);
+    std::vector<Row> rows;
     while (st.next()) {
         Row r;
-        r.values.resize(int(m_fields.size()));
+        r.values.resize(int(fields.size()));
         for (int i = 0; i < source.size(); ++i)
             r.values[i] = st.value(source[i]);
         r.original = r.values;
-        r.changed = QVector<bool>(int(m_fields.size()), false);
-        m_rows.push_back(std::move(r));
+        r.changed = QVector<bool>(int(fields.size()), false);
+        rows.push_back(std::move(r));
     }
+    m_fields = std::move(fields);
+    m_rows = std::move(rows);
 }
 
 void Query::Open() {

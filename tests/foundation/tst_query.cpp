@@ -34,6 +34,15 @@ void record(Query* q, QStringList& log) {
     q->AfterDelete = add("AfterDelete");
     q->OnStateChange = [&log](Query& x) { log << "State" + QString::number(int(x.State())); };
 }
+
+void unrecord(Query* q) {
+    for (Query::Handler* h :
+         {&q->BeforeOpen, &q->AfterOpen, &q->BeforeClose, &q->AfterClose, &q->BeforeScroll, &q->AfterScroll,
+          &q->BeforeInsert, &q->AfterInsert, &q->OnNewRecord, &q->BeforeEdit, &q->AfterEdit, &q->BeforePost,
+          &q->AfterPost, &q->BeforeCancel, &q->AfterCancel, &q->BeforeDelete, &q->AfterDelete,
+          &q->OnStateChange})
+        *h = nullptr;
+}
 } // namespace
 
 class TestQuery : public QObject {
@@ -342,6 +351,29 @@ private slots:
         q->Prior();
         QVERIFY(log.isEmpty());
         QCOMPARE(q->RecNo(), 1);
+        // The handlers write into this function's log: nothing may fire later.
+        unrecord(q);
+    }
+
+    // A refresh whose statement fails part way raises and keeps the rows and
+    // the cursor as they were.
+    void failedRefreshKeepsRows() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO TASK (NAME) VALUES ('\"a\"'),('\"b\"'),('\"c\"')");
+        Query* q = DM->FDQy;
+        q->SQL =
+            QStringList{"SELECT * FROM TASK", "WHERE", "json_extract(NAME, '$') IS NOT NULL ORDER BY IDTASK"};
+        q->Open();
+        q->Last();
+        db.exec("UPDATE TASK SET NAME = 'x{' WHERE IDTASK = 2");
+        QVERIFY_THROWS_EXCEPTION(SqlError, q->Refresh());
+        QCOMPARE(q->RecordCount(), 3);
+        QCOMPARE(q->RecNo(), 3);
+        QCOMPARE(q->FieldByName("NAME").asString(), QStringLiteral("\"c\""));
+        QVERIFY(q->Edit());
+        q->FieldByName("NAME").setValue("\"c2\"");
+        QVERIFY(q->Post());
+        QCOMPARE(sqlText(db, "SELECT NAME FROM TASK WHERE IDTASK = 3"), QStringLiteral("\"c2\""));
     }
 
     void requiredField() {
