@@ -6,7 +6,10 @@
 // The tree is generated once per size in a temporary folder (so the later
 // iterations read from a warm disk cache). Units average about 25 KB, so 2,000
 // of them make about 50 MB. BM_Ctags runs the system's ctags over the same
-// tree for comparison when it is installed (skipped otherwise).
+// tree for comparison when it is installed (skipped otherwise). A reading
+// walks, reads and analyses the files on a second thread while the calling
+// thread stores rows, so BM_IndexTree's CPU column counts the storing only;
+// BM_ParseTree gives the other thread's share.
 #include "assistant/Code.Index.h"
 #include "assistant/Code.Parser.Pascal.h"
 #include "platform/Sqlite.h"

@@ -9,7 +9,16 @@
 //   BM_Assemble/N      assembly of a synthetic project of N sections (about
 //                      20 KB of HTML each) with contents, figure and table
 //                      lists, tags and numbering (aim for 500: under 1 s)
+//   BM_AssembleLongSection/N  assembly of a project whose one section holds N
+//                      headings (about 280 characters of text after each)
+//   BM_HeadingsOneByOne/N, BM_HeadingsAtOnce/N  the headings of that section
+//                      found by calling TUtils::GetDataTag in a loop (each call
+//                      lowers the whole text) and by one pass (FindHeadings)
+//   BM_FiguresOneByOne/N, BM_FiguresAtOnce/N  the figure ids of a section of N
+//                      image figures found by TUtils::GetIdTag in a loop and
+//                      by FindIdTags
 #include "foundation/Schema.h"
+#include "foundation/Utils.h"
 #include "main/Document.Generate.h"
 #include "platform/Paged.h"
 #include "platform/Sqlite.h"
@@ -236,7 +245,101 @@ void BM_Assemble(benchmark::State& state) {
     state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
 }
 
+QString LongSection(int headings) {
+    QString html;
+    for (int i = 0; i < headings; ++i)
+        html += QStringLiteral("<h%1 id=\"toc%2\">Punto %2</h%1><p>El sistema guarda cada cambio de la "
+                               "secci\u00f3n en la base de datos y vuelve a montar el documento del proyecto "
+                               "cuando se muestra la lista de proyectos, con los n\u00fameros de p\u00e1gina "
+                               "de cada apartado y de cada figura.</p>")
+                    .arg(3 + i % 3)
+                    .arg(i, 5, 10, QLatin1Char('0'));
+    return html;
+}
+
+void BM_HeadingsOneByOne(benchmark::State& state) {
+    const QString html = LongSection(static_cast<int>(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        int pos = 1;
+        while (TUtils::GetDataTag(html, pos).aFind)
+            ++found;
+    }
+    state.counters["headings"] = found;
+    state.counters["sectionKB"] = static_cast<double>(html.size()) / 1e3;
+}
+
+void BM_HeadingsAtOnce(benchmark::State& state) {
+    const QString html = LongSection(static_cast<int>(state.range(0)));
+    size_t found = 0;
+    for (auto _ : state)
+        found = ProjectDoc::FindHeadings(html).size();
+    state.counters["headings"] = static_cast<double>(found);
+    state.counters["sectionKB"] = static_cast<double>(html.size()) / 1e3;
+}
+
+QString ManyFigures(int figures) {
+    QString html;
+    for (int i = 1; i <= figures; ++i)
+        html +=
+            QStringLiteral("<p>Texto de la secci\u00f3n antes de la figura, con su explicaci\u00f3n.</p>"
+                           "<div class=\"divImg\"><img alt=\"Figura\" class=\"respImg\" id=\"Img%1\" "
+                           "src=\"/datos/P0001/I%1.png\"/><div class=\"footImg\"><span id=\"FgImg%1\" "
+                           "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg%1\">Figura %1</span>"
+                           "</div></div>")
+                .arg(i);
+    return html;
+}
+
+const QStringList kFigureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
+                                 QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
+
+void BM_FiguresOneByOne(benchmark::State& state) {
+    const QString html = ManyFigures(static_cast<int>(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        int pos = 1;
+        while (TUtils::GetIdTag(html, kFigureTags, pos).aID > 0)
+            ++found;
+    }
+    state.counters["figures"] = found;
+}
+
+void BM_FiguresAtOnce(benchmark::State& state) {
+    const QString html = ManyFigures(static_cast<int>(state.range(0)));
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = ProjectDoc::FindIdTags(html, kFigureTags).size();
+    state.counters["figures"] = static_cast<double>(found);
+}
+
+void BM_AssembleLongSection(benchmark::State& state) {
+    SqlDatabase db;
+    db.open(QStringLiteral(":memory:"));
+    MakeProject(db, 1);
+    db.exec(QStringLiteral("UPDATE SECTIONS SET HTML = ") +
+            sqlQuote(LongSection(static_cast<int>(state.range(0)))) +
+            QStringLiteral(" WHERE IDSECTION = 11"));
+    const JsonValue setCurPro =
+        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
+    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    qsizetype toc = 0;
+    for (auto _ : state) {
+        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
+        toc = a.tocIds.size();
+        benchmark::DoNotOptimize(a.html.data());
+    }
+    state.counters["tocRows"] = static_cast<double>(toc);
+}
+
 BENCHMARK(BM_Assemble)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleLongSection)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadingsOneByOne)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiguresOneByOne)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiguresAtOnce)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -67,6 +67,52 @@
 
     function isLineBreak(n) { return n.nodeType === 1 && (n.tagName === 'BR' || isBlock(n)); }
 
+    function isEmptyOfContent(el) {
+        for (var n = el.firstChild; n; n = n.nextSibling) {
+            if (n.nodeType === 3 && n.data.replace(/[\s\u00a0]/g, '') === '') continue;
+            if (n.nodeType === 1 && n.tagName === 'BR') continue;
+            if (n.nodeType === 8) continue;
+            return false;
+        }
+        return true;
+    }
+
+    // The browser's list commands leave a list inside the paragraph it came
+    // from (<p><ol>...</ol></p>), which is not valid HTML and is torn apart
+    // when the section is read again. Each such list is moved out: what came
+    // before it stays in the paragraph, what follows goes to a new one, and a
+    // paragraph left empty goes away (its id passes to the list). The caret
+    // stays where it was.
+    function liftLists() {
+        var sel = document.getSelection();
+        var r = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
+        var saved = r ? [r.startContainer, r.startOffset, r.endContainer, r.endOffset] : null;
+        var lists = body().querySelectorAll('p > ol, p > ul');
+        for (var i = 0; i < lists.length; i++) {
+            var list = lists[i], p = list.parentNode;
+            if (!p || p.tagName !== 'P' || !p.parentNode) continue;
+            var after = document.createElement('p');
+            while (list.nextSibling) after.appendChild(list.nextSibling);
+            while (after.firstChild && after.firstChild.nodeType === 1 && after.firstChild.tagName === 'BR')
+                after.removeChild(after.firstChild);
+            while (list.previousSibling && list.previousSibling.nodeType === 1 && list.previousSibling.tagName === 'BR')
+                p.removeChild(list.previousSibling);
+            p.parentNode.insertBefore(list, p.nextSibling);
+            if (!isEmptyOfContent(after)) list.parentNode.insertBefore(after, list.nextSibling);
+            if (isEmptyOfContent(p)) {
+                if (p.id && !list.id) list.id = p.id;
+                p.parentNode.removeChild(p);
+            }
+        }
+        if (saved && body().contains(saved[0]) && body().contains(saved[2])) {
+            var nr = document.createRange();
+            nr.setStart(saved[0], saved[1]);
+            nr.setEnd(saved[2], saved[3]);
+            sel.removeAllRanges();
+            sel.addRange(nr);
+        }
+    }
+
     var api = {
         beginLoad: function () { pendingLoad = []; },
         appendChunk: function (s) { pendingLoad.push(s); },
@@ -210,7 +256,9 @@
         exec: function (cmd, value) {
             if (api.isReadOnly()) return false;
             body().focus();
-            return document.execCommand(cmd, false, value === undefined ? null : value);
+            var done = document.execCommand(cmd, false, value === undefined ? null : value);
+            if (done && (cmd === 'insertOrderedList' || cmd === 'insertUnorderedList')) liftLists();
+            return done;
         },
         stripMarkup: function (html) {
             // Delete every "<...>" run, then read the entities as text.

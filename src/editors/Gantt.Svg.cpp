@@ -36,8 +36,10 @@ QString Xml(const QString& s) {
             out += QStringLiteral("&quot;");
             break;
         default:
-            if (c.unicode() >= 0x20 || c == QLatin1Char('\t'))
-                out += c; // other control characters cannot appear in XML
+            // Tabs and line breaks are XML text; other control characters cannot appear in XML.
+            if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+                c == QLatin1Char('\r'))
+                out += c;
         }
     }
     return out;

@@ -77,6 +77,10 @@ void TFSelectTemplate::lbPlantillasClick() {
     memDescrip->setPlainText(text);
 }
 
+void TFSelectTemplate::reject() {
+    done(2);
+}
+
 TPlantilla TFSelectTemplate::Seleccionada() const {
     const int row = lbPlantillas->currentRow();
     if (row >= 0 && row < fPlantillas.size()) return fPlantillas[row];

@@ -26,6 +26,10 @@ public:
 public slots:
     void lbPlantillasClick();
 
+protected:
+    // Escape and the close box act as the cancel button.
+    void reject() override;
+
 private:
     QList<TPlantilla> fPlantillas;
 };

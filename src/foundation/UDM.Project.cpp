@@ -26,12 +26,15 @@ JsonValue cellFont(bool withText) {
     return c;
 }
 
-// A text placed inside a CSS string: backslashes, quotes and line breaks escaped.
+// A text placed inside a CSS string: backslashes, quotes and line breaks
+// escaped, and "<" too, so the text cannot end the document's style element.
 QString cssString(const QString& s) {
     QString out;
     for (QChar c : s) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
             out += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('<'))
+            out += QStringLiteral("\\3C ");
         else if (c == QLatin1Char('\n'))
             out += QStringLiteral("\\A ");
         else if (c == QLatin1Char('\r'))

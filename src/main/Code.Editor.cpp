@@ -6,9 +6,12 @@
 #include <Qsci/qsciscintillabase.h>
 
 namespace {
-constexpr int kMarkModified = 1;
-constexpr int kMarkSaved = 2;
+constexpr int kMarkModified = 1;     // edited, not saved
+constexpr int kMarkSaved = 2;        // edited and saved
+constexpr int kMarkSaveModified = 3; // saved, then edited again
 constexpr int kChangeMargin = 1;
+constexpr int kBorderMargin = 2; // the line between the gutter and the text
+constexpr unsigned kEditedMarks = (1u << kMarkModified) | (1u << kMarkSaveModified);
 } // namespace
 
 // ---------------------------------------------------------------- lexer
@@ -96,16 +99,24 @@ TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent), m_lexer(new T
     setLexer(m_lexer);
     markerDefine(QsciScintilla::FullRectangle, kMarkModified);
     markerDefine(QsciScintilla::FullRectangle, kMarkSaved);
+    markerDefine(QsciScintilla::FullRectangle, kMarkSaveModified);
     setMarginType(kChangeMargin, SymbolMargin);
-    setMarginMarkerMask(kChangeMargin, (1 << kMarkModified) | (1 << kMarkSaved));
+    setMarginMarkerMask(kChangeMargin, (1 << kMarkModified) | (1 << kMarkSaved) | (1 << kMarkSaveModified));
     setMarginMarkerMask(0, 0);
     setMarginWidth(kChangeMargin, 0);
+    setMarginType(kBorderMargin, SymbolMarginColor);
+    setMarginMarkerMask(kBorderMargin, 0);
+    setMarginWidth(kBorderMargin, 0);
+    // Long lines widen the text area only as far as they reach.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
         if (line == m_lastLine && index == m_lastCol) return;
         m_lastLine = line;
         m_lastCol = index;
         emit caretMoved(line + 1, index + 1);
     });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateNumberWidth(); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
                 onModified(position, type, linesAdded);
@@ -196,13 +207,31 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     setMarginsForegroundColor(fore);
     setMarginsFont(f);
     setMarginLineNumbers(0, numbers);
-    setMarginWidth(0, numbers ? QStringLiteral("00000") : QString());
-    if (!numbers) setMarginWidth(0, 0);
+    m_lineNumbers = numbers;
+    m_numberDigits = 0;
+    UpdateNumberWidth();
     const bool marks = gutterVisible && Json::boolean(track, "visible");
     const int markWidth = static_cast<int>(Json::integer(track, "width"));
     setMarginWidth(kChangeMargin, marks ? (markWidth > 0 ? markWidth : 4) : 0);
     setMarkerBackgroundColor(colour(track, "modifiedColor", QColor(255, 223, 0)), kMarkModified);
     setMarkerBackgroundColor(colour(track, "savedColor", QColor(51, 170, 51)), kMarkSaved);
+    setMarkerBackgroundColor(colour(track, "saveModifiedColor", QColor(255, 165, 0)), kMarkSaveModified);
+    setMarginWidth(kBorderMargin, gutterVisible ? 1 : 0);
+    setMarginBackgroundColor(kBorderMargin, colour(gutter, "borderColor", Qt::white));
+    // A little room between the gutter and the text.
+    SendScintilla(SCI_SETMARGINLEFT, 0, gutterVisible ? 3L : 1L);
+}
+
+void TCodeEditor::UpdateNumberWidth() {
+    if (!m_lineNumbers) {
+        setMarginWidth(0, 0);
+        return;
+    }
+    // Room for the greatest line number and one digit more.
+    const int digits = qMax(4, static_cast<int>(QString::number(qMax(1, lines())).size()) + 1);
+    if (digits == m_numberDigits) return;
+    m_numberDigits = digits;
+    setMarginWidth(0, QString(digits, QLatin1Char('0')));
 }
 
 void TCodeEditor::onModified(int position, int type, int linesAdded) {
@@ -210,15 +239,22 @@ void TCodeEditor::onModified(int position, int type, int linesAdded) {
     const int first =
         static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     for (int l = first; l <= first + qMax(0, linesAdded); ++l) {
-        markerDelete(l, kMarkSaved);
-        if (!(markersAtLine(l) & (1 << kMarkModified))) markerAdd(l, kMarkModified);
+        const unsigned marks = markersAtLine(l);
+        if (marks & kEditedMarks) continue;
+        if (marks & (1u << kMarkSaved)) {
+            markerDelete(l, kMarkSaved);
+            markerAdd(l, kMarkSaveModified);
+        } else {
+            markerAdd(l, kMarkModified);
+        }
     }
 }
 
 void TCodeEditor::MarkSaved() {
     for (int l = 0; l < lines(); ++l)
-        if (markersAtLine(l) & (1 << kMarkModified)) {
+        if (markersAtLine(l) & kEditedMarks) {
             markerDelete(l, kMarkModified);
+            markerDelete(l, kMarkSaveModified);
             markerAdd(l, kMarkSaved);
         }
 }

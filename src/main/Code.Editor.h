@@ -53,6 +53,10 @@ signals:
 
 private:
     void onModified(int position, int type, int linesAdded);
+    // Width of the line numbers, following the number of lines.
+    void UpdateNumberWidth();
+    bool m_lineNumbers = false;
+    int m_numberDigits = 0;
     TCodeLexer* m_lexer;
     JsonValue m_settings = JsonValue::object();
     bool m_loading = false;

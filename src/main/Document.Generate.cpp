@@ -170,18 +170,105 @@ template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
     if (error) std::rethrow_exception(error);
 }
 
-QList<TIdTag> ScanIds(const QString& html, const QStringList& tags) {
-    QList<TIdTag> out;
+// The first occurrence of what in text at or after from, remembered in cache
+// (-2: not looked for yet, -1: none left). Searches only move forward, so each
+// pattern is looked for over the text about once in all.
+int NextOf(const QString& text, const QString& what, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    return cache;
+}
+
+} // namespace
+
+std::vector<THeadingAt> FindHeadings(const QString& html) {
+    std::vector<THeadingAt> out;
+    // Each UTF-16 unit lowered on its own, so positions match the text.
+    QString low = html;
+    for (QChar& c : low)
+        c = c.toLower();
+    const int len = static_cast<int>(html.size());
+    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
+                                     QStringLiteral("<h5")};
+    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
+                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
+    int openAt[4] = {-2, -2, -2, -2};
+    int closeAt[4] = {-2, -2, -2, -2};
     int pos = 1;
-    while (true) {
-        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
-        if (t.aID <= 0) break;
-        out << t;
+    while (pos <= len) {
+        int open = -1, level = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int p = NextOf(low, opens[i], pos - 1, openAt[i]);
+            if (p >= 0 && (open < 0 || p < open)) {
+                open = p;
+                level = i;
+            }
+        }
+        if (open < 0) break;
+        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
+        if (gt < 0) break;
+        const int close = NextOf(low, closes[level], gt + 1, closeAt[level]);
+        if (close < 0) {
+            pos = gt + 2;
+            continue;
+        }
+        pos = close + 1 + 2 + 3;
+        // The id attribute of the opening tag.
+        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
+        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
+        if (idAt < 0) continue;
+        int q = idAt + 3;
+        while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
+            ++q;
+        if (q >= openTag.size()) continue;
+        const QChar quote = openTag.at(q);
+        if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
+        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
+        if (endQuote < 0 || endQuote == q + 1) continue;
+        THeadingAt h;
+        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
+        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
+        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
+        h.heading.aFind = true;
+        h.next = pos;
+        out.push_back(std::move(h));
     }
     return out;
 }
 
-} // namespace
+QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
+    // As TUtils::GetIdTag called in a loop, with each tag's next place
+    // remembered, so that a tag the text lacks is not looked for again.
+    QList<TIdTag> out;
+    std::vector<int> at(static_cast<size_t>(tags.size()), -2);
+    int from = 0;
+    while (true) {
+        int best = -1;
+        qsizetype which = -1;
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            if (tags[i].isEmpty()) continue;
+            const int p = NextOf(html, tags[i], from, at[static_cast<size_t>(i)]);
+            if (p >= 0 && (best < 0 || p < best)) {
+                best = p;
+                which = i;
+            }
+        }
+        if (best < 0) break;
+        const int numStart = best + static_cast<int>(tags[which].size());
+        const int quote = static_cast<int>(html.indexOf(QLatin1Char('"'), numStart));
+        if (quote < 0) break;
+        bool ok = false;
+        const int id = html.mid(numStart, quote - numStart).toInt(&ok);
+        if (ok && id > 0) {
+            TIdTag t;
+            t.aID = id;
+            t.aTag = tags[which].mid(4);
+            out << t;
+        }
+        from = quote + 8;
+    }
+    return out;
+}
 
 THeadingNumbers::THeadingNumbers(const QString& topLevel) {
     const int level = topLevel.mid(1).toInt();
@@ -279,20 +366,18 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
         for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
             p.H.remove(QLatin1String(t));
         if (hasToc) {
-            int pos = 1;
-            while (true) {
-                const TDataTOC h = TUtils::GetDataTag(p.H, pos);
-                if (!h.aFind) break;
-                // pos is just past the closing "</hN>"; the title ends at its "<".
-                const qsizetype titleEnd = pos - 1 - (h.aType.size() + 3);
+            for (const THeadingAt& found : FindHeadings(p.H)) {
+                const TDataTOC& h = found.heading;
+                // next is just past the closing "</hN>"; the title ends at its "<".
+                const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
                 const qsizetype titleStart = titleEnd - h.aTitle.size();
                 const bool placed =
                     titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
                 p.headings.push_back({h, placed ? titleStart : -1});
             }
         }
-        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = ScanIds(p.stored, figureTags);
-        if (hasTables && p.type == 0) p.tables = ScanIds(p.stored, tableTags);
+        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = FindIdTags(p.stored, figureTags);
+        if (hasTables && p.type == 0) p.tables = FindIdTags(p.stored, tableTags);
     });
 
     // Numbers in document order: contents rows, headings, first figure and table numbers.
@@ -325,7 +410,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                         a.tocIds << titId;
                     }
                 }
-                qsizetype shift = 0;
+                // The numbered text is built piece by piece: one copy of the section
+                // however many headings it has.
+                QString numbered;
+                qsizetype copied = 0;
                 for (const auto& [h, titleStart] : p.headings) {
                     QString shown = h.aTitle;
                     if (autoHead) {
@@ -336,8 +424,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                             const QString prefix = number + QLatin1Char(' ');
                             shown = prefix + h.aTitle;
                             if (titleStart >= 0) {
-                                p.H.insert(titleStart + shift, prefix);
-                                shift += prefix.size();
+                                if (copied == 0) numbered.reserve(p.H.size() + p.H.size() / 16);
+                                numbered += QStringView(p.H).mid(copied, titleStart - copied);
+                                numbered += prefix;
+                                copied = titleStart;
                             }
                         }
                     }
@@ -345,6 +435,10 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
                            QStringLiteral("\" href=\"#") + h.aID + QStringLiteral("\">") + shown +
                            PageCell(h.aID);
                     a.tocIds << h.aID;
+                }
+                if (copied > 0) {
+                    numbered += QStringView(p.H).mid(copied);
+                    p.H = numbered;
                 }
             }
             p.firstFigure = figureCounter;
@@ -431,7 +525,8 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
     if (projectId < 1) return g;
-    if (a.hasLists) {
+    // Lists without a single entry have no page to find: no layout then.
+    if (a.hasLists && !a.pageIds().isEmpty()) {
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
@@ -569,8 +664,9 @@ bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkC
     const TGenerated g = RegenerateProject(DM->Db(), focusedProjectId, Opciones.pathCurPro,
                                            Opciones.setCurPro, Opciones.setPro, bibliography, options);
     if (!g.paged.ok()) {
+        // The sections were rebuilt but the document was not: it stays pending.
         TDialogs::ShowError(PagedFailureText(g.paged));
-        return true;
+        return false;
     }
     fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
     TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));

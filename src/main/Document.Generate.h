@@ -5,16 +5,34 @@
 // tables with the page on which each entry starts, and the running header and
 // footer. Also the rebuilding of every built section, the purge of rows of
 // embedded items that no section uses any more, and the project PDF.
+#include "foundation/UTypes.h"
 #include "platform/Json.h"
 #include "platform/Paged.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class SqlDatabase;
 
 namespace ProjectDoc {
+
+// One heading of section text as TUtils::GetDataTag finds it, with the
+// position (counted from 1) just past its closing tag.
+struct THeadingAt {
+    TDataTOC heading;
+    int next = 0;
+};
+// Every heading TUtils::GetDataTag would return, in order, when called in a
+// loop over html from position 1; one pass over the text however many
+// headings it holds.
+std::vector<THeadingAt> FindHeadings(const QString& html);
+
+// The tagged ids (TUtils::GetIdTag with tags) of html in text order. Matches
+// whose number cannot be read (an id such as "User") are passed over rather
+// than ending the scan.
+QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags);
 
 // Heading numbers of one assembly.
 class THeadingNumbers {
@@ -87,7 +105,9 @@ TCurrentDocument GenerateCurrentProject(const Paged::Options& options = {});
 // The "Regenerar todo el proyecto" command for the project focused in the
 // project list: regenerates it when it is the current project (after
 // checkChanges, which asks about unsaved section edits and returns false to
-// stop) and tells so; otherwise asks to select it first. True when it ran.
+// stop) and tells so; otherwise asks to select it first. True when the
+// document was regenerated and stored (false as well when its page layout
+// failed, which is shown).
 bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkChanges = {},
                        const std::function<QString(const QString&)>& bibliography = {},
                        const Paged::Options& options = {});

@@ -284,10 +284,8 @@ void TSectionEditor::ToolStyleClick() {
         TDialogs::ShowInfo(el.value(QStringLiteral("inner")).toString());
         TDialogs::ShowInfo(el.value(QStringLiteral("text")).toString());
     }
-    if (!found.isEmpty()) {
-        if (m_ed->unwrapInlineStyles() > 0) MarkSectionChanged();
-        return;
-    }
+    if (!found.isEmpty() && m_ed->unwrapInlineStyles() > 0) MarkSectionChanged();
+    // A cell around the caret loses its own style too.
     const QJsonObject cell = m_ed->clearCellStyle();
     if (!cell.isEmpty()) {
         TDialogs::ShowInfo(cell.value(QStringLiteral("outer")).toString());

@@ -161,8 +161,13 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
         return true;
     };
     PickFile = [this](const QString& filter, const QString& defaultExt) {
-        Q_UNUSED(defaultExt);
-        return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        QFileDialog dlg(this);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilters(filter.split(QStringLiteral(";;")));
+        dlg.setDefaultSuffix(defaultExt);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        return dlg.selectedFiles().constFirst();
     };
 
     connect(EdSearchCode, &QLineEdit::returnPressed, this, [this] { Guard([this] { SearchCodes(); }); });
@@ -335,9 +340,27 @@ void TCodePage::Activate() {
         VSTC->scrollToItem(item);
         return;
     }
+    // The snippet is not in the list (hidden by the search or a filter, or no
+    // longer stored): the editor must not go on showing another snippet under
+    // its id, so the list is read again without search and filters.
+    if (CurCodeId > 0) ClearSearchAndLoad();
+}
+
+void TCodePage::ClearSearchAndLoad() {
+    m_fillFiltro = true;
+    {
+        const QSignalBlocker block(EdSearchCode);
+        EdSearchCode->clear();
+    }
+    cbFiltCatCode->setCurrentIndex(0);
+    cbTipoCode->setCurrentIndex(0);
+    m_fillFiltro = false;
+    needReadCode = true;
+    LoadCodes(QString(), CodeSnippets::NoText, 0, -1);
 }
 
 void TCodePage::OpenFromLink(int id) {
+    AskChanges(); // about the open snippet, before the link replaces it
     needReadCode = true;
     CurCodeId = id;
     Activate();
@@ -363,8 +386,10 @@ void TCodePage::VSTCFocusChanged(QTreeWidgetItem* item) {
     if (!item) return;
     const int id = item->data(0, RId).toInt();
     if (id != CurCodeId) AskChanges();
-    // The open snippet is loaded again only when a search or a home link asks for it.
-    if (id == CurCodeId && !(needReadCode && !cambioCode) && SynEdit->isEnabled()) return;
+    // The open snippet is loaded again only when a search or a home link asks
+    // for it, and never over unsaved edits (coming back to the page focuses it
+    // again).
+    if (id == CurCodeId && (m_changed || !(needReadCode && !cambioCode)) && SynEdit->isEnabled()) return;
     OpenNode(item);
 }
 
@@ -419,8 +444,8 @@ void TCodePage::NewCode() {
     AskChanges();
     TCodeProps props;
     if (!EditProperties || !EditProperties(false, props)) return;
-    const int id =
-        CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, Clock::nowDays());
+    const double now = Clock::nowDays();
+    const int id = CodeSnippets::AddCode(DM->Db(), props.IdCat, props.Lng, props.Name, props.Url, now);
     Json::set(Opciones.setOp, "lngCode", props.Lng);
     Node n;
     n.Id = id;
@@ -429,7 +454,7 @@ void TCodePage::NewCode() {
     n.Titulo = props.Name;
     n.Url = props.Url;
     n.Catego = props.Catego;
-    n.Fecha = Clock::nowDays();
+    n.Fecha = now;
     QTreeWidgetItem* item = MakeNode(n);
     {
         const QSignalBlocker block(VSTC);
@@ -449,6 +474,7 @@ void TCodePage::EditCode() {
     if (!EditProperties || !EditProperties(true, props)) return;
     CodeSnippets::EditCode(DM->Db(), CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
                            Clock::nowDays());
+    ReopenQyCode(CurCodeId); // the query shows the stored row
     Node n;
     n.Id = CurCodeId;
     n.IdCat = props.IdCat;
@@ -482,8 +508,11 @@ void TCodePage::DeleteCode() {
     SetChanged(false);
     SynEdit->setEnabled(false);
     if (neighbour) {
-        VSTC->setCurrentItem(neighbour);
-        neighbour->setSelected(true);
+        {
+            const QSignalBlocker block(VSTC); // opened once, below
+            VSTC->setCurrentItem(neighbour);
+            neighbour->setSelected(true);
+        }
         VSTCFocusChanged(neighbour);
     } else {
         cambioCode = true;
@@ -522,6 +551,7 @@ void TCodePage::ImportCode() {
 void TCodePage::SaveCode() {
     if (CurCodeId <= 0) return;
     CodeSnippets::SaveSource(DM->Db(), CurCodeId, SynEdit->text(), Clock::nowDays());
+    ReopenQyCode(CurCodeId);
     SynEdit->MarkSaved();
     SynEdit->setModified(false);
     cambioCode = false;

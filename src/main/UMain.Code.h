@@ -109,6 +109,7 @@ private:
     void TagDelete();
     void AddTagFromEdit();
     void AskChanges();
+    void ClearSearchAndLoad();
     QTreeWidgetItem* MakeNode(const CodeSnippets::Node& n);
     void SetNodeTexts(QTreeWidgetItem* item, const CodeSnippets::Node& n);
     void ShowCaption(const QString& name);

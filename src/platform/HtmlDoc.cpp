@@ -2,7 +2,10 @@
 
 #include <gumbo.h>
 
+#include <QHash>
 #include <QSet>
+
+#include <cstring>
 
 namespace {
 
@@ -79,6 +82,169 @@ GumboNamespaceEnum contextNs(const HtmlNode* n) {
     return n->ns() == HtmlNode::Svg      ? GUMBO_NAMESPACE_SVG
            : n->ns() == HtmlNode::MathMl ? GUMBO_NAMESPACE_MATHML
                                          : GUMBO_NAMESPACE_HTML;
+}
+
+// Limits of the pre-scan below: deeper markup, or markup that would make the
+// parser rebuild that many formatting elements, is refused before parsing.
+constexpr int kMaxOpenDepth = 10000;
+constexpr qint64 kMaxRebuiltFormatting = 2000000;
+
+bool isFormattingTag(const QByteArray& t) {
+    static const QSet<QByteArray> s = {"a",    "b", "big",   "code",   "em",     "font", "i",
+                                       "nobr", "s", "small", "strike", "strong", "tt",   "u"};
+    return s.contains(t);
+}
+
+// Elements whose end tag may be left out: the parser closes them itself, so
+// they never pile up.
+bool hasOptionalEnd(const QByteArray& t) {
+    static const QSet<QByteArray> s = {"p",     "li",    "dt",    "dd",       "td",       "th", "tr",
+                                       "thead", "tbody", "tfoot", "option",   "optgroup", "rp", "rt",
+                                       "html",  "head",  "body",  "colgroup", "caption"};
+    return s.contains(t);
+}
+
+bool isRawTextTag(const QByteArray& t) {
+    static const QSet<QByteArray> s = {"script", "style",   "textarea", "title",    "xmp",
+                                       "iframe", "noembed", "noframes", "noscript", "plaintext"};
+    return s.contains(t);
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// One linear pass over the markup that follows the open tags as a parser
+// would, roughly: how deep they go, and how many formatting elements the
+// parser would have to open again at later tags (it reopens every formatting
+// element still open when a block closed it, so a long run of unclosed <b>
+// before paragraphs costs the square of its length). Both only estimate; the
+// estimate errs on the high side for unusual markup and on the low side never
+// by much for the patterns that blow up.
+void checkNesting(const QByteArray& html) {
+    struct Open {
+        QByteArray tag;
+        bool formatting;
+    };
+    std::vector<Open> stack;
+    QHash<QByteArray, int> openByName;
+    int formatting = 0;
+    qint64 rebuilt = 0;
+    const char* p = html.constData();
+    const char* end = p + html.size();
+    auto tagName = [&](const char*& q) {
+        QByteArray name;
+        while (q < end && *q != '>' && *q != '/' && *q != ' ' && *q != '\t' && *q != '\n' && *q != '\r' &&
+               *q != '\f')
+            name += char(*q >= 'A' && *q <= 'Z' ? *q + 32 : *q), ++q;
+        return name;
+    };
+    // Past the ">" of a tag, quotes respected; true when it ended with "/>".
+    auto skipTag = [&](const char*& q) {
+        char quote = 0;
+        char last = 0;
+        while (q < end) {
+            const char c = *q++;
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return last == '/';
+            }
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') last = c;
+        }
+        return false;
+    };
+    while (p < end) {
+        p = static_cast<const char*>(memchr(p, '<', size_t(end - p)));
+        if (!p) break;
+        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
+            const QByteArrayView rest(p + 4, end - p - 4);
+            const qsizetype close = rest.indexOf("-->");
+            if (close < 0) break;
+            p += 4 + close + 3;
+            continue;
+        }
+        if (end - p >= 2 && (p[1] == '!' || p[1] == '?')) {
+            p += 2;
+            skipTag(p);
+            continue;
+        }
+        if (end - p >= 3 && p[1] == '/' && isAsciiLetter(p[2])) {
+            const char* q = p + 2;
+            const QByteArray name = tagName(q);
+            skipTag(q);
+            p = q;
+            // The nearest open element of that name closes with all above it
+            // (looked for only when one is open, so each search costs what it pops).
+            if (openByName.value(name) == 0) continue;
+            for (size_t i = stack.size(); i-- > 0;)
+                if (stack[i].tag == name) {
+                    while (stack.size() > i) {
+                        formatting -= stack.back().formatting ? 1 : 0;
+                        --openByName[stack.back().tag];
+                        stack.pop_back();
+                    }
+                    break;
+                }
+            continue;
+        }
+        if (end - p < 2 || !isAsciiLetter(p[1])) {
+            ++p;
+            continue;
+        }
+        const char* q = p + 1;
+        const QByteArray name = tagName(q);
+        const bool selfClosed = skipTag(q);
+        p = q;
+        if (isRawTextTag(name)) {
+            // Its content is text up to its end tag.
+            const QByteArray close = "</" + name;
+            const char* r = p;
+            bool found = false;
+            while (end - r >= close.size()) {
+                r = static_cast<const char*>(memchr(r, '<', size_t(end - r)));
+                if (!r || end - r < close.size()) break;
+                if (QByteArrayView(r, close.size()).compare(close, Qt::CaseInsensitive) == 0) {
+                    found = true;
+                    break;
+                }
+                ++r;
+            }
+            if (!found) break;
+            p = r;
+            continue;
+        }
+        // Formatting elements do not reach across table cells.
+        if (name == "td" || name == "th" || name == "tr" || name == "caption" || name == "table")
+            while (!stack.empty() && stack.back().formatting) {
+                --formatting;
+                --openByName[stack.back().tag];
+                stack.pop_back();
+            }
+        const bool isFormatting = isFormattingTag(name);
+        if (!isFormatting) rebuilt += formatting;
+        if (rebuilt > kMaxRebuiltFormatting)
+            throw HtmlTooDeepError(QStringLiteral("El HTML tiene demasiados elementos de formato sin cerrar "
+                                                  "para leerlo."));
+        if (selfClosed || HtmlIsVoidElement(QString::fromLatin1(name)) || hasOptionalEnd(name)) continue;
+        stack.push_back({name, isFormatting});
+        ++openByName[name];
+        formatting += isFormatting ? 1 : 0;
+        if (int(stack.size()) > kMaxOpenDepth)
+            throw HtmlTooDeepError(QStringLiteral("El HTML tiene más de %1 elementos anidados; no se puede "
+                                                  "leer.")
+                                       .arg(kMaxOpenDepth));
+    }
+}
+
+GumboOptions parseOptions() {
+    GumboOptions opts = kGumboDefaultOptions;
+    // Each recorded parse error keeps a copy of the open elements: with deep
+    // unclosed markup that alone grows with the square of the depth.
+    opts.max_errors = 0;
+    return opts;
 }
 
 } // namespace
@@ -200,7 +366,8 @@ struct HtmlBuilder {
     // Parses html as the content of an element with the given context.
     std::vector<std::unique_ptr<HtmlNode>> parseNodes(const QByteArray& utf8, GumboTag ctx,
                                                       GumboNamespaceEnum ns) {
-        GumboOptions opts = kGumboDefaultOptions;
+        checkNesting(utf8);
+        GumboOptions opts = parseOptions();
         opts.fragment_context = ctx;
         opts.fragment_namespace = ns;
         GumboOutput* out = gumbo_parse_with_options(&opts, utf8.constData(), size_t(utf8.size()));
@@ -538,8 +705,10 @@ HtmlDoc HtmlDoc::parse(const QString& html) {
     HtmlDoc d;
     d.m_original = html;
     d.m_originalUtf8 = html.toUtf8();
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, d.m_originalUtf8.constData(),
-                                                size_t(d.m_originalUtf8.size()));
+    checkNesting(d.m_originalUtf8);
+    const GumboOptions opts = parseOptions();
+    GumboOutput* out =
+        gumbo_parse_with_options(&opts, d.m_originalUtf8.constData(), size_t(d.m_originalUtf8.size()));
     HtmlBuilder b;
     b.buffer = d.m_originalUtf8.constData();
     d.m_root = b.convert(out->document);
@@ -562,7 +731,7 @@ HtmlDoc HtmlDoc::parse(const QString& html) {
         }
         d.m_doctype = dt + QLatin1Char('>');
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    gumbo_destroy_output(&opts, out);
     return d;
 }
 

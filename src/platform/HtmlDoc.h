@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 struct HtmlAttr {
@@ -111,9 +112,17 @@ private:
     qsizetype m_srcEnd = -1;
 };
 
+// Markup nested too deep (or with too many unclosed formatting elements) to be
+// parsed without exhausting memory; checked before parsing by parse(),
+// parseFragment(), setInnerHtml() and replaceWith().
+class HtmlTooDeepError : public std::runtime_error {
+public:
+    explicit HtmlTooDeepError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 class HtmlDoc {
 public:
-    // A whole document (doctype, html, head, body).
+    // A whole document (doctype, html, head, body). Throws HtmlTooDeepError.
     static HtmlDoc parse(const QString& html);
     // Content of a body (a section's HTML): the top-level nodes are children of root().
     static HtmlDoc parseFragment(const QString& html);

@@ -235,7 +235,7 @@ void Query::Close() {
 
 void Query::Refresh() {
     checkActive();
-    CheckBrowseMode();
+    if (!leaveEditing()) return;
     QVariant key;
     const int keyIdx = FieldIndex(m_key);
     if (m_cur >= 0 && keyIdx >= 0) key = m_rows[m_cur].values[keyIdx];
@@ -263,8 +263,13 @@ void Query::afterMove() {
     emit currentChanged(m_cur);
 }
 
-void Query::doScrollTo(int row) {
+bool Query::leaveEditing() {
     CheckBrowseMode();
+    // A refused post or cancel keeps the pending row: the caller must not move.
+    return m_state != QueryState::Edit && m_state != QueryState::Insert;
+}
+
+void Query::doScrollTo(int row) {
     if (!fireBefore(BeforeScroll)) return;
     const bool moved = row != m_cur;
     m_cur = row;
@@ -273,8 +278,9 @@ void Query::doScrollTo(int row) {
 
 void Query::First() {
     checkActive();
+    // Posting or dropping a pending row may change the rows: target them after.
+    if (!leaveEditing()) return;
     if (m_rows.empty()) {
-        CheckBrowseMode();
         m_bof = m_eof = true;
         return;
     }
@@ -285,8 +291,8 @@ void Query::First() {
 
 void Query::Last() {
     checkActive();
+    if (!leaveEditing()) return;
     if (m_rows.empty()) {
-        CheckBrowseMode();
         m_bof = m_eof = true;
         return;
     }
@@ -305,11 +311,13 @@ void Query::Prior() {
 
 int Query::MoveBy(int distance) {
     checkActive();
-    CheckBrowseMode();
+    if (!leaveEditing()) return 0;
     if (m_rows.empty() || distance == 0) {
         if (m_rows.empty()) m_bof = m_eof = true;
         return 0;
     }
+    // Already at the end in that direction: nothing to leave, no events.
+    if ((distance > 0 && m_eof) || (distance < 0 && m_bof)) return 0;
     const int target = qBound(0, m_cur + distance, int(m_rows.size()) - 1);
     const int moved = target - m_cur;
     if (!fireBefore(BeforeScroll)) return 0;
@@ -322,6 +330,7 @@ int Query::MoveBy(int distance) {
 
 void Query::setRecNo(int recNo) {
     checkActive();
+    if (!leaveEditing()) return;
     if (recNo < 1 || recNo > int(m_rows.size())) return;
     doScrollTo(recNo - 1);
     m_bof = m_eof = false;
@@ -331,11 +340,11 @@ bool Query::Locate(const QString& field, const QVariant& value) {
     checkActive();
     const int idx = FieldIndex(field);
     if (idx < 0) throw QueryError((objectName() + ": Field '" + field + "' not found").toStdString());
+    if (!leaveEditing()) return false;
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const QVariant v = readField(i, idx);
         if (v.isNull() != value.isNull()) continue;
         if (v.isNull() || v == value || v.toString() == value.toString()) {
-            CheckBrowseMode();
             doScrollTo(i);
             m_bof = m_eof = false;
             return true;
@@ -424,11 +433,13 @@ void Query::writeField(int field, const QVariant& v) {
 
 // ---------------------------------------------------------------- editing
 
-void Query::insertRow(int at) {
+void Query::insertRow(bool append) {
     checkActive();
-    CheckBrowseMode();
+    if (!leaveEditing()) return;
     if (!fireBefore(BeforeInsert)) return;
-    if (!fireBefore(BeforeScroll)) return;
+    if (!fireBefore(BeforeScroll) || !Active()) return;
+    // The handlers may have reopened the query: place the row by the rows now.
+    const int at = append || m_cur < 0 ? int(m_rows.size()) : m_cur;
     Row r;
     r.values.resize(int(m_fields.size()));
     r.original = r.values;
@@ -447,13 +458,13 @@ void Query::insertRow(int at) {
 
 bool Query::Append() {
     const int before = RecordCount();
-    insertRow(int(m_rows.size()));
+    insertRow(true);
     return m_state == QueryState::Insert && RecordCount() == before + 1;
 }
 
 bool Query::Insert() {
     const int before = RecordCount();
-    insertRow(m_cur < 0 ? 0 : m_cur);
+    insertRow(false);
     return m_state == QueryState::Insert && RecordCount() == before + 1;
 }
 

@@ -188,7 +188,9 @@ private:
     void afterMove();
     QVariant readField(int row, int field) const;
     void writeField(int field, const QVariant& v);
-    void insertRow(int at);
+    void insertRow(bool append);
+    // Posts or drops a pending row; false when a handler refused that.
+    bool leaveEditing();
     void postInsert(Row& row);
     void postEdit(Row& row);
     void reloadRow(Row& row, const QVariant& key);

@@ -386,6 +386,32 @@ private slots:
         if (kind == 3) QCOMPARE(svc.requestCount(), 0);
     }
 
+    // The question and the model list each wait for their own time-out: an
+    // answer slower than one call's limit and quicker than the other's.
+    void eachCallHasItsOwnTimeout_data() {
+        QTest::addColumn<int>("askMs");
+        QTest::addColumn<int>("listMs");
+        QTest::newRow("question cut short") << 300 << 8000;
+        QTest::newRow("model list cut short") << 8000 << 300;
+    }
+    void eachCallHasItsOwnTimeout() {
+        QFETCH(int, askMs);
+        QFETCH(int, listMs);
+        FakeModelService svc;
+        configure(aiOpenAI, svc.url("/v1/chat/completions"), "m", "k");
+        TAIClient::Timeouts().Preguntar = askMs;
+        TAIClient::Timeouts().ListarModelos = listMs;
+        svc.enqueue(Reply::delayed(1200, R"({"choices":[{"message":{"content":"hola"}}]})"));
+        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        QCOMPARE(r.Ok, askMs > 1200);
+        QCOMPARE(r.Status, askMs > 1200 ? 200 : 0);
+        svc.enqueue(Reply::delayed(1200, R"({"data":[{"id":"m1"}]})"));
+        QStringList models;
+        const TAIRespuesta l = TAIClient::ListarModelos(aiOpenAI, models);
+        QCOMPARE(l.Ok, listMs > 1200);
+        QCOMPARE(models, listMs > 1200 ? QStringList{"m1"} : QStringList());
+    }
+
     void modelLists_data() {
         QTest::addColumn<TAIProvider>("prov");
         QTest::addColumn<QString>("path");

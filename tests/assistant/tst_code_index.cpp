@@ -285,6 +285,45 @@ private slots:
         QCOMPARE(m_db.scalar("SELECT NUMSYMBOLS FROM CODEFOLDER"), scanned);
     }
 
+    // Many files: rows keep the walk order (names sorted within a folder, ids
+    // rising), warnings come in the same order, and a database failure early
+    // in a large tree stops the reading without waiting for the rest.
+    void manyFilesInOrder() {
+        const QString r = m_tmp.path() + "/many";
+        QDir(r).removeRecursively();
+        QStringList expectedWarnings;
+        for (int i = 0; i < 120; ++i) {
+            const QString name = QStringLiteral("F%1.pas").arg(i, 3, 10, QLatin1Char('0'));
+            if (i % 40 == 7) {
+                writeFile(r + "/" + name, QByteArray(kMaxTamanoCodigo + 1, ' '));
+                expectedWarnings << QStringLiteral("Se omite por tamaño: ") + name;
+            } else {
+                writeFile(r + "/" + name, "unit U" + QByteArray::number(i) + ";\n");
+            }
+        }
+        QStringList warnings;
+        const int id = TIndiceCodigo::AnadeCarpeta(m_db, 8, r, &warnings);
+        QVERIFY(id > 0);
+        QCOMPARE(warnings, expectedWarnings);
+        QStringList byId, byName;
+        SqlStatement q =
+            m_db.prepare("SELECT f.RELPATH, s.NAME FROM CODEFILE f JOIN CODESYMBOL s ON "
+                         "s.IDCODEFILE = f.IDCODEFILE WHERE f.IDPROJECT = 8 ORDER BY s.IDCODESYMBOL");
+        while (q.next())
+            byId << q.text(0) + " " + q.text(1);
+        byName = byId;
+        byName.sort();
+        QCOMPARE(byId.size(), 117);
+        QCOMPARE(byId, byName);
+
+        const QStringList symbols = symbolRows(m_db, 8);
+        m_db.exec("CREATE TRIGGER boom BEFORE INSERT ON CODESYMBOL WHEN NEW.NAME = 'U1' "
+                  "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        QVERIFY_THROWS_EXCEPTION(SqlError, TIndiceCodigo::Reindexa(m_db, id, nullptr));
+        QVERIFY(!m_db.inTransaction());
+        QCOMPARE(symbolRows(m_db, 8), symbols);
+    }
+
     void missingFolderOnReread() {
         const QString r = m_tmp.path() + "/gone";
         writeFile(r + "/A.pas", "unit A;\n");
@@ -329,6 +368,32 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.integer(1), 132);
         QCOMPARE(q.integer(2), 500);
+    }
+
+    // Texts outside ASCII are stored whole, and cut by characters, not bytes;
+    // the connection's page cache is what it was before the reading.
+    void nonAsciiTextsAndCache() {
+        const QString r = m_tmp.path() + QStringLiteral("/añejo");
+        QString params;
+        for (int i = 0; i < 300; ++i)
+            params += QStringLiteral("ñ");
+        const QString unit = QStringLiteral("unit Ü;\ninterface\nprocedure P(año: Integer);\nprocedure Q(") +
+                             params + QStringLiteral(");\n");
+        writeFile(r + QStringLiteral("/sub/Señal.pas"), unit.toUtf8());
+        m_db.exec("PRAGMA cache_size = -3000");
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 6, r, nullptr) > 0);
+        QCOMPARE(m_db.scalar("PRAGMA cache_size").toInt(), -3000);
+        QCOMPARE(m_db.scalar("SELECT RELPATH FROM CODEFILE WHERE IDPROJECT = 6").toString(),
+                 QStringLiteral("sub/Señal.pas"));
+        QStringList signatures;
+        SqlStatement q =
+            m_db.prepare("SELECT SIGNATURE FROM CODESYMBOL WHERE IDPROJECT = 6 ORDER BY LINENUM");
+        while (q.next())
+            signatures << q.text(0);
+        QString wide = QStringLiteral("procedure Q(");
+        for (int i = 0; i < 300; ++i)
+            wide += i ? QStringLiteral(" ñ") : QStringLiteral("ñ");
+        QCOMPARE(signatures, QStringList({QStringLiteral("procedure P(a ñ o: Integer);"), wide.left(500)}));
     }
 
     void languages_data() {

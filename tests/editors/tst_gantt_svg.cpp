@@ -216,6 +216,10 @@ void TstGanttSvg::picture_data() {
                        "alignment-baseline=\"bottom\">2.8 horas</text>"}
         << QStringList{};
 
+    QTest::newRow("a name on two lines keeps its line break")
+        << QStringList{"1|0|0|Dos\r\nlíneas\x01|2024-03-04|2024-03-05|1|8|0"} << QStringList{} << kAllOff
+        << "" << QStringList{">Dos\r\nlíneas</text>"} << QStringList{"\x01"};
+
     QTest::newRow("a name with the group's number keeps it")
         << QStringList{"1|1|0|Fase [1]|2024-03-04|2024-03-08|1|40|0"} << QStringList{"1|Grupo [1]"} << kAllOn
         << "" << QStringList{">Grupo [1]: 5 d-> 40.0 h   1 p</text>", ">Fase [1]: 5 d-> 40.0 h   1 p</text>"}

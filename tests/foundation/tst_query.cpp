@@ -230,6 +230,120 @@ private slots:
         QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM TASK WHERE NAME = 'a2'").toInt(), 1);
     }
 
+    // Moving while a new row is pending and untouched drops that row first; the
+    // cursor then lands on a real row, counted without the dropped one.
+    void moveDropsUntouchedNewRow_data() {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("append"); // false: insert before the current row
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("last after append") << "a,b,c" << true << "last"
+                                           << "c" << 3;
+        QTest::newRow("first after append to empty") << "" << true << "first"
+                                                     << "" << 0;
+        QTest::newRow("last after append to empty") << "" << true << "last"
+                                                    << "" << 0;
+        QTest::newRow("locate after insert") << "a,b,c" << false << "locate"
+                                             << "b" << 2;
+        QTest::newRow("record number past the real rows") << "a,b,c" << false << "recno4"
+                                                          << "a" << 1;
+    }
+    void moveDropsUntouchedNewRow() {
+        QFETCH(QString, rows);
+        QFETCH(bool, append);
+        QFETCH(QString, move);
+        QFETCH(QString, name);
+        QFETCH(int, recNo);
+        const QStringList names = rows.isEmpty() ? QStringList() : rows.split(',');
+        for (const QString& n : names)
+            DM->Db().exec("INSERT INTO TASK (NAME) VALUES (" + sqlQuote(n) + ")");
+        Query* q = DM->QyTask;
+        q->Open();
+        QVERIFY(append ? q->Append() : q->Insert());
+        QCOMPARE(q->RecordCount(), names.size() + 1);
+        if (move == "first")
+            q->First();
+        else if (move == "last")
+            q->Last();
+        else if (move == "locate")
+            QVERIFY(q->Locate("NAME", "b"));
+        else
+            q->setRecNo(4);
+        QCOMPARE(q->State(), QueryState::Browse);
+        QCOMPARE(q->RecordCount(), names.size());
+        QCOMPARE(q->RecNo(), recNo);
+        QCOMPARE(q->FieldByName("NAME").asString(), name);
+        QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM TASK").toInt(), names.size());
+    }
+
+    // A post refused by a handler keeps the new row pending and the cursor on it;
+    // no other row takes its place (and is written as a copy) on the next post.
+    void refusedPostKeepsPendingRow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("prior") << "prior";
+        QTest::newRow("first") << "first";
+        QTest::newRow("locate") << "locate";
+        QTest::newRow("record number") << "recno";
+        QTest::newRow("append") << "append";
+        QTest::newRow("refresh") << "refresh";
+    }
+    void refusedPostKeepsPendingRow() {
+        QFETCH(QString, action);
+        DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b'),('c')");
+        Query* q = DM->QyTask;
+        q->Open();
+        QVERIFY(q->Append());
+        q->FieldByName("NAME").setValue("d");
+        q->BeforePost = [](Query&) { Query::Abort(); };
+        if (action == "prior")
+            q->Prior();
+        else if (action == "first")
+            q->First();
+        else if (action == "locate")
+            QVERIFY(!q->Locate("NAME", "a"));
+        else if (action == "recno")
+            q->setRecNo(1);
+        else if (action == "append")
+            QVERIFY(!q->Append());
+        else
+            q->Refresh();
+        QCOMPARE(q->State(), QueryState::Insert);
+        QCOMPARE(q->RecordCount(), 4);
+        QCOMPARE(q->RecNo(), 4);
+        QCOMPARE(q->FieldByName("NAME").asString(), QStringLiteral("d"));
+        q->BeforePost = nullptr;
+        QVERIFY(q->Post());
+        QCOMPARE(DM->Db()
+                     .scalar("SELECT GROUP_CONCAT(NAME) FROM (SELECT NAME FROM TASK ORDER BY IDTASK)")
+                     .toString(),
+                 QStringLiteral("a,b,c,d"));
+    }
+
+    // At an end of the rows a move in that direction leaves no row: no events.
+    void noScrollEventsPastTheEnds() {
+        DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b')");
+        Query* q = DM->QyTask;
+        QStringList log;
+        q->Open();
+        record(q, log);
+        q->Next();
+        QCOMPARE(log, QStringList({"BeforeScroll", "AfterScroll"}));
+        log.clear();
+        q->Next(); // leaves the last row: the end is reached
+        QCOMPARE(log, QStringList({"BeforeScroll"}));
+        QVERIFY(q->Eof());
+        log.clear();
+        q->Next();
+        QCOMPARE(q->MoveBy(3), 0);
+        QVERIFY(log.isEmpty());
+        q->First();
+        log.clear();
+        q->Prior();
+        QVERIFY(log.isEmpty());
+        QCOMPARE(q->RecNo(), 1);
+    }
+
     void requiredField() {
         Query* q = DM->QyDoTask;
         q->Open();

@@ -262,6 +262,40 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // Texts shown before and after an element become CSS strings: they cannot
+    // end the string, the rule or the style element of the document.
+    void preAndPostEscaped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("plain") << "Nota: "
+                               << "\"Nota: \"";
+        QTest::newRow("quote") << "di \"x\";}"
+                               << "\"di \\\"x\\\";}\"";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "\"a\\\\b\"";
+        QTest::newRow("line break") << "a\r\nb"
+                                    << "\"a\\A b\"";
+        QTest::newRow("end of the style element") << "</style><b>x"
+                                                  << "\"\\3C /style>\\3C b>x\"";
+    }
+    void preAndPostEscaped() {
+        QFETCH(QString, text);
+        QFETCH(QString, content);
+        JsonValue styles = JsonValue::object();
+        styles["ver"] = 1;
+        JsonValue p;
+        TDM::SeetingsStyle(p, "p", 11, psBase, false);
+        Json::set(p, "pre", text);
+        Json::set(p, "post", text);
+        styles["styles"].push_back(p);
+        openProject("STYLES", sqlQuote(Json::dump(styles)));
+        Opciones.setCurPro = DM->GetJsonSettings();
+        const QString css = DM->GetEstiloProject();
+        QVERIFY2(css.contains("\r\np:before {content: " + content + ";}"), qPrintable(css));
+        QVERIFY2(css.contains("\r\np:after {content: " + content + ";}"), qPrintable(css));
+        QVERIFY(!css.contains("</", Qt::CaseInsensitive));
+    }
+
     void defaultStyleRules_data() {
         QTest::addColumn<QString>("rule");
         QTest::newRow("h1")

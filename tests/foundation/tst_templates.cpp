@@ -4,6 +4,7 @@
 #include "platform/Formats.h"
 #include "support/TestEnv.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -173,8 +174,11 @@ private slots:
     void picker() {
         TFSelectTemplate f;
         QCOMPARE(f.windowTitle(), QStringLiteral("Plantilla del proyecto"));
-        QCOMPARE(f.butAceptar->text(), DM->Lng("praSave"));
-        QCOMPARE(f.butCancelar->text(), DM->Lng("praCancel"));
+        // The captions come from the language file (a missing id would show the id).
+        QCOMPARE(f.butAceptar->text(), QStringLiteral("Guardar"));
+        QCOMPARE(f.butCancelar->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(f.labPlantilla->text(), QStringLiteral("Elige una estructura de partida:"));
+        QCOMPARE(f.labSecciones->text(), QStringLiteral("Secciones que se crearan:"));
         QCOMPARE(f.lbPlantillas->count(), 7);
         QCOMPARE(f.lbPlantillas->item(6)->text(), QStringLiteral("Proyecto academico / TFG"));
         QCOMPARE(f.memDescrip->toPlainText(), QStringLiteral("Sin ninguna seccion. Empiezas de cero."));
@@ -198,6 +202,12 @@ private slots:
         {
             TFSelectTemplate f;
             QTimer::singleShot(0, &f, [&f] { f.butCancelar->click(); });
+            QCOMPARE(f.exec(), 2);
+        }
+        {
+            // Escape counts as the cancel button.
+            TFSelectTemplate f;
+            QTimer::singleShot(0, &f, [&f] { QTest::keyClick(&f, Qt::Key_Escape); });
             QCOMPARE(f.exec(), 2);
         }
     }

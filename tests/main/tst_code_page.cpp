@@ -162,6 +162,11 @@ private slots:
         QTRY_VERIFY(!status.isEmpty());
         QCOMPARE(status.last().at(0).toInt(), 2);
         QCOMPARE(status.last().at(1).toString(), QStringLiteral("Ln:2 Col:3"));
+        // Columns count characters, not the bytes of their encoding.
+        fx.page->SynEdit->setCursorPosition(12, 0);
+        fx.page->SynEdit->insert(QStringLiteral("ñé"));
+        fx.page->SynEdit->setCursorPosition(12, 2);
+        QTRY_COMPARE(status.last().at(1).toString(), QStringLiteral("Ln:13 Col:3"));
         fx.boxes.expect(DialogKind::ShellOpen, QStringLiteral("https://example.org/a"));
         QTreeWidgetItem* item = fx.row("String helpers");
         emit fx.page->VSTC->itemClicked(item, 3);
@@ -173,9 +178,12 @@ private slots:
     void deleteNewAndImport() {
         Fixture fx;
         QVERIFY(fx.start());
+        QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return); // a search asks for reading again
         fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
         fx.boxes.expect(DialogKind::Question, QStringLiteral("eliminar"), {6, {}});
+        QSignalSpy opened(fx.page.get(), &TCodePage::captionChanged);
         fx.page->DeleteCode();
+        QCOMPARE(opened.size(), 1); // the neighbour is opened once
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 1"), 0);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers"}));
         QCOMPARE(CurCodeId, 2); // the previous row
@@ -202,13 +210,15 @@ private slots:
         QVERIFY(file.open());
         file.write("def f():\r\n    return 1\r\n");
         file.close();
-        QString askedFilter;
-        fx.page->PickFile = [&](const QString& filter, const QString&) {
+        QString askedFilter, askedExt;
+        fx.page->PickFile = [&](const QString& filter, const QString& ext) {
             askedFilter = filter;
+            askedExt = ext;
             return file.fileName();
         };
         fx.page->ImportCode(); // an empty editor is replaced without a question
         QCOMPARE(askedFilter, QStringLiteral("Python Files (*.py);;Any File (*.*)"));
+        QCOMPARE(askedExt, QStringLiteral("py"));
         QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("def f():\n    return 1\n"));
         QVERIFY(fx.page->IsChanged());
         fx.boxes.expect(DialogKind::Question, QStringLiteral("reemplazarlo"), {7, {}});
@@ -218,6 +228,72 @@ private slots:
         QVERIFY(!fx.page->IsChanged());
         QCOMPARE(CodeSnippets::ReadSource(DM->Db(), id), QStringLiteral("def f():\n    return 1\n"));
         QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
+    // Editing the properties updates the row, the list, the caption, the
+    // highlighter and the data module's snippet query, and keeps unsaved code.
+    void editProperties() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->VSTC->setCurrentItem(fx.row("Sort helpers"));
+        fx.page->SynEdit->insert(QStringLiteral("// kept\n"));
+        QVERIFY(fx.page->IsChanged());
+        bool askedEdit = false;
+        fx.page->EditProperties = [&](bool edit, TCodeProps& p) {
+            askedEdit = edit;
+            p.IdCat = 2;
+            p.Lng = 13;
+            p.Name = QStringLiteral("Sorting");
+            p.Url = QStringLiteral("https://example.org/s");
+            p.Catego = QStringLiteral("Database");
+            return true;
+        };
+        QSignalSpy caption(fx.page.get(), &TCodePage::captionChanged);
+        fx.page->EditCode();
+        QVERIFY(askedEdit);
+        QTreeWidgetItem* item = fx.page->VSTC->currentItem();
+        QCOMPARE(QStringList({item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)}),
+                 QStringList({"Pascal", "Sorting", "Database", "https://example.org/s", "09-12-2025 00:00"}));
+        QCOMPARE(caption.size(), 1);
+        QCOMPARE(caption.at(0).at(0).toString(), kMsgCaption + " -> Código: Sorting");
+        QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 13);
+        QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 3 AND IDCATCODE = 2 AND IDLNG = 13 AND "
+                          "NAME = 'Sorting' AND URL = 'https://example.org/s' AND DATEM > 46000"),
+                 1);
+        QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("Sorting"));
+        QVERIFY(fx.page->SynEdit->text().startsWith(QStringLiteral("// kept\n")));
+        QVERIFY(fx.page->IsChanged());
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
+    // Importing asks before replacing code of 3 characters or more; No keeps it.
+    void importQuestion_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("answer"); // 0: no question expected
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty") << "" << 0 << "imported";
+        QTest::newRow("two characters") << "ab" << 0 << "imported";
+        QTest::newRow("three characters, yes") << "abc" << 6 << "imported";
+        QTest::newRow("three characters, no") << "abc" << 7 << "abc";
+    }
+    void importQuestion() {
+        QFETCH(QString, code);
+        QFETCH(int, answer);
+        QFETCH(QString, after);
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->VSTC->setCurrentItem(fx.row("Report query"));
+        fx.page->SynEdit->setText(code);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("imported");
+        file.close();
+        fx.page->PickFile = [&](const QString&, const QString&) { return file.fileName(); };
+        if (answer) fx.boxes.expect(DialogKind::Question, QStringLiteral("reemplazarlo"), {answer, {}});
+        fx.page->ImportCode();
+        QVERIFY(fx.boxes.allConsumed());
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+        QCOMPARE(fx.page->SynEdit->text(), after);
     }
 
     // The editor's styles come from the tokenizer of the snippet's language.
@@ -249,6 +325,15 @@ private slots:
         ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
         QCOMPARE(styleAt(0, 0), Highlight::AttributeIndex(2, "preprocessor") + 1);
         QCOMPARE(styleAt(5, 13), Highlight::AttributeIndex(2, "character") + 1);
+        // Characters of several bytes, inside and outside strings, keep the
+        // styles after them in place, on their line and the next.
+        ed->LoadText(QString::fromUtf8("s = \"ñ😀\"; 😀 int x;\nchar y; // é\n"));
+        ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        QCOMPARE(styleAt(0, 4), Highlight::AttributeIndex(2, "string") + 1);
+        QCOMPARE(styleAt(0, 12), Highlight::AttributeIndex(2, "reservedword") + 1); // int
+        QCOMPARE(styleAt(0, 16), Highlight::AttributeIndex(2, "identifier") + 1);   // x
+        QCOMPARE(styleAt(1, 0), Highlight::AttributeIndex(2, "reservedword") + 1);  // char
+        QCOMPARE(styleAt(1, 11), Highlight::AttributeIndex(2, "comment") + 1);
     }
 
     // The settings reach the editor: font, tab width, right edge, line numbers, insert mode.
@@ -278,6 +363,14 @@ private slots:
         QCOMPARE(ed->edgeColumn(), 80);
         QVERIFY(!ed->overwriteMode());
         QVERIFY(ed->marginWidth(0) > 0);
+        // The line numbers get wider with the number of lines.
+        const int narrow = ed->marginWidth(0);
+        ed->LoadText(QString(123456, QLatin1Char('\n')));
+        QVERIFY(ed->marginWidth(0) > narrow);
+        QVERIFY(ed->marginWidth(0) >= ed->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                                        QsciScintillaBase::STYLE_LINENUMBER, "1234567"));
+        ed->LoadText(QStringLiteral("x"));
+        QCOMPARE(ed->marginWidth(0), narrow);
         QVERIFY(ed->Lexer()->font(Highlight::AttributeIndex(13, "reservedword") + 1).bold());
     }
 
@@ -317,6 +410,20 @@ private slots:
         QCOMPARE(ed->markersAtLine(4), 0u);
         fx.page->SaveCode();
         QCOMPARE(ed->markersAtLine(3), 1u << 2);
+        // A saved line edited again has its own mark, and is a saved line after the next save.
+        ed->setCursorPosition(3, 0);
+        ed->insert(QStringLiteral("y"));
+        QCOMPARE(ed->markersAtLine(3), 1u << 3);
+        fx.page->SaveCode();
+        QCOMPARE(ed->markersAtLine(3), 1u << 2);
+        // The gutter ends in a line of its border colour (0x00BBGGRR as Scintilla keeps it).
+        set["Editor"]["Gutter"]["borderColor"] = 0x123456;
+        ed->ApplyEditorSettings(set);
+        QCOMPARE(ed->marginWidth(2), 1);
+        QCOMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETMARGINBACKN, 2), 0x123456L);
+        set["Editor"]["Gutter"]["visible"] = false;
+        ed->ApplyEditorSettings(set);
+        QCOMPARE(ed->marginWidth(0) + ed->marginWidth(1) + ed->marginWidth(2), 0);
         ed->SetCodeHighlighter(25); // not a language: unchanged
         QCOMPARE(ed->CodeHighlighter(), 13);
     }
@@ -340,14 +447,101 @@ private slots:
         QCOMPARE(fresh.SynEdit->text(), QString::fromUtf8(kPascal));
     }
 
+    // Coming back to the page after a search focuses the open snippet again;
+    // that must not read it again over unsaved edits.
+    void returningKeepsUnsavedCode() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->EdSearchCode->setText(QStringLiteral("helpers"));
+        QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return);
+        QVERIFY(fx.page->needReadCode);
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        fx.page->SynEdit->setCursorPosition(0, 0);
+        fx.page->SynEdit->insert(QStringLiteral("// unsaved\n"));
+        QVERIFY(fx.page->IsChanged());
+        fx.page->Activate();
+        QVERIFY(fx.page->SynEdit->text().startsWith(QStringLiteral("// unsaved\n")));
+        QVERIFY(fx.page->IsChanged());
+        // Without edits it is read again (another program may have changed it).
+        fx.page->SaveCode();
+        CodeSnippets::SaveSource(DM->Db(), 1, QStringLiteral("begin end."), 46002);
+        fx.page->Activate();
+        QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("begin end."));
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
+    // A link to a snippet the search or a filter hides must not leave the
+    // editor showing another snippet under its id: a save would overwrite it.
+    void homeLinkToHiddenSnippet_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("hidden by the search") << "sort"
+                                              << "" << 1 << "String helpers";
+        QTest::newRow("hidden by the language") << ""
+                                                << "C++" << 2 << "Report query";
+        QTest::newRow("no longer stored") << "sort"
+                                          << "" << 99 << "Orphan's unit";
+    }
+    void homeLinkToHiddenSnippet() {
+        QFETCH(QString, search);
+        QFETCH(QString, language);
+        QFETCH(int, link);
+        QFETCH(QString, opened);
+        Fixture fx;
+        QVERIFY(fx.start());
+        if (!search.isEmpty()) {
+            fx.page->EdSearchCode->setText(search);
+            QTest::keyClick(fx.page->EdSearchCode, Qt::Key_Return);
+        }
+        if (!language.isEmpty())
+            fx.page->cbTipoCode->setCurrentIndex(fx.page->cbTipoCode->findText(language));
+        QCOMPARE(fx.titles(), QStringList({"Sort helpers"}));
+        fx.page->OpenFromLink(link);
+        QVERIFY(fx.page->VSTC->currentItem());
+        QCOMPARE(fx.page->VSTC->currentItem()->text(1), opened);
+        QCOMPARE(CurCodeId, fx.page->VSTC->currentItem()->data(0, Qt::UserRole).toInt());
+        QCOMPARE(fx.page->SynEdit->text(), CodeSnippets::ReadSource(DM->Db(), CurCodeId));
+        QCOMPARE(fx.titles().size(), 4); // the search and filters were cleared
+        QVERIFY(fx.page->EdSearchCode->text().isEmpty());
+        QCOMPARE(fx.page->cbTipoCode->currentIndex(), 0);
+        // Saving writes the shown text to the shown snippet only.
+        fx.page->SynEdit->insert(QStringLiteral("x"));
+        fx.page->SaveCode();
+        QCOMPARE(CodeSnippets::ReadSource(DM->Db(), 3), QString::fromUtf8(kCpp));
+        QVERIFY(fx.boxes.failures().isEmpty());
+    }
+
+    // The page as a user sees it with a Pascal and a C++ snippet open: the
+    // reserved words are painted in the colour of the settings.
     void screenshot() {
         Fixture fx;
         QVERIFY(fx.start());
+        Opciones.setCode = SettingsDefaults::SetCode();
+        Opciones.setCode["reservedword"]["fcolor"] = 255; // red
+        fx.page->ApplyEditorSettings(paCode);
         fx.page->show();
-        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
-        QVERIFY(fx.page->grab().save(QDir::temp().filePath("murelo_code_pascal.png")));
-        fx.page->VSTC->setCurrentItem(fx.row("Sort helpers"));
-        QVERIFY(fx.page->grab().save(QDir::temp().filePath("murelo_code_cpp.png")));
+        QVERIFY(QTest::qWaitForWindowExposed(fx.page.get()));
+        auto redPixels = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+                }
+            return n;
+        };
+        for (const char* title : {"String helpers", "Sort helpers"}) {
+            fx.page->VSTC->setCurrentItem(fx.row(QString::fromLatin1(title)));
+            const QImage page = fx.page->grab().toImage();
+            QVERIFY(page.save(QDir::temp().filePath(QStringLiteral("murelo_code_%1.png").arg(CurCodeId))));
+            QVERIFY2(redPixels(fx.page->SynEdit->grab().toImage()) > 50, title);
+        }
+        // Without a colour for them the reserved words are drawn like the rest.
+        Opciones.setCode = SettingsDefaults::SetCode();
+        fx.page->ApplyEditorSettings(paCode);
+        QCOMPARE(redPixels(fx.page->SynEdit->grab().toImage()), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The whole-project document: assembly of a small project, heading numbers,
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
+#include "foundation/Utils.h"
 #include "main/Document.Generate.h"
 #include "main/Globals.h"
 #include "support/TestEnv.h"
@@ -108,13 +109,20 @@ private slots:
     void assembly_data();
     void assembly();
     void manySectionsKeepDocumentOrder();
+    void headingsFoundAsOneByOne_data();
+    void headingsFoundAsOneByOne();
+    void idsLikeFigureIdsDoNotStopNumbering();
+    void idTagsFoundAsOneByOne_data();
+    void idTagsFoundAsOneByOne();
     void titleNumbersAgreeWithContents();
     void noProject();
     void projectWithoutPrintedSections();
+    void emptyListsNeedNoLayout();
     void pageNumbersMatchThePdf();
     void failedLayoutKeepsStoredDocument();
     void purge();
     void regenerateRebuildsEverySection();
+    void regenerateWithBrokenTemplateChangesNothing();
     void projectPdf();
     void currentProjectCommands();
 
@@ -240,6 +248,87 @@ void TstDocumentGenerate::assembly() {
     QVERIFY(a.hasLists);
 }
 
+void TstDocumentGenerate::headingsFoundAsOneByOne_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("none") << "<p>texto</p><h1 id=\"a\">Uno</h1><h6 id=\"b\">Seis</h6>";
+    QTest::newRow("levels in order") << "<h2 id=\"a\">A</h2><p>x</p><h4 id=\"b\">B</h4><h3 "
+                                        "id=\"c\">C</h3><h5 id=\"d\">D</h5><h2 id=\"e\">E</h2>";
+    QTest::newRow("letter case and quotes")
+        << "<H3 ID='Uno'>Título</H3><h2 class=\"x\" Id=  \"Dos\">Otro <b>negrita</b></h2>";
+    QTest::newRow("no id, empty id, no quote")
+        << "<h2>Sin</h2><h3 id=\"\">Vacío</h3><h4 id=c>Sin comillas</h4><h5 id=\"ok\">Sí</h5>";
+    QTest::newRow("unclosed heading") << "<h2 id=\"a\">Abierto<h3 id=\"b\">Cerrado</h3><p>z</p>";
+    QTest::newRow("closing of another level") << "<h2 id=\"a\">Mal</h3><h3 id=\"b\">Bien</h3></h2>";
+    QTest::newRow("no closing bracket") << "<h3 id=\"b\">Bien</h3><h2 id=\"a\"";
+    QTest::newRow("wide letters") << "<h2 id=\"İx\">Ǆemo İ</h2><H3 id=\"ß\">ẞ</H3>";
+    QString many;
+    for (int i = 0; i < 300; ++i)
+        many += QString("<h%1 id=\"t%2\">T%2</h%1><p>párrafo</p>").arg(2 + i % 4).arg(i);
+    QTest::newRow("many") << many + "<h4>sin cierre";
+}
+
+void TstDocumentGenerate::headingsFoundAsOneByOne() {
+    QFETCH(QString, html);
+    QStringList oneByOne, atOnce;
+    int pos = 1;
+    while (true) {
+        const TDataTOC h = TUtils::GetDataTag(html, pos);
+        if (!h.aFind) break;
+        oneByOne << h.aType + "|" + h.aID + "|" + h.aTitle + "|" + QString::number(pos);
+    }
+    for (const ProjectDoc::THeadingAt& f : ProjectDoc::FindHeadings(html))
+        atOnce << f.heading.aType + "|" + f.heading.aID + "|" + f.heading.aTitle + "|" +
+                      QString::number(f.next);
+    QCOMPARE(atOnce, oneByOne);
+}
+
+void TstDocumentGenerate::idTagsFoundAsOneByOne_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("none") << "<p id=\"x\">texto</p>";
+    QTest::newRow("mixed kinds in order")
+        << "<img id=\"Drw3\" src=\"a\"/><img id=\"Img1\" src=\"b\"/><img id=\"Uml22\" src=\"c\"/><img "
+           "id=\"Use4\" alt=\"\"/><img id=\"Img-2\" src=\"d\"/>";
+    QTest::newRow("close together") << "<i id=\"Img1\"><i id=\"Img2\"><b id=\"Img3\"></b><p id=\"Img4\"/>";
+    QTest::newRow("no closing quote") << "<img id=\"Img5\" src=\"x\"/><img id=\"Img6";
+    QString many;
+    for (int i = 1; i <= 300; ++i)
+        many += QString("<img id=\"Img%1\" src=\"f\"/><p>texto</p>").arg(i);
+    QTest::newRow("many") << many;
+}
+
+void TstDocumentGenerate::idTagsFoundAsOneByOne() {
+    QFETCH(QString, html);
+    const QStringList tags{"id=\"Img", "id=\"Uml", "id=\"Drw", "id=\"Use"};
+    QStringList oneByOne, atOnce;
+    int pos = 1;
+    while (true) {
+        const TIdTag t = TUtils::GetIdTag(html, tags, pos);
+        if (t.aID <= 0) break;
+        oneByOne << t.aTag + QString::number(t.aID);
+    }
+    for (const TIdTag& t : ProjectDoc::FindIdTags(html, tags))
+        atOnce << t.aTag + QString::number(t.aID);
+    QCOMPARE(atOnce, oneByOne);
+}
+
+void TstDocumentGenerate::idsLikeFigureIdsDoNotStopNumbering() {
+    // Ids that start like figure or table ids but carry no number are passed
+    // over: the figure and the table after them are still numbered and listed.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (3,'P')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (30,3,0,1,6,1,0,'F','h2',''),(31,3,0,2,11,1,0,'T','h2',''),(32,3,0,3,0,1,0,'A','h2'," +
+         sqlQuote("<p id=\"UserNotes\">x</p><p id=\"Imgx\">y</p><table id=\"Tbnotas\"></table>" +
+                  Figure("Img", 8, "Vista") + PlainTable(9, "Datos")) +
+         ")");
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(
+        DM->Db(), 3, Json::parseObject(Settings(false, false)), Json::parseObject(kSetPro));
+    QCOMPARE(a.figureIds, QStringList({"Img8"}));
+    QCOMPARE(a.tableIds, QStringList({"Tbn9"}));
+    QVERIFY(a.html.contains("<span id=\"FgImg8\" style=\"font-weight:bold;\">Fig.1 </span>"));
+    QVERIFY(a.html.contains("id=\"lTb9\">Tabla 1 </span>"));
+    QCOMPARE(ProjectDoc::FindIdTags("<p id=\"Use\"></p><img id=\"Use3\"/>", {"id=\"Use"}).size(), 1);
+}
+
 void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
     // Enough sections that they are worked on in parallel; numbers and rows
     // must still follow the document order.
@@ -329,6 +418,25 @@ void TstDocumentGenerate::projectWithoutPrintedSections() {
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body><header>P</header><footer>A <span class=\"page\"></span></footer>";
+    QCOMPARE(g.html, expected);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 3"), expected);
+}
+
+void TstDocumentGenerate::emptyListsNeedNoLayout() {
+    // A contents section and a figure list with nothing to list: no page
+    // number to look up, so the engine is not run and the document is stored.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (3,'P','old')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML,PRINTTITLE,HEADSTYLE) "
+         "VALUES (1,3,0,1,9,1,'Índice','',0,'h2'),(2,3,0,2,6,1,'Figuras','',0,'h2'),"
+         "(3,3,0,3,0,1,'Texto','<p>x</p>',0,'h2')");
+    Paged::Options broken;
+    broken.program = "/nonexistent/engine";
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 3, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+    QVERIFY(g.paged.ok());
+    QVERIFY(g.stored);
+    const QString expected = "<html><body>" + kList + "</tbody></table>" + kList + "</tbody></table><p>x</p>";
     QCOMPARE(g.html, expected);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 3"), expected);
 }
@@ -439,6 +547,22 @@ void TstDocumentGenerate::regenerateRebuildsEverySection() {
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
 }
 
+void TstDocumentGenerate::regenerateWithBrokenTemplateChangesNothing() {
+    // A data-template section whose data cannot be read stops the rebuild with
+    // the reader's error; the sections rebuilt before it keep their old text.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (4,'R','old')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML,DATA,TEMPLATE) "
+         "VALUES "
+         "(1,4,0,1,10,1,'Glosario','viejo','',''),(2,4,0,2,8,1,'Datos','viejo','{\"flds\":','<p>x</p>')");
+    Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
+    QVERIFY_THROWS_EXCEPTION(
+        std::exception,
+        ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(), JsonValue::object()));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"), QString("viejo"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"), QString("viejo"));
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), QString("old"));
+}
+
 void TstDocumentGenerate::projectPdf() {
     Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML,CSS) VALUES (6,'P','<html><body><h2 "
          "id=\"TIT1\">Hola</h2>'," +
@@ -482,6 +606,18 @@ void TstDocumentGenerate::currentProjectCommands() {
         // Unsaved edits not settled: nothing runs and nothing is shown.
         QVERIFY(!ProjectDoc::RegenerateCommand(1, [] { return false; }));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
+    }
+    {
+        // The sections are rebuilt but the page layout fails: the document is
+        // not regenerated, and the command says so rather than reporting success.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "WeasyPrint");
+        fChangeHeadFoot = true;
+        QVERIFY(!ProjectDoc::RegenerateCommand(
+            1, [] { return true; }, {}, broken));
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(fChangeHeadFoot);
+        QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     }
     {
         ScriptedDialogs boxes;

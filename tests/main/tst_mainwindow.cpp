@@ -5,6 +5,7 @@
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "main/Globals.h"
+#include "main/UInfo.h"
 #include "main/Section.Editor.h"
 #include "main/Projects.Core.h"
 #include "main/Sections.Core.h"
@@ -424,6 +425,10 @@ private slots:
         dlg.show();
         QTest::qWait(50);
         dlg.grab().save(dir + "/section-dialog.png");
+        TFInfo info(win.get());
+        info.show();
+        QTest::qWait(50);
+        info.grab().save(dir + "/about.png");
         TFProject pdlg(win.get());
         pdlg.Iniciar(true);
         pdlg.show();

@@ -224,6 +224,29 @@ private slots:
         QVERIFY(panel->isChanged());
     }
 
+    // Inside a table cell the button clears the cell's style as well, after
+    // the styled elements under the caret.
+    void styleButtonInCell() {
+        const int s = addSection(DM->Db(), project, 0,
+                                 "<table><tbody><tr><td id=\"c\" style=\"color: red;\"><i id=\"i\">x</i></td>"
+                                 "<td style=\"color: blue;\">y</td></tr></tbody></table>");
+        panel->ShowSectionContent(s);
+        settle(panel->editor());
+        caretIn(panel->editor(), "i");
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "<i id=\"i\">x</i>");
+        boxes.expect(DialogKind::Info, "x");
+        boxes.expect(DialogKind::Info, "x");
+        boxes.expect(DialogKind::Info, "<td id=\"c\">x</td>");
+        panel->toolStyle()->click();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(panel->editor()->html(),
+                 QStringLiteral("<table><tbody><tr><td id=\"c\">x</td><td style=\"color: blue;\">y</td></tr>"
+                                "</tbody></table>"));
+        QVERIFY(panel->isChanged());
+    }
+
     void deleteElement() {
         const int s = addSection(DM->Db(), project, 0, "<p id=\"p\">solo</p>");
         panel->ShowSectionContent(s);
@@ -263,7 +286,7 @@ private slots:
         QCOMPARE(panel->listButton()->defaultAction()->objectName(), QStringLiteral("docUnorderedList"));
         panel->listButton()->menu()->actions().at(1)->trigger();
         QCOMPARE(panel->listButton()->defaultAction()->objectName(), QStringLiteral("docOrderedList"));
-        QVERIFY(panel->editor()->html().contains(QStringLiteral("<ol><li>x</li></ol>")));
+        QVERIFY(panel->editor()->html().contains(QStringLiteral("<ol id=\"p\"><li>x</li></ol>")));
         panel->symbolButton()->menu()->actions().at(1)->trigger();
         QCOMPARE(panel->symbolButton()->defaultAction()->objectName(), QStringLiteral("docSuperscript"));
         QCOMPARE(panel->indentButton()->defaultAction()->objectName(), QStringLiteral("docIncreaseIndent"));

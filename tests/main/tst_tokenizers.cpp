@@ -348,6 +348,59 @@ private slots:
         QCOMPARE(CssKeys(lng), keys);
     }
 
+    // The settings objects that style each language's attributes: exactly
+    // these, besides "key", which styles the reserved words only where no
+    // "reservedword" object follows it.
+    void settingsKeysPerLanguage_data() {
+        QTest::addColumn<int>("lng");
+        QTest::addColumn<QString>("keys");
+        const char* basic = "comment;identifier;number;reservedword;space;string;symbol";
+        const char* keys[kLanguageCount] = {
+            basic,
+            "assembler;comment;Direc;identifier;Invalid;number;reservedword;space;string;symbol",
+            "assembler;brackets;character;comment;Direc;float;hexadecimal;identifier;Invalid;number;octal;"
+            "reservedword;space;string;symbol",
+            "area-a-identifier;booleanvalue;brackets;comment;debugginglines;identifier;Indicator;number;"
+            "preprocessor;reservedword;sequencenumberarea;space;string;tagarea",
+            "atrules;AttributeName;colorvalue;comment;important;number;property;Selector;space;string;symbol;"
+            "text;undefinedproperty;value",
+            "basictypes;comment;identifier;lace;operatorandsymbols;predefined;reservedword;resultvalue;space;"
+            "string",
+            basic,
+            basic,
+            "And;comment;identifier;reservedword;space;symbol;text;UndefKey;value",
+            "comment;number;reservedword;section;space;string;symbol;text",
+            "comment;Document;identifier;Invalid;number;reservedword;space;string;symbol",
+            "comment;event;identifier;nonreservedkeyword;number;reservedword;space;SpecVar;string;symbol;"
+            "template",
+            "",
+            "assembler;character;comment;float;hexadecimal;identifier;number;reservedword;space;string;"
+            "symbol",
+            "comment;identifier;Invalid;number;Operator;pragma;reservedword;space;string;symbol;variable",
+            "comment;Document;identifier;number;reservedword;space;symbol;variable",
+            "comment;DocString;float;identifier;NonKey;number;reservedword;space;string;symbol;system",
+            "comment;ConditionalComment;ConsoleOutput;datatype;DefaultPackage;DelimitedIdentifier;Exception;"
+            "function;identifier;number;PLSQL;procname;reservedword;space;sqlplus-command;string;symbol;"
+            "tablename;variable",
+            "Brace;brackets;comment;ControlSequence;mathmode;space;text",
+            basic,
+            "AttributeName;AttributeValue;cdata-section;comment;DocType;Element;EntityRef;"
+            "namespaceattributename;namespaceattributevalue;ProcessingInstruction;space;symbol;text"};
+        for (int lng = 0; lng < kLanguageCount; ++lng)
+            QTest::newRow(qPrintable(QString::number(lng))) << lng << QString::fromLatin1(keys[lng]);
+    }
+    void settingsKeysPerLanguage() {
+        QFETCH(int, lng);
+        QFETCH(QString, keys);
+        QStringList used;
+        for (const Attribute& a : Attributes(lng))
+            if (a.settingsKey) used << QString::fromLatin1(a.settingsKey);
+        used.sort(Qt::CaseInsensitive);
+        QStringList expected = keys.isEmpty() ? QStringList() : keys.split(QLatin1Char(';'));
+        expected.sort(Qt::CaseInsensitive);
+        QCOMPARE(used, expected);
+    }
+
     // Every attribute styled from the code settings names an object the settings hold.
     void settingsKeysExist() {
         const QStringList stored = SettingsDefaults::HighlighterAttributes();

@@ -246,6 +246,69 @@ private slots:
         QCOMPARE(d.toHtml().size(), n * 11 + 17);
     }
 
+    // Markup that would make the parser's memory or time grow with the square
+    // of its nesting is refused before parsing, with a message; ordinary and
+    // merely untidy markup is read.
+    void nestingGuard_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("refused");
+        auto times = [](const QString& s, int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += QString(s).replace(QStringLiteral("%n"), QString::number(i));
+            return out;
+        };
+        QTest::newRow("unclosed divs beyond the limit") << times(QStringLiteral("<div>"), 10001) << true;
+        QTest::newRow("closed divs beyond the limit")
+            << times(QStringLiteral("<div>"), 10001) + times(QStringLiteral("</div>"), 10001) << true;
+        QTest::newRow("unclosed bold before paragraphs")
+            << times(QStringLiteral("<b class=\"c%n\"><p>x"), 3000) << true;
+        QTest::newRow("unclosed fonts before blocks, upper case")
+            << times(QStringLiteral("<FONT SIZE=\"%n\"><DIV>x</DIV>"), 3000) << true;
+        QTest::newRow("nesting within the limit")
+            << times(QStringLiteral("<div>"), 3000) + QStringLiteral("x") +
+                   times(QStringLiteral("</div>"), 3000)
+            << false;
+        QTest::newRow("one open bold before many paragraphs")
+            << QStringLiteral("<b>") + times(QStringLiteral("<p>x"), 20000) << false;
+        QTest::newRow("unclosed bold in many cells")
+            << QStringLiteral("<table><tr>") + times(QStringLiteral("<td><b>x"), 5000) << false;
+        QTest::newRow("unclosed paragraphs and items")
+            << times(QStringLiteral("<p>a<ul><li>b</ul>"), 20000) << false;
+        QTest::newRow("tags inside a script, a comment and attributes")
+            << QStringLiteral("<script>") + times(QStringLiteral("<div>"), 20000) +
+                   QStringLiteral("</script><!--") + times(QStringLiteral("<div>"), 20000) +
+                   QStringLiteral("--><p title=\"") + times(QStringLiteral("<div>"), 20000) +
+                   QStringLiteral("\">x</p>")
+            << false;
+        QTest::newRow("self-closed svg elements")
+            << QStringLiteral("<svg>") + times(QStringLiteral("<g/>"), 20000) + QStringLiteral("</svg>")
+            << false;
+    }
+    void nestingGuard() {
+        QFETCH(QString, html);
+        QFETCH(bool, refused);
+        bool thrown = false;
+        try {
+            HtmlDoc d = HtmlDoc::parseFragment(html);
+            QVERIFY(!d.elements().isEmpty());
+        } catch (const HtmlTooDeepError& e) {
+            thrown = true;
+            QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("HTML")));
+        }
+        QCOMPARE(thrown, refused);
+        // The other ways into the parser are guarded alike.
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(HtmlTooDeepError, HtmlDoc::parse(QStringLiteral("<body>") + html));
+            HtmlDoc d = HtmlDoc::parseFragment(QStringLiteral("<div id=\"d\">x</div>"));
+            HtmlNode* div = d.firstElementById(QStringLiteral("d"));
+            QVERIFY_THROWS_EXCEPTION(HtmlTooDeepError, div->setInnerHtml(html));
+            QCOMPARE(d.toHtml(), QStringLiteral("<div id=\"d\">x</div>"));
+            QVERIFY_THROWS_EXCEPTION(HtmlTooDeepError, div->replaceWith(html));
+            QCOMPARE(d.toHtml(), QStringLiteral("<div id=\"d\">x</div>"));
+        }
+    }
+
     void spliceRefused() {
         // The end of an element closed by the parser is not known.
         HtmlDoc d = HtmlDoc::parseFragment(QStringLiteral("<p id=\"a\">uno<p>dos"));

@@ -230,6 +230,40 @@ private slots:
         QCOMPARE(ed->html(), QStringLiteral("<p>a&lt;i&gt;b y <b><span>a&lt;i&gt;b</span></b></p>"));
     }
 
+    // The list commands make lists that stand on their own, never inside a
+    // paragraph; the paragraph's other lines stay in paragraphs.
+    void listsOutsideParagraphs_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ordered") << "<p><span id=\"c\">uno</span></p>"
+                                 << "insertOrderedList"
+                                 << "<ol><li><span id=\"c\">uno</span></li></ol>";
+        QTest::newRow("paragraph id kept on the list") << "<p id=\"p\"><b id=\"c\">uno</b></p>"
+                                                       << "insertOrderedList"
+                                                       << "<ol id=\"p\"><li><b id=\"c\">uno</b></li></ol>";
+        QTest::newRow("unordered, neighbours kept")
+            << "<p>antes</p><p><i id=\"c\">uno</i></p><p>después</p>"
+            << "insertUnorderedList"
+            << "<p>antes</p><ul><li><i id=\"c\">uno</i></li></ul><p>después</p>";
+        QTest::newRow("one line of several") << "<p>a<br><span id=\"c\">uno</span><br>b</p>"
+                                             << "insertOrderedList"
+                                             << "<p>a</p><ol><li><span id=\"c\">uno</span></li></ol><p>b</p>";
+    }
+    void listsOutsideParagraphs() {
+        QFETCH(QString, html);
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        ed->loadHtml(html, false);
+        settle(*ed);
+        caretIn(*ed, QStringLiteral("c"));
+        QVERIFY(ed->execCommand(command));
+        QCOMPARE(ed->html(), expected);
+        // The caret is still in the list: the same command takes it out again.
+        QVERIFY(
+            ed->evaluate(QStringLiteral("!!getSelection().anchorNode.parentElement.closest('li')")).toBool());
+    }
+
     void deleteAndClean() {
         ed->loadHtml(QStringLiteral("<p id=\"c\">solo</p>"), false);
         settle(*ed);
