@@ -18,12 +18,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -232,6 +234,18 @@ void TDiagramPage::LoadCaptions() {
         a->setToolTip(DM ? DM->LngHint(id) : id);
     }
     EdSearchDraw->setPlaceholderText(lng("edhSearchDiagram"));
+    const QList<QPair<QWidget*, const char*>> hints = {{butZoom, "praZoom"},
+                                                       {cbPenStyle, "fosPenStyle"},
+                                                       {butFillColor, "fosBColor"},
+                                                       {butPenColor, "fosPenColor"},
+                                                       {cbPenWidth, "fosPenWidth"},
+                                                       {cbBrushStyle, "fosBrushStyle"},
+                                                       {cbTransparency, "fosTransparency"},
+                                                       {cbFont, "fosFontName"},
+                                                       {cbFontSize, "fosFontSize"},
+                                                       {butFontColor, "fosFontColor"}};
+    for (const auto& h : hints)
+        if (h.first) h.first->setToolTip(lng(h.second));
     m_fFillFiltro = true;
     if (cbFiltCatDraw->count() > 0) cbFiltCatDraw->setItemText(0, lng("praAll"));
     m_fFillFiltro = false;

@@ -384,7 +384,7 @@ void TDiagramPage::populateBlockButtons() {
         if (!k || k->category.isEmpty()) continue;
         auto* it = new QTreeWidgetItem(category(k->category), {k->caption});
         it->setData(0, Qt::UserRole, id);
-        it->setToolTip(0, id);
+        it->setToolTip(0, k->caption);
     }
     const QStringList lineCaptions = {QStringLiteral("Línea"), QStringLiteral("Comunicación"),
                                       QStringLiteral("Extensión"), QStringLiteral("Inclusión")};
@@ -393,7 +393,7 @@ void TDiagramPage::populateBlockButtons() {
         auto* it =
             new QTreeWidgetItem(category(QStringLiteral("Líneas")), {lineCaptions.value(i, lineIds[i])});
         it->setData(0, Qt::UserRole, lineIds[i]);
-        it->setToolTip(0, lineIds[i]);
+        it->setToolTip(0, it->text(0));
     }
     if (!Opciones.pathDraw.isEmpty())
         for (const QString& lib : DLibrary::Libraries(Opciones.pathDraw))

@@ -7,10 +7,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -191,6 +194,33 @@ private slots:
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(page->diagram()->save(), named);
         QVERIFY(linesOf(page->diagram()).first()->target());
+    }
+
+    // What a pointer resting on a control of the editor's bars or on a palette entry shows.
+    void barsAndPaletteSayWhatTheyAre() {
+        QStringList unnamed;
+        for (const char* bar : {"ToolBarDiagram", "ToolBarDiagram2"})
+            for (QWidget* w : page->findChild<QToolBar*>(bar)->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(page.get()) || w->parentWidget() != page->findChild<QToolBar*>(bar))
+                    continue;
+                if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QToolButton*>(w)) continue;
+                auto* tb = qobject_cast<QToolButton*>(w);
+                const QString shown =
+                    tb && tb->defaultAction() ? tb->defaultAction()->toolTip() : w->toolTip();
+                // A button showing a word names itself.
+                const bool wordShown =
+                    tb && (tb->icon().isNull() || tb->toolButtonStyle() != Qt::ToolButtonIconOnly) &&
+                    tb->text().contains(QRegularExpression("[A-Za-zÁÉÍÓÚáéíóúñ]{2}"));
+                if (shown.trimmed().isEmpty() && !wordShown) unnamed << w->objectName();
+            }
+        QCOMPARE(unnamed, QStringList());
+        int entries = 0;
+        for (QTreeWidgetItemIterator it(palette); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString().isEmpty()) continue;
+            ++entries;
+            QCOMPARE((*it)->toolTip(0), (*it)->text(0));
+        }
+        QVERIFY(entries > 0);
     }
 
     // The member text typed in the page's own dialog, accepted or cancelled with its buttons.
