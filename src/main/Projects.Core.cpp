@@ -44,10 +44,10 @@ QList<TTPro> Load(SqlDatabase& db, const QString& text, int mode, int cat) {
     return rows;
 }
 
-int Insert(SqlDatabase& db, const ProjectFields& f, const QString& styles, double now) {
-    SqlStatement st = db.prepare(QStringLiteral(
-        "INSERT INTO PROJECTS (IDCATPROJECT,STATE,CODE,VERS,NAME,COMENT,AUTHOR,DATEINI,DATEMOD,NUMHEAD,STYLES) "
-        "VALUES (?,?,?,?,?,?,?,?,?,0,?)"));
+namespace {
+// The seven dialog fields, bound to the first seven parameters in the order
+// IDCATPROJECT, STATE, CODE, VERS, NAME, COMENT, AUTHOR.
+void bindFields(SqlStatement& st, const ProjectFields& f) {
     st.bind(1, f.IdCat);
     st.bind(2, f.State);
     st.bind(3, f.Code);
@@ -55,6 +55,14 @@ int Insert(SqlDatabase& db, const ProjectFields& f, const QString& styles, doubl
     st.bind(5, f.Name);
     st.bind(6, f.Coment);
     st.bind(7, f.Author);
+}
+} // namespace
+
+int Insert(SqlDatabase& db, const ProjectFields& f, const QString& styles, double now) {
+    SqlStatement st = db.prepare(QStringLiteral(
+        "INSERT INTO PROJECTS (IDCATPROJECT,STATE,CODE,VERS,NAME,COMENT,AUTHOR,DATEINI,DATEMOD,NUMHEAD,STYLES) "
+        "VALUES (?,?,?,?,?,?,?,?,?,0,?)"));
+    bindFields(st, f);
     st.bind(8, now);
     st.bind(9, now);
     st.bind(10, styles.isNull() ? QVariant() : QVariant(styles));
@@ -66,13 +74,7 @@ void Update(SqlDatabase& db, int id, const ProjectFields& f, double now) {
     SqlStatement st = db.prepare(QStringLiteral(
         "UPDATE PROJECTS SET IDCATPROJECT = ?, STATE = ?, CODE = ?, VERS = ?, NAME = ?, COMENT = ?, AUTHOR = ?, "
         "DATEMOD = ? WHERE IDPROJECT = ?"));
-    st.bind(1, f.IdCat);
-    st.bind(2, f.State);
-    st.bind(3, f.Code);
-    st.bind(4, f.Version);
-    st.bind(5, f.Name);
-    st.bind(6, f.Coment);
-    st.bind(7, f.Author);
+    bindFields(st, f);
     st.bind(8, now);
     st.bind(9, id);
     st.run();

@@ -53,6 +53,31 @@ public:
     }
 };
 
+// What the project dialog holds, as the row takes it.
+ProjectFields fieldsOf(TFProject& dlg) {
+    ProjectFields f;
+    f.IdCat = dlg.IdCate();
+    f.State = dlg.cbState->currentIndex();
+    f.Code = dlg.EdCode->text();
+    f.Version = dlg.EdVersion->text();
+    f.Name = dlg.EdTitulo->text();
+    f.Coment = dlg.MemComent->toPlainText();
+    f.Author = dlg.edAuthor->text();
+    return f;
+}
+
+TTPro rowOf(int id, const ProjectFields& f, const QString& catego) {
+    TTPro r;
+    r.Id = id;
+    r.State = static_cast<qint16>(f.State);
+    r.IdCat = f.IdCat;
+    r.Codigo = f.Code;
+    r.Titulo = f.Name;
+    r.Catego = catego;
+    r.Version = f.Version;
+    return r;
+}
+
 void fillProjectItem(QTreeWidgetItem* it, const TTPro& r) {
     it->setData(0, RoleId, r.Id);
     it->setData(0, RoleState, r.State);
@@ -377,23 +402,9 @@ void TFMain::NewProject() {
     TFProject dlg(this);
     dlg.Iniciar(false);
     if (runDialog(&dlg) != QDialog::Accepted) return;
-    ProjectFields f;
-    f.IdCat = dlg.IdCate();
-    f.State = dlg.cbState->currentIndex();
-    f.Code = dlg.EdCode->text();
-    f.Version = dlg.EdVersion->text();
-    f.Name = dlg.EdTitulo->text();
-    f.Coment = dlg.MemComent->toPlainText();
-    f.Author = dlg.edAuthor->text();
+    const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
-    TTPro r;
-    r.Id = id;
-    r.State = f.State;
-    r.IdCat = f.IdCat;
-    r.Codigo = f.Code;
-    r.Titulo = f.Name;
-    r.Catego = dlg.cbCate->currentText().trimmed();
-    r.Version = f.Version;
+    TTPro r = rowOf(id, f, dlg.cbCate->currentText().trimmed());
     r.FechaCrea = r.FechaModi = DM->Db().scalar("SELECT DATEINI FROM PROJECTS WHERE IDPROJECT = " + QString::number(id)).toDouble();
     QDir().mkpath(ProjectsCore::Folder(id));
     auto* it = new ProjectItem(VSTP);
@@ -421,27 +432,13 @@ void TFMain::EditProject() {
     TFProject dlg(this);
     dlg.Iniciar(true);
     if (runDialog(&dlg) != QDialog::Accepted) return;
-    ProjectFields f;
-    f.IdCat = dlg.IdCate();
-    f.State = dlg.cbState->currentIndex();
-    f.Code = dlg.EdCode->text();
-    f.Version = dlg.EdVersion->text();
-    f.Name = dlg.EdTitulo->text();
-    f.Coment = dlg.MemComent->toPlainText();
-    f.Author = dlg.edAuthor->text();
+    const ProjectFields f = fieldsOf(dlg);
     const double now = Clock::nowDays();
     ProjectsCore::Update(DM->Db(), CurProjectId, f, now);
     OpenProjectQueries(CurProjectId);
     fCurProject = f.Name;
     m_curProjectState = f.State;
-    TTPro r;
-    r.Id = CurProjectId;
-    r.State = f.State;
-    r.IdCat = f.IdCat;
-    r.Codigo = f.Code;
-    r.Titulo = f.Name;
-    r.Catego = dlg.cbCate->currentText().trimmed();
-    r.Version = f.Version;
+    TTPro r = rowOf(CurProjectId, f, dlg.cbCate->currentText().trimmed());
     r.FechaCrea = it->data(0, RoleCrea).toDouble();
     r.FechaModi = now;
     fillProjectItem(it, r);
