@@ -5,11 +5,13 @@
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstance.h"
 #include "platform/Style.h"
+#include "platform/WebEngineStart.h"
 
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    WebEngineStart::PrepareEnvironment();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Murelo"));
     QApplication::setApplicationName(QStringLiteral("Murelo"));
@@ -22,6 +24,12 @@ int main(int argc, char* argv[]) {
     }
 
     ApplyWindowStyle(app);
+
+    const QString engineProblem = WebEngineStart::CheckCanStart();
+    if (!engineProblem.isEmpty()) {
+        TDialogs::ShowError(engineProblem);
+        return 1;
+    }
 
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
