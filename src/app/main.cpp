@@ -3,6 +3,7 @@
 #include "foundation/UDM.h"
 #include "main/UMain.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
 #include "platform/Style.h"
 #include "platform/WebEngineStart.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Murelo"));
     QApplication::setApplicationName(QStringLiteral("Murelo"));
     InstallQtDialogs();
+    // Until the settings say otherwise, Qt's own texts follow the default language file.
+    QtTranslations::Apply(QStringLiteral("murelo_es.json"));
 
     SingleInstance guard(QStringLiteral("MURELO"));
     if (guard.alreadyRunning()) {
@@ -37,6 +40,7 @@ int main(int argc, char* argv[]) {
         TDialogs::ShowError(dm->FLastError);
         return 1;
     }
+    QtTranslations::Apply(Opciones.lngFile);
 
     int rc = 0;
     {
