@@ -213,6 +213,8 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     const bool marks = gutterVisible && Json::boolean(track, "visible");
     const int markWidth = static_cast<int>(Json::integer(track, "width"));
     setMarginWidth(kChangeMargin, marks ? (markWidth > 0 ? markWidth : 4) : 0);
+    m_changeMarks = marks;
+    if (!marks) ClearChangeMarks();
     setMarkerBackgroundColor(colour(track, "modifiedColor", QColor(255, 223, 0)), kMarkModified);
     setMarkerBackgroundColor(colour(track, "savedColor", QColor(51, 170, 51)), kMarkSaved);
     setMarkerBackgroundColor(colour(track, "saveModifiedColor", QColor(255, 165, 0)), kMarkSaveModified);
@@ -235,7 +237,7 @@ void TCodeEditor::UpdateNumberWidth() {
 }
 
 void TCodeEditor::onModified(int position, int type, int linesAdded) {
-    if (m_loading || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (m_loading || !m_changeMarks || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     const int first =
         static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     for (int l = first; l <= first + qMax(0, linesAdded); ++l) {
