@@ -3,6 +3,8 @@
 #include "main/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintillabase.h>
 
 namespace {
@@ -122,6 +124,26 @@ TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent), m_lexer(new T
                 onModified(position, type, linesAdded);
             });
     SetCodeHighlighter(0);
+    GiveUpWindowKeys();
+}
+
+void TCodeEditor::GiveUpWindowKeys() {
+    // The window's commands keep their keys inside the editor: the editor's
+    // own bindings of those keys (Ctrl+T swaps lines, Ctrl+Del deletes a word,
+    // Ctrl+Ins copies, ...) are removed.
+    static const int windowKeys[] = {
+        Qt::CTRL | Qt::Key_T,           Qt::CTRL | Qt::Key_Insert,    Qt::CTRL | Qt::Key_E,
+        Qt::CTRL | Qt::Key_Delete,      Qt::CTRL | Qt::Key_S,         Qt::CTRL | Qt::ALT | Qt::Key_F,
+        Qt::CTRL | Qt::ALT | Qt::Key_L, Qt::CTRL | Qt::Key_Q,         Qt::CTRL | Qt::Key_Return,
+        Qt::CTRL | Qt::Key_Enter,       Qt::CTRL | Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_E,
+        Qt::CTRL | Qt::ALT | Qt::Key_D, Qt::ALT | Qt::Key_H,          Qt::ALT | Qt::Key_P,
+        Qt::ALT | Qt::Key_D,            Qt::ALT | Qt::Key_C,
+    };
+    for (QsciCommand* cmd : standardCommands()->commands())
+        for (int key : windowKeys) {
+            if (cmd->key() == key) cmd->setKey(0);
+            if (cmd->alternateKey() == key) cmd->setAlternateKey(0);
+        }
 }
 
 void TCodeEditor::SetCodeHighlighter(int lng) {

@@ -53,6 +53,7 @@ signals:
 
 private:
     void onModified(int position, int type, int linesAdded);
+    void GiveUpWindowKeys();
     // Width of the line numbers, following the number of lines.
     void UpdateNumberWidth();
     bool m_lineNumbers = false;

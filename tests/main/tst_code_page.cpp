@@ -459,6 +459,24 @@ private slots:
         QCOMPARE(countNear(saved), savedBefore);
     }
 
+    // Keys of the window's commands reach them from inside the editor: Ctrl+T
+    // goes to the new-tag box instead of swapping two lines of code.
+    void windowKeysWinInTheEditor() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.page.get()));
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        TCodeEditor* ed = fx.page->SynEdit;
+        const QString before = ed->text();
+        ed->setFocus();
+        ed->setCursorPosition(1, 0);
+        QTRY_VERIFY(ed->hasFocus());
+        QTest::keyClick(ed, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(ed->text(), before);
+        QTRY_VERIFY(fx.page->edNewTag->hasFocus());
+    }
+
     // A home link opens its snippet, reading it again even when it is the open one.
     void homeLink() {
         Fixture fx;
