@@ -76,6 +76,31 @@ private slots:
                                     "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
     }
 
+    // The first keys typed into an empty section make a plain paragraph: no
+    // space is left from the placeholder, and an empty body starts a paragraph.
+    void firstKeystroke_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("placeholder") << "<p>&nbsp;</p>" << "<p>Hola</p>";
+        QTest::newRow("placeholder with id") << "<p id=\"x\">&nbsp;</p>" << "<p id=\"x\">Hola</p>";
+        QTest::newRow("empty") << "" << "<p>Hola</p>";
+        QTest::newRow("text kept") << "<p>Ya&nbsp;</p>" << "<p>HolaYa&nbsp;</p>";
+    }
+    void firstKeystroke() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        ed->loadHtml(stored, false);
+        settle(*ed);
+        ed->setFocus();
+        ed->evaluate(QStringLiteral(
+            "(function(){var t=document.body;while(t.firstChild)t=t.firstChild;var r=document.createRange();"
+            "r.setStart(t,0);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);"
+            "document.body.focus();return true;})()"));
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClicks(target, QStringLiteral("Hola"));
+        QTRY_COMPARE(ed->html(), typed);
+    }
+
     void readOnlyRefusesTyping() {
         QSignalSpy changed(ed, &HtmlEd::contentChanged);
         ed->loadHtml(QStringLiteral("<p id=\"a\">Fijo</p>"), true);
