@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,6 +100,33 @@ private slots:
         QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
         QTest::keyClicks(target, QStringLiteral("Hola"));
         QTRY_COMPARE(ed->html(), typed);
+    }
+
+    // The right-click menu offers cut, copy and paste as the text allows.
+    void editMenu() {
+        ed->loadHtml(QStringLiteral("<p id=\"a\">Hola mundo</p>"), false);
+        settle(*ed);
+        ed->evaluate(QStringLiteral(
+            "(function(){var t=document.getElementById('a').firstChild;var r=document.createRange();"
+            "r.setStart(t,0);r.setEnd(t,4);var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
+        QTRY_VERIFY(ed->hasSelection());
+        std::unique_ptr<QMenu> menu(ed->createEditMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        QCOMPARE(texts, (QStringList{"Cortar", "Copiar", "Pegar"}));
+        QVERIFY(menu->actions()[0]->isEnabled() && menu->actions()[1]->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        menu->actions()[1]->trigger();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hola"));
+        std::unique_ptr<QMenu> afterCopy(ed->createEditMenu());
+        QVERIFY(afterCopy->actions()[2]->isEnabled());
+        // Read-only text can be copied, not cut nor pasted into.
+        ed->setReadOnly(true);
+        std::unique_ptr<QMenu> fixed(ed->createEditMenu());
+        QVERIFY(!fixed->actions()[0]->isEnabled());
+        QVERIFY(fixed->actions()[1]->isEnabled());
+        QVERIFY(!fixed->actions()[2]->isEnabled());
+        ed->setReadOnly(false);
     }
 
     void readOnlyRefusesTyping() {
