@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libgumbo-dev libcurl4-openssl-dev libsodium-dev
   libpoppler-qt6-dev libqscintilla2-qt6-dev libcpp-httplib-dev libbenchmark-dev
   weasyprint fonts-dejavu-core
+  qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
 )
 

@@ -279,6 +279,31 @@
         selectedEl = (t && t.nodeType === 1 && t !== body() && body().contains(t)) ? t : null;
     }, true);
     document.addEventListener('keyup', function () { selectedEl = null; }, true);
+    // The first keystroke into an empty section: the placeholder paragraph
+    // ("<p>&nbsp;</p>") gives its space up to the typed text, and an empty body
+    // starts a paragraph, so no text is left outside a paragraph or behind a
+    // stray space.
+    document.addEventListener('beforeinput', function (e) {
+        if (e.inputType !== 'insertText' || !e.data || api.isReadOnly()) return;
+        var sel = document.getSelection();
+        if (!sel || sel.rangeCount === 0 || !sel.isCollapsed) return;
+        var target = null;
+        var b = blockElement();
+        if (b && b !== body() && b.tagName === 'P' && b.textContent === '\u00a0' &&
+            !b.querySelector('img,table,svg,math,iframe,object,video,audio')) {
+            target = b;
+        } else if ((!b || b === body()) && body().textContent.replace(/[\s\u00a0]/g, '') === '' &&
+                   !body().querySelector('img,table,svg,math,iframe,object,video,audio,hr')) {
+            target = document.createElement('p');
+            body().innerHTML = '';
+            body().appendChild(target);
+        }
+        if (!target) return;
+        e.preventDefault();
+        target.textContent = e.data;
+        placeCaret(target.firstChild, target.firstChild.length);
+        notifyChanged();
+    }, true);
     // Splitting a block copies its attributes to the second half: an id must
     // stay with the first half only.
     document.addEventListener('input', function (e) {

@@ -3,17 +3,22 @@
 #include "foundation/UDM.h"
 #include "main/UMain.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
 #include "platform/Style.h"
+#include "platform/WebEngineStart.h"
 
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    WebEngineStart::PrepareEnvironment();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Murelo"));
     QApplication::setApplicationName(QStringLiteral("Murelo"));
     InstallQtDialogs();
+    // Until the settings say otherwise, Qt's own texts follow the default language file.
+    QtTranslations::Apply(QStringLiteral("murelo_es.json"));
 
     SingleInstance guard(QStringLiteral("MURELO"));
     if (guard.alreadyRunning()) {
@@ -23,12 +28,19 @@ int main(int argc, char* argv[]) {
 
     ApplyWindowStyle(app);
 
+    const QString engineProblem = WebEngineStart::CheckCanStart();
+    if (!engineProblem.isEmpty()) {
+        TDialogs::ShowError(engineProblem);
+        return 1;
+    }
+
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
     if (!dm->DataModuleCreate()) {
         TDialogs::ShowError(dm->FLastError);
         return 1;
     }
+    QtTranslations::Apply(Opciones.lngFile);
 
     int rc = 0;
     {

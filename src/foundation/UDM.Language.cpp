@@ -10,6 +10,36 @@ const char* const kArrays[] = {"mainOptions", "mru",         "doc",          "pr
                                "edBibliography", "infoDialogs", "proOptions", "edDiagrams"};
 } // namespace
 
+namespace {
+// Reads the entries of a language file into dict; the file's root object.
+// Throws JsonError on a file that is not a language file.
+JsonValue ReadLanguageInto(const QByteArray& bytes, TLngDictionary& dict, bool strict) {
+    const JsonValue doc = Json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!doc.is_object()) throw JsonError("El archivo de idioma no contiene un objeto JSON");
+    for (const char* name : kArrays) {
+        auto it = doc.find(name);
+        if (it == doc.end()) continue;
+        if (!it->is_array()) {
+            if (strict) throw JsonError(std::string("El miembro ") + name + " del archivo de idioma no es una lista");
+            continue;
+        }
+        for (const JsonValue& e : *it) {
+            if (!e.is_object()) {
+                if (strict) throw JsonError(std::string("Un elemento de ") + name + " no es un objeto");
+                continue;
+            }
+            const QString id = Json::str(e, "id");
+            if (id.isEmpty()) continue;
+            TLng entry;
+            entry.aCaption = Json::str(e, "lng");
+            entry.aHint = Json::has(e, "hint") ? Json::str(e, "hint") : entry.aCaption;
+            dict.insert(id, entry);
+        }
+    }
+    return doc;
+}
+} // namespace
+
 void TDM::LoadLanguage() {
     const QString file = Opciones.pathLng + Opciones.lngFile;
     if (!QFileInfo::exists(file) && !Opciones.lngFile.isEmpty()) {
@@ -26,25 +56,19 @@ void TDM::LoadLanguage() {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw JsonError(("No se puede leer el archivo de idioma " + file + ": " + f.errorString()).toStdString());
-    const QByteArray bytes = f.readAll();
     // Parse into a new dictionary first, so that a broken file leaves the
     // texts already loaded in place.
-    const JsonValue doc = Json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!doc.is_object()) throw JsonError("El archivo de idioma no contiene un objeto JSON");
     TLngDictionary fresh;
-    for (const char* name : kArrays) {
-        auto it = doc.find(name);
-        if (it == doc.end()) continue;
-        if (!it->is_array()) throw JsonError(std::string("El miembro ") + name + " del archivo de idioma no es una lista");
-        for (const JsonValue& e : *it) {
-            if (!e.is_object()) throw JsonError(std::string("Un elemento de ") + name + " no es un objeto");
-            const QString id = Json::str(e, "id");
-            if (id.isEmpty()) continue;
-            TLng entry;
-            entry.aCaption = Json::str(e, "lng");
-            entry.aHint = Json::has(e, "hint") ? Json::str(e, "hint") : entry.aCaption;
-            fresh.insert(id, entry);
-        }
+    const JsonValue doc = ReadLanguageInto(f.readAll(), fresh, true);
+    // A copy of one of the program's own files, put in the data folder by an
+    // earlier version, lacks the texts added since: those come from the
+    // program's copy, while the user's own texts are kept.
+    QFile builtIn(QStringLiteral(":/") + Opciones.lngFile);
+    if (builtIn.open(QIODevice::ReadOnly)) {
+        TLngDictionary shipped;
+        ReadLanguageInto(builtIn.readAll(), shipped, false);
+        for (auto it = shipped.constBegin(); it != shipped.constEnd(); ++it)
+            if (!fresh.contains(it.key())) fresh.insert(it.key(), it.value());
     }
     Opciones.lngName = Json::str(doc, "language");
     dict->swap(fresh);

@@ -3,6 +3,8 @@
 #include "main/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintillabase.h>
 
 namespace {
@@ -122,6 +124,26 @@ TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent), m_lexer(new T
                 onModified(position, type, linesAdded);
             });
     SetCodeHighlighter(0);
+    GiveUpWindowKeys();
+}
+
+void TCodeEditor::GiveUpWindowKeys() {
+    // The window's commands keep their keys inside the editor: the editor's
+    // own bindings of those keys (Ctrl+T swaps lines, Ctrl+Del deletes a word,
+    // Ctrl+Ins copies, ...) are removed.
+    static const int windowKeys[] = {
+        Qt::CTRL | Qt::Key_T,           Qt::CTRL | Qt::Key_Insert,    Qt::CTRL | Qt::Key_E,
+        Qt::CTRL | Qt::Key_Delete,      Qt::CTRL | Qt::Key_S,         Qt::CTRL | Qt::ALT | Qt::Key_F,
+        Qt::CTRL | Qt::ALT | Qt::Key_L, Qt::CTRL | Qt::Key_Q,         Qt::CTRL | Qt::Key_Return,
+        Qt::CTRL | Qt::Key_Enter,       Qt::CTRL | Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_E,
+        Qt::CTRL | Qt::ALT | Qt::Key_D, Qt::ALT | Qt::Key_H,          Qt::ALT | Qt::Key_P,
+        Qt::ALT | Qt::Key_D,            Qt::ALT | Qt::Key_C,
+    };
+    for (QsciCommand* cmd : standardCommands()->commands())
+        for (int key : windowKeys) {
+            if (cmd->key() == key) cmd->setKey(0);
+            if (cmd->alternateKey() == key) cmd->setAlternateKey(0);
+        }
 }
 
 void TCodeEditor::SetCodeHighlighter(int lng) {
@@ -213,6 +235,8 @@ void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     const bool marks = gutterVisible && Json::boolean(track, "visible");
     const int markWidth = static_cast<int>(Json::integer(track, "width"));
     setMarginWidth(kChangeMargin, marks ? (markWidth > 0 ? markWidth : 4) : 0);
+    m_changeMarks = marks;
+    if (!marks) ClearChangeMarks();
     setMarkerBackgroundColor(colour(track, "modifiedColor", QColor(255, 223, 0)), kMarkModified);
     setMarkerBackgroundColor(colour(track, "savedColor", QColor(51, 170, 51)), kMarkSaved);
     setMarkerBackgroundColor(colour(track, "saveModifiedColor", QColor(255, 165, 0)), kMarkSaveModified);
@@ -235,7 +259,7 @@ void TCodeEditor::UpdateNumberWidth() {
 }
 
 void TCodeEditor::onModified(int position, int type, int linesAdded) {
-    if (m_loading || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (m_loading || !m_changeMarks || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     const int first =
         static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     for (int l = first; l <= first + qMax(0, linesAdded); ++l) {

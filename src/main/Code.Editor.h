@@ -53,9 +53,14 @@ signals:
 
 private:
     void onModified(int position, int type, int linesAdded);
+    void GiveUpWindowKeys();
     // Width of the line numbers, following the number of lines.
     void UpdateNumberWidth();
     bool m_lineNumbers = false;
+    // Whether the change marks have a margin to be drawn in. Scintilla draws
+    // the marks of a hidden margin as line backgrounds, so without their
+    // margin no mark is kept.
+    bool m_changeMarks = false;
     int m_numberDigits = 0;
     TCodeLexer* m_lexer;
     JsonValue m_settings = JsonValue::object();

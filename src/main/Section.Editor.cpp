@@ -146,6 +146,7 @@ void TSectionEditor::LoadCaptions() {
     m_cleanStyle->setText(lng("praDelStyle"));
     m_delHtml->setText(lng("docDeleteElement"));
     m_toolStyle->setText(lng("docStyle"));
+    m_ed->setEditMenuTexts(lng("docCut"), lng("docCopy"), lng("docPaste"));
     if (DM) m_toolStyle->setToolTip(DM->LngHint(QStringLiteral("docStyle")));
 }
 
@@ -165,6 +166,8 @@ void TSectionEditor::FillStyleMenus() {
     m_menuStyle->clear();
     m_menuAddHeader->clear();
     const auto pro = SectionEdit::LoadProject(DM->Db(), m_projectId);
+    m_addStyle->setVisible(false);
+    m_addHeader->setVisible(false);
     if (!pro) return;
     const auto menus = SectionEdit::ParagraphStyleMenus(pro->styles);
     for (const QString& s : menus.userStyles) {
@@ -175,6 +178,9 @@ void TSectionEditor::FillStyleMenus() {
         QAction* a = m_menuAddHeader->addAction(h);
         connect(a, &QAction::triggered, this, [this, a] { guarded([&] { InsertHeading(a->text()); }); });
     }
+    // An entry whose menu would be empty is not offered.
+    m_addStyle->setVisible(!menus.userStyles.isEmpty());
+    m_addHeader->setVisible(!menus.headings.isEmpty());
 }
 
 void TSectionEditor::setStyles(const QString& css) {

@@ -290,7 +290,6 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
     QTreeWidgetItem* remembered = nullptr;
     {
         const QSignalBlocker block(VSTP);
-        VSTP->setSortingEnabled(false);
         VSTP->clear();
         for (const TTPro& r : rows) {
             auto* it = new ProjectItem(VSTP);

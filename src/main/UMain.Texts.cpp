@@ -7,6 +7,7 @@
 #include "main/Section.Editor.h"
 #include "main/UMain.Diagram.h"
 #include "main/UMain.h"
+#include "platform/QtTranslations.h"
 
 #include <QAction>
 #include <QDialog>
@@ -203,6 +204,7 @@ void TFMain::StatBarPanelClick(int panel) {
                               QStringLiteral(" WHERE IDSETTING = 1"));
                 throw;
             }
+            QtTranslations::Apply(Opciones.lngFile);
             LoadCaptions();
         }
         break;

@@ -8,6 +8,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -75,7 +80,8 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // Our own right-click menu: cut, copy and paste (see contextMenuEvent).
+    setContextMenuPolicy(Qt::DefaultContextMenu);
 
     m_host = new HtmlEdHost(this);
     m_channel = new QWebChannel(this);
@@ -102,6 +108,42 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
 }
 
 HtmlEd::~HtmlEd() = default;
+
+void HtmlEd::setEditMenuTexts(const QString& cut, const QString& copy, const QString& paste) {
+    m_cutText = cut;
+    m_copyText = copy;
+    m_pasteText = paste;
+}
+
+QMenu* HtmlEd::createEditMenu() {
+    auto* menu = new QMenu(this);
+    const bool selection = hasSelection();
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool canPaste = clip && (clip->hasText() || clip->hasHtml());
+    const struct {
+        QString text;
+        QWebEnginePage::WebAction action;
+        bool enabled;
+        const char* name;
+    } entries[] = {{m_cutText, QWebEnginePage::Cut, selection && !m_readOnly, "edCut"},
+                   {m_copyText, QWebEnginePage::Copy, selection, "edCopy"},
+                   {m_pasteText, QWebEnginePage::Paste, canPaste && !m_readOnly, "edPaste"}};
+    for (const auto& e : entries) {
+        QAction* a = menu->addAction(e.text);
+        a->setObjectName(QLatin1String(e.name));
+        a->setEnabled(e.enabled);
+        const QWebEnginePage::WebAction action = e.action;
+        connect(a, &QAction::triggered, this, [this, action] { triggerPageAction(action); });
+    }
+    return menu;
+}
+
+void HtmlEd::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createEditMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
 
 void HtmlEd::onReady() {
     if (m_ready) return;

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 #include <functional>
 
+class QMenu;
 class QWebChannel;
 class HtmlEdHost;
 
@@ -56,6 +57,11 @@ public:
     int scale() const { return m_scale; }
     void setScale(int percent);
 
+    // Captions of the right-click menu (cut, copy, paste).
+    void setEditMenuTexts(const QString& cut, const QString& copy, const QString& paste);
+    // The right-click menu as it would show now (the caller owns it).
+    QMenu* createEditMenu();
+
     // Runs an expression of the page module and returns its value (waits).
     QVariant evaluate(const QString& script, int timeoutMs = 20000);
 
@@ -64,6 +70,9 @@ signals:
     void contentChanged();
     void scaleChanged(int percent);
     void ready();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class HtmlEdHost;
@@ -78,5 +87,8 @@ private:
     int m_scale = 100;
     int m_generation = 0; // one per load
     QString m_css;
+    QString m_cutText = QStringLiteral("Cortar");
+    QString m_copyText = QStringLiteral("Copiar");
+    QString m_pasteText = QStringLiteral("Pegar");
     QStringList m_queue; // scripts waiting for the page
 };

@@ -1,10 +1,33 @@
 #include "platform/Style.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QStyledItemDelegate>
 #include <QFile>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+
+namespace {
+// Drop-down lists draw their entries as menu items, which ignore the item
+// rules of the style sheet and lose the selected entry (white on white).
+// A plain item delegate draws them as the list views do.
+class ComboPopupFixer : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* combo = qobject_cast<QComboBox*>(watched)) {
+                if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()) ||
+                    qstrcmp(combo->itemDelegate()->metaObject()->className(), "QComboMenuDelegate") == 0)
+                    combo->setItemDelegate(new QStyledItemDelegate(combo));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 bool ApplyWindowStyle(QApplication& app) {
     QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -20,8 +43,18 @@ bool ApplyWindowStyle(QApplication& app) {
     pal.setColor(QPalette::WindowText, QColor(0x22, 0x2B, 0x36));
     pal.setColor(QPalette::Text, QColor(0x22, 0x2B, 0x36));
     pal.setColor(QPalette::ButtonText, QColor(0x22, 0x2B, 0x36));
+    // Disabled controls keep a grey text, so they never look enabled.
+    const QColor disabledText(0x9A, 0xA5, 0xB1);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, disabledText);
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xC5, 0xCE, 0xD8));
     app.setPalette(pal);
     QFile qss(QStringLiteral(":/style/meu_flat_ui_light.qss"));
     if (qss.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(qss.readAll()));
+    static ComboPopupFixer* fixer = nullptr;
+    if (!fixer) {
+        fixer = new ComboPopupFixer(&app);
+        app.installEventFilter(fixer);
+    }
     return true;
 }

@@ -56,6 +56,24 @@ private slots:
         QCOMPARE(LngDictionary()->size(), 4);
     }
 
+    // An older copy of the program's own file in the data folder: the user's
+    // texts stay, the texts added since come from the program's copy.
+    void olderCopyOfBuiltInFileGainsNewTexts() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        writeLanguage("murelo_es.json",
+                      "{\"language\":\"Español\",\"mainOptions\":[{\"id\":\"moProjects\",\"lng\":\"Mis proyectos\"}]}");
+        DM->LoadLanguage();
+        QCOMPARE(DM->Lng("moProjects"), QStringLiteral("Mis proyectos"));
+        QCOMPARE(DM->Lng("moCode"), QStringLiteral("Código"));
+        QCOMPARE(DM->Lng("docCopy"), QStringLiteral("Copiar"));
+        // A file of another name gets nothing added.
+        Opciones.lngFile = "otro.json";
+        writeLanguage("otro.json", "{\"language\":\"Otro\",\"mainOptions\":[{\"id\":\"moProjects\",\"lng\":\"P\"}]}");
+        DM->LoadLanguage();
+        QCOMPARE(DM->Lng("moCode"), QStringLiteral("moCode"));
+    }
+
     void onlyLanguageName() {
         TestEnv env;
         QVERIFY(env.startDataModule());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 QProcessEnvironment programEnv(const TestEnv& env) {
@@ -69,6 +70,31 @@ private slots:
         third.kill();
         third.waitForFinished(10000);
         QVERIFY(boxes(first.readAllStandardError()).isEmpty());
+    }
+
+    // Started as root with nothing said about the web engine's sandbox: the
+    // program turns it off itself, says so in one line, and keeps running
+    // without the engine's configuration dump on standard error.
+    void startsAsRootWithoutSandboxSwitch() {
+        if (::geteuid() != 0) QSKIP("needs root");
+        TestEnv env;
+        QProcessEnvironment e = programEnv(env);
+        e.remove("QTWEBENGINE_DISABLE_SANDBOX");
+        e.remove("QTWEBENGINE_CHROMIUM_FLAGS");
+        e.remove("QT_LOGGING_RULES");
+        QProcess program;
+        program.setProcessEnvironment(e);
+        program.start(MURELO_EXE, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(waitForFile(env.defaultDataFolder() + "/DB/murelo.db", 20000));
+        QTest::qWait(3000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished();
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(err.count(QStringLiteral("sandbox")), 1);
+        QVERIFY2(err.contains(QStringLiteral("Murelo: se ejecuta como root")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Init Parameters")), qPrintable(err));
     }
 
     void brokenDatabase_data() {

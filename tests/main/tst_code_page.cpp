@@ -428,6 +428,55 @@ private slots:
         QCOMPARE(ed->CodeHighlighter(), 13);
     }
 
+    // With the change marks switched off (the default), an edit and a save
+    // paint no line background in the marks' colours.
+    void hiddenChangeMarksPaintNoLines() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        TCodeEditor* ed = fx.page->SynEdit;
+        ed->ApplyEditorSettings(SettingsDefaults::SetCode());
+        QCOMPARE(ed->marginWidth(1), 0);
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        ed->resize(500, 300);
+        const auto countNear = [&](const QColor& c) {
+            const QImage img = ed->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor p = img.pixelColor(x, y);
+                    if (qAbs(p.red() - c.red()) + qAbs(p.green() - c.green()) + qAbs(p.blue() - c.blue()) < 30) ++n;
+                }
+            return n;
+        };
+        const QColor modified(255, 223, 0), saved(51, 170, 51);
+        const int modifiedBefore = countNear(modified), savedBefore = countNear(saved);
+        for (int line : {0, 1, 2, 3}) {
+            ed->setCursorPosition(line, 0);
+            ed->insert(QStringLiteral("x"));
+        }
+        QCOMPARE(countNear(modified), modifiedBefore);
+        fx.page->SaveCode();
+        QCOMPARE(countNear(saved), savedBefore);
+    }
+
+    // Keys of the window's commands reach them from inside the editor: Ctrl+T
+    // goes to the new-tag box instead of swapping two lines of code.
+    void windowKeysWinInTheEditor() {
+        Fixture fx;
+        QVERIFY(fx.start());
+        fx.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.page.get()));
+        fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
+        TCodeEditor* ed = fx.page->SynEdit;
+        const QString before = ed->text();
+        ed->setFocus();
+        ed->setCursorPosition(1, 0);
+        QTRY_VERIFY(ed->hasFocus());
+        QTest::keyClick(ed, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(ed->text(), before);
+        QTRY_VERIFY(fx.page->edNewTag->hasFocus());
+    }
+
     // A home link opens its snippet, reading it again even when it is the open one.
     void homeLink() {
         Fixture fx;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +75,58 @@ private slots:
         QTRY_COMPARE(ed->html(),
                      QStringLiteral("<h2 id=\"toc00001\" class=\"k\">A</h2><h2 class=\"k\">B</h2>"
                                     "<p id=\"FUN3\" class=\"HeadFR\">C</p><p class=\"HeadFR\">D</p>"));
+    }
+
+    // The first keys typed into an empty section make a plain paragraph: no
+    // space is left from the placeholder, and an empty body starts a paragraph.
+    void firstKeystroke_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("placeholder") << "<p>&nbsp;</p>" << "<p>Hola</p>";
+        QTest::newRow("placeholder with id") << "<p id=\"x\">&nbsp;</p>" << "<p id=\"x\">Hola</p>";
+        QTest::newRow("empty") << "" << "<p>Hola</p>";
+        QTest::newRow("text kept") << "<p>Ya&nbsp;</p>" << "<p>HolaYa&nbsp;</p>";
+    }
+    void firstKeystroke() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        ed->loadHtml(stored, false);
+        settle(*ed);
+        ed->setFocus();
+        ed->evaluate(QStringLiteral(
+            "(function(){var t=document.body;while(t.firstChild)t=t.firstChild;var r=document.createRange();"
+            "r.setStart(t,0);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);"
+            "document.body.focus();return true;})()"));
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClicks(target, QStringLiteral("Hola"));
+        QTRY_COMPARE(ed->html(), typed);
+    }
+
+    // The right-click menu offers cut, copy and paste as the text allows.
+    void editMenu() {
+        ed->loadHtml(QStringLiteral("<p id=\"a\">Hola mundo</p>"), false);
+        settle(*ed);
+        ed->evaluate(QStringLiteral(
+            "(function(){var t=document.getElementById('a').firstChild;var r=document.createRange();"
+            "r.setStart(t,0);r.setEnd(t,4);var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
+        QTRY_VERIFY(ed->hasSelection());
+        std::unique_ptr<QMenu> menu(ed->createEditMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        QCOMPARE(texts, (QStringList{"Cortar", "Copiar", "Pegar"}));
+        QVERIFY(menu->actions()[0]->isEnabled() && menu->actions()[1]->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        menu->actions()[1]->trigger();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hola"));
+        std::unique_ptr<QMenu> afterCopy(ed->createEditMenu());
+        QVERIFY(afterCopy->actions()[2]->isEnabled());
+        // Read-only text can be copied, not cut nor pasted into.
+        ed->setReadOnly(true);
+        std::unique_ptr<QMenu> fixed(ed->createEditMenu());
+        QVERIFY(!fixed->actions()[0]->isEnabled());
+        QVERIFY(fixed->actions()[1]->isEnabled());
+        QVERIFY(!fixed->actions()[2]->isEnabled());
+        ed->setReadOnly(false);
     }
 
     void readOnlyRefusesTyping() {
