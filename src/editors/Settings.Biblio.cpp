@@ -70,6 +70,7 @@ TFSetBiblio::TFSetBiblio(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout(props);
     RzFontList = new QFontComboBox(props);
     RzFontList->setObjectName(QStringLiteral("RzFontList"));
+    RzFontList->setEditable(true);
     seFontSize = new QSpinBox(props);
     seFontSize->setObjectName(QStringLiteral("seFontSize"));
     seFontSize->setRange(1, 200);
@@ -98,6 +99,7 @@ TFSetBiblio::TFSetBiblio(QWidget* parent) : QDialog(parent) {
     HtPanel = new QTextBrowser(sample);
     HtPanel->setObjectName(QStringLiteral("HtPanel"));
     HtPanel->setMinimumHeight(90);
+    HtPanel->setMaximumHeight(140);
     sl->addWidget(HtPanel);
     top->addWidget(sample);
 
@@ -120,8 +122,9 @@ TFSetBiblio::TFSetBiblio(QWidget* parent) : QDialog(parent) {
     });
     connect(UpFormat, &QAction::triggered, this, [this] { MoveItem(-1); });
     connect(DownFormat, &QAction::triggered, this, [this] { MoveItem(1); });
-    connect(RzFontList, &QFontComboBox::currentFontChanged, this,
-            [this](const QFont& f) { EditItem(ItemKey::Font, f.family()); });
+    // The family is kept as written, also when it is not installed here.
+    connect(RzFontList, &QComboBox::currentTextChanged, this,
+            [this](const QString& family) { EditItem(ItemKey::Font, family); });
     connect(seFontSize, &QSpinBox::valueChanged, this, [this](int v) { EditItem(ItemKey::Size, v); });
     connect(ckBold, &QCheckBox::toggled, this, [this](bool b) { EditItem(ItemKey::Bold, b); });
     connect(ckItalic, &QCheckBox::toggled, this, [this](bool b) { EditItem(ItemKey::Cursive, b); });
@@ -194,6 +197,7 @@ void TFSetBiblio::RefreshItemControls() {
     ckItalic->setChecked(Json::boolean(*item, "cursive"));
     ckUnderline->setChecked(Json::boolean(*item, "underline"));
     RzFontList->setCurrentFont(QFont(Json::str(*item, "font")));
+    RzFontList->setEditText(Json::str(*item, "font"));
     edPre->setText(Json::str(*item, "pre"));
     edPost->setText(Json::str(*item, "post"));
     seFontSize->setValue(int(Json::integer(*item, "size")));

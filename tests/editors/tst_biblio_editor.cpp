@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -406,8 +407,12 @@ private slots:
         QVERIFY(f.DownFormat->isEnabled());
         QVERIFY(f.sampleHtml().startsWith("<p><pre><span class=\"title\">Title</span><span class=\"author\">"));
 
+        // A family that is not installed is shown and kept as written.
+        QCOMPARE(f.RzFontList->currentText(), QString("Tahoma"));
         f.ckBold->click();
         QVERIFY(f.sampleCss().startsWith(".title{font-family: Tahoma;font-size: 12px;font-weight: bold;}\r\n"));
+        f.RzFontList->setEditText("Georgia");
+        QVERIFY(f.sampleCss().startsWith(".title{font-family: Georgia;font-size: 12px;font-weight: bold;}\r\n"));
         f.seFontSize->setValue(14);
         typeText(f.edPre, "«");
         typeText(f.edPost, "». ");
@@ -437,7 +442,7 @@ private slots:
         const JsonValue& book = stored[0];
         QCOMPARE(Json::str(book, "type"), QString("book"));
         QCOMPARE(Json::dump(book["info"][1]),
-                 QString("{\"data\":\"title\",\"visible\":true,\"font\":\"Tahoma\",\"size\":14,\"bold\":true,"
+                 QString("{\"data\":\"title\",\"visible\":true,\"font\":\"Georgia\",\"size\":14,\"bold\":true,"
                          "\"cursive\":false,\"underline\":false,\"pre\":\"«\",\"post\":\"». \"}"));
         QCOMPARE(Json::boolean(book["info"][0], "visible"), false);
         QCOMPARE(Json::dump(stored[2]), Json::dump(Biblio::DefaultFormats()[2])); // article untouched
