@@ -1,6 +1,7 @@
 // Project settings, paragraph styles and the project's style sheet, all read
 // from the current row of QyProjects.
 #include "foundation/UDM.h"
+#include "foundation/UDM.Biblio.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
 #include "main/Code.Style.h"
@@ -365,22 +366,6 @@ QString TDM::GetEstiloProject() {
     }
 
     const QString biblio = rowText(QyProjects, "SETBIBLIO");
-    if (!biblio.isEmpty()) {
-        const JsonValue formats = Json::parse(biblio);
-        if (!formats.is_array()) throw JsonError("SETBIBLIO is not a JSON array");
-        for (const JsonValue& f : formats) {
-            if (!f.is_object()) continue;
-            const QString type = Json::str(f, "type");
-            const auto infoIt = f.find("info");
-            if (infoIt == f.end() || !infoIt->is_array()) continue;
-            for (const JsonValue& item : *infoIt) {
-                if (!item.is_object()) continue;
-                css += "." + type + " ." + Json::str(item, "data") +
-                       "{font-family: " + Json::str(item, "font") +
-                       ";font-size: " + QString::number(Json::integer(item, "size")) + "pt;" +
-                       fontDecorations(item) + "}\r\n";
-            }
-        }
-    }
+    if (!biblio.isEmpty()) css += Biblio::FormatsCss(Biblio::GetJsonBiblio(biblio), QStringLiteral("pt"));
     return css;
 }

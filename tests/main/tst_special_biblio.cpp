@@ -1,0 +1,159 @@
+// The main window's bibliography commands: editing a bibliography section's
+// references, and the bibliography formats with the rebuilt style sheet and lists.
+#include "editors/Editors.Biblio.h"
+#include "editors/Settings.Biblio.h"
+#include "foundation/UDM.Biblio.h"
+#include "main/Globals.h"
+#include "main/special/Special.Biblio.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString column(const QString& sql) {
+    return DM->Db().scalar(sql).toString();
+}
+
+// Runs fn on the modal dialog of type T once it is shown.
+template <typename T>
+void whenShown(std::function<void(T&)> fn) {
+    QTimer::singleShot(0, [fn] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        fn(*d);
+    });
+}
+
+const QString kData =
+    "{\"references\":[{\"id\":2,\"type\":1,\"title\":\"Dune\",\"authors\":[{\"first\":\"F\",\"last\":\"H\"}]}]}";
+
+} // namespace
+
+class TstSpecialBiblio : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> env;
+    QList<QPair<int, QString>> stored;
+    SpecialBiblio::SetHtml recorder() {
+        return [this](int id, const QString& html) { stored.append({id, html}); };
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->startDataModule());
+        stored.clear();
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT,NAME,STYLES,CSS) VALUES (1,'P','','viejo'),(2,'Q','','otro')");
+        db.exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,HTML,DATA) VALUES (5,1,7,'<p>x</p>',NULL),"
+                "(6,1,7,'<p>y</p>'," + sqlQuote(kData) + "),(7,1,0,'<p>z</p>',NULL),(8,2,7,'<p>w</p>'," +
+                sqlQuote(kData) + ")");
+        DM->QyProjects->Close();
+        DM->QyProjects->setSqlLine(2, " IDPROJECT = 1");
+        DM->QyProjects->Open();
+        CurProjectId = 1;
+        Opciones.setCurPro = DM->GetJsonSettings();
+    }
+    void cleanup() { env.reset(); }
+
+    void editorStoresTheListOnChange() {
+        whenShown<TFBiblio>([](TFBiblio& d) {
+            d.addBiblio->trigger();
+            QTest::keyClicks(d.edTitle, "Primero");
+            d.aceptarBiblio->trigger();
+            d.close();
+        });
+        QVERIFY(SpecialBiblio::EditBibliography(nullptr, 5, recorder()));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].first, 5);
+        QCOMPARE(stored[0].second, Biblio::FillDataBiblio(DM->Db(), 5) + "\r\n");
+        QVERIFY(stored[0].second.contains("<li id=\"BIB1\" class=\"article\">"));
+
+        // Without a setter the HTML is written to the row.
+        whenShown<TFBiblio>([](TFBiblio& d) {
+            d.selectPosition(0);
+            d.BiblioDown->trigger(); // nothing to move: no change
+            d.addBiblio->trigger();
+            QTest::keyClicks(d.edTitle, "Segundo");
+            d.aceptarBiblio->trigger();
+            d.close();
+        });
+        QVERIFY(SpecialBiblio::EditBibliography(nullptr, 5, {}));
+        QCOMPARE(column("SELECT HTML FROM SECTIONS WHERE IDSECTION = 5"),
+                 Biblio::FillDataBiblio(DM->Db(), 5) + "\r\n");
+    }
+
+    void closingWithoutChangeKeepsTheSection() {
+        whenShown<TFBiblio>([](TFBiblio& d) {
+            d.selectPosition(0);
+            QTest::keyClicks(d.edTitle, " sin aceptar");
+            d.close();
+        });
+        QVERIFY(!SpecialBiblio::EditBibliography(nullptr, 6, recorder()));
+        QVERIFY(stored.isEmpty());
+        QCOMPARE(column("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6"), QString("<p>y</p>"));
+        QCOMPARE(column("SELECT DATA FROM SECTIONS WHERE IDSECTION = 6"), kData);
+    }
+
+    void formatsRebuildStyleSheetAndLists() {
+        QString applied;
+        whenShown<TFSetBiblio>([](TFSetBiblio& d) {
+            d.TVBiblio->setCurrentRow(1); // book, title
+            d.ckBold->click();
+            d.butAceptar->click();
+        });
+        QVERIFY(SpecialBiblio::EditBiblioFormats(
+            nullptr, 1, 6, [&applied](const QString& css) { applied = css; }, recorder()));
+        const QString css = column("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 1");
+        QCOMPARE(applied, css);
+        QVERIFY2(css.contains(".book .title{font-family: Tahoma;font-size: 12pt;font-weight: bold;}\r\n"
+                              ".book .author{font-family: Tahoma;font-size: 12pt;}\r\n"),
+                 qPrintable(css));
+        QCOMPARE(css, DM->GetEstiloProject());
+        // Both bibliography sections of the project, none of the other project.
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0], qMakePair(5, QString("<ol id=\"lista\" class=\"olBiblio\"></ol>")));
+        QCOMPARE(stored[1].first, 6);
+        QCOMPARE(stored[1].second, Biblio::FillDataBiblio(DM->Db(), 6));
+        QCOMPARE(column("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 2"), QString("otro"));
+    }
+
+    void formatsUnchangedDoNothing() {
+        DM->Db().exec("UPDATE PROJECTS SET SETBIBLIO = " + sqlQuote(Json::dump(Biblio::DefaultFormats())));
+        DM->QyProjects->Refresh();
+        bool called = false;
+        whenShown<TFSetBiblio>([](TFSetBiblio& d) { d.butAceptar->click(); });
+        QVERIFY(!SpecialBiblio::EditBiblioFormats(
+            nullptr, 1, 6, [&called](const QString&) { called = true; }, recorder()));
+        QVERIFY(!called);
+        QVERIFY(stored.isEmpty());
+        QCOMPARE(column("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 1"), QString("viejo"));
+    }
+
+    // A project that is not the one of the project query: its style sheet is
+    // made again when it is opened.
+    void otherProjectSheetIsRemade() {
+        const QString css = SpecialBiblio::RebuildAfterFormats(2, recorder());
+        QVERIFY(css.isEmpty());
+        QVERIFY(DM->Db().scalar("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 2").isNull());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].first, 8);
+    }
+
+    void unreadableListStoresNothing() {
+        DM->Db().exec("UPDATE SECTIONS SET DATA = '[roto' WHERE IDSECTION = 6");
+        QVERIFY_THROWS_EXCEPTION(JsonError, SpecialBiblio::RebuildAfterFormats(1, recorder()));
+        QVERIFY(stored.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstSpecialBiblio)
+#include "tst_special_biblio.moc"
