@@ -14,6 +14,7 @@ PACKAGES=(
   libpoppler-qt6-dev libqscintilla2-qt6-dev libcpp-httplib-dev libbenchmark-dev
   weasyprint fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
+  plantuml
 )
 
 missing=()
