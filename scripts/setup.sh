@@ -15,6 +15,7 @@ PACKAGES=(
   weasyprint fonts-dejavu-core
   qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
+  plantuml
 )
 
 missing=()

@@ -1,11 +1,10 @@
 #include "editors/Select.Lng.h"
 
+#include "editors/Select.Lng.Core.h"
 #include "foundation/UDM.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,17 +14,6 @@ TFSelectLng::TFSelectLng(QWidget* parent) : QDialog(parent) {
     setWindowTitle(DM->Lng(QStringLiteral("proProgramLanguage")));
     cbLng = new QComboBox(this);
     cbLng->setObjectName(QStringLiteral("cbLng"));
-    const QStringList files = QDir(Opciones.pathLng).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile f(Opciones.pathLng + name);
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-        const JsonValue doc = Json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-        ln << name;
-        if (name.compare(Opciones.lngFile, Qt::CaseInsensitive) == 0) sel = static_cast<int>(ln.size()) - 1;
-        cbLng->addItem(Json::str(doc, "language"));
-    }
-    cbLng->setCurrentIndex(sel);
     auto* form = new QFormLayout;
     form->addRow(DM->Lng(QStringLiteral("proLanguage")), cbLng);
     auto* box = new QDialogButtonBox(this);
@@ -37,6 +25,20 @@ TFSelectLng::TFSelectLng(QWidget* parent) : QDialog(parent) {
     lay->addLayout(form);
     lay->addWidget(box);
     resize(360, sizeHint().height());
+    Iniciar(Opciones.pathLng, Opciones.lngFile, &DM->Db());
+}
+
+void TFSelectLng::Iniciar(const QString& folder, const QString& currentFile, SqlDatabase* db) {
+    m_db = db;
+    ln.clear();
+    cbLng->clear();
+    const QList<LanguageFiles::Entry> entries = LanguageFiles::List(folder);
+    for (const LanguageFiles::Entry& e : entries) {
+        ln << e.file;
+        cbLng->addItem(e.language);
+    }
+    sel = LanguageFiles::IndexOf(entries, currentFile);
+    cbLng->setCurrentIndex(sel);
 }
 
 void TFSelectLng::accept() {
@@ -46,8 +48,7 @@ void TFSelectLng::accept() {
         return;
     }
     const QString name = ln.at(i);
-    DM->Db().exec(QStringLiteral("UPDATE SETTING SET LNGFILE = ") + sqlQuote(name) +
-                  QStringLiteral(" WHERE IDSETTING = 1"));
+    if (m_db) LanguageFiles::Store(*m_db, name);
     Opciones.lngFile = name;
     done(QDialog::Accepted);
 }
