@@ -1,0 +1,8 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Color.Button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.View.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.cpp
+)
