@@ -6,3 +6,9 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.View.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.cpp
 )
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Task.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Task.cpp
+)
