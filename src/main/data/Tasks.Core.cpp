@@ -110,34 +110,22 @@ bool Move(SqlDatabase& db, int moved, int target) {
 }
 
 Subject SubjectOf(SqlDatabase& db, TPantalla page, int curProjectId, int curDrawId, int curCodeId) {
-    Subject s;
-    QString table, key;
+    struct Kind {
+        int tipo;
+        int id;
+        const char* sql;
+    };
+    Kind kind{};
     switch (page) {
-    case paProjects:
-        s.Tipo = 1;
-        s.ItemId = curProjectId;
-        table = QStringLiteral("PROJECTS");
-        key = QStringLiteral("IDPROJECT");
-        break;
-    case paDiagram:
-        s.Tipo = 2;
-        s.ItemId = curDrawId;
-        table = QStringLiteral("DRAWS");
-        key = QStringLiteral("IDDRAW");
-        break;
-    case paCode:
-        s.Tipo = 3;
-        s.ItemId = curCodeId;
-        table = QStringLiteral("CODE");
-        key = QStringLiteral("IDCODE");
-        break;
-    default:
-        return s;
+    case paProjects: kind = {1, curProjectId, "SELECT NAME FROM PROJECTS WHERE IDPROJECT = ?"}; break;
+    case paDiagram: kind = {2, curDrawId, "SELECT NAME FROM DRAWS WHERE IDDRAW = ?"}; break;
+    case paCode: kind = {3, curCodeId, "SELECT NAME FROM CODE WHERE IDCODE = ?"}; break;
+    default: return {};
     }
-    if (s.ItemId < 1) return {};
-    SqlStatement q = db.prepare(QStringLiteral("SELECT NAME FROM ") + table + QStringLiteral(" WHERE ") + key +
-                                QStringLiteral(" = ?"));
-    q.bind(1, s.ItemId);
+    if (kind.id < 1) return {};
+    Subject s{kind.tipo, kind.id, {}};
+    SqlStatement q = db.prepare(QString::fromLatin1(kind.sql));
+    q.bind(1, kind.id);
     if (q.next()) s.Title = q.text(0);
     return s;
 }
