@@ -1,0 +1,14 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Color.Button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.View.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Gantt.cpp
+)
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Task.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Task.cpp
+)

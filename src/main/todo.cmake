@@ -1,0 +1,6 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/data/Tasks.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pages/Home.Todo.cpp
+)
