@@ -107,7 +107,12 @@ void TFUserCase::buildDrawingPage() {
     diagram()->setSettings(s);
     Diagram->refreshSettings();
     Diagram->view()->setZoom(100);
-    connect(diagram(), &TDiagram::modified, this, [this] { DiagramSave->setEnabled(true); });
+    connect(diagram(), &TDiagram::modified, this, [this] {
+        DiagramSave->setEnabled(true);
+        // A diagram row that is still being added has no id to be saved under
+        // when the user moves away: the first change stores it.
+        if (Data()->QyUseCaseDraw->State() == QueryState::Insert) Guarded([this] { DiagramSaveExecute(); });
+    });
     connect(diagram(), &TDiagram::orderedSelectionChanged, this, [this] {
         UpdateDiagramActions();
         showSelectionFormat();

@@ -121,7 +121,10 @@ void TFUserCase::Iniciar(SqlDatabase& db, int IdProject, int IdSection, const QS
     m_data = std::make_unique<TUseCaseData>(db);
     m_data->OnCambioRegistro = [this](qint16 t, int v) { onCambioRegistro(t, v); };
     m_data->OnChangeUseCase = [this](QObject*) { updateAccept(); };
-    m_data->OnChangeDiagram = [this](QObject*) { updateAccept(); };
+    m_data->OnChangeDiagram = [this](QObject*) {
+        updateAccept();
+        updateCanvas();
+    };
     buildListPage();
     buildDrawingPage();
     connect(Page, &QTabWidget::currentChanged, this, [this](int i) { Guarded([this, i] { onPageChanged(i); }); });
@@ -260,6 +263,7 @@ void TFUserCase::butAddClick() {
         diagram()->undoStack()->clear();
         DiagramSave->setEnabled(false);
         m_data->QyUseCaseDraw->Append();
+        updateCanvas();
         edDrawCode->setFocus();
     }
 }
@@ -275,9 +279,11 @@ void TFUserCase::butDeleteClick() {
         // The drawing of the row being deleted is not saved on the way out.
         DiagramSave->setEnabled(false);
         m_data->DeleteCurrentDiagram(m_projectFolder);
-        if (m_data->CurrentDiagramId() > 0) loadDiagram();
-        else diagram()->clearDiagram();
-        Diagram->setEnabled(m_data->CurrentDiagramId() > 0);
+        if (m_data->CurrentDiagramId() > 0)
+            loadDiagram();
+        else
+            diagram()->clearDiagram();
+        updateCanvas();
     }
     updateAccept();
 }
@@ -317,6 +323,12 @@ void TFUserCase::onCambioRegistro(int aTipo, int aValue) {
     if ((aTipo == 0 || aTipo == 2) && aValue > 0 && DiagramSave->isEnabled()) DiagramSaveExecute();
     if ((aTipo == 1 || aTipo == 3) && aValue > 0) loadDiagram();
     Diagram->setEnabled(aValue > 0);
+}
+
+void TFUserCase::updateCanvas() {
+    // A diagram row being added may be drawn on too: its drawing is posted with it.
+    Diagram->setEnabled(m_data->CurrentDiagramId() > 0 ||
+                        m_data->QyUseCaseDraw->State() == QueryState::Insert);
 }
 
 void TFUserCase::loadDiagram() {

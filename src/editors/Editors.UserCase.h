@@ -96,6 +96,7 @@ private:
     void onCambioRegistro(int aTipo, int aValue);
     void loadDiagram();
     void updateAccept();
+    void updateCanvas();
     void onPageChanged(int index);
     void showSelectionFormat();
     void applyToSelection(const std::function<void(DBlock*)>& onBlock, const std::function<void(class DLine*)>& onLine);
