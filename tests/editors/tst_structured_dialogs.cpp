@@ -69,6 +69,7 @@ private slots:
     void glossaryReordersAndDeletes();
     void useCaseRoundTrip();
     void useCaseInsertKeyAndDelete();
+    void movingToAnotherDiagramSavesTheFirst();
     void actorsGetTheProject();
     void entryPointsRebuildTheSection();
 
@@ -369,6 +370,31 @@ void TstStructuredDialogs::useCaseInsertKeyAndDelete() {
     boxes->expect(DialogKind::Question, DM->Lng("queDeleteUseCaseRow"), {6, {}});
     QTest::mouseClick(dlg.butDelete, Qt::LeftButton);
     QCOMPARE(Scalar("SELECT COUNT(*) FROM USECASEDRAW").toInt(), 1);
+}
+
+void TstStructuredDialogs::movingToAnotherDiagramSavesTheFirst() {
+    Db().exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME,DRAWING) VALUES (7,4,'A',NULL),(8,4,'B',x'')");
+    const QString dir = folder.path() + "/";
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, dir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Page->setCurrentIndex(1);
+    QCOMPARE(dlg.Data()->CurrentDiagramId(), 7);
+    dlg.diagram()->beginChange();
+    dlg.diagram()->insertBlock("TUMLActorBlock", QPointF(40, 40));
+    dlg.diagram()->endChange("insert");
+    QVERIFY(dlg.DiagramSave->isEnabled());
+    QVERIFY(!QFile::exists(dir + "USC7.png"));
+    dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(1, 0));
+    QCOMPARE(dlg.Data()->CurrentDiagramId(), 8);
+    QVERIFY(QFile::exists(dir + "USC7.png"));
+    QVERIFY(!Scalar("SELECT DRAWING FROM USECASEDRAW WHERE IDUSECASEDRAW = 7").toByteArray().isEmpty());
+    QCOMPARE(dlg.diagram()->controlCount(), 0); // an empty blob opens as an empty canvas
+    QVERIFY(!dlg.DiagramSave->isEnabled());
+    dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(0, 0));
+    QCOMPARE(dlg.diagram()->controlCount(), 1);
+    QVERIFY(!QFile::exists(dir + "USC8.png")); // an unchanged diagram is not saved
 }
 
 void TstStructuredDialogs::actorsGetTheProject() {
