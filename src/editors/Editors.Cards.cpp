@@ -1,0 +1,110 @@
+#include "editors/Editors.Cards.h"
+
+#include "foundation/Dialogs.h"
+#include "foundation/UDM.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QPainter>
+#include <QWidget>
+
+#include <exception>
+
+namespace EditorCards {
+
+QString Lng(const QString& id) {
+    return DM ? DM->Lng(id) : id;
+}
+
+QString LngHint(const QString& id) {
+    return DM ? DM->LngHint(id) : QString();
+}
+
+bool Guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, const QKeySequence& key,
+                    const std::function<void()>& fn) {
+    auto* a = new QAction(Lng(lngId), owner);
+    a->setObjectName(name);
+    const QString hint = LngHint(lngId);
+    QString tip = hint.isEmpty() ? a->text() : hint;
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        tip += QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')');
+    }
+    a->setToolTip(tip);
+    a->setShortcutContext(Qt::WindowShortcut);
+    owner->addAction(a);
+    QObject::connect(a, &QAction::triggered, owner, [fn] { Guarded(fn); });
+    return a;
+}
+
+namespace {
+constexpr int kBoxTop = 4, kBoxBottom = 32, kTextTop = 36;
+const QColor kBoxColor(5, 170, 110);
+} // namespace
+
+QFont TCardDelegate::HeadFont() {
+    QFont f(QStringLiteral("Verdana"), 12);
+    f.setBold(true);
+    return f;
+}
+
+QFont TCardDelegate::TextFont() {
+    return QFont(QStringLiteral("Verdana"), 11);
+}
+
+void TCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+    p->save();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QRect r = opt.rect;
+    p->fillRect(r, selected ? opt.palette.highlight() : opt.palette.base());
+    p->setPen(QColor(0xDD, 0xDD, 0xDD));
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+
+    const QString code = index.data(CodeRole).toString();
+    const QString title = index.data(TitleRole).toString();
+    const QString text = index.data(TextRole).toString();
+    const QFont head = HeadFont();
+    const QFontMetrics hm(head);
+    p->setFont(head);
+    const int codeWidth = hm.horizontalAdvance(code);
+    const QRect box(r.left() + 4, r.top() + kBoxTop, codeWidth + 8, kBoxBottom - kBoxTop);
+    p->fillRect(box, kBoxColor);
+    p->setPen(Qt::white);
+    p->drawText(QRect(r.left() + 8, r.top() + kBoxTop, codeWidth + 4, kBoxBottom - kBoxTop),
+                Qt::AlignLeft | Qt::AlignVCenter, code);
+    const QColor ink = selected ? Qt::white : Qt::black;
+    if (!title.isEmpty()) {
+        p->setPen(ink);
+        const QRect tr(box.right() + 1 + 8, r.top() + kBoxTop, r.right() - box.right() - 12, kBoxBottom - kBoxTop);
+        p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, hm.elidedText(title, Qt::ElideRight, tr.width()));
+    }
+    p->setFont(TextFont());
+    p->setPen(ink);
+    p->drawText(QRect(QPoint(r.left() + 4, r.top() + kTextTop), QPoint(r.right() - 4, r.bottom() - 4)),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    p->restore();
+}
+
+QSize TCardDelegate::sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+    int width = opt.rect.width();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
+        width = view->viewport()->width();
+    if (width <= 0) width = 300;
+    const QFontMetrics tm(TextFont());
+    const QString text = index.data(TextRole).toString();
+    const int textHeight =
+        text.isEmpty() ? 0 : tm.boundingRect(QRect(0, 0, width - 8, 100000), Qt::TextWordWrap, text).height();
+    return {width, textHeight + 40};
+}
+
+} // namespace EditorCards

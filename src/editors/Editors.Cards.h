@@ -1,0 +1,41 @@
+#pragma once
+// What the requirement, glossary and use-case editors share: the card list
+// (a code badge, an optional title and a wrapped text per row), texts from the
+// language file, and the barrier that shows a failed command instead of
+// letting its exception leave a slot.
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace EditorCards {
+
+// Data roles of a card row.
+enum Role { IdRole = Qt::UserRole + 1, CodeRole, TitleRole, TextRole, PosRole };
+
+// Caption (and hint) of a language id; the id itself without a data module.
+QString Lng(const QString& id);
+QString LngHint(const QString& id);
+
+// Runs fn; an exception is shown with TDialogs::ShowError. False when it threw.
+bool Guarded(const std::function<void()>& fn);
+
+// A named action with the caption and hint of a language id, added to `owner`.
+QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, const QKeySequence& key,
+                    const std::function<void()>& fn);
+
+// Draws a card: the code on a green box, the title after it in the same
+// bold font, the text wrapped below. Selected cards write in white.
+class TCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+    static QFont HeadFont();
+    static QFont TextFont();
+};
+
+} // namespace EditorCards

@@ -1,0 +1,66 @@
+#include "main/special/Special.Structured.h"
+
+#include "editors/Editors.Glossary.h"
+#include "editors/Editors.Requisitos.h"
+#include "editors/Editors.UserCase.h"
+#include "foundation/UTypes.h"
+#include "main/Document.Builders.h"
+#include "main/Section.Edit.h"
+#include "platform/Sqlite.h"
+
+namespace SpecialStructured {
+
+Outcome RebuildStructured(SqlDatabase& db, int type, const Target& target) {
+    Outcome out;
+    if (target.sectionId <= 0) return out;
+    switch (type) {
+    case 2:
+    case 3:
+        out.html = DocBuild::ReqHtml(db, type == 2 ? 1 : 2, target.sectionId);
+        break;
+    case 4:
+        out.html = DocBuild::UseCaseHtml(db, target.sectionId, target.projectFolder);
+        break;
+    case 10:
+        out.html = DocBuild::GlossaryHtml(db, target.sectionId);
+        break;
+    default:
+        return out;
+    }
+    if (target.isCurrent)
+        SectionEdit::SaveSection(db, target.projectId, target.sectionId, out.html);
+    else
+        DocBuild::StoreSectionHtml(db, target.sectionId, out.html);
+    out.rebuilt = true;
+    return out;
+}
+
+Outcome EditRequirementsSection(QWidget* parent, SqlDatabase& db, int kind, const Target& target) {
+    if (target.sectionId <= 0) return {};
+    TFRequisitos dlg(parent);
+    dlg.Iniciar(db, static_cast<qint16>(kind), target.sectionId,
+                [](int k, int pos) { return Opciones.ReqFunc(k, pos); });
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return RebuildStructured(db, kind == 1 ? 2 : 3, target);
+}
+
+Outcome EditUseCaseSection(QWidget* parent, SqlDatabase& db, const Target& target) {
+    if (target.sectionId <= 0) return {};
+    {
+        TFUserCase dlg(parent);
+        dlg.Iniciar(db, target.projectId, target.sectionId, target.projectFolder);
+        dlg.exec();
+        // Edits still pending are posted when the dialog closes, before the rebuild.
+    }
+    return RebuildStructured(db, 4, target);
+}
+
+Outcome EditGlossarySection(QWidget* parent, SqlDatabase& db, const Target& target, const QString& word) {
+    if (target.sectionId <= 0) return {};
+    TFGlossary dlg(parent);
+    dlg.Iniciar(db, target.projectId, target.sectionId, word);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return RebuildStructured(db, 10, target);
+}
+
+} // namespace SpecialStructured
