@@ -1,7 +1,7 @@
 // Program entry: single instance, window style, data module, main window, loop.
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/UMain.h"
+#include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstance.h"
 #include "platform/Style.h"

@@ -4,7 +4,7 @@
 #include "foundation/CodeLanguages.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Globals.h"
+#include "main/window/Globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

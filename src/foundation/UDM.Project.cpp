@@ -3,8 +3,8 @@
 #include "foundation/UDM.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
-#include "main/Code.Style.h"
-#include "main/Globals.h"
+#include "main/document/Code.Style.h"
+#include "main/window/Globals.h"
 #include "platform/Formats.h"
 
 namespace {

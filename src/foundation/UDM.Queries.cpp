@@ -2,7 +2,7 @@
 // the use-case detail queries kept in step with the current use case, the
 // diagram-row notifications and the document-change flags.
 #include "foundation/UDM.h"
-#include "main/Globals.h"
+#include "main/window/Globals.h"
 
 Query* TDM::makeQuery(const QString& name, const QStringList& sql, const QString& table, const QString& key) {
     auto* q = new Query(&m_db, name, this);

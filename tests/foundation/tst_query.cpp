@@ -1,6 +1,6 @@
 // The query layer (write-back by key, filter line, events, master-detail,
 // lookups) and the handlers of the data module's queries.
-#include "main/Globals.h"
+#include "main/window/Globals.h"
 #include "platform/Query.h"
 #include "platform/QueryModel.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 // Project settings, paragraph styles, the project style sheet and the CSS of
 // code listings.
 #include "foundation/CodeLanguages.h"
-#include "main/Globals.h"
+#include "main/window/Globals.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

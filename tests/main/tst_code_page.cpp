@@ -2,9 +2,9 @@
 // search, tags edited in place, filters, deleting, new snippets, import, the
 // caret position and the editor's colouring.
 #include "foundation/SettingsDefaults.h"
-#include "main/Code.Editor.h"
-#include "main/Globals.h"
-#include "main/UMain.Code.h"
+#include "main/pages/Code.Editor.h"
+#include "main/window/Globals.h"
+#include "main/pages/UMain.Code.h"
 #include "platform/Query.h"
 #include "platform/highlight/Highlight.h"
 #include "support/TestEnv.h"

@@ -1,8 +1,8 @@
 // The diagram page used with the mouse and the keyboard, as a person draws:
 // blocks taken from the palette and dropped on the canvas, lines dragged
 // between blocks, texts typed in place, saved, reopened and exported.
-#include "main/Globals.h"
-#include "main/UMain.Diagram.h"
+#include "main/window/Globals.h"
+#include "main/pages/UMain.Diagram.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "editors/DiagramPreviewM.h"
 #include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
-#include "main/Globals.h"
-#include "main/UMain.Diagram.h"
+#include "main/window/Globals.h"
+#include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"
 #include "support/TestEnv.h"
 

@@ -2,8 +2,8 @@
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
 #include "foundation/Utils.h"
-#include "main/Document.Generate.h"
-#include "main/Globals.h"
+#include "main/document/Document.Generate.h"
+#include "main/window/Globals.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>

@@ -4,12 +4,12 @@
 #include "editors/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
-#include "main/Globals.h"
-#include "main/UInfo.h"
-#include "main/Section.Editor.h"
-#include "main/Projects.Core.h"
-#include "main/Sections.Core.h"
-#include "main/UMain.h"
+#include "main/window/Globals.h"
+#include "main/window/UInfo.h"
+#include "main/pages/Section.Editor.h"
+#include "main/data/Projects.Core.h"
+#include "main/data/Sections.Core.h"
+#include "main/window/UMain.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // Section content conventions, saving a section and replacing its HTML.
-#include "main/Globals.h"
-#include "main/Section.Edit.h"
-#include "main/Section.Html.h"
+#include "main/window/Globals.h"
+#include "main/document/Section.Edit.h"
+#include "main/document/Section.Html.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "support/TestEnv.h"

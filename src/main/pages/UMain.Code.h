@@ -3,7 +3,7 @@
 // code editor of the focused snippet and its tags. The main window embeds it
 // and connects to its signals and hooks.
 #include "foundation/UTypes.h"
-#include "main/Code.Snippets.h"
+#include "main/data/Code.Snippets.h"
 
 #include <QWidget>
 #include <functional>

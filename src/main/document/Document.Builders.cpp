@@ -1,9 +1,9 @@
-#include "main/Document.Builders.h"
+#include "main/document/Document.Builders.h"
 
 #include "foundation/UDM.h"
 #include "foundation/UTypes.h"
 #include "foundation/Utils.h"
-#include "main/Section.Html.h"
+#include "main/document/Section.Html.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"

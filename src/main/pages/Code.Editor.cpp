@@ -1,6 +1,6 @@
-#include "main/Code.Editor.h"
+#include "main/pages/Code.Editor.h"
 
-#include "main/Code.Style.h"
+#include "main/document/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
 #include <Qsci/qsciscintillabase.h>

@@ -1,12 +1,12 @@
 // Window texts, page shortcuts and the status bar of the main window.
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Globals.h"
-#include "main/Icons.h"
-#include "main/UInfo.h"
-#include "main/Section.Editor.h"
-#include "main/UMain.Diagram.h"
-#include "main/UMain.h"
+#include "main/window/Globals.h"
+#include "main/window/Icons.h"
+#include "main/window/UInfo.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Diagram.h"
+#include "main/window/UMain.h"
 
 #include <QAction>
 #include <QDialog>

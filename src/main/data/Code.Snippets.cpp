@@ -1,4 +1,4 @@
-#include "main/Code.Snippets.h"
+#include "main/data/Code.Snippets.h"
 
 #include <QFile>
 #include <QStringDecoder>

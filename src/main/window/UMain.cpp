@@ -1,13 +1,13 @@
-#include "main/UMain.h"
+#include "main/window/UMain.h"
 
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Globals.h"
-#include "main/Icons.h"
-#include "main/Projects.Core.h"
-#include "main/Section.Editor.h"
-#include "main/UMain.Code.h"
-#include "main/UMain.Diagram.h"
+#include "main/window/Globals.h"
+#include "main/window/Icons.h"
+#include "main/data/Projects.Core.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Code.h"
+#include "main/pages/UMain.Diagram.h"
 #include "Version.h"
 
 #include <QAction>

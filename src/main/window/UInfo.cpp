@@ -1,4 +1,4 @@
-#include "main/UInfo.h"
+#include "main/window/UInfo.h"
 
 #include "Version.h"
 #include "foundation/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "main/Diagram.Export.h"
+#include "main/pages/Diagram.Export.h"
 #include "foundation/Utils.h"
 #include "platform/diagram/Diagram.Image.h"
 

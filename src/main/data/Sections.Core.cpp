@@ -1,4 +1,4 @@
-#include "main/Sections.Core.h"
+#include "main/data/Sections.Core.h"
 
 #include "platform/Sqlite.h"
 

@@ -1,4 +1,4 @@
-#include "main/Diagram.Data.h"
+#include "main/data/Diagram.Data.h"
 
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"

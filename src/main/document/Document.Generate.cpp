@@ -1,10 +1,10 @@
-#include "main/Document.Generate.h"
+#include "main/document/Document.Generate.h"
 
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
-#include "main/Document.Builders.h"
-#include "main/Globals.h"
+#include "main/document/Document.Builders.h"
+#include "main/window/Globals.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 

@@ -1,4 +1,4 @@
-#include "main/Icons.h"
+#include "main/window/Icons.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "main/Globals.h"
+#include "main/window/Globals.h"
 
 int CurProjectId = 0;
 int CurSectionId = 0;

@@ -1,4 +1,4 @@
-#include "main/Projects.Core.h"
+#include "main/data/Projects.Core.h"
 
 #include "foundation/UTypes.h"
 #include "platform/Formats.h"

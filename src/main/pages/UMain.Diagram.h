@@ -2,7 +2,7 @@
 // The diagram page of the main window: the library of diagrams (list, search,
 // categories) and the diagram editor with its tool bar, block buttons and
 // position boxes. The main window embeds it and listens to its signals.
-#include "main/Diagram.Data.h"
+#include "main/data/Diagram.Data.h"
 #include "platform/diagram/Diagram.View.h"
 
 #include <QWidget>

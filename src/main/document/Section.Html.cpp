@@ -1,4 +1,4 @@
-#include "main/Section.Html.h"
+#include "main/document/Section.Html.h"
 
 #include "foundation/Utils.h"
 #include "platform/HtmlDoc.h"

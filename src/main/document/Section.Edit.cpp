@@ -1,7 +1,7 @@
-#include "main/Section.Edit.h"
+#include "main/document/Section.Edit.h"
 
-#include "main/Globals.h"
-#include "main/Section.Html.h"
+#include "main/window/Globals.h"
+#include "main/document/Section.Html.h"
 #include "platform/Formats.h"
 #include "platform/Json.h"
 

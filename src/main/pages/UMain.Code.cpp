@@ -1,11 +1,11 @@
-#include "main/UMain.Code.h"
+#include "main/pages/UMain.Code.h"
 
 #include "editors/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Code.Editor.h"
-#include "main/Globals.h"
+#include "main/pages/Code.Editor.h"
+#include "main/window/Globals.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"
 

@@ -6,11 +6,11 @@
 #include "foundation/Select.Template.h"
 #include "platform/Query.h"
 #include "foundation/UDM.h"
-#include "main/Document.Generate.h"
-#include "main/Globals.h"
-#include "main/Icons.h"
-#include "main/Projects.Core.h"
-#include "main/UMain.h"
+#include "main/document/Document.Generate.h"
+#include "main/window/Globals.h"
+#include "main/window/Icons.h"
+#include "main/data/Projects.Core.h"
+#include "main/window/UMain.h"
 #include "platform/Formats.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "editors/Diagram.Shadow.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Globals.h"
-#include "main/UMain.Diagram.h"
+#include "main/window/Globals.h"
+#include "main/pages/UMain.Diagram.h"
 
 #include <QAction>
 #include <QActionGroup>

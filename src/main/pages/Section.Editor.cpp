@@ -1,10 +1,10 @@
-#include "main/Section.Editor.h"
+#include "main/pages/Section.Editor.h"
 
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Section.Edit.h"
-#include "main/Section.Html.h"
-#include "main/Sections.Core.h"
+#include "main/document/Section.Edit.h"
+#include "main/document/Section.Html.h"
+#include "main/data/Sections.Core.h"
 #include "platform/HtmlEd.h"
 
 #include <QAction>

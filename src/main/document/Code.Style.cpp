@@ -1,4 +1,4 @@
-#include "main/Code.Style.h"
+#include "main/document/Code.Style.h"
 
 #include "foundation/CodeLanguages.h"
 #include "foundation/UTypes.h"

@@ -1,6 +1,6 @@
 // The diagram page: list, search, categories and the commands on diagrams.
 // The editor's tool bar and panels are in UMain.DiagramBar.cpp.
-#include "main/UMain.Diagram.h"
+#include "main/pages/UMain.Diagram.h"
 #include "editors/Diagram.Shadow.h"
 #include "editors/DiagramPreviewM.h"
 #include "editors/Editors.CtrlDiagram.h"
@@ -8,8 +8,8 @@
 #include "editors/Settings.Draw.h"
 #include "foundation/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Diagram.Export.h"
-#include "main/Globals.h"
+#include "main/pages/Diagram.Export.h"
+#include "main/window/Globals.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 

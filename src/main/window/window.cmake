@@ -1,14 +1,10 @@
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Globals.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Projects.Core.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Sections.Core.cpp
 )
 list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Pages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Projects.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Texts.cpp
 )
