@@ -1,5 +1,5 @@
 // Program entry: single instance, window style, data module, main window, loop.
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     {
-        TFMain mainWindow;
+        TFMain mainWindow(DM->State());
         mainWindow.show();
         rc = app.exec();
     }

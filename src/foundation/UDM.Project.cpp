@@ -3,8 +3,7 @@
 #include "foundation/UDM.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
-#include "main/document/Code.Style.h"
-#include "main/window/Globals.h"
+#include "foundation/Code.Style.h"
 #include "platform/Formats.h"
 
 namespace {
@@ -131,9 +130,9 @@ JsonValue TDM::GetJsonSettings() {
 }
 
 void TDM::SaveProjectSettings() {
-    if (CurProjectId <= 0 || !Opciones.setCurPro.is_object()) return;
-    m_db.exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(Opciones.setCurPro)) +
-              " WHERE IDPROJECT = " + QString::number(CurProjectId));
+    if (m_state.CurProjectId <= 0 || !m_state.setCurPro.is_object()) return;
+    m_db.exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(m_state.setCurPro)) +
+              " WHERE IDPROJECT = " + QString::number(m_state.CurProjectId));
 }
 
 void TDM::SeetingsStyle(JsonValue& o, const QString& aType, int fSize, TPrStyles fTipo, bool fBold) {
@@ -247,7 +246,7 @@ void TDM::GetCustomStyles(QStringList& aStrings) {
 
 QString TDM::GetEstiloProject() {
     static const JsonValue kEmpty = JsonValue::object();
-    const JsonValue& set = Opciones.setCurPro;
+    const JsonValue& set = m_state.setCurPro;
     const JsonValue* pagePtr = &kEmpty;
     if (set.is_object()) {
         const auto it = set.find("page");

@@ -4,7 +4,7 @@
 #include "editors/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/window/UInfo.h"
 #include "main/pages/Section.Editor.h"
 #include "main/data/Projects.Core.h"
@@ -66,8 +66,8 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurProjectId = CurSectionId = CurCodeId = CurDrawId = 0;
-        win = std::make_unique<TFMain>();
+        DM->State().CurProjectId = DM->State().CurSectionId = DM->State().CurCodeId = DM->State().CurDrawId = 0;
+        win = std::make_unique<TFMain>(DM->State());
         win->show();
     }
     void cleanup() {
@@ -190,7 +190,7 @@ private slots:
     }
 
     void failedSaveKeepsWindowOpen() {
-        CurSectionId = 5;
+        DM->State().CurSectionId = 5;
         win->SetSectionChanged(true);
         win->SaveSection = [] { throw SqlError("disco lleno"); };
         ScriptedDialogs boxes;
@@ -206,13 +206,13 @@ private slots:
         win->action("moProjects")->trigger();
         win->RunDialog = DialogScript{"Alfa", "Web"};
         win->action("navAdd")->trigger();
-        const int alfa = CurProjectId;
+        const int alfa = DM->State().CurProjectId;
         QVERIFY(alfa > 0);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT WHERE NAME = 'Web'"), 1);
-        QCOMPARE(Opciones.pathCurPro, ProjectsCore::Folder(alfa));
-        QVERIFY(QDir(Opciones.pathCurPro).exists());
-        QVERIFY(Opciones.pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
+        QCOMPARE(DM->State().pathCurPro, ProjectsCore::Folder(alfa));
+        QVERIFY(QDir(DM->State().pathCurPro).exists());
+        QVERIFY(DM->State().pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
         QCOMPARE(win->RzPagePro->currentIndex(), 1);
 
         // sections get positions 1, 2, 3 whatever their types
@@ -243,7 +243,7 @@ private slots:
                                          "IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno,Tres,Dos"));
         QCOMPARE(win->VSTS->topLevelItem(1)->text(0), QStringLiteral("Tres"));
-        QVERIFY(win->needMakePro);
+        QVERIFY(DM->State().needMakePro);
 
         // the category typed in another case is reused
         win->RzPagePro->setCurrentIndex(0);
@@ -261,7 +261,7 @@ private slots:
         script.templateRow = 1;
         win->RunDialog = script;
         win->action("navAdd")->trigger();
-        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(CurProjectId));
+        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId));
         QVERIFY(stored > 0);
         QCOMPARE(win->RzPagePro->currentIndex(), 1);
         int shown = 0;
@@ -269,26 +269,26 @@ private slots:
         QCOMPARE(shown, stored);
         QVERIFY(win->VSTS->currentItem());
         // the new project has its paragraph styles and its style sheet
-        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId))
                      .toString().isEmpty());
-        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId))
                      .toString().isEmpty());
-        QVERIFY(Json::has(Opciones.setCurPro, "header"));
+        QVERIFY(Json::has(DM->State().setCurPro, "header"));
     }
 
     void sectionTypeCheckExcludesItself() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME) VALUES ('P')");
-        CurProjectId = 1;
+        DM->State().CurProjectId = 1;
         SectionFields f;
         f.Tipo = 9;
-        CurSectionId = SectionsCore::Insert(DM->Db(), 1, f, 1.0);
+        DM->State().CurSectionId = SectionsCore::Insert(DM->Db(), 1, f, 1.0);
         TFSection dlg;
-        dlg.Iniciar(true);
+        dlg.Iniciar(true, DM->State().CurProjectId, DM->State().CurSectionId);
         QCOMPARE(dlg.cbTipo->currentIndex(), 9);
         dlg.accept();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         TFSection fresh;
-        fresh.Iniciar(false);
+        fresh.Iniciar(false, DM->State().CurProjectId, 0);
         fresh.cbTipo->setCurrentIndex(9);
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "tabla de contenido");
@@ -315,7 +315,7 @@ private slots:
         win->action("moProjects")->trigger();
         QCOMPARE(win->VSTP->topLevelItemCount(), 2);
         // the list is ordered by modification date: P1 first and current
-        QCOMPARE(CurProjectId, 1);
+        QCOMPARE(DM->State().CurProjectId, 1);
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
@@ -325,19 +325,19 @@ private slots:
                               "REPLACETAG", "GLOSSARY"})
             QVERIFY2(count(QString("SELECT COUNT(*) FROM %1").arg(t)) == 1, t);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1);
-        QCOMPARE(CurProjectId, 2);
+        QCOMPARE(DM->State().CurProjectId, 2);
         // deleting the last one leaves nothing current
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
-        QCOMPARE(CurProjectId, 0);
+        QCOMPARE(DM->State().CurProjectId, 0);
         QCOMPARE(win->VSTP->topLevelItemCount(), 0);
         QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
     }
 
     void closeAsksInOrderAndCancelStops() {
-        CurDrawId = 3;
-        CurCodeId = 4;
-        CurSectionId = 5;
+        DM->State().CurDrawId = 3;
+        DM->State().CurCodeId = 4;
+        DM->State().CurSectionId = 5;
         win->SetDrawChanged(true);
         win->SetCodeChanged(true);
         win->SetSectionChanged(true);
@@ -421,7 +421,7 @@ private slots:
         QTest::qWait(100);
         win->grab().save(dir + "/home.png");
         TFSection dlg(win.get());
-        dlg.Iniciar(true);
+        dlg.Iniciar(true, DM->State().CurProjectId, DM->State().CurSectionId);
         dlg.show();
         QTest::qWait(50);
         dlg.grab().save(dir + "/section-dialog.png");
@@ -430,7 +430,7 @@ private slots:
         QTest::qWait(50);
         info.grab().save(dir + "/about.png");
         TFProject pdlg(win.get());
-        pdlg.Iniciar(true);
+        pdlg.Iniciar(true, DM->State().CurProjectId);
         pdlg.show();
         QTest::qWait(50);
         pdlg.grab().save(dir + "/project-dialog.png");
@@ -443,11 +443,11 @@ private slots:
         win->LoadHomeLists();
         emit win->HomePanel[0]->anchorClicked(QUrl("2"));
         QCOMPARE(Opciones.panActiva, paProjects);
-        QCOMPARE(CurProjectId, 2);
+        QCOMPARE(DM->State().CurProjectId, 2);
         QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Dos"));
         win->action("moHome")->trigger();
         emit win->HomePanel[0]->anchorClicked(QUrl("1"));
-        QCOMPARE(CurProjectId, 1);
+        QCOMPARE(DM->State().CurProjectId, 1);
         QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Uno"));
         QCOMPARE(win->fCurProject, QStringLiteral("Uno"));
     }

@@ -1,5 +1,5 @@
 // The section editor panel over a real database and a real web view, offscreen.
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/pages/Section.Editor.h"
 #include "platform/HtmlDoc.h"
 #include "platform/HtmlEd.h"

@@ -145,4 +145,10 @@ QString HomeListHtml(SqlDatabase& db, const QString& sql) {
     return html;
 }
 
+QString StoredHtml(SqlDatabase& db, int id) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+    st.bind(1, id);
+    return st.next() ? st.text(0) : QString();
+}
+
 } // namespace ProjectsCore

@@ -30,4 +30,6 @@ void Delete(SqlDatabase& db, int id);
 QString Folder(int id);
 // The home page list: "<ul>" + one linked item per row + "</ul>".
 QString HomeListHtml(SqlDatabase& db, const QString& sql);
+// The stored document of a project (PROJECTS.HTML); empty when there is none.
+QString StoredHtml(SqlDatabase& db, int id);
 } // namespace ProjectsCore

@@ -1,20 +1,22 @@
 #include "main/document/Document.Generate.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace ProjectDoc {
@@ -144,9 +146,12 @@ struct TPart {
     QStringList figureIds, tableIds;
 };
 
-// Runs fn on every part, on several threads when there are many.
+// Runs fn on every part, on several threads when there are many. The helpers
+// are threads of the global pool that are free right now (never waited for
+// while queued, so a caller that itself runs on the pool cannot block it);
+// the calling thread works too.
 template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
-    const int threads = std::min<int>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    const int threads = std::min<int>(std::max(1, QThread::idealThreadCount()), 8);
     if (parts.size() < 16 || threads < 2) {
         for (TPart& p : parts)
             fn(p);
@@ -165,12 +170,18 @@ template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    QSemaphore finished;
+    int helpers = 0;
+    for (int t = 1; t < threads; ++t) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
     work();
-    for (std::thread& t : pool)
-        t.join();
+    finished.acquire(helpers);
     if (error) std::rethrow_exception(error);
 }
 
@@ -522,7 +533,7 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
 }
 
 TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
-                           const JsonValue& setPro, const Paged::Options& options) {
+                           const JsonValue& setPro, const Paged::Options& options, const TCancelled& cancelled) {
     TGenerated g;
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
@@ -538,6 +549,10 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
             return g;
         }
         g.html = n.html;
+    }
+    if (cancelled && cancelled()) {
+        g.cancelled = true;
+        return g;
     }
     db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = ") + sqlQuote(g.html) +
             QStringLiteral(" WHERE IDPROJECT = ") + N(projectId));
@@ -609,8 +624,13 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
                              const JsonValue& setCurPro, const JsonValue& setPro,
                              const std::function<QString(const QString&)>& bibliography,
-                             const Paged::Options& options) {
+                             const Paged::Options& options, const TCancelled& cancelled) {
     if (projectId < 1) return {};
+    if (cancelled && cancelled()) {
+        TGenerated g;
+        g.cancelled = true;
+        return g;
+    }
     QList<QPair<int, int>> sections;
     {
         SqlStatement s =
@@ -635,42 +655,40 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         }
         tr.commit();
     }
-    return GenerateProject(db, projectId, setCurPro, setPro, options);
+    return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
 }
 
-TCurrentDocument GenerateCurrentProject(const Paged::Options& options) {
+TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options) {
     TCurrentDocument r;
-    if (!DM) return r;
-    SqlDatabase& db = DM->Db();
-    const TGenerated g = GenerateProject(db, CurProjectId, Opciones.setCurPro, Opciones.setPro, options);
+    const TGenerated g = GenerateProject(db, state.CurProjectId, state.setCurPro, Opciones.setPro, options);
     if (!g.paged.ok()) {
         TDialogs::ShowError(PagedFailureText(g.paged));
-        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(CurProjectId))
+        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(state.CurProjectId))
                      .toString();
         return r;
     }
-    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    state.ClearDocumentChanges();
     r.html = g.html;
     r.ok = true;
     return r;
 }
 
-bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkChanges,
+bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges,
                        const std::function<QString(const QString&)>& bibliography,
                        const Paged::Options& options) {
-    if (focusedProjectId < 1 || focusedProjectId != CurProjectId || !DM) {
+    if (focusedProjectId < 1 || focusedProjectId != state.CurProjectId) {
         TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
         return false;
     }
     if (checkChanges && !checkChanges()) return false;
-    const TGenerated g = RegenerateProject(DM->Db(), focusedProjectId, Opciones.pathCurPro,
-                                           Opciones.setCurPro, Opciones.setPro, bibliography, options);
+    const TGenerated g = RegenerateProject(db, focusedProjectId, state.pathCurPro, state.setCurPro, Opciones.setPro,
+                                           bibliography, options);
     if (!g.paged.ok()) {
         // The sections were rebuilt but the document was not: it stays pending.
         TDialogs::ShowError(PagedFailureText(g.paged));
         return false;
     }
-    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    state.ClearDocumentChanges();
     TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
     return true;
 }

@@ -5,6 +5,7 @@
 // tables with the page on which each entry starts, and the running header and
 // footer. Also the rebuilding of every built section, the purge of rows of
 // embedded items that no section uses any more, and the project PDF.
+#include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "platform/Json.h"
 #include "platform/Paged.h"
@@ -67,13 +68,19 @@ struct TGenerated {
     Paged::Outcome paged; // the page layout (ok when none was needed)
     bool stored = false;  // PROJECTS.HTML was written
     int purged = 0;       // rows deleted by the purge
+    bool cancelled = false; // stopped on request before anything was stored
 };
+
+// Asked between the steps of long work: true stops it before its next write.
+using TCancelled = std::function<bool()>;
 
 // Assembles the document, fills the page numbers of its lists through the
 // paged layout (with the project's CSS), stores it in PROJECTS.HTML and purges
-// orphan rows. When the layout fails nothing is stored and paged tells why.
+// orphan rows. When the layout fails nothing is stored and paged tells why;
+// when cancelled answers true after the layout, nothing is stored either.
 TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
-                           const JsonValue& setPro, const Paged::Options& options = {});
+                           const JsonValue& setPro, const Paged::Options& options = {},
+                           const TCancelled& cancelled = {});
 
 // True when text holds id="value" (the quote after the value included).
 bool HtmlHasId(const QString& value, const QString& text);
@@ -89,18 +96,18 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml);
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
                              const JsonValue& setCurPro, const JsonValue& setPro,
                              const std::function<QString(const QString&)>& bibliography = {},
-                             const Paged::Options& options = {});
+                             const Paged::Options& options = {}, const TCancelled& cancelled = {});
 
-// The document of the current project (CurProjectId) as the main window asks
-// for it, with the settings of Opciones: generated and stored; on a failed
+// The document of the current project (state.CurProjectId, with the state's
+// project settings) as the main window asks for it: generated and stored; on a failed
 // page layout the failure is shown and the stored document is returned
 // unchanged (ok false, so the regeneration stays pending). On success the
-// document-change flags are cleared.
+// document-change flags of the state are cleared.
 struct TCurrentDocument {
     QString html;
     bool ok = false;
 };
-TCurrentDocument GenerateCurrentProject(const Paged::Options& options = {});
+TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options = {});
 
 // The "Regenerar todo el proyecto" command for the project focused in the
 // project list: regenerates it when it is the current project (after
@@ -108,7 +115,7 @@ TCurrentDocument GenerateCurrentProject(const Paged::Options& options = {});
 // stop) and tells so; otherwise asks to select it first. True when the
 // document was regenerated and stored (false as well when its page layout
 // failed, which is shown).
-bool RegenerateCommand(int focusedProjectId, const std::function<bool()>& checkChanges = {},
+bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges = {},
                        const std::function<QString(const QString&)>& bibliography = {},
                        const Paged::Options& options = {});
 

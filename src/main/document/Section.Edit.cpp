@@ -1,6 +1,5 @@
 #include "main/document/Section.Edit.h"
 
-#include "main/window/Globals.h"
 #include "main/document/Section.Html.h"
 #include "platform/Formats.h"
 #include "platform/Json.h"
@@ -111,7 +110,6 @@ SaveResult SaveSection(SqlDatabase& db, int idProject, int idSection, const QStr
                     idTag = db.lastInsertId();
                     projectTags.append({idTag, name});
                     res.tagAdded = true;
-                    fChangeRepTag = true;
                 }
                 if (!linked.contains(idTag)) {
                     addLink.reset();

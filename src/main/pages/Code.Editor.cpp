@@ -1,6 +1,6 @@
 #include "main/pages/Code.Editor.h"
 
-#include "main/document/Code.Style.h"
+#include "foundation/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
 #include <Qsci/qsciscintillabase.h>

@@ -1,6 +1,6 @@
 #include "main/pages/Section.Editor.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"

@@ -2,10 +2,10 @@
 
 #include "editors/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/pages/Code.Editor.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"
 
@@ -67,7 +67,7 @@ protected:
 };
 } // namespace
 
-TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
+TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("TabCode"));
     EdSearchCode = new QLineEdit(this);
     EdSearchCode->setObjectName(QStringLiteral("EdSearchCode"));
@@ -150,7 +150,7 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
 
     EditProperties = [this](bool edit, TCodeProps& props) {
         TFCode dlg(this);
-        dlg.Iniciar(edit);
+        dlg.Iniciar(edit, edit ? m_state.CurCodeId : 0);
         if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCat = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
@@ -188,7 +188,7 @@ TCodePage::TCodePage(QWidget* parent) : QWidget(parent) {
     connect(VSTC, &QTreeWidget::itemDoubleClicked, this, [this] { Guard([this] { EditCode(); }); });
     connect(VSTC->header(), &QHeaderView::sectionClicked, this, [this](int col) { VSTCHeaderClick(col); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] {
-        if (!cambioCode && !SynEdit->Loading() && CurCodeId > 0) SetChanged(true);
+        if (!cambioCode && !SynEdit->Loading() && m_state.CurCodeId > 0) SetChanged(true);
     });
     connect(SynEdit, &TCodeEditor::caretMoved, this, [this](int line, int col) {
         emit statusText(2, QStringLiteral("Ln:%1 Col:%2").arg(line).arg(col));
@@ -222,7 +222,7 @@ void TCodePage::AskChanges() {
         CheckChangesCode();
         return;
     }
-    if (!m_changed || CurCodeId <= 0) return;
+    if (!m_changed || m_state.CurCodeId <= 0) return;
     if (TDialogs::ShowQuestion(kMsgCaption, Lng("infChangesCode"))) SaveCode();
     SetChanged(false);
 }
@@ -287,7 +287,7 @@ void TCodePage::LoadCodes(const QString& text, int mode, int idCat, int lng) {
         VSTC->clear();
         for (const Node& n : CodeSnippets::LoadCodes(DM->Db(), text, mode, idCat, lng)) {
             QTreeWidgetItem* item = MakeNode(n);
-            if (n.Id == CurCodeId) remembered = item;
+            if (n.Id == m_state.CurCodeId) remembered = item;
         }
         if (FSortColCode >= 0) VSTC->sortItems(FSortColCode, FSortDirCode);
         VSTC->setUpdatesEnabled(true);
@@ -301,7 +301,7 @@ void TCodePage::LoadCodes(const QString& text, int mode, int idCat, int lng) {
         OpenNode(focus); // the editor was emptied: the focused snippet is always loaded
         SetChanged(false);
     } else {
-        CurCodeId = 0;
+        m_state.CurCodeId = 0;
         SynEdit->setEnabled(false);
         emit itemActionsEnabled(false);
         emit statusText(4, QString());
@@ -332,7 +332,7 @@ void TCodePage::Activate() {
     }
     for (int i = 0; i < VSTC->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = VSTC->topLevelItem(i);
-        if (item->data(0, RId).toInt() != CurCodeId) continue;
+        if (item->data(0, RId).toInt() != m_state.CurCodeId) continue;
         if (item != VSTC->currentItem())
             VSTC->setCurrentItem(item);
         else
@@ -343,7 +343,7 @@ void TCodePage::Activate() {
     // The snippet is not in the list (hidden by the search or a filter, or no
     // longer stored): the editor must not go on showing another snippet under
     // its id, so the list is read again without search and filters.
-    if (CurCodeId > 0) ClearSearchAndLoad();
+    if (m_state.CurCodeId > 0) ClearSearchAndLoad();
 }
 
 void TCodePage::ClearSearchAndLoad() {
@@ -362,7 +362,7 @@ void TCodePage::ClearSearchAndLoad() {
 void TCodePage::OpenFromLink(int id) {
     AskChanges(); // about the open snippet, before the link replaces it
     needReadCode = true;
-    CurCodeId = id;
+    m_state.CurCodeId = id;
     Activate();
 }
 
@@ -385,11 +385,11 @@ void TCodePage::FillTags(int idCode) {
 void TCodePage::VSTCFocusChanged(QTreeWidgetItem* item) {
     if (!item) return;
     const int id = item->data(0, RId).toInt();
-    if (id != CurCodeId) AskChanges();
+    if (id != m_state.CurCodeId) AskChanges();
     // The open snippet is loaded again only when a search or a home link asks
     // for it, and never over unsaved edits (coming back to the page focuses it
     // again).
-    if (id == CurCodeId && (m_changed || !(needReadCode && !cambioCode)) && SynEdit->isEnabled()) return;
+    if (id == m_state.CurCodeId && (m_changed || !(needReadCode && !cambioCode)) && SynEdit->isEnabled()) return;
     OpenNode(item);
 }
 
@@ -412,7 +412,7 @@ void ReopenQyCode(int id) {
 
 void TCodePage::OpenCode(int id) {
     cambioCode = true;
-    CurCodeId = id;
+    m_state.CurCodeId = id;
     ReopenQyCode(id);
     SynEdit->setEnabled(true);
     SynEdit->LoadText(CodeSnippets::ReadSource(DM->Db(), id));
@@ -469,14 +469,14 @@ void TCodePage::NewCode() {
 
 void TCodePage::EditCode() {
     QTreeWidgetItem* item = VSTC->currentItem();
-    if (!item || CurCodeId <= 0) return;
+    if (!item || m_state.CurCodeId <= 0) return;
     TCodeProps props;
     if (!EditProperties || !EditProperties(true, props)) return;
-    CodeSnippets::EditCode(DM->Db(), CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
+    CodeSnippets::EditCode(DM->Db(), m_state.CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
                            Clock::nowDays());
-    ReopenQyCode(CurCodeId); // the query shows the stored row
+    ReopenQyCode(m_state.CurCodeId); // the query shows the stored row
     Node n;
-    n.Id = CurCodeId;
+    n.Id = m_state.CurCodeId;
     n.IdCat = props.IdCat;
     n.TipoCode = static_cast<qint16>(props.Lng);
     n.Titulo = props.Name;
@@ -504,7 +504,7 @@ void TCodePage::DeleteCode() {
         const QSignalBlocker block(VSTC);
         delete item;
     }
-    CurCodeId = 0;
+    m_state.CurCodeId = 0;
     SetChanged(false);
     SynEdit->setEnabled(false);
     if (neighbour) {
@@ -526,7 +526,7 @@ void TCodePage::DeleteCode() {
 }
 
 void TCodePage::ImportCode() {
-    if (CurCodeId <= 0) return;
+    if (m_state.CurCodeId <= 0) return;
     if (SynEdit->text().size() >= 3 && !TDialogs::ShowQuestion(kMsgCaption, Lng("infReplaceCode"))) return;
     const int lng = SynEdit->CodeHighlighter();
     const QString filter = CodeLanguageFilters().at(lng) + QStringLiteral("|Any File|*.*");
@@ -549,9 +549,9 @@ void TCodePage::ImportCode() {
 }
 
 void TCodePage::SaveCode() {
-    if (CurCodeId <= 0) return;
-    CodeSnippets::SaveSource(DM->Db(), CurCodeId, SynEdit->text(), Clock::nowDays());
-    ReopenQyCode(CurCodeId);
+    if (m_state.CurCodeId <= 0) return;
+    CodeSnippets::SaveSource(DM->Db(), m_state.CurCodeId, SynEdit->text(), Clock::nowDays());
+    ReopenQyCode(m_state.CurCodeId);
     SynEdit->MarkSaved();
     SynEdit->setModified(false);
     cambioCode = false;
@@ -562,14 +562,14 @@ void TCodePage::SaveCode() {
 // ---------------------------------------------------------------- tags
 
 void TCodePage::AddCodeTag() {
-    if (CurCodeId > 0) edNewTag->setFocus();
+    if (m_state.CurCodeId > 0) edNewTag->setFocus();
 }
 
 void TCodePage::AddTagFromEdit() {
     const QString text = edNewTag->text().trimmed();
-    if (text.isEmpty() || CurCodeId <= 0) return;
+    if (text.isEmpty() || m_state.CurCodeId <= 0) return;
     CodeSnippets::Tag tag{0, text};
-    CodeSnippets::SaveTag(DM->Db(), CurCodeId, tag);
+    CodeSnippets::SaveTag(DM->Db(), m_state.CurCodeId, tag);
     m_fillingTags = true;
     auto* item = new QListWidgetItem(text, advListTags);
     item->setData(Qt::UserRole, tag.Id); // the new row's id: later edits act on it
@@ -579,9 +579,9 @@ void TCodePage::AddTagFromEdit() {
 }
 
 void TCodePage::TagEditDone(QListWidgetItem* item) {
-    if (m_fillingTags || !item || CurCodeId <= 0) return;
+    if (m_fillingTags || !item || m_state.CurCodeId <= 0) return;
     CodeSnippets::Tag tag{item->data(Qt::UserRole).toInt(), item->text()};
-    CodeSnippets::SaveTag(DM->Db(), CurCodeId, tag);
+    CodeSnippets::SaveTag(DM->Db(), m_state.CurCodeId, tag);
     if (tag.Id != item->data(Qt::UserRole).toInt()) {
         m_fillingTags = true;
         item->setData(Qt::UserRole, tag.Id);

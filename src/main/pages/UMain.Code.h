@@ -2,6 +2,7 @@
 // The code snippet page: the snippet list with its searches and filters, the
 // code editor of the focused snippet and its tags. The main window embeds it
 // and connects to its signals and hooks.
+#include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "main/data/Code.Snippets.h"
 
@@ -31,7 +32,7 @@ struct TCodeProps {
 class TCodePage : public QWidget {
     Q_OBJECT
 public:
-    explicit TCodePage(QWidget* parent = nullptr);
+    explicit TCodePage(TState& state, QWidget* parent = nullptr);
 
     // ---- list ----
     void FillCodeCategories();
@@ -101,6 +102,7 @@ signals:
     void itemActionsEnabled(bool enabled);
 
 private:
+    TState& m_state;
     void VSTCFocusChanged(QTreeWidgetItem* item);
     void OpenNode(QTreeWidgetItem* item);
     void VSTCColumnClick(QTreeWidgetItem* item, int column);

@@ -6,10 +6,10 @@
 #include "editors/Editors.CtrlDiagram.h"
 #include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/pages/Diagram.Export.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 
@@ -36,7 +36,7 @@ QString lng(const char* id) {
 constexpr int kIdRole = Qt::UserRole + 1;
 } // namespace
 
-TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
+TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("TabDiagram"));
     m_editor = new TDiagramEditor(this);
     buildLayout();
@@ -58,7 +58,7 @@ TDiagramPage::TDiagramPage(QWidget* parent) : QWidget(parent) {
     };
     m_propertyDialog = [this](bool edit, TDrawProps& p) {
         TFDraw dlg(this);
-        dlg.Iniciar(edit);
+        dlg.Iniciar(edit, edit ? m_state.CurDrawId : 0);
         if (dlg.exec() != QDialog::Accepted) return false;
         p.IdCate = dlg.IdCate();
         p.Titulo = dlg.EdTitulo->text().trimmed();
@@ -369,7 +369,7 @@ void TDiagramPage::doLoadDraws(const QString& text, int mode, int idCat) {
 // ---------------------------------------------------------------- current diagram
 
 int TDiagramPage::currentId() const {
-    return CurDrawId;
+    return m_state.CurDrawId;
 }
 
 bool TDiagramPage::changed() const {
@@ -396,17 +396,17 @@ void TDiagramPage::clearEditor() {
 }
 
 void TDiagramPage::openDiagram(int id) {
-    if (id == CurDrawId) return;
+    if (id == m_state.CurDrawId) return;
     if (!CheckChangesDrawing()) {
         // The edits could not be saved: the current diagram stays.
         const QSignalBlocker b(VSTD);
         for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
-            if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == CurDrawId)
+            if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == m_state.CurDrawId)
                 VSTD->setCurrentItem(VSTD->topLevelItem(i));
         return;
     }
     m_cambioDraw = true;
-    CurDrawId = id;
+    m_state.CurDrawId = id;
     bool foreign = false;
     {
         const auto blob = TDrawData::Drawing(DM->Db(), id);
@@ -431,7 +431,7 @@ void TDiagramPage::openDiagram(int id) {
 }
 
 bool TDiagramPage::CheckChangesDrawing(bool closing) {
-    if (!changed() || CurDrawId <= 0) return true;
+    if (!changed() || m_state.CurDrawId <= 0) return true;
     if (closing) {
         const int r = TDialogs::ShowQuestionCancel(kMsgCaption, lng("infChangesDrawing"));
         if (r == 2) return false;
@@ -445,7 +445,7 @@ bool TDiagramPage::CheckChangesDrawing(bool closing) {
 }
 
 bool TDiagramPage::SaveDrawing() {
-    if (CurDrawId <= 0 || !DM) return true;
+    if (m_state.CurDrawId <= 0 || !DM) return true;
     m_editor->view()->commitTextEdit();
     // A diagram that could not be read is never written back.
     if (diagram()->readOnly()) {
@@ -453,24 +453,24 @@ bool TDiagramPage::SaveDrawing() {
         return true;
     }
     try {
-        TDrawData::SaveDrawing(DM->Db(), CurDrawId, diagram()->save());
+        TDrawData::SaveDrawing(DM->Db(), m_state.CurDrawId, diagram()->save());
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));
         return false; // the edits stay, and so does the question about them
     }
-    if (m_linkedDrawToProject && CurSectionId > 0) {
+    if (m_linkedDrawToProject && m_state.CurSectionId > 0) {
         guard([this] {
-            const auto figure = TDrawData::FigureName(DM->Db(), CurDrawId, CurSectionId);
+            const auto figure = TDrawData::FigureName(DM->Db(), m_state.CurDrawId, m_state.CurSectionId);
             m_linkedDrawToProject = figure.has_value();
             if (figure) {
-                const QString file = Opciones.pathCurPro + *figure;
+                const QString file = m_state.pathCurPro + *figure;
                 AdjustDiagramPng(*diagram(), file);
                 emit sectionFigureRefreshed(file);
             }
         });
     }
     for (TTData& r : m_rows)
-        if (r.Id == CurDrawId) r.Fecha = Clock::nowDays();
+        if (r.Id == m_state.CurDrawId) r.Fecha = Clock::nowDays();
     if (QTreeWidgetItem* it = VSTD->currentItem())
         it->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), Clock::nowDays()));
     emit homeNeedsRefresh();
@@ -498,7 +498,7 @@ void TDiagramPage::doAddDraw() {
     for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
         if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == id)
             VSTD->setCurrentItem(VSTD->topLevelItem(i));
-    CurDrawId = id;
+    m_state.CurDrawId = id;
     clearEditor();
     setEditorEnabled(true);
     setChanged(false);
@@ -566,7 +566,7 @@ void TDiagramPage::doDeleteDraw() {
         const QSignalBlocker b(VSTD);
         delete cur;
     }
-    CurDrawId = 0;
+    m_state.CurDrawId = 0;
     setEditorEnabled(false);
     if (neighbour) {
         VSTD->setCurrentItem(neighbour);
@@ -584,7 +584,7 @@ void TDiagramPage::ImportDraw(const QString& fileIn) {
 }
 
 void TDiagramPage::doImportDraw(const QString& fileIn) {
-    if (CurDrawId <= 0) return;
+    if (m_state.CurDrawId <= 0) return;
     if (diagram()->controlCount() >= 3 && !TDialogs::ShowQuestion(kMsgCaption, lng("infReplaceDraw"))) return;
     QDir().mkpath(Opciones.pathDrawSamples);
     const QString file = fileIn.isEmpty() ? openDiagramFile(Opciones.pathDrawSamples) : fileIn;
@@ -609,7 +609,7 @@ void TDiagramPage::ExportImage(const QString& fileIn) {
 }
 
 void TDiagramPage::doExportImage(const QString& fileIn) {
-    if (CurDrawId <= 0) return;
+    if (m_state.CurDrawId <= 0) return;
     QString file =
         fileIn.isEmpty()
             ? saveFileName(
@@ -644,7 +644,7 @@ void TDiagramPage::ExportDgr(const QString& fileIn) {
 }
 
 void TDiagramPage::doExportDgr(const QString& fileIn) {
-    if (CurDrawId <= 0) return;
+    if (m_state.CurDrawId <= 0) return;
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
                        ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Archivo de diagrama (*.dgr)"),
@@ -663,7 +663,7 @@ void TDiagramPage::PrintPreview() {
 }
 
 void TDiagramPage::doPrintPreview() {
-    if (CurDrawId <= 0) return;
+    if (m_state.CurDrawId <= 0) return;
     TfmDiagramPreviewM preview(this);
     preview.SetDiagram(diagram());
     preview.exec();
@@ -674,7 +674,7 @@ void TDiagramPage::EditSettings() {
 }
 
 void TDiagramPage::doEditSettings() {
-    if (CurDrawId <= 0 || diagram()->readOnly()) return;
+    if (m_state.CurDrawId <= 0 || diagram()->readOnly()) return;
     TFSetDraw dlg(this);
     dlg.Iniciar(diagram()->settings());
     if (dlg.exec() != QDialog::Accepted) return;
@@ -700,7 +700,7 @@ void TDiagramPage::doOpenLinkedDiagram(const QString& text) {
         VSTD->setFocus();
         ToolBarDiagram->setEnabled(true);
         ToolBarDiagram2->setEnabled(true);
-        m_editor->setEnabled(CurDrawId == id);
+        m_editor->setEnabled(m_state.CurDrawId == id);
         return;
     }
 }

@@ -2,6 +2,7 @@
 // The diagram page of the main window: the library of diagrams (list, search,
 // categories) and the diagram editor with its tool bar, block buttons and
 // position boxes. The main window embeds it and listens to its signals.
+#include "foundation/UState.h"
 #include "main/data/Diagram.Data.h"
 #include "platform/diagram/Diagram.View.h"
 
@@ -31,7 +32,7 @@ struct TDrawProps {
 class TDiagramPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TDiagramPage(QWidget* parent = nullptr);
+    explicit TDiagramPage(TState& state, QWidget* parent = nullptr);
     ~TDiagramPage() override;
 
     // The property dialog of a diagram (new: edit false); true on OK. TFDraw unless replaced.
@@ -97,6 +98,7 @@ signals:
     void linkImageRequested();                        // a section waits for this diagram
 
 private:
+    TState& m_state;
     // The commands; the public ones above show any failure in an error box.
     void doLoadDraws(const QString& text, int mode, int idCat);
     void doFillDrawCategories();

@@ -2,9 +2,9 @@
 // context menu, and the feedback of the selection.
 #include "editors/Diagram.LibItem.h"
 #include "editors/Diagram.Shadow.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
 
 #include <QAction>
@@ -114,7 +114,7 @@ void TDiagramPage::buildEditorBar() {
         a->setData(z);
         zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, z] {
-            if (CurDrawId > 0) m_editor->view()->setZoom(z);
+            if (m_state.CurDrawId > 0) m_editor->view()->setZoom(z);
         });
     }
     butZoom->setMenu(PopZoom);
@@ -602,7 +602,7 @@ void TDiagramPage::onMouseUpOnControl(QGraphicsItem* it) {
 
 void TDiagramPage::updateActions() {
     TDiagram* d = diagram();
-    const bool has = CurDrawId > 0;
+    const bool has = m_state.CurDrawId > 0;
     const bool item = VSTD->currentItem() != nullptr;
     action("navEdit")->setEnabled(item);
     action("navDel")->setEnabled(item);

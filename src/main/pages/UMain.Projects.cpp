@@ -1,13 +1,14 @@
 // The project list tab of the main window.
 #include "assistant/Editors.Sources.h"
 #include "editors/Editors.Props.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "platform/Query.h"
 #include "foundation/UDM.h"
 #include "main/document/Document.Generate.h"
-#include "main/window/Globals.h"
+#include "main/pages/Document.Job.h"
+#include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/data/Projects.Core.h"
 #include "main/window/UMain.h"
@@ -174,42 +175,52 @@ QWidget* TFMain::buildProjectPage() {
         guarded([this] {
             QTreeWidgetItem* it = VSTP->currentItem();
             const int focused = it ? it->data(0, RoleId).toInt() : 0;
-            struct WaitCursor {
-                WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-                ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-            };
             bool done = false;
-            {
-                WaitCursor wait;
-                done = ProjectDoc::RegenerateCommand(focused, [this] {
-                    QApplication::restoreOverrideCursor();
-                    CheckChangesSection();
-                    QApplication::setOverrideCursor(Qt::WaitCursor);
-                    return !fCancelClose;
+            if (focused < 1 || focused != m_state.CurProjectId) {
+                TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
+                return;
+            }
+            CheckChangesSection();
+            if (fCancelClose) return;
+            const QString folder = m_state.pathCurPro;
+            const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+            const DocumentJob::Result r = DocumentJob::Run(
+                this, DM->DatabasePath(), QStringLiteral("Regenerar todo el proyecto"),
+                [focused, folder, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
+                    return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, {}, cancelled);
                 });
+            if (!r.error.isEmpty()) {
+                TDialogs::ShowError(r.error);
+            } else if (r.finished && !r.generated.paged.ok()) {
+                // The sections were rebuilt but the document was not: it stays pending.
+                TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+            } else if (r.finished && !r.generated.cancelled) {
+                m_state.ClearDocumentChanges();
+                TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+                done = true;
             }
             if (!done) {
                 // The sections may have been built again: the document stays due.
-                if (focused == CurProjectId && CurProjectId > 0) needMakePro = true;
+                if (focused == m_state.CurProjectId && m_state.CurProjectId > 0) m_state.needMakePro = true;
                 return;
             }
-            needMakePro = false;
+            m_state.needMakePro = false;
             if (ShowHtml && RzPagePro->currentIndex() == 0) {
                 SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-                st.bind(1, CurProjectId);
+                st.bind(1, m_state.CurProjectId);
                 ShowHtml(st.next() ? st.text(0) : QString(), false);
             }
             // A built section open in the editor shows its new text.
-            if (CurSectionId > 0 && !SectionChanged()) readedSec = false;
+            if (m_state.CurSectionId > 0 && !SectionChanged()) readedSec = false;
         });
     });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
     fuentes->setObjectName(QStringLiteral("menuFuentes"));
     connect(fuentes, &QAction::triggered, this, [this] {
         guarded([this] {
-            if (CurProjectId <= 0) return;
+            if (m_state.CurProjectId <= 0) return;
             TFSources dlg(this);
-            dlg.Iniciar(CurProjectId);
+            dlg.Iniciar(m_state.CurProjectId);
             runDialog(&dlg);
         });
     });
@@ -295,7 +306,7 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
         for (const TTPro& r : rows) {
             auto* it = new ProjectItem(VSTP);
             fillProjectItem(it, r);
-            if (r.Id == CurProjectId) remembered = it;
+            if (r.Id == m_state.CurProjectId) remembered = it;
         }
         if (FSortColPro >= 0) VSTP->sortItems(FSortColPro, FSortDirPro);
         VSTP->setCurrentItem(nullptr);
@@ -305,7 +316,7 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
     readedSec = false;
     fIdDrw.clear();
     if (target) {
-        CurProjectId = 0;
+        m_state.CurProjectId = 0;
         VSTP->setCurrentItem(target);
         VSTP->scrollToItem(target);
     } else {
@@ -318,7 +329,7 @@ void TFMain::VSTPFocusChanged() {
     if (!it) return;
     if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     const int id = it->data(0, RoleId).toInt();
-    if (id == CurProjectId && !needMakePro) return;
+    if (id == m_state.CurProjectId && !m_state.needMakePro) return;
     SwitchProject(id, it->text(1));
 }
 
@@ -329,14 +340,14 @@ void TFMain::OpenProjectQueries(int id) {
     DM->QyReplaceTag->Close();
     DM->QyReplaceTag->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
     DM->QyReplaceTag->Open();
-    fChangeRepTag = false;
+    m_state.fChangeRepTag = false;
 }
 
 void TFMain::SwitchProject(int id, const QString& name) {
     cambioPro = true;
     CheckChangesSection();
-    CurProjectId = id;
-    CurSectionId = 0;
+    m_state.CurProjectId = id;
+    m_state.CurSectionId = 0;
     fTipoSec = -1;
     m_editorHost->setEnabled(id > 0);
     readedSec = false;
@@ -349,11 +360,11 @@ void TFMain::SwitchProject(int id, const QString& name) {
     setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
                    QStringLiteral(": ") + name);
     fCurProject = name;
-    Opciones.pathCurPro = ProjectsCore::Folder(id);
+    m_state.pathCurPro = ProjectsCore::Folder(id);
     UpdateStatusBar();
-    Opciones.ResetSetPro();
+    m_state.ResetSetPro();
     if (qp->IsEmpty()) return;
-    Opciones.setCurPro = DM->GetJsonSettings();
+    m_state.setCurPro = DM->GetJsonSettings();
     // The project's style sheet, made once and kept in the row.
     QString css = qp->FieldByName(QStringLiteral("CSS")).asString();
     if (css.isEmpty()) {
@@ -365,7 +376,7 @@ void TFMain::SwitchProject(int id, const QString& name) {
     if (ApplyProjectStyles) ApplyProjectStyles(css);
     // The stored document, or a new one when it must be made again.
     const QString html = qp->FieldByName(QStringLiteral("HTML")).asString();
-    if ((needMakePro || html.isEmpty()) && GenerateProject) GenerateProject();
+    if ((m_state.needMakePro || html.isEmpty()) && GenerateProject) GenerateProject();
     else if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(html, false);
 }
 
@@ -380,9 +391,9 @@ void TFMain::OpenProjectFromLink(int id) {
         for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
             QTreeWidgetItem* it = VSTP->topLevelItem(i);
             if (it->data(0, RoleId).toInt() != id) continue;
-            if (VSTP->currentItem() == it && CurProjectId == id) return true;
+            if (VSTP->currentItem() == it && m_state.CurProjectId == id) return true;
             VSTP->setCurrentItem(it);
-            if (CurProjectId != id) SwitchProject(id, it->text(1));
+            if (m_state.CurProjectId != id) SwitchProject(id, it->text(1));
             VSTP->scrollToItem(it);
             return true;
         }
@@ -400,7 +411,7 @@ void TFMain::OpenProjectFromLink(int id) {
 
 void TFMain::NewProject() {
     TFProject dlg(this);
-    dlg.Iniciar(false);
+    dlg.Iniciar(false, 0);
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
@@ -409,16 +420,16 @@ void TFMain::NewProject() {
     QDir().mkpath(ProjectsCore::Folder(id));
     auto* it = new ProjectItem(VSTP);
     fillProjectItem(it, r);
-    needMakePro = false;
+    m_state.needMakePro = false;
     VSTP->setCurrentItem(it);
     VSTP->scrollToItem(it);
-    CurProjectId = id;
+    m_state.CurProjectId = id;
     EnableItemActions();
     // The sections of a template, when the user picks one.
     TFSelectTemplate picker(this);
     if (runDialog(&picker) == QDialog::Accepted) {
         TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
-        needMakePro = true;
+        m_state.needMakePro = true;
     }
     readedSec = false;
     needHomeProject = true;
@@ -430,15 +441,15 @@ void TFMain::EditProject() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
     TFProject dlg(this);
-    dlg.Iniciar(true);
+    dlg.Iniciar(true, m_state.CurProjectId);
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const double now = Clock::nowDays();
-    ProjectsCore::Update(DM->Db(), CurProjectId, f, now);
-    OpenProjectQueries(CurProjectId);
+    ProjectsCore::Update(DM->Db(), m_state.CurProjectId, f, now);
+    OpenProjectQueries(m_state.CurProjectId);
     fCurProject = f.Name;
     m_curProjectState = f.State;
-    TTPro r = rowOf(CurProjectId, f, dlg.cbCate->currentText().trimmed());
+    TTPro r = rowOf(m_state.CurProjectId, f, dlg.cbCate->currentText().trimmed());
     r.FechaCrea = it->data(0, RoleCrea).toDouble();
     r.FechaModi = now;
     fillProjectItem(it, r);
@@ -464,8 +475,8 @@ void TFMain::DeleteProject() {
         delete it;
         VSTP->setCurrentItem(nullptr);
     }
-    CurProjectId = 0;
-    CurSectionId = 0;
+    m_state.CurProjectId = 0;
+    m_state.CurSectionId = 0;
     fCurProject.clear();
     m_editorHost->setEnabled(false);
     readedSec = false;
@@ -487,11 +498,11 @@ void TFMain::ToggleProjectState() {
     it->setData(0, RoleState, state);
     it->setIcon(0, Icons::Image(state == 1 ? 16 : 17));
     ProjectsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
-    if (it->data(0, RoleId).toInt() == CurProjectId) {
+    if (it->data(0, RoleId).toInt() == m_state.CurProjectId) {
         m_curProjectState = state;
         if (DM->QyProjects->Active()) DM->QyProjects->Refresh();
         // The open section may become read-only or editable.
-        if (CurSectionId > 0) ShowSectionContent();
+        if (m_state.CurSectionId > 0) ShowSectionContent();
     }
     UpdateStatusBar();
 }

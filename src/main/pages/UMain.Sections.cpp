@@ -1,8 +1,8 @@
 // The section tree tab of the main window.
 #include "editors/Editors.Props.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/pages/Section.Editor.h"
 #include "platform/HtmlEd.h"
@@ -68,13 +68,13 @@ QTreeWidgetItem* TFMain::NodeS(QTreeWidgetItem* node, int id) const {
 
 void TFMain::LoadSections() {
     fHayDataTemplate = false;
-    if (CurProjectId > 0) {
-        const QList<TTSec> rows = SectionsCore::Load(DM->Db(), CurProjectId);
+    if (m_state.CurProjectId > 0) {
+        const QList<TTSec> rows = SectionsCore::Load(DM->Db(), m_state.CurProjectId);
         {
             const QSignalBlocker block(VSTS);
             VSTS->clear();
             fTipoSec = -1;
-            CurSectionId = 0;
+            m_state.CurSectionId = 0;
             for (const TTSec& r : rows) {
                 QTreeWidgetItem* it = nullptr;
                 if (r.IdParent == 0) {
@@ -115,14 +115,14 @@ void TFMain::VSTSFocusChanged() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     const int id = it->data(0, RoleId).toInt();
-    if (id != CurSectionId) CheckChangesSection();
+    if (id != m_state.CurSectionId) CheckChangesSection();
     if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
-    if (id == CurSectionId) return;
+    if (id == m_state.CurSectionId) return;
     fIdDrw.clear();
     cambioSec = true;
     m_editorHost->setEnabled(true);
-    CurSectionId = id;
+    m_state.CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
     for (Query* q : {DM->QySections, DM->QyRepSection}) {
         q->Close();
@@ -137,25 +137,25 @@ void TFMain::VSTSFocusChanged() {
     action("exportCsv")->setVisible(fTipoSec == 8);
     ShowSectionContent();
     cambioSec = false;
-    m_dirtySection = false;
+    m_state.SectionChanged = false;
     action("navSave")->setEnabled(false);
     fCurSection = it->text(0);
     UpdateStatusBar();
 }
 
 void TFMain::ShowSectionContent() {
-    if (CurSectionId <= 0) return;
-    CurrentEditorHtml = SectionsCore::Content(DM->Db(), CurSectionId, fTipoSec);
+    if (m_state.CurSectionId <= 0) return;
+    CurrentEditorHtml = SectionsCore::Content(DM->Db(), m_state.CurSectionId, fTipoSec);
     CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
-    if (ShowSection) ShowSection(CurSectionId);
+    if (ShowSection) ShowSection(m_state.CurSectionId);
     else if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
 }
 
 void TFMain::NewSection() {
-    if (CurProjectId <= 0) return;
+    if (m_state.CurProjectId <= 0) return;
     CheckChangesSection();
     TFSection dlg(this);
-    dlg.Iniciar(false);
+    dlg.Iniciar(false, m_state.CurProjectId, 0);
     if (runDialog(&dlg) == QDialog::Accepted) {
         SectionFields f;
         f.Name = dlg.EdTitulo->text();
@@ -164,7 +164,7 @@ void TFMain::NewSection() {
         f.PageBreak = dlg.PageBreak();
         f.PrintTitle = dlg.PrintTitle();
         f.HeadStyle = dlg.HeadType();
-        const int id = SectionsCore::Insert(DM->Db(), CurProjectId, f, Clock::nowDays());
+        const int id = SectionsCore::Insert(DM->Db(), m_state.CurProjectId, f, Clock::nowDays());
         if (f.Tipo == 8) fHayDataTemplate = true;
         TTSec r;
         r.Id = id;
@@ -177,7 +177,7 @@ void TFMain::NewSection() {
         fillSectionItem(it, r);
         VSTS->setCurrentItem(it);
         VSTS->scrollToItem(it);
-        needMakePro = true;
+        m_state.needMakePro = true;
         needHomeProject = true;
         action("navSave")->setEnabled(false);
         action("navEdit")->setEnabled(true);
@@ -190,7 +190,7 @@ void TFMain::EditSection() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     TFSection dlg(this);
-    dlg.Iniciar(true);
+    dlg.Iniciar(true, m_state.CurProjectId, m_state.CurSectionId);
     if (runDialog(&dlg) == QDialog::Accepted) {
         SectionFields f;
         f.Name = dlg.EdTitulo->text();
@@ -200,12 +200,12 @@ void TFMain::EditSection() {
         f.PrintTitle = dlg.PrintTitle();
         f.HeadStyle = dlg.HeadType();
         const double now = Clock::nowDays();
-        SectionsCore::Update(DM->Db(), CurSectionId, f, now);
+        SectionsCore::Update(DM->Db(), m_state.CurSectionId, f, now);
         for (Query* q : {DM->QySections, DM->QyRepSection})
             if (q->Active()) q->Refresh();
         fCurSection = f.Name;
         TTSec r;
-        r.Id = CurSectionId;
+        r.Id = m_state.CurSectionId;
         r.IdParent = it->data(0, RoleParent).toInt();
         r.Pos = it->data(0, RolePos).toInt();
         r.Tipo = f.Tipo;
@@ -222,8 +222,8 @@ void TFMain::EditSection() {
             LimitToHandledCommands();
         }
         UpdateStatusBar();
-        needMakePro = true;
-        action("navSave")->setEnabled(m_dirtySection);
+        m_state.needMakePro = true;
+        action("navSave")->setEnabled(m_state.SectionChanged);
         UpdateDataTemplateFlag();
         needHomeProject = true;
     }
@@ -257,7 +257,7 @@ void TFMain::MoveSection(bool up) {
     }
     VSTS->scrollToItem(other);
     UpdateSectionMoveActions();
-    needMakePro = true;
+    m_state.needMakePro = true;
 }
 
 void TFMain::ToggleSectionVisible() {
@@ -268,7 +268,7 @@ void TFMain::ToggleSectionVisible() {
     it->setIcon(0, Icons::Image(state == 1 ? 1 : 0));
     SectionsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
     if (DM->QySections->Active()) DM->QySections->Refresh();
-    needMakePro = true;
+    m_state.needMakePro = true;
 }
 
 void TFMain::PopSeccionPopup() {
@@ -297,9 +297,9 @@ void TFMain::DeleteSection() {
         delete it;
         VSTS->setCurrentItem(nullptr);
     }
-    CurSectionId = 0;
+    m_state.CurSectionId = 0;
     fTipoSec = -1;
-    m_dirtySection = false;
+    m_state.SectionChanged = false;
     fCurSection.clear();
     if (neighbour) {
         VSTS->setCurrentItem(neighbour);
@@ -311,7 +311,7 @@ void TFMain::DeleteSection() {
         UpdateStatusBar();
     }
     UpdateDataTemplateFlag();
-    needMakePro = true;
+    m_state.needMakePro = true;
     UpdateSectionMoveActions();
 }
 
@@ -320,21 +320,21 @@ void TFMain::FocusEditor() {
     else HtmlEdArea->setFocus();
 }
 
-void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), CurProjectId) > 0; }
+void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), m_state.CurProjectId) > 0; }
 
 void TFMain::RzPageProPageChange(int index) {
     if (index == 0) {
         CheckChangesSection();
         if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
         if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
-        if (needMakePro && GenerateProject) {
+        if (m_state.needMakePro && GenerateProject) {
             GenerateProject();
-        } else if (ShowHtml && CurProjectId > 0) {
+        } else if (ShowHtml && m_state.CurProjectId > 0) {
             SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-            st.bind(1, CurProjectId);
+            st.bind(1, m_state.CurProjectId);
             ShowHtml(st.next() ? st.text(0) : QString(), false);
         }
-        action("navPrint")->setEnabled(CurProjectId > 0);
+        action("navPrint")->setEnabled(m_state.CurProjectId > 0);
         fCurSection.clear();
         ApplyPageState();
         if (VSTP->currentItem()) EnableItemActions();
@@ -346,11 +346,11 @@ void TFMain::RzPageProPageChange(int index) {
     action("navSearch")->setEnabled(false);
     if (m_sectionEditor) m_sectionEditor->setSectionTabShown(true);
     if (readedSec) {
-        if (CurSectionId > 0) {
+        if (m_state.CurSectionId > 0) {
             EnableItemActions();
-            const int keepDirty = m_dirtySection;
+            const int keepDirty = m_state.SectionChanged;
             if (!keepDirty) ShowSectionContent();
-            action("navSave")->setEnabled(m_dirtySection);
+            action("navSave")->setEnabled(m_state.SectionChanged);
             if (QTreeWidgetItem* it = VSTS->currentItem()) fCurSection = it->text(0);
         }
     } else {
@@ -415,15 +415,15 @@ void TFMain::navDelExecute() {
 void TFMain::navSaveExecute() {
     switch (Opciones.panActiva) {
     case paProjects:
-        if (SaveSection && CurSectionId > 0) SaveSection();
+        if (SaveSection && m_state.CurSectionId > 0) SaveSection();
         SetSectionChanged(false);
         break;
     case paDiagram:
-        if (SaveDrawing && CurDrawId > 0) SaveDrawing();
+        if (SaveDrawing && m_state.CurDrawId > 0) SaveDrawing();
         SetDrawChanged(false);
         break;
     case paCode:
-        if (SaveCode && CurCodeId > 0) SaveCode();
+        if (SaveCode && m_state.CurCodeId > 0) SaveCode();
         SetCodeChanged(false);
         break;
     default:

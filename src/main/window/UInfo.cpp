@@ -1,7 +1,7 @@
 #include "main/window/UInfo.h"
 
 #include "Version.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -3,11 +3,13 @@
 #include "editors/Editors.Props.h"
 #include "editors/Select.Lng.h"
 #include "editors/UTestInfo.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Document.Generate.h"
-#include "main/window/Globals.h"
+#include "main/data/Projects.Core.h"
+#include "main/pages/Document.Job.h"
+#include "foundation/SharedTexts.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
@@ -30,7 +32,7 @@ void TFMain::buildEmbeddedPages() {
         return runDialog(&dlg) == QDialog::Accepted;
     };
     AskSaveFile = [this](const QString& filter, const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, kMsgCaption, Opciones.pathCurPro + suggested, filter);
+        return QFileDialog::getSaveFileName(this, kMsgCaption, m_state.pathCurPro + suggested, filter);
     };
     // ---- section editor ----
     auto* se = new TSectionEditor;
@@ -40,19 +42,20 @@ void TFMain::buildEmbeddedPages() {
     ShowSection = [se](int id) { se->ShowSectionContent(id); };
     SaveSection = [se] { se->SaveSection(); };
     DiscardSection = [se] { se->discardChanges(); };
-    ApplyProjectStyles = [se](const QString&) { se->selectProject(CurProjectId); };
+    ApplyProjectStyles = [this, se](const QString&) { se->selectProject(m_state.CurProjectId); };
     connect(se, &TSectionEditor::changed, this, [this] {
-        if (CurSectionId <= 0) return;
+        if (m_state.CurSectionId <= 0) return;
         SetSectionChanged(true);
-        needMakePro = true;
+        m_state.needMakePro = true;
     });
-    connect(se, &TSectionEditor::saved, this, [this](bool, bool templateSaved) {
+    connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
+        if (tagAdded) m_state.fChangeRepTag = true;
         SetSectionChanged(false);
         needHomeProject = true;
-        needMakePro = true;
+        m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;
     });
-    connect(se, &TSectionEditor::htmlReplaced, this, [this](int) { needMakePro = true; });
+    connect(se, &TSectionEditor::htmlReplaced, this, [this](int) { m_state.needMakePro = true; });
     connect(se, &TSectionEditor::zoomChanged, this, [this](int) { ShowZoom(); });
     RegisterAction(QStringLiteral("delHtml"), se->delHtmlAction());
     // Character formatting and alignment of the editor; the keys act only in the editor.
@@ -86,7 +89,7 @@ void TFMain::buildEmbeddedPages() {
     }
 
     EditSectionSource = [this, se] {
-        if (CurSectionId <= 0 || !se->editor()) return;
+        if (m_state.CurSectionId <= 0 || !se->editor()) return;
         TFTestHeml dlg(this);
         dlg.Iniciar(se->editor()->html(), se->editor()->styles());
         if (runDialog(&dlg) != QDialog::Accepted) return;
@@ -97,52 +100,63 @@ void TFMain::buildEmbeddedPages() {
 
     // ---- the project document ----
     GenerateProject = [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ProjectDoc::TCurrentDocument d;
-        try {
-            d = ProjectDoc::GenerateCurrentProject();
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
+        const int project = m_state.CurProjectId;
+        const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+        const DocumentJob::Result r =
+            DocumentJob::Run(this, DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
+                             [project, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
+                                 return ProjectDoc::GenerateProject(db, project, settings, setPro, {}, cancelled);
+                             });
+        if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
+        const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
+        if (r.finished && !r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+        if (stored && project == m_state.CurProjectId) {
+            m_state.needMakePro = false;
+            m_state.ClearDocumentChanges();
         }
-        QApplication::restoreOverrideCursor();
-        if (d.ok) needMakePro = false;
-        if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(d.html, false);
+        if (ShowHtml && RzPagePro->currentIndex() == 0 && project == m_state.CurProjectId)
+            ShowHtml(stored ? r.generated.html : ProjectsCore::StoredHtml(DM->Db(), project), false);
     };
     RenderDataTemplate = [this] {
         needGenerateTemplate = false;
-        if (CurProjectId <= 0) return;
+        if (m_state.CurProjectId <= 0) return;
         QList<int> ids;
         {
             SqlStatement st = DM->Db().prepare(
                 QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
-            st.bind(1, CurProjectId);
+            st.bind(1, m_state.CurProjectId);
             while (st.next()) ids << static_cast<int>(st.integer(0));
         }
         for (int id : ids)
             DocBuild::StoreSectionHtml(DM->Db(), id,
-                                          DocBuild::TemplateSectionHtml(DM->Db(), id, Opciones.pathCurPro));
-        needMakePro = true;
+                                          DocBuild::TemplateSectionHtml(DM->Db(), id, m_state.pathCurPro));
+        m_state.needMakePro = true;
     };
     SetPageCommand(paProjects, QStringLiteral("exportPdf"), [this] {
-        if (CurProjectId <= 0) return;
-        if (needMakePro && GenerateProject) GenerateProject();
+        if (m_state.CurProjectId <= 0) return;
+        if (m_state.needMakePro && GenerateProject) GenerateProject();
         const QString file = AskSaveFile ? AskSaveFile(QStringLiteral("PDF (*.pdf)"), fCurProject + QStringLiteral(".pdf"))
                                          : QString();
         if (file.isEmpty()) return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const Paged::Outcome out = ProjectDoc::WriteProjectPdf(DM->Db(), CurProjectId, file);
-        QApplication::restoreOverrideCursor();
-        if (!out.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(out));
+        const int project = m_state.CurProjectId;
+        const DocumentJob::Result r = DocumentJob::Run(
+            this, DM->DatabasePath(), DM->Lng(QStringLiteral("docExportPdf")),
+            [project, file](SqlDatabase& db, const ProjectDoc::TCancelled&) {
+                ProjectDoc::TGenerated g;
+                g.paged = ProjectDoc::WriteProjectPdf(db, project, file);
+                return g;
+            });
+        if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
+        else if (!r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
     });
 
     // ---- diagram library ----
-    auto* dp = new TDiagramPage;
+    auto* dp = new TDiagramPage(m_state);
     m_diagramPage = dp;
     SetDiagramPage(dp);
     dp->setPropertyDialog([this](bool edit, TDrawProps& props) {
         TFDraw dlg(this);
-        dlg.Iniciar(edit);
+        dlg.Iniciar(edit, edit ? m_state.CurDrawId : 0);
         if (runDialog(&dlg) != QDialog::Accepted) return false;
         props.IdCate = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
@@ -155,7 +169,7 @@ void TFMain::buildEmbeddedPages() {
     connect(dp, &TDiagramPage::changedChanged, this, [this](bool on) { SetDrawChanged(on); });
     connect(dp, &TDiagramPage::currentDiagramChanged, this, [this](int, const QString&) {
         if (Opciones.panActiva == paDiagram) {
-            if (CurDrawId > 0) EnableItemActions();
+            if (m_state.CurDrawId > 0) EnableItemActions();
             else DisableItemActions();
             UpdateStatusBar();
         }
@@ -166,7 +180,7 @@ void TFMain::buildEmbeddedPages() {
     // keep the section to be saved.
     connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this, se](const QString&) {
         guarded([&] {
-            if (CurSectionId <= 0 || !se->editor()) return;
+            if (m_state.CurSectionId <= 0 || !se->editor()) return;
             se->editor()->loadHtml(se->editor()->html(), se->isReadOnly(), false);
             se->MarkSectionChanged();
             SetSectionChanged(true);
@@ -193,7 +207,7 @@ void TFMain::buildEmbeddedPages() {
     SetPageCommand(paDiagram, QStringLiteral("confSettings"), [dp] { dp->EditSettings(); });
 
     // ---- code snippets ----
-    auto* cp = new TCodePage;
+    auto* cp = new TCodePage(m_state);
     m_codePage = cp;
     SetCodePage(cp);
     SaveCode = [cp] { cp->SaveCode(); };

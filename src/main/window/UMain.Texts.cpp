@@ -1,7 +1,7 @@
 // Window texts, page shortcuts and the status bar of the main window.
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/window/UInfo.h"
 #include "main/pages/Section.Editor.h"
@@ -137,7 +137,7 @@ void TFMain::LoadCaptions() {
     if (m_sectionEditor) m_sectionEditor->LoadCaptions();
     if (m_diagramPage) m_diagramPage->LoadCaptions();
     setCaptionForPage();
-    if (Opciones.panActiva == paProjects && CurProjectId > 0 && !fCurProject.isEmpty())
+    if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && !fCurProject.isEmpty())
         setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
                        QStringLiteral(": ") + fCurProject);
 }
@@ -152,8 +152,8 @@ void TFMain::UpdateStatusBar() {
     case paProjects: {
         StatPanel[4]->setText(fCurProject);
         StatPanel[6]->setText(fCurSection);
-        setIcon(3, CurProjectId > 0 && m_curProjectState == 1 ? 16 : -1);
-        setIcon(5, CurSectionId > 0 && RzPagePro->currentIndex() == 1 ? SectionTypeImage(fTipoSec) : -1);
+        setIcon(3, m_state.CurProjectId > 0 && m_curProjectState == 1 ? 16 : -1);
+        setIcon(5, m_state.CurSectionId > 0 && RzPagePro->currentIndex() == 1 ? SectionTypeImage(fTipoSec) : -1);
         break;
     }
     case paDiagram:
@@ -162,7 +162,7 @@ void TFMain::UpdateStatusBar() {
         setIcon(5, -1);
         QString name;
         const bool code = Opciones.panActiva == paCode;
-        const int id = code ? CurCodeId : CurDrawId;
+        const int id = code ? m_state.CurCodeId : m_state.CurDrawId;
         if (id > 0) {
             SqlStatement st = DM->Db().prepare(code ? QStringLiteral("SELECT NAME FROM CODE WHERE IDCODE = ?")
                                                     : QStringLiteral("SELECT NAME FROM DRAWS WHERE IDDRAW = ?"));
@@ -236,9 +236,9 @@ void TFMain::confSettingsExecute() {
     else RunPageCommand(QStringLiteral("confSettings"));
     if (Opciones.panActiva == paProjects) {
         DM->SaveSettings(paProjects);
-        if (fChangeRepTag || fChangeFigure || fChangeHeadFoot || fChangeNumbering) {
+        if (m_state.fChangeRepTag || m_state.fChangeFigure || m_state.fChangeHeadFoot || m_state.fChangeNumbering) {
             if (tab == 0 && GenerateProject) GenerateProject();
-            else needMakePro = true;
+            else m_state.needMakePro = true;
         }
     } else if (Opciones.panActiva == paCode) {
         DM->SaveSettings(paCode);

@@ -1,8 +1,8 @@
 #include "main/window/UMain.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/window/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/data/Projects.Core.h"
 #include "main/pages/Section.Editor.h"
@@ -44,7 +44,7 @@ QFrame* framed(QWidget* parent, const QString& name) {
 }
 } // namespace
 
-TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
+TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
     FMain = this;
     iniForm = true;
     setObjectName(QStringLiteral("FMain"));
@@ -61,10 +61,10 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     PageMain->setCurrentIndex(0);
     fClosingProgram = false;
     readedCode = readedDraw = false;
-    fChangeRepTag = fChangeFigure = fChangeHeadFoot = false;
+    m_state.fChangeRepTag = m_state.fChangeFigure = m_state.fChangeHeadFoot = false;
     needHomeProject = needHomeDraw = needHomeCode = true;
     fLinkingDiagram = false;
-    CurCodeId = CurDrawId = 0;
+    m_state.CurCodeId = m_state.CurDrawId = 0;
     needGenerateTemplate = false;
     fCurProject.clear();
     fCurSection.clear();
@@ -121,7 +121,7 @@ void TFMain::buildActions() {
     make("secUp", [this] { MoveSection(true); });
     make("secDown", [this] { MoveSection(false); });
     make("edSection", [this] {
-        if (CurSectionId > 0 && EditSpecialSection) EditSpecialSection(fTipoSec);
+        if (m_state.CurSectionId > 0 && EditSpecialSection) EditSpecialSection(fTipoSec);
     }, false);
     make("addChatGPT", [] {}, false);
     make("menuState", [this] { ToggleProjectState(); }, false);
@@ -332,7 +332,7 @@ void TFMain::ApplyPageState() {
     case paProjects:
         m_actions["navAdd"]->setEnabled(true);
         m_actions["addChatGPT"]->setEnabled(false);
-        m_actions["navSave"]->setEnabled(m_dirtySection);
+        m_actions["navSave"]->setEnabled(m_state.SectionChanged);
         m_actions["navLista"]->setEnabled(true);
         m_actions["navSearch"]->setEnabled(RzPagePro->currentIndex() == 0);
         if (RzPagePro->currentIndex() == 0) {
@@ -341,8 +341,8 @@ void TFMain::ApplyPageState() {
         } else {
             m_actions["navPrint"]->setEnabled(false);
             show({});
-            m_actions["edSection"]->setEnabled(CurSectionId > 0);
-            if (CurSectionId > 0) {
+            m_actions["edSection"]->setEnabled(m_state.CurSectionId > 0);
+            if (m_state.CurSectionId > 0) {
                 toolExport->setEnabled(fTipoSec == 8);
                 m_actions["exportCsv"]->setVisible(fTipoSec == 8);
             } else {
@@ -408,7 +408,7 @@ void TFMain::EnableItemActions() {
         m_actions["navEdit"]->setEnabled(true);
         m_actions["navPrint"]->setEnabled(RzPagePro->currentIndex() == 0);
         m_actions["navDel"]->setEnabled(true);
-        m_actions["navSave"]->setEnabled(RzPagePro->currentIndex() == 1 && m_dirtySection);
+        m_actions["navSave"]->setEnabled(RzPagePro->currentIndex() == 1 && m_state.SectionChanged);
         m_actions["navImport"]->setEnabled(false);
         toolExport->setEnabled(RzPagePro->currentIndex() == 0 || fTipoSec == 8);
         break;
@@ -418,7 +418,7 @@ void TFMain::EnableItemActions() {
         m_actions["navPrint"]->setEnabled(true);
         m_actions["navDel"]->setEnabled(true);
         m_actions["navImport"]->setEnabled(true);
-        m_actions["navSave"]->setEnabled(Opciones.panActiva == paCode ? m_dirtyCode : m_dirtyDraw);
+        m_actions["navSave"]->setEnabled(Opciones.panActiva == paCode ? m_state.CodeChanged : m_state.DrawChanged);
         toolExport->setEnabled(true);
         break;
     default:
@@ -453,19 +453,19 @@ void TFMain::LoadHomeLists() {
 // ---- unsaved changes ----
 
 void TFMain::SetSectionChanged(bool changed) {
-    m_dirtySection = changed;
+    m_state.SectionChanged = changed;
     cambioSec = changed;
-    if (Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(changed && CurSectionId > 0);
+    if (Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(changed && m_state.CurSectionId > 0);
 }
 
 void TFMain::SetCodeChanged(bool changed) {
-    m_dirtyCode = changed;
-    if (Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(changed && CurCodeId > 0);
+    m_state.CodeChanged = changed;
+    if (Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(changed && m_state.CurCodeId > 0);
 }
 
 void TFMain::SetDrawChanged(bool changed) {
-    m_dirtyDraw = changed;
-    if (Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(changed && CurDrawId > 0);
+    m_state.DrawChanged = changed;
+    if (Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(changed && m_state.CurDrawId > 0);
 }
 
 namespace {
@@ -492,14 +492,14 @@ bool askChanges(TFMain* w, bool& dirty, int curId, const char* msgId, const std:
 } // namespace
 
 void TFMain::CheckChangesDrawing() {
-    askChanges(this, m_dirtyDraw, CurDrawId, "infChangesDrawing", SaveDrawing, DiscardDrawing, fClosingProgram,
+    askChanges(this, m_state.DrawChanged, m_state.CurDrawId, "infChangesDrawing", SaveDrawing, DiscardDrawing, fClosingProgram,
                fCancelClose);
-    if (!m_dirtyDraw && Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(false);
+    if (!m_state.DrawChanged && Opciones.panActiva == paDiagram) m_actions["navSave"]->setEnabled(false);
 }
 
 void TFMain::CheckChangesCode() {
-    askChanges(this, m_dirtyCode, CurCodeId, "infChangesCode", SaveCode, DiscardCode, fClosingProgram, fCancelClose);
-    if (!m_dirtyCode && Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(false);
+    askChanges(this, m_state.CodeChanged, m_state.CurCodeId, "infChangesCode", SaveCode, DiscardCode, fClosingProgram, fCancelClose);
+    if (!m_state.CodeChanged && Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(false);
 }
 
 void TFMain::CheckChangesSection() {
@@ -507,10 +507,10 @@ void TFMain::CheckChangesSection() {
         if (SaveSection) SaveSection();
         if (fClosingProgram && GenerateProject) GenerateProject();
     };
-    askChanges(this, m_dirtySection, CurSectionId, "infChangesSection", save, DiscardSection, fClosingProgram,
+    askChanges(this, m_state.SectionChanged, m_state.CurSectionId, "infChangesSection", save, DiscardSection, fClosingProgram,
                fCancelClose);
-    cambioSec = m_dirtySection;
-    if (!m_dirtySection && Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(false);
+    cambioSec = m_state.SectionChanged;
+    if (!m_state.SectionChanged && Opciones.panActiva == paProjects) m_actions["navSave"]->setEnabled(false);
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -582,8 +582,8 @@ void TFMain::moProjectsExecute() {
     m_listPanelPro->setVisible(true);
     m_searchBarPro->setVisible(false);
     if (RzPagePro->currentIndex() == 1) {
-        if (CurSectionId > 0) EnableItemActions();
-        m_actions["navSave"]->setEnabled(m_dirtySection && CurSectionId > 0);
+        if (m_state.CurSectionId > 0) EnableItemActions();
+        m_actions["navSave"]->setEnabled(m_state.SectionChanged && m_state.CurSectionId > 0);
         LinkedDrawToProject = false;
     }
     UpdateStatusBar();
@@ -600,7 +600,7 @@ void TFMain::moDiagramsExecute() {
         m_diagramPage->LoadDraws(QString(), 0, -1);
     }
     readedDraw = true;
-    if (CurDrawId > 0) EnableItemActions();
+    if (m_state.CurDrawId > 0) EnableItemActions();
     UpdateStatusBar();
     ShowZoom();
 }
@@ -613,11 +613,11 @@ void TFMain::moCodeExecute() {
     ApplyPageState();
     if (m_codePage) m_codePage->Activate();
     readedCode = true;
-    if (CurCodeId > 0) EnableItemActions();
+    if (m_state.CurCodeId > 0) EnableItemActions();
     UpdateStatusBar();
     ShowZoom();
 }
 
 void TFMain::PageMainChange() {
-    if (m_editorHost) m_editorHost->setEnabled(CurProjectId > 0);
+    if (m_editorHost) m_editorHost->setEnabled(m_state.CurProjectId > 0);
 }

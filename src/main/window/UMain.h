@@ -2,6 +2,7 @@
 // The main window: four pages (home, projects and sections, diagrams, code
 // snippets), the current items, the unsaved-change questions and the settings
 // saved at close.
+#include "foundation/UState.h"
 #include "foundation/UTypes.h"
 
 #include <QMainWindow>
@@ -30,7 +31,8 @@ class TCodePage;
 class TFMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFMain(QWidget* parent = nullptr);
+    // state: the working state shared with the pages and the data module.
+    explicit TFMain(TState& state, QWidget* parent = nullptr);
     ~TFMain() override;
 
     // Runs a modal dialog; tests replace it to answer dialogs.
@@ -92,9 +94,9 @@ public:
     void SetSectionChanged(bool changed);
     void SetCodeChanged(bool changed);
     void SetDrawChanged(bool changed);
-    bool SectionChanged() const { return m_dirtySection; }
-    bool CodeChanged() const { return m_dirtyCode; }
-    bool DrawChanged() const { return m_dirtyDraw; }
+    bool SectionChanged() const { return m_state.SectionChanged; }
+    bool CodeChanged() const { return m_state.CodeChanged; }
+    bool DrawChanged() const { return m_state.DrawChanged; }
 
     // Hooks of the pages embedded in the window (set by the pages).
     std::function<void()> SaveSection;
@@ -117,7 +119,6 @@ public:
     std::function<void()> RenderDataTemplate;
 
     // State read by tests and by the pages.
-    bool needMakePro = false;
     bool needGenerateTemplate = false;
     bool needHomeProject = true, needHomeDraw = true, needHomeCode = true;
     bool readedPro = false, readedDraw = false, readedCode = false, readedSec = false;
@@ -220,7 +221,7 @@ private:
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     QList<QPair<QAction*, QString>> m_formatActions;
     bool iniForm = true;
-    bool m_dirtySection = false, m_dirtyCode = false, m_dirtyDraw = false;
+    TState& m_state;
     int m_curProjectState = 0;
     int m_zoom = 100;
 };

@@ -1,4 +1,4 @@
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>

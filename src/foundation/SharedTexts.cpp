@@ -1,14 +1,4 @@
-#include "main/window/Globals.h"
-
-int CurProjectId = 0;
-int CurSectionId = 0;
-int CurCodeId = 0;
-int CurDrawId = 0;
-
-bool fChangeRepTag = false;
-bool fChangeFigure = false;
-bool fChangeHeadFoot = false;
-bool fChangeNumbering = false;
+#include "foundation/SharedTexts.h"
 
 QStringList SectionTypeNames = QStringList(12);
 QStringList LngDiagram = QStringList(19);

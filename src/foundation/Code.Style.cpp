@@ -1,4 +1,4 @@
-#include "main/document/Code.Style.h"
+#include "foundation/Code.Style.h"
 
 #include "foundation/CodeLanguages.h"
 #include "foundation/UTypes.h"
