@@ -11,6 +11,7 @@
 #include "main/data/Sections.Core.h"
 #include "main/window/UMain.h"
 #include "support/TestEnv.h"
+#include "foundation/Shared.Progress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +24,9 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -434,6 +438,79 @@ private slots:
         pdlg.show();
         QTest::qWait(50);
         pdlg.grab().save(dir + "/project-dialog.png");
+    }
+
+    // A regeneration whose page layout takes a while runs off the window's
+    // thread: the window paints and its timers run meanwhile, its commands are
+    // disabled, and a cancel leaves the stored document as it was.
+    void longRegenerationKeepsWindowAlive_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void longRegenerationKeepsWindowAlive() {
+        QFETCH(bool, cancel);
+        const QString engine = QStandardPaths::findExecutable("weasyprint");
+        if (engine.isEmpty()) QSKIP("weasyprint is not installed");
+        // An engine that takes two seconds before it lays the document out.
+        QTemporaryDir bin;
+        QFile slow(bin.filePath("weasyprint"));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        slow.write(QString("#!/bin/sh\nsleep 2\nexec '%1' \"$@\"\n").arg(engine).toUtf8());
+        slow.close();
+        slow.setPermissions(slow.permissions() | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'Largo', 'guardado', 1)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, PRINTTITLE, NAME, POSIT, HEADSTYLE) "
+                "VALUES (1, 1, 9, 1, 1, 'Indice', 1, 'h2'), (2, 1, 0, 1, 1, 'Alcance', 2, 'h2')");
+        win->action("moProjects")->trigger();
+        QCOMPARE(DM->State().CurProjectId, 1);
+
+        int ticks = 0, paints = 0, ticksWhileRunning = 0;
+        bool commandsDisabled = true;
+        struct PaintCounter : QObject {
+            int* n;
+            explicit PaintCounter(int* c) : n(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++*n;
+                return false;
+            }
+        } counter(&paints);
+        win->installEventFilter(&counter);
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            auto* box = win->findChild<TFProgreso*>();
+            if (!box || !box->isVisible()) return;
+            ++ticksWhileRunning;
+            win->update();
+            commandsDisabled = commandsDisabled && !win->action("navAdd")->isEnabled() &&
+                               !win->findChild<QAction*>("menuRegenerate")->isEnabled();
+            if (cancel && ticksWhileRunning == 5) box->butCancelarClick();
+        });
+        timer.start(20);
+        const int paintsBefore = paints;
+        ScriptedDialogs boxes;
+        if (!cancel) boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+        win->findChild<QAction*>("menuRegenerate")->trigger();
+        timer.stop();
+        win->removeEventFilter(&counter);
+        qputenv("PATH", path);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY2(ticksWhileRunning >= 20, qPrintable(QString::number(ticksWhileRunning)));
+        QVERIFY(paints > paintsBefore);
+        QVERIFY(commandsDisabled);
+        QVERIFY(win->action("navAdd")->isEnabled()); // back after the work
+        const QString stored = db.scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1").toString();
+        if (cancel) {
+            QCOMPARE(stored, QStringLiteral("guardado"));
+            QVERIFY(DM->State().needMakePro);
+        } else {
+            QVERIFY(stored.contains("Alcance"));
+            QVERIFY(!DM->State().needMakePro);
+        }
     }
 
     void homeLinkMakesProjectCurrent() {
