@@ -254,7 +254,7 @@ QWidget* TFMain::buildProjectPage() {
     RzPagePro->addTab(tabCur, QString());
     connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTSFocusChanged(); }); });
     connect(VSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
-        if (it && EditSpecialSection) guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
+        if (it) guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
     });
     PopSeccion = new QMenu(this);
     PopSeccion->setObjectName(QStringLiteral("PopSeccion"));

@@ -1,4 +1,5 @@
 // The section tree tab of the main window.
+#include "main/document/Section.Html.h"
 #include "editors/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -313,6 +314,29 @@ void TFMain::DeleteSection() {
     UpdateDataTemplateFlag();
     m_state.needMakePro = true;
     UpdateSectionMoveActions();
+}
+
+void TFMain::EditSpecialSection(int tipo) {
+    using namespace SectionHtml;
+    if (m_state.CurSectionId <= 0) return;
+    // Each built type gets its editor here, one line a type: a function of
+    // main/special/ that edits the section's rows and tells whether it stored anything.
+    bool stored = false;
+    switch (tipo) {
+    case stNormal:
+    case stTitle:
+    case stListImages:
+    case stTableContents:
+    case stListTables:
+        EditSection();
+        return;
+    default:
+        break;
+    }
+    if (!stored) return;
+    ShowSectionContent();
+    m_state.needMakePro = true;
+    needHomeProject = true;
 }
 
 void TFMain::FocusEditor() {

@@ -121,7 +121,7 @@ void TFMain::buildActions() {
     make("secUp", [this] { MoveSection(true); });
     make("secDown", [this] { MoveSection(false); });
     make("edSection", [this] {
-        if (m_state.CurSectionId > 0 && EditSpecialSection) EditSpecialSection(fTipoSec);
+        if (m_state.CurSectionId > 0) EditSpecialSection(fTipoSec);
     }, false);
     make("addChatGPT", [] {}, false);
     make("menuState", [this] { ToggleProjectState(); }, false);

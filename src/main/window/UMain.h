@@ -79,6 +79,8 @@ public:
     void MoveSection(bool up);
     void ToggleSectionVisible();
     void UpdateDataTemplateFlag();
+    // The content editor of the current section, chosen by its type (IDTIPO).
+    void EditSpecialSection(int tipo);
     // The keyboard goes to the section editor.
     void FocusEditor();
     // ---- common commands ----
@@ -112,7 +114,6 @@ public:
     // Asks for the name of a file to write (filter, suggested name); empty when cancelled.
     std::function<QString(const QString&, const QString&)> AskSaveFile;
     std::function<void(const QString&, bool)> ShowHtml; // html, editable
-    std::function<void(int)> EditSpecialSection;
     // Gives the project's style sheet to the section editor.
     std::function<void(const QString&)> ApplyProjectStyles;
     // Renders the data-template section again (when needGenerateTemplate).
