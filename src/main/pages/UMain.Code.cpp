@@ -605,3 +605,9 @@ void TCodePage::ApplyEditorSettings(TPantalla kind) {
 void TCodePage::SetCodeHighlighter(int lng) {
     SynEdit->SetCodeHighlighter(lng);
 }
+
+bool TCodePage::RunCommand(const QString& name) {
+    if (name != QLatin1String("navImport")) return false;
+    ImportCode();
+    return true;
+}

@@ -3,6 +3,7 @@
 // code editor of the focused snippet and its tags. The main window embeds it
 // and connects to its signals and hooks.
 #include "foundation/UState.h"
+#include "main/pages/Page.h"
 #include "foundation/UTypes.h"
 #include "main/data/Code.Snippets.h"
 
@@ -29,9 +30,20 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class TCodePage : public QWidget {
+class TCodePage : public QWidget, public TPage {
     Q_OBJECT
 public:
+    // The page interface of the main window.
+    void Add() override { NewCode(); }
+    void Edit() override { EditCode(); }
+    void Delete() override { DeleteCode(); }
+    bool Save() override {
+        SaveCode();
+        return true;
+    }
+    bool HasUnsavedChanges() const override { return m_state.CodeChanged && m_state.CurCodeId > 0; }
+    void Discard() override { SetChanged(false); }
+    bool RunCommand(const QString& name) override;
     explicit TCodePage(TState& state, QWidget* parent = nullptr);
 
     // ---- list ----

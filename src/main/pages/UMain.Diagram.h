@@ -3,6 +3,7 @@
 // categories) and the diagram editor with its tool bar, block buttons and
 // position boxes. The main window embeds it and listens to its signals.
 #include "foundation/UState.h"
+#include "main/pages/Page.h"
 #include "main/data/Diagram.Data.h"
 #include "platform/diagram/Diagram.View.h"
 
@@ -29,9 +30,17 @@ struct TDrawProps {
     bool ChangeCat = false; // the dialog added or changed categories
 };
 
-class TDiagramPage : public QWidget {
+class TDiagramPage : public QWidget, public TPage {
     Q_OBJECT
 public:
+    // The page interface of the main window.
+    void Add() override { AddDraw(); }
+    void Edit() override { EditDraw(); }
+    void Delete() override { DeleteDraw(); }
+    bool Save() override { return m_state.CurDrawId <= 0 || SaveDrawing(); }
+    bool HasUnsavedChanges() const override { return m_state.DrawChanged && m_state.CurDrawId > 0; }
+    void Discard() override { setChanged(false); }
+    bool RunCommand(const QString& name) override;
     explicit TDiagramPage(TState& state, QWidget* parent = nullptr);
     ~TDiagramPage() override;
 

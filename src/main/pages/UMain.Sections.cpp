@@ -1,5 +1,7 @@
 // The section tree tab of the main window.
 #include "main/document/Section.Html.h"
+#include "main/pages/UMain.Code.h"
+#include "main/pages/UMain.Diagram.h"
 #include "editors/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -385,74 +387,65 @@ void TFMain::RzPageProPageChange(int index) {
 
 // ---- common commands of the item tool bar ----
 
-void TFMain::navAddExecute() {
-    switch (Opciones.panActiva) {
-    case paProjects:
-        if (RzPagePro->currentIndex() == 0) NewProject();
-        else NewSection();
-        break;
-    case paDiagram:
-        if (m_diagramPage) m_diagramPage->AddDraw();
-        break;
-    case paCode:
-        if (m_codePage) m_codePage->NewCode();
-        break;
-    default:
-        break;
+namespace {
+// The project page's share of the item commands: the list tab acts on
+// projects, the tree tab on sections.
+class ProjectsPageCommands final : public TPage {
+public:
+    ProjectsPageCommands(TFMain& w, TState& state) : m_w(w), m_state(state) {}
+    void Add() override { listTab() ? m_w.NewProject() : m_w.NewSection(); }
+    void Edit() override { listTab() ? m_w.EditProject() : m_w.EditSection(); }
+    void Delete() override { listTab() ? m_w.DeleteProject() : m_w.DeleteSection(); }
+    bool Save() override {
+        if (m_state.CurSectionId > 0 && m_w.SaveSection) m_w.SaveSection();
+        return true;
     }
+    bool HasUnsavedChanges() const override { return m_state.SectionChanged && m_state.CurSectionId > 0; }
+    void Discard() override {
+        if (m_w.DiscardSection) m_w.DiscardSection();
+    }
+    bool RunCommand(const QString&) override { return false; }
+
+private:
+    bool listTab() const { return m_w.RzPagePro->currentIndex() == 0; }
+    TFMain& m_w;
+    TState& m_state;
+};
+} // namespace
+
+std::unique_ptr<TPage> makeProjectsPageCommands(TFMain& w, TState& state) {
+    return std::make_unique<ProjectsPageCommands>(w, state);
+}
+
+TPage* TFMain::activePage() const {
+    switch (Opciones.panActiva) {
+    case paProjects: return m_projectsPage.get();
+    case paDiagram: return m_diagramPage;
+    case paCode: return m_codePage;
+    default: return nullptr;
+    }
+}
+
+void TFMain::navAddExecute() {
+    if (TPage* p = activePage()) p->Add();
 }
 
 void TFMain::navEditExecute() {
-    switch (Opciones.panActiva) {
-    case paProjects:
-        if (RzPagePro->currentIndex() == 0) EditProject();
-        else EditSection();
-        break;
-    case paDiagram:
-        if (m_diagramPage) m_diagramPage->EditDraw();
-        break;
-    case paCode:
-        if (m_codePage) m_codePage->EditCode();
-        break;
-    default:
-        break;
-    }
+    if (TPage* p = activePage()) p->Edit();
 }
 
 void TFMain::navDelExecute() {
-    switch (Opciones.panActiva) {
-    case paProjects:
-        if (RzPagePro->currentIndex() == 0) DeleteProject();
-        else DeleteSection();
-        break;
-    case paDiagram:
-        if (m_diagramPage) m_diagramPage->DeleteDraw();
-        break;
-    case paCode:
-        if (m_codePage) m_codePage->DeleteCode();
-        break;
-    default:
-        break;
-    }
+    if (TPage* p = activePage()) p->Delete();
 }
 
 void TFMain::navSaveExecute() {
-    switch (Opciones.panActiva) {
-    case paProjects:
-        if (SaveSection && m_state.CurSectionId > 0) SaveSection();
-        SetSectionChanged(false);
-        break;
-    case paDiagram:
-        if (SaveDrawing && m_state.CurDrawId > 0) SaveDrawing();
-        SetDrawChanged(false);
-        break;
-    case paCode:
-        if (SaveCode && m_state.CurCodeId > 0) SaveCode();
-        SetCodeChanged(false);
-        break;
-    default:
-        break;
-    }
+    TPage* p = activePage();
+    if (!p) return;
+    const bool stored = p->Save();
+    if (!stored) return; // the edits stay, and so does the question about them
+    if (Opciones.panActiva == paProjects) SetSectionChanged(false);
+    else if (Opciones.panActiva == paDiagram) SetDrawChanged(false);
+    else SetCodeChanged(false);
 }
 
 void TFMain::navSearchExecute() {

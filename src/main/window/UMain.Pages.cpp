@@ -35,6 +35,7 @@ void TFMain::buildEmbeddedPages() {
         return QFileDialog::getSaveFileName(this, kMsgCaption, m_state.pathCurPro + suggested, filter);
     };
     // ---- section editor ----
+    m_projectsPage = makeProjectsPageCommands(*this, m_state);
     auto* se = new TSectionEditor;
     m_sectionEditor = se;
     SetSectionEditor(se);
@@ -200,11 +201,8 @@ void TFMain::buildEmbeddedPages() {
     for (const auto& [name, own] : diagramKeys)
         if (QAction* a = dp->action(QString::fromLatin1(own))) RegisterAction(QString::fromLatin1(name), a);
 
-    SetPageCommand(paDiagram, QStringLiteral("navPrint"), [dp] { dp->PrintPreview(); });
-    SetPageCommand(paDiagram, QStringLiteral("navImport"), [dp] { dp->ImportDraw(); });
-    SetPageCommand(paDiagram, QStringLiteral("exportImage"), [dp] { dp->ExportImage(); });
-    SetPageCommand(paDiagram, QStringLiteral("exportDiagram"), [dp] { dp->ExportDgr(); });
-    SetPageCommand(paDiagram, QStringLiteral("confSettings"), [dp] { dp->EditSettings(); });
+    for (const char* name : {"navPrint", "navImport", "exportImage", "exportDiagram", "confSettings"})
+        SetPageCommand(paDiagram, QLatin1String(name), [dp, name] { dp->RunCommand(QLatin1String(name)); });
 
     // ---- code snippets ----
     auto* cp = new TCodePage(m_state);
@@ -227,7 +225,7 @@ void TFMain::buildEmbeddedPages() {
     connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paCode) setWindowTitle(caption);
     });
-    SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->ImportCode(); });
+    SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->RunCommand(QStringLiteral("navImport")); });
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

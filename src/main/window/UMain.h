@@ -4,10 +4,12 @@
 // saved at close.
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
+#include "main/pages/Page.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -204,6 +206,8 @@ private:
     QTreeWidgetItem* NodeS(QTreeWidgetItem* node, int id) const;
     int runDialog(QDialog* dlg);
     void guarded(const std::function<void()>& fn);
+    // The page the item commands act on (null on the home page).
+    TPage* activePage() const;
 
     QHash<QString, QAction*> m_actions;
     QHash<QPair<int, QString>, std::function<void()>> m_pageCommands;
@@ -218,6 +222,7 @@ private:
     TSectionEditor* m_sectionEditor = nullptr;
     TDiagramPage* m_diagramPage = nullptr;
     TCodePage* m_codePage = nullptr;
+    std::unique_ptr<TPage> m_projectsPage;
     bool m_editorHasFocus = false;
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     QList<QPair<QAction*, QString>> m_formatActions;
@@ -228,3 +233,6 @@ private:
 };
 
 extern TFMain* FMain;
+
+// The item commands of the project page (its list and tree tabs).
+std::unique_ptr<TPage> makeProjectsPageCommands(TFMain& w, TState& state);
