@@ -19,7 +19,7 @@
 //                      by FindIdTags
 #include "foundation/Schema.h"
 #include "foundation/Utils.h"
-#include "main/Document.Generate.h"
+#include "main/document/Document.Generate.h"
 #include "platform/Paged.h"
 #include "platform/Sqlite.h"
 

@@ -1,7 +1,7 @@
 // Program entry: single instance, window style, data module, main window, loop.
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/UMain.h"
+#include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     {
-        TFMain mainWindow;
+        TFMain mainWindow(DM->State());
         mainWindow.show();
         rc = app.exec();
     }

@@ -1,6 +1,6 @@
 #include "assistant/Code.Sources.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 

@@ -2,7 +2,7 @@
 
 #include "assistant/Code.Index.h"
 #include "assistant/Code.Sources.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QApplication>

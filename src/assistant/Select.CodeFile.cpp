@@ -1,6 +1,6 @@
 #include "assistant/Select.CodeFile.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "editors/Diagram.LibItem.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "platform/diagram/Diagram.Scene.h"
 

@@ -1,7 +1,7 @@
 #include "editors/Editors.AddImage.h"
 
 #include "editors/Editors.AddImage.Core.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QButtonGroup>

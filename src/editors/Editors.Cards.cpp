@@ -1,6 +1,6 @@
 #include "editors/Editors.Cards.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 
 #include "editors/Color.Button.h"
 #include "editors/Gantt.Svg.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "platform/Formats.h"

@@ -2,7 +2,7 @@
 
 #include "editors/Editors.Cards.h"
 #include "editors/Editors.Glossary.Core.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
 
 #include <QAction>

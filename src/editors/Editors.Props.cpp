@@ -2,9 +2,9 @@
 
 #include "editors/Editors.Props.Core.h"
 #include "foundation/CodeLanguages.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/Globals.h"
+#include "foundation/SharedTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,8 +84,10 @@ TFSection::TFSection(QWidget* parent) : QDialog(parent) {
     resize(460, sizeHint().height());
 }
 
-void TFSection::Iniciar(bool edit) {
+void TFSection::Iniciar(bool edit, int projectId, int sectionId) {
     esEdit = edit;
+    m_projectId = projectId;
+    m_sectionId = sectionId;
     if (!edit) {
         EdTitulo->clear();
         cbTipo->setCurrentIndex(0);
@@ -97,7 +99,7 @@ void TFSection::Iniciar(bool edit) {
     }
     SqlStatement st = DM->Db().prepare(
         QStringLiteral("SELECT NAME,IDTIPO,HEADSTYLE,STATE,PAGEBREAK,PRINTTITLE FROM SECTIONS WHERE IDSECTION = ?"));
-    st.bind(1, CurSectionId);
+    st.bind(1, sectionId);
     if (!st.next()) return;
     EdTitulo->setText(st.text(0));
     cbTipo->setCurrentIndex(static_cast<int>(st.integer(1)));
@@ -115,7 +117,7 @@ QString TFSection::HeadType() const { return cbHeader->currentIndex() >= 0 ? cbH
 void TFSection::accept() {
     try {
         const QString refusal =
-            PropsCore::SectionTypeRefusal(DM->Db(), CurProjectId, esEdit ? CurSectionId : 0, cbTipo->currentIndex());
+            PropsCore::SectionTypeRefusal(DM->Db(), m_projectId, esEdit ? m_sectionId : 0, cbTipo->currentIndex());
         if (!refusal.isEmpty()) {
             TDialogs::ShowInfo(DM->Lng(refusal), true);
             return;
@@ -182,7 +184,7 @@ TFProject::TFProject(QWidget* parent) : TFCategorized(QStringLiteral("CATPROJECT
     resize(560, 420);
 }
 
-void TFProject::Iniciar(bool edit) {
+void TFProject::Iniciar(bool edit, int projectId) {
     int cat = 0;
     EdCode->clear();
     EdVersion->clear();
@@ -193,7 +195,7 @@ void TFProject::Iniciar(bool edit) {
     if (edit) {
         SqlStatement st = DM->Db().prepare(QStringLiteral(
             "SELECT IDCATPROJECT,STATE,CODE,VERS,NAME,COMENT,AUTHOR FROM PROJECTS WHERE IDPROJECT = ?"));
-        st.bind(1, CurProjectId);
+        st.bind(1, projectId);
         if (st.next()) {
             cat = static_cast<int>(st.integer(0));
             cbState->setCurrentIndex(static_cast<int>(st.integer(1)) == 1 ? 1 : 0);
@@ -235,7 +237,7 @@ TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), paren
     resize(520, sizeHint().height());
 }
 
-void TFCode::Iniciar(bool edit) {
+void TFCode::Iniciar(bool edit, int codeId) {
     int cat = 0;
     EdTitulo->clear();
     EdUrl->clear();
@@ -243,7 +245,7 @@ void TFCode::Iniciar(bool edit) {
     if (edit) {
         SqlStatement st =
             DM->Db().prepare(QStringLiteral("SELECT IDCATCODE,NAME,URL,IDLNG FROM CODE WHERE IDCODE = ?"));
-        st.bind(1, CurCodeId);
+        st.bind(1, codeId);
         if (st.next()) {
             cat = static_cast<int>(st.integer(0));
             EdTitulo->setText(st.text(1));
@@ -270,12 +272,12 @@ TFDraw::TFDraw(QWidget* parent) : TFCategorized(QStringLiteral("CATDRAW"), paren
     resize(460, sizeHint().height());
 }
 
-void TFDraw::Iniciar(bool edit) {
+void TFDraw::Iniciar(bool edit, int drawId) {
     int cat = 0;
     EdTitulo->clear();
     if (edit) {
         SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT IDCATDRAW,NAME FROM DRAWS WHERE IDDRAW = ?"));
-        st.bind(1, CurDrawId);
+        st.bind(1, drawId);
         if (st.next()) {
             cat = static_cast<int>(st.integer(0));
             EdTitulo->setText(st.text(1));

@@ -13,8 +13,9 @@ class TFSection : public QDialog {
     Q_OBJECT
 public:
     explicit TFSection(QWidget* parent = nullptr);
-    // Fills the controls: defaults for a new section, or the section CurSectionId.
-    void Iniciar(bool edit);
+    // Fills the controls: defaults for a new section of project projectId, or
+    // the section sectionId. The type check on OK looks at that project.
+    void Iniciar(bool edit, int projectId, int sectionId);
     int State() const;
     int PageBreak() const;
     int PrintTitle() const;
@@ -29,6 +30,7 @@ public:
 
 private:
     bool esEdit = false;
+    int m_projectId = 0, m_sectionId = 0;
 };
 
 // Shared behaviour of the dialogs with a category.
@@ -51,8 +53,8 @@ class TFProject : public TFCategorized {
     Q_OBJECT
 public:
     explicit TFProject(QWidget* parent = nullptr);
-    // Fills the controls: defaults, or the project CurProjectId.
-    void Iniciar(bool edit);
+    // Fills the controls: defaults, or the project projectId.
+    void Iniciar(bool edit, int projectId);
     QComboBox* cbState;
     QLineEdit* EdCode;
     QLineEdit* EdVersion;
@@ -65,8 +67,8 @@ class TFCode : public TFCategorized {
     Q_OBJECT
 public:
     explicit TFCode(QWidget* parent = nullptr);
-    // Fills the controls: defaults, or the snippet CurCodeId.
-    void Iniciar(bool edit);
+    // Fills the controls: defaults, or the snippet codeId.
+    void Iniciar(bool edit, int codeId);
     QLineEdit* EdTitulo;
     QLineEdit* EdUrl;
     QComboBox* CBTipoCodigo;
@@ -77,7 +79,7 @@ class TFDraw : public TFCategorized {
     Q_OBJECT
 public:
     explicit TFDraw(QWidget* parent = nullptr);
-    // Fills the controls: defaults, or the diagram CurDrawId.
-    void Iniciar(bool edit);
+    // Fills the controls: defaults, or the diagram drawId.
+    void Iniciar(bool edit, int drawId);
     QLineEdit* EdTitulo;
 };

@@ -1,7 +1,7 @@
 #include "editors/Editors.Requisitos.h"
 
 #include "editors/Editors.Cards.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "editors/Editors.Cards.h"
 #include "editors/Editors.DataControls.h"
 #include "editors/Editors.UserCase.Data.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/Utils.h"
 #include "platform/QueryModel.h"
 #include "platform/diagram/Diagram.Image.h"

@@ -1,5 +1,5 @@
 #include "editors/HtPrintPreview.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QAction>

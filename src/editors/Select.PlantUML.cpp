@@ -2,7 +2,7 @@
 
 #include "editors/Select.PlantUML.Core.h"
 #include "editors/Select.PlantUML.Memo.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/Shared.AsyncTask.h"
 #include "foundation/UDM.h"
 

@@ -1,6 +1,6 @@
 #include "editors/Settings.Biblio.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
 

@@ -6,4 +6,6 @@ constexpr int kCurrentVersion = 4;
 // The creation script of a new database, one statement per entry, in order
 // (the SETTING table, its row, then the other tables with their indexes).
 const QStringList& CreationScript();
+// The tables and indexes of the code index (created by the upgrade to version 4).
+const QStringList& CodeIndexScript();
 } // namespace Schema

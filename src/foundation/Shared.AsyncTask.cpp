@@ -1,6 +1,6 @@
 #include "foundation/Shared.AsyncTask.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 QString Async::ErrorMessage(std::exception_ptr error) {
     try {

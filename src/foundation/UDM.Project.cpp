@@ -4,8 +4,7 @@
 #include "foundation/UDM.Biblio.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
-#include "main/Code.Style.h"
-#include "main/Globals.h"
+#include "foundation/Code.Style.h"
 #include "platform/Formats.h"
 
 namespace {
@@ -132,9 +131,9 @@ JsonValue TDM::GetJsonSettings() {
 }
 
 void TDM::SaveProjectSettings() {
-    if (CurProjectId <= 0 || !Opciones.setCurPro.is_object()) return;
-    m_db.exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(Opciones.setCurPro)) +
-              " WHERE IDPROJECT = " + QString::number(CurProjectId));
+    if (m_state.CurProjectId <= 0 || !m_state.setCurPro.is_object()) return;
+    m_db.exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(m_state.setCurPro)) +
+              " WHERE IDPROJECT = " + QString::number(m_state.CurProjectId));
 }
 
 void TDM::SeetingsStyle(JsonValue& o, const QString& aType, int fSize, TPrStyles fTipo, bool fBold) {
@@ -248,7 +247,7 @@ void TDM::GetCustomStyles(QStringList& aStrings) {
 
 QString TDM::GetEstiloProject() {
     static const JsonValue kEmpty = JsonValue::object();
-    const JsonValue& set = Opciones.setCurPro;
+    const JsonValue& set = m_state.setCurPro;
     const JsonValue* pagePtr = &kEmpty;
     if (set.is_object()) {
         const auto it = set.find("page");

@@ -2,7 +2,6 @@
 // the use-case detail queries kept in step with the current use case, the
 // diagram-row notifications and the document-change flags.
 #include "foundation/UDM.h"
-#include "main/Globals.h"
 
 Query* TDM::makeQuery(const QString& name, const QStringList& sql, const QString& table, const QString& key) {
     auto* q = new Query(&m_db, name, this);
@@ -93,9 +92,9 @@ int currentId(Query& q, const char* field) {
 } // namespace
 
 void TDM::WireQueryHandlers() {
-    QyActors->OnNewRecord = [](Query& q) { q.FieldByName("IDPROJECT").setValue(CurProjectId); };
-    QyUseCase->OnNewRecord = [](Query& q) { q.FieldByName("IDSECTION").setValue(CurSectionId); };
-    QyUseCaseDraw->OnNewRecord = [](Query& q) { q.FieldByName("IDSECTION").setValue(CurSectionId); };
+    QyActors->OnNewRecord = [this](Query& q) { q.FieldByName("IDPROJECT").setValue(m_state.CurProjectId); };
+    QyUseCase->OnNewRecord = [this](Query& q) { q.FieldByName("IDSECTION").setValue(m_state.CurSectionId); };
+    QyUseCaseDraw->OnNewRecord = [this](Query& q) { q.FieldByName("IDSECTION").setValue(m_state.CurSectionId); };
 
     for (Query* q : {QyIncUseCase, QyExtUseCase, QyHerUseCase, QySequence})
         q->OnNewRecord = [this](Query& d) {
@@ -113,7 +112,7 @@ void TDM::WireQueryHandlers() {
     auto reopenOthers = [this](Query& uc) {
         if (uc.IsEmpty()) return;
         QyOtherUseCase->Close();
-        QyOtherUseCase->setSqlLine(2, "IDSECTION = " + QString::number(CurSectionId) + " AND IDUSECASE <> " +
+        QyOtherUseCase->setSqlLine(2, "IDSECTION = " + QString::number(m_state.CurSectionId) + " AND IDUSECASE <> " +
                                           QString::number(uc.FieldByName("IDUSECASE").asInteger()));
         QyOtherUseCase->Open();
     };
@@ -150,6 +149,6 @@ void TDM::WireQueryHandlers() {
         if (OnChangeDiagram) OnChangeDiagram(QyUseCase);
     };
 
-    QyReplaceTag->AfterPost = [](Query&) { fChangeRepTag = true; };
-    QyFigures->AfterPost = [](Query&) { fChangeFigure = true; };
+    QyReplaceTag->AfterPost = [this](Query&) { m_state.fChangeRepTag = true; };
+    QyFigures->AfterPost = [this](Query&) { m_state.fChangeFigure = true; };
 }

@@ -1,6 +1,5 @@
 #include "foundation/UDM.h"
 
-#include "assistant/Code.Index.h"
 #include "foundation/Schema.h"
 #include "foundation/SettingsDefaults.h"
 
@@ -131,7 +130,7 @@ void TDM::CreateOrUpgradeSchema() {
     }
     if (FCurDB == 3) {
         SqlTransaction tx(m_db);
-        TIndiceCodigo::AseguraEsquema(m_db);
+        for (const QString& sql : Schema::CodeIndexScript()) m_db.exec(sql);
         m_db.exec(QStringLiteral("UPDATE SETTING SET VERDB = 4 WHERE IDSETTING = 1"));
         tx.commit();
         FCurDB = 4;
@@ -166,7 +165,7 @@ void TDM::LoadSettings() {
             if (i == 1) Opciones.AdjustFormatReq();
         }
     }
-    Opciones.setCurPro = JsonValue::object();
+    m_state.ResetSetPro();
 }
 
 void TDM::SaveSettings(TPantalla tipo) {

@@ -1,6 +1,7 @@
 #pragma once
 // The data module: the database connection, the settings and the language
 // dictionary. Created before the main window; lives until the end.
+#include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "platform/Query.h"
 #include "platform/Sqlite.h"
@@ -38,6 +39,9 @@ public:
     void SaveCustomColor(const QString& aList);
 
     SqlDatabase& Db() { return m_db; }
+    // The working state of the main window (current items, the current project's
+    // folder and settings, change flags); handed to the window and its pages.
+    TState& State() { return m_state; }
     QString DatabasePath() const;
 
     QString FLastError;
@@ -56,7 +60,7 @@ public:
     static void AddHeadFootSettings(JsonValue& json);
     // The default object of one band (the header's page cell has "sep").
     static JsonValue DefaultHeadFoot(bool header);
-    // Writes Opciones.setCurPro into the SETTINGS of project CurProjectId.
+    // Writes the current project's settings into its SETTINGS.
     void SaveProjectSettings();
     // The styles object of the current project; the defaults when it has none,
     // which Asign also puts into the row's STYLES field (the caller posts).
@@ -98,6 +102,7 @@ private:
     void WireQueryHandlers();
 
     SqlDatabase m_db;
+    TState m_state;
     QList<Query*> m_queries;
 };
 

@@ -31,7 +31,5 @@ void TOpciones::Reset() {
     setCode = JsonValue::object();
     setDraw = JsonValue::object();
     setPro = JsonValue::object();
-    setCurPro = JsonValue::object();
 }
 
-void TOpciones::ResetSetPro() { setCurPro = JsonValue::object(); }

@@ -86,14 +86,12 @@ struct TOpciones {
     // Folders, each ending with "/".
     QString pathData, pathDB, pathLng, pathImg, pathDraw, pathDrawSamples, pathDrawExport, pathCSVExport,
         pathProgram, pathPro;
-    QString pathCurPro;
     QString custColors;
     TPantalla panActiva = paHome;
     JsonValue setOp = JsonValue::object();
     JsonValue setCode = JsonValue::object();
     JsonValue setDraw = JsonValue::object();
     JsonValue setPro = JsonValue::object();
-    JsonValue setCurPro = JsonValue::object();
     QString lngFile;
     QString lngName;
 
@@ -102,7 +100,6 @@ struct TOpciones {
     // Derives formatNumReqF / formatNumReqNF of setPro from the two formats.
     void AdjustFormatReq();
     void Reset();
-    void ResetSetPro();
 };
 
 extern TOpciones Opciones;

@@ -1,6 +1,7 @@
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UTypes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code.Style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.cpp

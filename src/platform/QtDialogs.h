@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 // Shows the program's boxes as real Qt dialogs.
 DialogAnswer QtDialogHandler(const DialogRequest& req);

@@ -1,6 +1,6 @@
 #include "platform/QueryModel.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

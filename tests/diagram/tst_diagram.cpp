@@ -2,7 +2,7 @@
 // z-order, undo, clipboard, our file format, class members, the spiral, link
 // points, cropping of images and block libraries.
 #include "foundation/Utils.h"
-#include "main/Diagram.Export.h"
+#include "main/pages/Diagram.Export.h"
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"

@@ -6,7 +6,7 @@
 #include "editors/Editors.Gantt.h"
 #include "editors/Gantt.Svg.h"
 #include "foundation/Utils.h"
-#include "main/Document.Builders.h"
+#include "main/document/Document.Builders.h"
 #include "main/special/Special.Gantt.Core.h"
 #include "main/special/Special.Gantt.h"
 #include "platform/Formats.h"

@@ -3,7 +3,7 @@
 #include "editors/Editors.Glossary.Core.h"
 #include "editors/Editors.Requisitos.Core.h"
 #include "editors/Editors.UserCase.Data.h"
-#include "main/Document.Builders.h"
+#include "main/document/Document.Builders.h"
 #include "main/special/Special.Structured.h"
 #include "platform/Formats.h"
 #include "support/TestEnv.h"

@@ -1,6 +1,6 @@
 // The query layer (write-back by key, filter line, events, master-detail,
 // lookups) and the handlers of the data module's queries.
-#include "main/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "platform/Query.h"
 #include "platform/QueryModel.h"
 #include "support/TestEnv.h"
@@ -54,9 +54,9 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurProjectId = 0;
-        CurSectionId = 0;
-        fChangeFigure = fChangeRepTag = false;
+        DM->State().CurProjectId = 0;
+        DM->State().CurSectionId = 0;
+        DM->State().fChangeFigure = DM->State().fChangeRepTag = false;
     }
     void cleanup() { env.reset(); }
 
@@ -407,7 +407,7 @@ private slots:
     }
     void newActorGetsProject() {
         QFETCH(int, project);
-        CurProjectId = project;
+        DM->State().CurProjectId = project;
         Query* q = DM->QyActors;
         q->Open();
         QVERIFY(q->Append());
@@ -418,7 +418,7 @@ private slots:
 
     void useCaseDetails() {
         SqlDatabase& db = DM->Db();
-        CurSectionId = 5;
+        DM->State().CurSectionId = 5;
         db.exec("INSERT INTO USECASE (IDUSECASE,IDSECTION,CODE,NAME) VALUES "
                 "(1,5,'CU1','Alta'),(2,5,'CU2','Baja'),"
                 "(3,5,'CU3','Consulta'),(4,9,'CU9','Otra sección')");
@@ -492,7 +492,7 @@ private slots:
 
     // A pending new use case is posted before its first step is added.
     void detailInsertPostsUseCase() {
-        CurSectionId = 3;
+        DM->State().CurSectionId = 3;
         Query* uc = DM->QyUseCase;
         uc->setSqlLine(2, " IDSECTION = 3");
         uc->Open();
@@ -525,7 +525,7 @@ private slots:
         q->Next();
         QCOMPARE(log, QStringList({"0:10", "1:11"}));
         log.clear();
-        CurSectionId = 4;
+        DM->State().CurSectionId = 4;
         QVERIFY(q->Append());
         QCOMPARE(log.mid(0, 2), QStringList({"2:11", "0:11"}));
         q->Cancel();
@@ -540,16 +540,16 @@ private slots:
         f->Open();
         f->Append();
         f->FieldByName("NAME").setValue("Fig");
-        QVERIFY(!fChangeFigure);
+        QVERIFY(!DM->State().fChangeFigure);
         f->Post();
-        QVERIFY(fChangeFigure);
-        QVERIFY(!fChangeRepTag);
+        QVERIFY(DM->State().fChangeFigure);
+        QVERIFY(!DM->State().fChangeRepTag);
         Query* r = DM->QyReplaceTag;
         r->Open();
         r->Append();
         r->FieldByName("TAG").setValue("cliente");
         r->Post();
-        QVERIFY(fChangeRepTag);
+        QVERIFY(DM->State().fChangeRepTag);
     }
 
     void exactSqlTexts() {

@@ -21,7 +21,7 @@ private slots:
                                 "\"symPages\":\"Page\",\"symSepPages\":\"-\"}"));
         // defaults are not written back
         QVERIFY(DM->Db().scalar("SELECT SETOP FROM SETTING").isNull());
-        QVERIFY(Opciones.setCurPro.is_object() && Opciones.setCurPro.empty());
+        QVERIFY(DM->State().setCurPro.is_object() && DM->State().setCurPro.empty());
     }
 
     void codeDefaults() {

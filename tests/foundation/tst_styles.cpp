@@ -1,7 +1,7 @@
 // Project settings, paragraph styles, the project style sheet and the CSS of
 // code listings.
 #include "foundation/CodeLanguages.h"
-#include "main/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>
@@ -49,7 +49,7 @@ private:
         DM->QyProjects->Close();
         DM->QyProjects->setSqlLine(2, " IDPROJECT = " + QString::number(id));
         DM->QyProjects->Open();
-        CurProjectId = id;
+        DM->State().CurProjectId = id;
         return id;
     }
 
@@ -57,8 +57,8 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurProjectId = 0;
-        Opciones.setCurPro = JsonValue::object();
+        DM->State().CurProjectId = 0;
+        DM->State().setCurPro = JsonValue::object();
     }
     void cleanup() { env.reset(); }
 
@@ -115,17 +115,17 @@ private slots:
 
     void saveProjectSettings() {
         const int id = openProject();
-        Opciones.setCurPro = DM->GetJsonSettings();
-        Json::set(Opciones.setCurPro["csv"], "symTrue", QStringLiteral("Sí, d'acuerdo"));
+        DM->State().setCurPro = DM->GetJsonSettings();
+        Json::set(DM->State().setCurPro["csv"], "symTrue", QStringLiteral("Sí, d'acuerdo"));
         DM->SaveProjectSettings();
         const QString stored =
             DM->Db()
                 .scalar("SELECT SETTINGS FROM PROJECTS WHERE IDPROJECT = " + QString::number(id))
                 .toString();
-        QCOMPARE(stored, Json::dump(Opciones.setCurPro));
+        QCOMPARE(stored, Json::dump(DM->State().setCurPro));
         QVERIFY(stored.contains("Sí, d'acuerdo"));
-        CurProjectId = 0;
-        Opciones.setCurPro["ver"] = 2;
+        DM->State().CurProjectId = 0;
+        DM->State().setCurPro["ver"] = 2;
         DM->SaveProjectSettings();
         QCOMPARE(DM->Db().scalar("SELECT SETTINGS FROM PROJECTS").toString(), stored);
     }
@@ -190,11 +190,11 @@ private slots:
                     sqlQuote("[{\"type\":\"book\",\"info\":[{\"data\":\"title\",\"font\":\"Arial\",\"size\":"
                              "12,\"bold\":true,\"cursive\":true,\"underline\":false},{\"data\":\"year\","
                              "\"font\":\"Tahoma\",\"size\":10}]}]"));
-        DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT,IDLNG) VALUES (" + QString::number(CurProjectId) +
+        DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT,IDLNG) VALUES (" + QString::number(DM->State().CurProjectId) +
                       ",12)");
-        Opciones.setCurPro = DM->GetJsonSettings();
-        Opciones.setCurPro["page"]["orientation"] = 1;
-        Opciones.setCurPro["page"]["size"] = "Letter";
+        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro["page"]["orientation"] = 1;
+        DM->State().setCurPro["page"]["size"] = "Letter";
         const QString expected =
             "body {background: white;margin: 0px} @page {size: Letter landscape; margin: 30mm 3mm 3mm 10mm "
             ";}" +
@@ -230,7 +230,7 @@ private slots:
         Opciones.setCode = JsonValue::object();
         Opciones.setCode["attribute"] =
             JsonValue::parse("{\"bcolor\":536870911,\"fcolor\":255,\"bold\":true}");
-        Opciones.setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = DM->GetJsonSettings();
         const QString expected =
             "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}" + kFixed +
             "p{color: #FF0000;font-family: Georgia;font-size: 11pt;font-style: italic;text-decoration: "
@@ -289,7 +289,7 @@ private slots:
         Json::set(p, "post", text);
         styles["styles"].push_back(p);
         openProject("STYLES", sqlQuote(Json::dump(styles)));
-        Opciones.setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = DM->GetJsonSettings();
         const QString css = DM->GetEstiloProject();
         QVERIFY2(css.contains("\r\np:before {content: " + content + ";}"), qPrintable(css));
         QVERIFY2(css.contains("\r\np:after {content: " + content + ";}"), qPrintable(css));
@@ -315,7 +315,7 @@ private slots:
         DM->QyProjects->Edit();
         DM->GetJsonStyles(true);
         DM->QyProjects->Post();
-        Opciones.setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = DM->GetJsonSettings();
         const QString css = DM->GetEstiloProject();
         QVERIFY2(css.contains(rule), qPrintable(css));
         QVERIFY(css.endsWith(kBiblioFixed));

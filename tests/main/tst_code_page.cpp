@@ -2,9 +2,9 @@
 // search, tags edited in place, filters, deleting, new snippets, import, the
 // caret position and the editor's colouring.
 #include "foundation/SettingsDefaults.h"
-#include "main/Code.Editor.h"
-#include "main/Globals.h"
-#include "main/UMain.Code.h"
+#include "main/pages/Code.Editor.h"
+#include "foundation/SharedTexts.h"
+#include "main/pages/UMain.Code.h"
 #include "platform/Query.h"
 #include "platform/highlight/Highlight.h"
 #include "support/TestEnv.h"
@@ -38,8 +38,8 @@ struct Fixture {
         db.exec(QString::fromUtf8(f.readAll()));
         CodeSnippets::SaveSource(db, 1, QString::fromUtf8(kPascal), 45000.5);
         CodeSnippets::SaveSource(db, 3, QString::fromUtf8(kCpp), 46000);
-        CurCodeId = 0;
-        page = std::make_unique<TCodePage>();
+        DM->State().CurCodeId = 0;
+        page = std::make_unique<TCodePage>(DM->State());
         page->resize(1000, 700);
         page->FillCodeCategories();
         page->LoadCodes(QString(), 0, 0, -1);
@@ -68,13 +68,13 @@ private slots:
         QVERIFY(fx.start());
         QCOMPARE(fx.titles(),
                  QStringList({"Orphan's unit", "Report query", "String helpers", "Sort helpers"}));
-        QCOMPARE(CurCodeId, 4); // the first row
+        QCOMPARE(DM->State().CurCodeId, 4); // the first row
         QVERIFY(fx.page->SynEdit->text().isEmpty());
         QVERIFY(!fx.page->IsChanged());
         QCOMPARE(fx.page->advListTags->count(), 1);
         QSignalSpy caption(fx.page.get(), &TCodePage::captionChanged);
         fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
-        QCOMPARE(CurCodeId, 1);
+        QCOMPARE(DM->State().CurCodeId, 1);
         QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("String helpers"));
         QCOMPARE(fx.page->SynEdit->text(), QString::fromUtf8(kPascal));
         QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 13);
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(fx.titles(), QStringList({"String helpers", "Sort helpers"}));
         // The open snippet was read again, so nothing is unsaved.
         QVERIFY(!fx.page->IsChanged());
-        QCOMPARE(CurCodeId, 1);
+        QCOMPARE(DM->State().CurCodeId, 1);
     }
 
     void searchesAndFilters() {
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(opened.size(), 1); // the neighbour is opened once
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 1"), 0);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers"}));
-        QCOMPARE(CurCodeId, 2); // the previous row
+        QCOMPARE(DM->State().CurCodeId, 2); // the previous row
         QCOMPARE(DM->QyCode->FieldValue("IDCODE").toInt(), 2);
 
         fx.page->EditProperties = [](bool edit, TCodeProps& p) {
@@ -198,7 +198,7 @@ private slots:
             return true;
         };
         fx.page->NewCode();
-        const int id = CurCodeId;
+        const int id = DM->State().CurCodeId;
         QVERIFY(id > 4);
         QCOMPARE(CodeSnippets::CodeName(DM->Db(), id), QStringLiteral("Parser"));
         QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 16);
@@ -488,8 +488,8 @@ private slots:
         fx.page->OpenFromLink(3);
         QCOMPARE(fx.page->SynEdit->text(), QStringLiteral("int x;"));
         // A page never shown reads its list first.
-        TCodePage fresh;
-        CurCodeId = 1;
+        TCodePage fresh(DM->State());
+        DM->State().CurCodeId = 1;
         fresh.Activate();
         QVERIFY(fresh.readedCode);
         QCOMPARE(fresh.VSTC->currentItem()->text(1), QStringLiteral("String helpers"));
@@ -550,8 +550,8 @@ private slots:
         fx.page->OpenFromLink(link);
         QVERIFY(fx.page->VSTC->currentItem());
         QCOMPARE(fx.page->VSTC->currentItem()->text(1), opened);
-        QCOMPARE(CurCodeId, fx.page->VSTC->currentItem()->data(0, Qt::UserRole).toInt());
-        QCOMPARE(fx.page->SynEdit->text(), CodeSnippets::ReadSource(DM->Db(), CurCodeId));
+        QCOMPARE(DM->State().CurCodeId, fx.page->VSTC->currentItem()->data(0, Qt::UserRole).toInt());
+        QCOMPARE(fx.page->SynEdit->text(), CodeSnippets::ReadSource(DM->Db(), DM->State().CurCodeId));
         QCOMPARE(fx.titles().size(), 4); // the search and filters were cleared
         QVERIFY(fx.page->EdSearchCode->text().isEmpty());
         QCOMPARE(fx.page->cbTipoCode->currentIndex(), 0);
@@ -584,7 +584,7 @@ private slots:
         for (const char* title : {"String helpers", "Sort helpers"}) {
             fx.page->VSTC->setCurrentItem(fx.row(QString::fromLatin1(title)));
             const QImage page = fx.page->grab().toImage();
-            QVERIFY(page.save(QDir::temp().filePath(QStringLiteral("murelo_code_%1.png").arg(CurCodeId))));
+            QVERIFY(page.save(QDir::temp().filePath(QStringLiteral("murelo_code_%1.png").arg(DM->State().CurCodeId))));
             QVERIFY2(redPixels(fx.page->SynEdit->grab().toImage()) > 50, title);
         }
         // Without a colour for them the reserved words are drawn like the rest.

@@ -1,6 +1,6 @@
 // The code snippet commands over the database: list statements, searches and
 // filters, tags, source text encodings, adding and deleting snippets.
-#include "main/Code.Snippets.h"
+#include "main/data/Code.Snippets.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "foundation/CodeLanguages.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/UTypes.h"
-#include "main/Code.Style.h"
+#include "foundation/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
 #include <QtTest>

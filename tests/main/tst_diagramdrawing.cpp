@@ -1,8 +1,8 @@
 // The diagram page used with the mouse and the keyboard, as a person draws:
 // blocks taken from the palette and dropped on the canvas, lines dragged
 // between blocks, texts typed in place, saved, reopened and exported.
-#include "main/Globals.h"
-#include "main/UMain.Diagram.h"
+#include "foundation/SharedTexts.h"
+#include "main/pages/UMain.Diagram.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -105,9 +105,9 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurDrawId = 0;
-        CurSectionId = 0;
-        page = std::make_unique<TDiagramPage>();
+        DM->State().CurDrawId = 0;
+        DM->State().CurSectionId = 0;
+        page = std::make_unique<TDiagramPage>(DM->State());
         page->resize(1200, 800);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
@@ -124,7 +124,7 @@ private slots:
         const int id = addDraw("Casos de uso", 45000);
         addDraw("Otro", 46000);
         page->LoadDraws({}, 0, -1);
-        QCOMPARE(CurDrawId, id);
+        QCOMPARE(DM->State().CurDrawId, id);
         DBlock* actor = drop("TUMLActorBlock", {60, 120});
         QVERIFY(actor);
         DBlock* useCase = drop("TUMLUseCaseBlock", {320, 120});
@@ -151,7 +151,7 @@ private slots:
         openRow(1);
         QCOMPARE(page->diagram()->controlCount(), 0);
         openRow(0);
-        QCOMPARE(CurDrawId, id);
+        QCOMPARE(DM->State().CurDrawId, id);
         QCOMPARE(page->diagram()->save(), saved);
         const QList<DLine*> lines = linesOf(page->diagram());
         QCOMPARE(lines.size(), 1);

@@ -6,8 +6,8 @@
 #include "editors/DiagramPreviewM.h"
 #include "editors/Editors.Props.h"
 #include "editors/Settings.Draw.h"
-#include "main/Globals.h"
-#include "main/UMain.Diagram.h"
+#include "foundation/SharedTexts.h"
+#include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"
 #include "support/TestEnv.h"
 
@@ -114,8 +114,8 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurDrawId = 0;
-        CurSectionId = 0;
+        DM->State().CurDrawId = 0;
+        DM->State().CurSectionId = 0;
         LngDiagram = QStringList(19);
     }
     void cleanup() { env.reset(); }
@@ -125,7 +125,7 @@ private slots:
         addDraw("Beta", 45000, {}, 1);
         addDraw("alfa", 45002, {}, 2);
         addDraw("Gamma O'Neil", 45001, {}, 1);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.FillDrawCategories();
         auto* cb = page.findChild<QComboBox*>("cbFiltCatDraw");
         QCOMPARE(cb->count(), 3);
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(titles(page.list()), (QStringList{"Beta", "Gamma O'Neil", "alfa"}));
         QCOMPARE(page.list()->topLevelItem(0)->text(1), QStringLiteral("UML"));
         QCOMPARE(page.list()->topLevelItem(0)->text(2), QStringLiteral("15-03-2023 00:00"));
-        QCOMPARE(CurDrawId, page.list()->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt());
+        QCOMPARE(DM->State().CurDrawId, page.list()->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt());
         page.LoadDraws("O'Ne", 1, -1);
         QCOMPARE(titles(page.list()), QStringList{"Gamma O'Neil"});
         page.LoadDraws({}, 0, 2);
@@ -152,12 +152,12 @@ private slots:
     void saveAndReopen() {
         const int a = addDraw("A", 45000);
         const int b = addDraw("B", 45001, QByteArray(""));
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.resize(1200, 800);
         page.show();
         QSignalSpy changed(&page, &TDiagramPage::changedChanged);
         page.LoadDraws({}, 0, -1);
-        QCOMPARE(CurDrawId, a);
+        QCOMPARE(DM->State().CurDrawId, a);
         QVERIFY(!page.changed());
         drawUseCases(*page.diagram());
         QVERIFY(page.changed());
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(TDiagram::isOurFormat(saved));
         // Another diagram (empty blob) opens empty; back to the first gives the same drawing.
         page.list()->setCurrentItem(page.list()->topLevelItem(1));
-        QCOMPARE(CurDrawId, b);
+        QCOMPARE(DM->State().CurDrawId, b);
         QCOMPARE(page.diagram()->controlCount(), 0);
         page.list()->setCurrentItem(page.list()->topLevelItem(0));
         QCOMPARE(page.diagram()->controlCount(), 10);
@@ -180,7 +180,7 @@ private slots:
     void unsavedChangesAreAskedFor() {
         const int a = addDraw("A", 45000);
         addDraw("B", 45001);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         page.diagram()->insertBlock("TRectangleBlock", {10, 10});
         ScriptedDialogs boxes;
@@ -198,7 +198,7 @@ private slots:
     void aRefusedSaveKeepsTheEdits() {
         const int a = addDraw("A", 45000);
         addDraw("B", 45001);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         page.diagram()->insertBlock("TRectangleBlock", {10, 10});
         DM->Db().exec(
@@ -211,7 +211,7 @@ private slots:
         boxes.expect(DialogKind::Question, DM->Lng("infChangesDrawing"), {6, {}});
         boxes.expect(DialogKind::Error, "solo lectura");
         page.list()->setCurrentItem(page.list()->topLevelItem(1));
-        QCOMPARE(CurDrawId, a);
+        QCOMPARE(DM->State().CurDrawId, a);
         QCOMPARE(page.list()->currentItem(), page.list()->topLevelItem(0));
         QCOMPARE(page.diagram()->controlCount(), 1);
         QVERIFY(page.changed());
@@ -232,15 +232,15 @@ private slots:
         QFETCH(bool, figureRow);
         QFETCH(bool, written);
         QTemporaryDir pro;
-        Opciones.pathCurPro = pro.path() + u'/';
+        DM->State().pathCurPro = pro.path() + u'/';
         const int id = addDraw("A", 45000);
-        CurSectionId = 7;
+        DM->State().CurSectionId = 7;
         if (figureRow)
             DM->Db().exec(
                 QString("INSERT INTO FIGURES (IDPROJECT, IDSECTION, IDDRAW, NAME) VALUES (1, 7, %1, "
                         "'D00001.png')")
                     .arg(id));
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         page.setLinkedDrawToProject(linked);
         QSignalSpy refreshed(&page, &TDiagramPage::sectionFigureRefreshed);
@@ -258,7 +258,7 @@ private slots:
     void notOurFormatIsNeverOverwritten() {
         const QByteArray old("\x07TPF0\x0bTatDiagram\x01\x02\x03", 16);
         const int id = addDraw("Antiguo", 45000, old);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "formato");
         page.LoadDraws({}, 0, -1);
@@ -302,7 +302,7 @@ private slots:
         QFETCH(int, controls);
         QFETCH(bool, asked);
         addDraw("A", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         for (int i = 0; i < controls; ++i)
             page.diagram()->insertBlock("TRectangleBlock", {10.0 + 120 * i, 10});
@@ -322,7 +322,7 @@ private slots:
 
     void newEditAndDelete() {
         DM->Db().exec("INSERT INTO CATDRAW (IDCATDRAW, NAME) VALUES (4, 'Casos')");
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.setPropertyDialog([](bool edit, TDrawProps& p) {
             p.Titulo = edit ? p.Titulo + " 2" : QStringLiteral("Nuevo");
             p.IdCate = 4;
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(page.list()->topLevelItemCount(), 0);
         page.AddDraw();
         QCOMPARE(page.list()->topLevelItemCount(), 1);
-        const int id = CurDrawId;
+        const int id = DM->State().CurDrawId;
         QVERIFY(id > 0);
         QCOMPARE(DM->Db().scalar(QString("SELECT STYPE FROM DRAWS WHERE IDDRAW = %1").arg(id)).toInt(), 1);
         QCOMPARE(page.list()->topLevelItem(0)->text(1), QStringLiteral("Casos"));
@@ -355,14 +355,14 @@ private slots:
         page.DeleteDraw();
         QVERIFY(boxes.allConsumed() && boxes.failures().isEmpty());
         QCOMPARE(page.list()->topLevelItemCount(), 0);
-        QCOMPARE(CurDrawId, 0);
+        QCOMPARE(DM->State().CurDrawId, 0);
         QVERIFY(!page.editor()->isEnabled());
         QVERIFY(!page.action("navEdit")->isEnabled());
         QVERIFY(!page.action("navImport")->isEnabled());
     }
 
     void newWithTheDiagramDialog() {
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         QTimer::singleShot(0, [] {
             auto* dlg = qobject_cast<TFDraw*>(QApplication::activeModalWidget());
@@ -381,7 +381,7 @@ private slots:
 
     void classBlocksTakeTheirText() {
         addDraw("Clases", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.resize(1200, 800);
         page.show();
         QString offered;
@@ -407,7 +407,7 @@ private slots:
 
     void zoomMenu() {
         addDraw("A", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         QMenu* zoom = page.findChild<QMenu*>("PopZoom");
         QVERIFY(zoom);
         zoom->actions().at(0)->trigger(); // 10 % without a current diagram: nothing
@@ -425,7 +425,7 @@ private slots:
 
     void boldWhileEditingTextChangesOnlyThatCell() {
         addDraw("A", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.show();
         page.LoadDraws({}, 0, -1);
         DBlock* uc = page.diagram()->insertBlock("TUMLUseCaseBlock", {50, 50});
@@ -450,7 +450,7 @@ private slots:
 
     void selectionFeedbackAndBoxes() {
         addDraw("A", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         TDiagram* d = page.diagram();
         DBlock* a = d->insertBlock("TRectangleBlock", {30, 40});
@@ -485,7 +485,7 @@ private slots:
     void exportsAndLinkedDiagram() {
         addDraw("A", 45000);
         const int b = addDraw("B", 45001);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.classTextDialog = [](QString&) { return false; };
         page.LoadDraws({}, 0, -1);
         drawClasses(*page.diagram());
@@ -513,16 +513,16 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("W."), QStringList{"W.PNG"});
         page.setChanged(false);
         page.OpenLinkedDiagram(QString::number(b));
-        QCOMPARE(CurDrawId, b);
+        QCOMPARE(DM->State().CurDrawId, b);
         page.OpenLinkedDiagram("999");
-        QCOMPARE(CurDrawId, b);
+        QCOMPARE(DM->State().CurDrawId, b);
     }
 
     void selectionStoredAsLibraryBlock() {
         QTemporaryDir draw;
         Opciones.pathDraw = draw.path() + u'/';
         addDraw("A", 45000);
-        TDiagramPage page;
+        TDiagramPage page(DM->State());
         page.LoadDraws({}, 0, -1);
         TDiagram* d = page.diagram();
         DBlock* a = d->insertBlock("TRectangleBlock", {10, 10});

@@ -1,6 +1,6 @@
 // Sections built from rows: requirements, glossary, use cases, Gantt image and
 // data templates, and how the built HTML is stored.
-#include "main/Document.Builders.h"
+#include "main/document/Document.Builders.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
 #include "foundation/Utils.h"
-#include "main/Document.Generate.h"
-#include "main/Globals.h"
+#include "main/document/Document.Generate.h"
+#include "foundation/SharedTexts.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -595,30 +595,30 @@ void TstDocumentGenerate::projectPdf() {
 void TstDocumentGenerate::currentProjectCommands() {
     MakeProject();
     Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML) VALUES (20,1,10,0,'G','viejo')");
-    Opciones.setCurPro = Json::parseObject(Settings(true, true));
+    DM->State().setCurPro = Json::parseObject(Settings(true, true));
     Opciones.setPro = Json::parseObject(kSetPro);
-    CurProjectId = 1;
+    DM->State().CurProjectId = 1;
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     {
         // A failing layout: the box tells why, the stored document is what is shown.
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Error, "WeasyPrint");
-        fChangeHeadFoot = true;
-        const ProjectDoc::TCurrentDocument d = ProjectDoc::GenerateCurrentProject(broken);
+        DM->State().fChangeHeadFoot = true;
+        const ProjectDoc::TCurrentDocument d = ProjectDoc::GenerateCurrentProject(DM->Db(), DM->State(), broken);
         QVERIFY(!d.ok);
         QCOMPARE(d.html, QString("old"));
-        QVERIFY(fChangeHeadFoot);
+        QVERIFY(DM->State().fChangeHeadFoot);
         QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
     }
     {
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "Selecciona antes el proyecto que quieres regenerar.");
-        QVERIFY(!ProjectDoc::RegenerateCommand(2));
+        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 2));
         QVERIFY(boxes.failures().isEmpty() && boxes.allConsumed());
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
         // Unsaved edits not settled: nothing runs and nothing is shown.
-        QVERIFY(!ProjectDoc::RegenerateCommand(1, [] { return false; }));
+        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 1, [] { return false; }));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
     }
     {
@@ -626,24 +626,24 @@ void TstDocumentGenerate::currentProjectCommands() {
         // not regenerated, and the command says so rather than reporting success.
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Error, "WeasyPrint");
-        fChangeHeadFoot = true;
-        QVERIFY(!ProjectDoc::RegenerateCommand(
+        DM->State().fChangeHeadFoot = true;
+        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 
             1, [] { return true; }, {}, broken));
         QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
-        QVERIFY(fChangeHeadFoot);
+        QVERIFY(DM->State().fChangeHeadFoot);
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     }
     {
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Info, "Proyecto regenerado.");
-        QVERIFY(ProjectDoc::RegenerateCommand(1, [] { return true; }));
+        QVERIFY(ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 1, [] { return true; }));
         QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
-        QVERIFY(!fChangeHeadFoot);
+        QVERIFY(!DM->State().fChangeHeadFoot);
         QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
                     .startsWith("<html><body><h1>Manual</h1>"));
     }
-    CurProjectId = 0;
+    DM->State().CurProjectId = 0;
 }
 
 QTEST_GUILESS_MAIN(TstDocumentGenerate)

@@ -1,6 +1,6 @@
 // Project and section commands over the database.
-#include "main/Projects.Core.h"
-#include "main/Sections.Core.h"
+#include "main/data/Projects.Core.h"
+#include "main/data/Sections.Core.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

@@ -4,13 +4,14 @@
 #include "editors/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
-#include "main/Globals.h"
-#include "main/UInfo.h"
-#include "main/Section.Editor.h"
-#include "main/Projects.Core.h"
-#include "main/Sections.Core.h"
-#include "main/UMain.h"
+#include "foundation/SharedTexts.h"
+#include "main/window/UInfo.h"
+#include "main/pages/Section.Editor.h"
+#include "main/data/Projects.Core.h"
+#include "main/data/Sections.Core.h"
+#include "main/window/UMain.h"
 #include "support/TestEnv.h"
+#include "foundation/Shared.Progress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +24,9 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -66,8 +70,8 @@ private slots:
     void init() {
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
-        CurProjectId = CurSectionId = CurCodeId = CurDrawId = 0;
-        win = std::make_unique<TFMain>();
+        DM->State().CurProjectId = DM->State().CurSectionId = DM->State().CurCodeId = DM->State().CurDrawId = 0;
+        win = std::make_unique<TFMain>(DM->State());
         win->show();
     }
     void cleanup() {
@@ -190,7 +194,7 @@ private slots:
     }
 
     void failedSaveKeepsWindowOpen() {
-        CurSectionId = 5;
+        DM->State().CurSectionId = 5;
         win->SetSectionChanged(true);
         win->SaveSection = [] { throw SqlError("disco lleno"); };
         ScriptedDialogs boxes;
@@ -206,13 +210,13 @@ private slots:
         win->action("moProjects")->trigger();
         win->RunDialog = DialogScript{"Alfa", "Web"};
         win->action("navAdd")->trigger();
-        const int alfa = CurProjectId;
+        const int alfa = DM->State().CurProjectId;
         QVERIFY(alfa > 0);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT WHERE NAME = 'Web'"), 1);
-        QCOMPARE(Opciones.pathCurPro, ProjectsCore::Folder(alfa));
-        QVERIFY(QDir(Opciones.pathCurPro).exists());
-        QVERIFY(Opciones.pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
+        QCOMPARE(DM->State().pathCurPro, ProjectsCore::Folder(alfa));
+        QVERIFY(QDir(DM->State().pathCurPro).exists());
+        QVERIFY(DM->State().pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
         QCOMPARE(win->RzPagePro->currentIndex(), 1);
 
         // sections get positions 1, 2, 3 whatever their types
@@ -243,7 +247,7 @@ private slots:
                                          "IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno,Tres,Dos"));
         QCOMPARE(win->VSTS->topLevelItem(1)->text(0), QStringLiteral("Tres"));
-        QVERIFY(win->needMakePro);
+        QVERIFY(DM->State().needMakePro);
 
         // the category typed in another case is reused
         win->RzPagePro->setCurrentIndex(0);
@@ -261,7 +265,7 @@ private slots:
         script.templateRow = 1;
         win->RunDialog = script;
         win->action("navAdd")->trigger();
-        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(CurProjectId));
+        const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId));
         QVERIFY(stored > 0);
         QCOMPARE(win->RzPagePro->currentIndex(), 1);
         int shown = 0;
@@ -269,26 +273,26 @@ private slots:
         QCOMPARE(shown, stored);
         QVERIFY(win->VSTS->currentItem());
         // the new project has its paragraph styles and its style sheet
-        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+        QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId))
                      .toString().isEmpty());
-        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(CurProjectId))
+        QVERIFY(!DM->Db().scalar(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId))
                      .toString().isEmpty());
-        QVERIFY(Json::has(Opciones.setCurPro, "header"));
+        QVERIFY(Json::has(DM->State().setCurPro, "header"));
     }
 
     void sectionTypeCheckExcludesItself() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME) VALUES ('P')");
-        CurProjectId = 1;
+        DM->State().CurProjectId = 1;
         SectionFields f;
         f.Tipo = 9;
-        CurSectionId = SectionsCore::Insert(DM->Db(), 1, f, 1.0);
+        DM->State().CurSectionId = SectionsCore::Insert(DM->Db(), 1, f, 1.0);
         TFSection dlg;
-        dlg.Iniciar(true);
+        dlg.Iniciar(true, DM->State().CurProjectId, DM->State().CurSectionId);
         QCOMPARE(dlg.cbTipo->currentIndex(), 9);
         dlg.accept();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         TFSection fresh;
-        fresh.Iniciar(false);
+        fresh.Iniciar(false, DM->State().CurProjectId, 0);
         fresh.cbTipo->setCurrentIndex(9);
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "tabla de contenido");
@@ -315,7 +319,7 @@ private slots:
         win->action("moProjects")->trigger();
         QCOMPARE(win->VSTP->topLevelItemCount(), 2);
         // the list is ordered by modification date: P1 first and current
-        QCOMPARE(CurProjectId, 1);
+        QCOMPARE(DM->State().CurProjectId, 1);
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
@@ -325,19 +329,19 @@ private slots:
                               "REPLACETAG", "GLOSSARY"})
             QVERIFY2(count(QString("SELECT COUNT(*) FROM %1").arg(t)) == 1, t);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1);
-        QCOMPARE(CurProjectId, 2);
+        QCOMPARE(DM->State().CurProjectId, 2);
         // deleting the last one leaves nothing current
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
-        QCOMPARE(CurProjectId, 0);
+        QCOMPARE(DM->State().CurProjectId, 0);
         QCOMPARE(win->VSTP->topLevelItemCount(), 0);
         QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
     }
 
     void closeAsksInOrderAndCancelStops() {
-        CurDrawId = 3;
-        CurCodeId = 4;
-        CurSectionId = 5;
+        DM->State().CurDrawId = 3;
+        DM->State().CurCodeId = 4;
+        DM->State().CurSectionId = 5;
         win->SetDrawChanged(true);
         win->SetCodeChanged(true);
         win->SetSectionChanged(true);
@@ -421,7 +425,7 @@ private slots:
         QTest::qWait(100);
         win->grab().save(dir + "/home.png");
         TFSection dlg(win.get());
-        dlg.Iniciar(true);
+        dlg.Iniciar(true, DM->State().CurProjectId, DM->State().CurSectionId);
         dlg.show();
         QTest::qWait(50);
         dlg.grab().save(dir + "/section-dialog.png");
@@ -430,10 +434,83 @@ private slots:
         QTest::qWait(50);
         info.grab().save(dir + "/about.png");
         TFProject pdlg(win.get());
-        pdlg.Iniciar(true);
+        pdlg.Iniciar(true, DM->State().CurProjectId);
         pdlg.show();
         QTest::qWait(50);
         pdlg.grab().save(dir + "/project-dialog.png");
+    }
+
+    // A regeneration whose page layout takes a while runs off the window's
+    // thread: the window paints and its timers run meanwhile, its commands are
+    // disabled, and a cancel leaves the stored document as it was.
+    void longRegenerationKeepsWindowAlive_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void longRegenerationKeepsWindowAlive() {
+        QFETCH(bool, cancel);
+        const QString engine = QStandardPaths::findExecutable("weasyprint");
+        if (engine.isEmpty()) QSKIP("weasyprint is not installed");
+        // An engine that takes two seconds before it lays the document out.
+        QTemporaryDir bin;
+        QFile slow(bin.filePath("weasyprint"));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        slow.write(QString("#!/bin/sh\nsleep 2\nexec '%1' \"$@\"\n").arg(engine).toUtf8());
+        slow.close();
+        slow.setPermissions(slow.permissions() | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'Largo', 'guardado', 1)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, PRINTTITLE, NAME, POSIT, HEADSTYLE) "
+                "VALUES (1, 1, 9, 1, 1, 'Indice', 1, 'h2'), (2, 1, 0, 1, 1, 'Alcance', 2, 'h2')");
+        win->action("moProjects")->trigger();
+        QCOMPARE(DM->State().CurProjectId, 1);
+
+        int ticks = 0, paints = 0, ticksWhileRunning = 0;
+        bool commandsDisabled = true;
+        struct PaintCounter : QObject {
+            int* n;
+            explicit PaintCounter(int* c) : n(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++*n;
+                return false;
+            }
+        } counter(&paints);
+        win->installEventFilter(&counter);
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            auto* box = win->findChild<TFProgreso*>();
+            if (!box || !box->isVisible()) return;
+            ++ticksWhileRunning;
+            win->update();
+            commandsDisabled = commandsDisabled && !win->action("navAdd")->isEnabled() &&
+                               !win->findChild<QAction*>("menuRegenerate")->isEnabled();
+            if (cancel && ticksWhileRunning == 5) box->butCancelarClick();
+        });
+        timer.start(20);
+        const int paintsBefore = paints;
+        ScriptedDialogs boxes;
+        if (!cancel) boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+        win->findChild<QAction*>("menuRegenerate")->trigger();
+        timer.stop();
+        win->removeEventFilter(&counter);
+        qputenv("PATH", path);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY2(ticksWhileRunning >= 20, qPrintable(QString::number(ticksWhileRunning)));
+        QVERIFY(paints > paintsBefore);
+        QVERIFY(commandsDisabled);
+        QVERIFY(win->action("navAdd")->isEnabled()); // back after the work
+        const QString stored = db.scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1").toString();
+        if (cancel) {
+            QCOMPARE(stored, QStringLiteral("guardado"));
+            QVERIFY(DM->State().needMakePro);
+        } else {
+            QVERIFY(stored.contains("Alcance"));
+            QVERIFY(!DM->State().needMakePro);
+        }
     }
 
     void homeLinkMakesProjectCurrent() {
@@ -443,11 +520,11 @@ private slots:
         win->LoadHomeLists();
         emit win->HomePanel[0]->anchorClicked(QUrl("2"));
         QCOMPARE(Opciones.panActiva, paProjects);
-        QCOMPARE(CurProjectId, 2);
+        QCOMPARE(DM->State().CurProjectId, 2);
         QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Dos"));
         win->action("moHome")->trigger();
         emit win->HomePanel[0]->anchorClicked(QUrl("1"));
-        QCOMPARE(CurProjectId, 1);
+        QCOMPARE(DM->State().CurProjectId, 1);
         QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Uno"));
         QCOMPARE(win->fCurProject, QStringLiteral("Uno"));
     }

@@ -1,7 +1,7 @@
 // The project list sorts by a click on a column header, also after it has
 // been filled.
 #include "foundation/UDM.h"
-#include "main/UMain.h"
+#include "main/window/UMain.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -16,7 +16,7 @@ private slots:
         TestEnv env;
         QVERIFY(env.startDataModule());
         DM->Db().exec(QStringLiteral("INSERT INTO PROJECTS (CODE,NAME) VALUES ('B-2','Beta'),('A-9','Gamma'),('C-1','Alfa')"));
-        TFMain win;
+        TFMain win(DM->State());
         win.show();
         auto* projects = win.findChild<QAction*>(QStringLiteral("moProjects"));
         QVERIFY(projects);

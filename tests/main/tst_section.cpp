@@ -1,7 +1,7 @@
 // Section content conventions, saving a section and replacing its HTML.
-#include "main/Globals.h"
-#include "main/Section.Edit.h"
-#include "main/Section.Html.h"
+#include "foundation/SharedTexts.h"
+#include "main/document/Section.Edit.h"
+#include "main/document/Section.Html.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "support/TestEnv.h"
@@ -61,7 +61,7 @@ private slots:
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
         Clock::setFixed(fixed);
-        fChangeRepTag = false;
+        DM->State().fChangeRepTag = false;
     }
     void cleanup() {
         Clock::setFixed(std::nullopt);
@@ -202,7 +202,6 @@ private slots:
         QVERIFY(res.saved);
         QVERIFY(res.tagAdded);
         QVERIFY(!res.templateSaved);
-        QVERIFY(fChangeRepTag);
         const double now = DateTimeToDays(fixed);
         QCOMPARE(db.scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = " + QString::number(s)).toString(),
                  html);
@@ -221,10 +220,10 @@ private slots:
                  QStringList({QString("%1|%2").arg(s).arg(version), QString("%1|%2").arg(s).arg(fecha)}));
 
         // Saving again adds nothing; a tag no longer in the text keeps its link.
-        fChangeRepTag = false;
+        DM->State().fChangeRepTag = false;
         const auto again = SectionEdit::SaveSection(db, p, s, QStringLiteral("<p>[#FECHA#]</p>"));
         QVERIFY(!again.tagAdded);
-        QVERIFY(!fChangeRepTag);
+        QVERIFY(!DM->State().fChangeRepTag);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM REPLACETAG").toInt(), 3);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM REPSECTION").toInt(), 2);
     }

@@ -1,6 +1,6 @@
 // The section editor panel over a real database and a real web view, offscreen.
-#include "main/Globals.h"
-#include "main/Section.Editor.h"
+#include "foundation/SharedTexts.h"
+#include "main/pages/Section.Editor.h"
 #include "platform/HtmlDoc.h"
 #include "platform/HtmlEd.h"
 #include "support/TestEnv.h"

@@ -3,7 +3,7 @@
 #include "editors/Editors.Biblio.h"
 #include "editors/Settings.Biblio.h"
 #include "foundation/UDM.Biblio.h"
-#include "main/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/special/Special.Biblio.h"
 #include "support/TestEnv.h"
 
@@ -59,8 +59,8 @@ private slots:
         DM->QyProjects->Close();
         DM->QyProjects->setSqlLine(2, " IDPROJECT = 1");
         DM->QyProjects->Open();
-        CurProjectId = 1;
-        Opciones.setCurPro = DM->GetJsonSettings();
+        DM->State().CurProjectId = 1;
+        DM->State().setCurPro = DM->GetJsonSettings();
     }
     void cleanup() { env.reset(); }
 

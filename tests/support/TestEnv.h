@@ -1,7 +1,7 @@
 #pragma once
 // Test support: a private set of folders for one test (XDG config, data and
 // runtime folders), a data module started on them, and scripted boxes.
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QList>

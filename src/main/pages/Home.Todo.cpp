@@ -1,7 +1,7 @@
 #include "main/pages/Home.Todo.h"
 
 #include "editors/Editors.Task.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/data/Tasks.Core.h"

@@ -2,10 +2,10 @@
 
 #include "editors/Editors.Biblio.h"
 #include "editors/Settings.Biblio.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
-#include "main/Section.Edit.h"
+#include "main/document/Section.Edit.h"
 #include "platform/Sqlite.h"
 
 #include <QList>

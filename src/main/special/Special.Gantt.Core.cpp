@@ -3,8 +3,8 @@
 #include "editors/Gantt.Svg.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
-#include "main/Document.Builders.h"
-#include "main/Section.Html.h"
+#include "main/document/Document.Builders.h"
+#include "main/document/Section.Html.h"
 #include "platform/Sqlite.h"
 
 #include <QDir>

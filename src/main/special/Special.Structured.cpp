@@ -4,8 +4,8 @@
 #include "editors/Editors.Requisitos.h"
 #include "editors/Editors.UserCase.h"
 #include "foundation/UTypes.h"
-#include "main/Document.Builders.h"
-#include "main/Section.Edit.h"
+#include "main/document/Document.Builders.h"
+#include "main/document/Section.Edit.h"
 #include "platform/Sqlite.h"
 
 namespace SpecialStructured {

@@ -1,8 +1,0 @@
-list(APPEND MURELO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Code.Snippets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Code.Style.cpp
-)
-list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Code.cpp
-)

@@ -1,8 +1,0 @@
-list(APPEND MURELO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Diagram.Data.cpp
-)
-list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Diagram.Export.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Diagram.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.DiagramBar.cpp
-)

@@ -1,0 +1,734 @@
+#include "main/document/Document.Generate.h"
+
+#include "platform/Dialogs.h"
+#include "foundation/UDM.h"
+#include "foundation/Utils.h"
+#include "main/document/Document.Builders.h"
+#include "foundation/SharedTexts.h"
+#include "platform/HtmlDoc.h"
+#include "platform/Sqlite.h"
+
+#include <QHash>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace ProjectDoc {
+
+namespace {
+
+const QString kListStart =
+    QStringLiteral("<table class=\"tbToc\" cellspacing=\"0\" cellpadding=\"0\"><tbody>");
+const QString kListEnd = QStringLiteral("</tbody></table>");
+
+QString N(qint64 v) {
+    return QString::number(v);
+}
+
+QString Lng(const QString& id) {
+    return DM ? DM->Lng(id) : id;
+}
+
+const JsonValue& Member(const JsonValue& obj, const char* key) {
+    static const JsonValue kEmpty = JsonValue::object();
+    if (!obj.is_object()) return kEmpty;
+    const auto it = obj.find(key);
+    return it == obj.end() ? kEmpty : *it;
+}
+
+int Count(SqlDatabase& db, int projectId, int type) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
+                QStringLiteral(" AND IDTIPO = ") + N(type) + QStringLiteral(" AND STATE = 1"))
+        .toInt();
+}
+
+QString PageCell(const QString& id) {
+    return QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\">[") + id + QStringLiteral("]</td></tr>");
+}
+
+// Every id="..." value of text.
+void CollectIds(const QString& text, QSet<QString>& ids) {
+    const QString marker = QStringLiteral("id=\"");
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype a = text.indexOf(marker, pos);
+        if (a < 0) return;
+        const qsizetype start = a + marker.size();
+        const qsizetype b = text.indexOf(QLatin1Char('"'), start);
+        if (b < 0) return;
+        ids.insert(text.mid(start, b - start));
+        pos = start;
+    }
+}
+
+// Numbers the figures (or tables) of one section from first + 1: the label
+// element gets symbol + number + " ", a captioned one gets a list row and its page id.
+void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
+                 bool figures, int first, QString& rows, QStringList& ids) {
+    int c = first;
+    for (const TIdTag& t : found) {
+        const QString id = t.aTag + N(t.aID);
+        ++c;
+        QString labelId, captionId;
+        if (figures) {
+            labelId = QStringLiteral("Fg") + id;
+            captionId = QStringLiteral("Ti") + id;
+        } else if (t.aTag == QLatin1String("Tbd")) {
+            labelId = QStringLiteral("listTb") + N(t.aID);
+            captionId = QStringLiteral("titTb") + N(t.aID);
+        } else {
+            labelId = QStringLiteral("lTb") + N(t.aID);
+            captionId = QStringLiteral("tTb") + N(t.aID);
+        }
+        if (HtmlNode* label = doc.firstElementById(labelId)) label->setText(symbol + N(c) + QLatin1Char(' '));
+        HtmlNode* caption = doc.firstElementById(captionId);
+        if (!caption) continue;
+        const QString text = caption->text();
+        rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
+                QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
+        ids << id;
+        if (figures)
+            if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
+    }
+}
+
+// Every "[#" + tag + "#]" of text whose tag is one of tags (letter case
+// ignored; the first of equal tags counts) becomes the tag's value, in one
+// pass: what a value brings in is never taken for a tag.
+void FillTags(QString& text, const QList<QPair<QString, QString>>& tags) {
+    if (tags.isEmpty()) return;
+    QHash<QString, QString> values;
+    for (const auto& [tag, value] : tags)
+        if (!values.contains(tag.toCaseFolded())) values.insert(tag.toCaseFolded(), HtmlEscapeText(value));
+    QString out;
+    qsizetype copied = 0, from = 0;
+    bool any = false;
+    while (true) {
+        const qsizetype open = text.indexOf(QLatin1String("[#"), from);
+        if (open < 0) break;
+        const qsizetype close = text.indexOf(QLatin1String("#]"), open + 2);
+        if (close < 0) break;
+        const auto it = values.constFind(text.mid(open + 2, close - open - 2).toCaseFolded());
+        if (it == values.cend()) {
+            from = open + 1;
+            continue;
+        }
+        if (!any) out.reserve(text.size());
+        any = true;
+        out += QStringView(text).mid(copied, open - copied);
+        out += *it;
+        copied = from = close + 2;
+    }
+    if (!any) return;
+    out += QStringView(text).mid(copied);
+    text = out;
+}
+
+struct TPart {
+    qint64 id = 0;
+    int type = 0;
+    int pageBreak = 0;
+    bool printTitle = false;
+    QString name, stored, level, title;
+    QList<QPair<QString, QString>> tags;                  // tag, value
+    QString H;                                            // the section's text in the document
+    std::vector<std::pair<TDataTOC, qsizetype>> headings; // heading, start of its title (-1: unknown)
+    QList<TIdTag> figures, tables;
+    int firstFigure = 0, firstTable = 0;
+    QString figureRows, tableRows;
+    QStringList figureIds, tableIds;
+};
+
+// Runs fn on every part, on several threads when there are many. The helpers
+// are threads of the global pool that are free right now (never waited for
+// while queued, so a caller that itself runs on the pool cannot block it);
+// the calling thread works too.
+template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
+    const int threads = std::min<int>(std::max(1, QThread::idealThreadCount()), 8);
+    if (parts.size() < 16 || threads < 2) {
+        for (TPart& p : parts)
+            fn(p);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto work = [&] {
+        for (size_t i = next++; i < parts.size(); i = next++) {
+            try {
+                fn(parts[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorLock);
+                if (!error) error = std::current_exception();
+            }
+        }
+    };
+    QSemaphore finished;
+    int helpers = 0;
+    for (int t = 1; t < threads; ++t) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    finished.acquire(helpers);
+    if (error) std::rethrow_exception(error);
+}
+
+// The first occurrence of what in text at or after from, remembered in cache
+// (-2: not looked for yet, -1: none left). Searches only move forward, so each
+// pattern is looked for over the text about once in all.
+int NextOf(const QString& text, const QString& what, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    return cache;
+}
+
+} // namespace
+
+std::vector<THeadingAt> FindHeadings(const QString& html) {
+    std::vector<THeadingAt> out;
+    // Each UTF-16 unit lowered on its own, so positions match the text.
+    QString low = html;
+    for (QChar& c : low)
+        c = c.toLower();
+    const int len = static_cast<int>(html.size());
+    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
+                                     QStringLiteral("<h5")};
+    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
+                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
+    int openAt[4] = {-2, -2, -2, -2};
+    int closeAt[4] = {-2, -2, -2, -2};
+    int pos = 1;
+    while (pos <= len) {
+        int open = -1, level = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int p = NextOf(low, opens[i], pos - 1, openAt[i]);
+            if (p >= 0 && (open < 0 || p < open)) {
+                open = p;
+                level = i;
+            }
+        }
+        if (open < 0) break;
+        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
+        if (gt < 0) break;
+        const int close = NextOf(low, closes[level], gt + 1, closeAt[level]);
+        if (close < 0) {
+            pos = gt + 2;
+            continue;
+        }
+        pos = close + 1 + 2 + 3;
+        // The id attribute of the opening tag.
+        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
+        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
+        if (idAt < 0) continue;
+        int q = idAt + 3;
+        while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
+            ++q;
+        if (q >= openTag.size()) continue;
+        const QChar quote = openTag.at(q);
+        if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
+        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
+        if (endQuote < 0 || endQuote == q + 1) continue;
+        THeadingAt h;
+        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
+        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
+        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
+        h.heading.aFind = true;
+        h.next = pos;
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
+    // As TUtils::GetIdTag called in a loop, with each tag's next place
+    // remembered, so that a tag the text lacks is not looked for again.
+    QList<TIdTag> out;
+    std::vector<int> at(static_cast<size_t>(tags.size()), -2);
+    int from = 0;
+    while (true) {
+        int best = -1;
+        qsizetype which = -1;
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            if (tags[i].isEmpty()) continue;
+            const int p = NextOf(html, tags[i], from, at[static_cast<size_t>(i)]);
+            if (p >= 0 && (best < 0 || p < best)) {
+                best = p;
+                which = i;
+            }
+        }
+        if (best < 0) break;
+        const int numStart = best + static_cast<int>(tags[which].size());
+        const int quote = static_cast<int>(html.indexOf(QLatin1Char('"'), numStart));
+        if (quote < 0) break;
+        bool ok = false;
+        const int id = html.mid(numStart, quote - numStart).toInt(&ok);
+        if (ok && id > 0) {
+            TIdTag t;
+            t.aID = id;
+            t.aTag = tags[which].mid(4);
+            out << t;
+        }
+        from = quote + 8;
+    }
+    return out;
+}
+
+THeadingNumbers::THeadingNumbers(const QString& topLevel) {
+    const int level = topLevel.mid(1).toInt();
+    m_top = level >= 2 && level <= 5 ? level : 2;
+}
+
+QString THeadingNumbers::NumberHeading(const QString& level, bool increment) {
+    const int l = level.size() == 2 && level.at(0).toLower() == QLatin1Char('h') ? level.mid(1).toInt() : 0;
+    if (l < 2 || l > 5) return {};
+    if (increment) {
+        ++m_c[l - 2];
+        for (int i = l - 1; i < 4; ++i)
+            m_c[i] = 0;
+    }
+    if (l < m_top) return {};
+    QStringList parts;
+    for (int i = m_top; i <= l; ++i)
+        parts << N(m_c[i - 2]);
+    return parts.join(QLatin1Char('.'));
+}
+
+TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
+    TAssembly a;
+    if (projectId < 1) {
+        a.html = QStringLiteral("<p>&nbsp;</p>");
+        return a;
+    }
+    const QString pid = N(projectId);
+    QString D = QStringLiteral("<html><body>");
+    const bool hasFigures = Count(db, projectId, 6) > 0;
+    const bool hasTables = Count(db, projectId, 11) > 0;
+    const bool hasToc = Count(db, projectId, 9) > 0;
+    a.hasLists = hasFigures || hasTables || hasToc;
+    QString top =
+        db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + pid +
+                  QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
+                                 "HEADSTYLE ASC LIMIT 1"))
+            .toString();
+    if (top.isEmpty()) top = QStringLiteral("h2");
+    THeadingNumbers numbers(top);
+    const JsonValue& doc = Member(setCurPro, "doc");
+    const bool autoSec = Json::boolean(doc, "autoNumbersSec");
+    const bool autoHead = Json::boolean(doc, "autoNumbersHead");
+    const QString symFigure = Json::str(setPro, "symFigure");
+    const QString symTable = Json::str(setPro, "symTable");
+
+    // The project's replacement tags by id.
+    QHash<qint64, QPair<QString, QString>> tags;
+    {
+        SqlStatement q = db.prepare(
+            QStringLiteral("SELECT IDREPLACETAG,TAG,VALUE FROM REPLACETAG WHERE IDPROJECT = ") + pid);
+        while (q.next())
+            tags.insert(q.integer(0), {q.text(1), q.text(2)});
+    }
+
+    // The printed sections with the tags they use.
+    std::vector<TPart> parts;
+    {
+        SqlStatement q =
+            db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE "
+                                      "FROM SECTIONS WHERE IDPROJECT = ") +
+                       pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+        SqlStatement rep =
+            db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+        while (q.next()) {
+            TPart p;
+            p.id = q.integer(0);
+            p.type = static_cast<int>(q.integer(1));
+            p.pageBreak = static_cast<int>(q.integer(2));
+            p.printTitle = q.integer(3) == 1;
+            p.name = HtmlEscapeText(q.text(4));
+            p.stored = q.text(5);
+            p.level = q.text(6).trimmed();
+            if (p.level.isEmpty()) p.level = QStringLiteral("h2");
+            if (p.type == 0 || p.type == 1) {
+                rep.reset();
+                rep.clearBindings();
+                rep.bind(1, p.id);
+                while (rep.next()) {
+                    const auto it = tags.constFind(rep.integer(0));
+                    if (it != tags.cend()) p.tags << *it;
+                }
+            }
+            parts.push_back(std::move(p));
+        }
+    }
+
+    // Scanning, each section on its own: headings, figures, tables.
+    const QStringList figureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
+                                    QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
+    const QStringList tableTags = {QStringLiteral("id=\"Tbd"), QStringLiteral("id=\"Tbn")};
+    ForEachPart(parts, [&](TPart& p) {
+        if (p.type == 9 || p.type == 6 || p.type == 11) return;
+        p.H = p.stored;
+        for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
+            p.H.remove(QLatin1String(t));
+        if (hasToc) {
+            for (const THeadingAt& found : FindHeadings(p.H)) {
+                const TDataTOC& h = found.heading;
+                // next is just past the closing "</hN>"; the title ends at its "<".
+                const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
+                const qsizetype titleStart = titleEnd - h.aTitle.size();
+                const bool placed =
+                    titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
+                p.headings.push_back({h, placed ? titleStart : -1});
+            }
+        }
+        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = FindIdTags(p.stored, figureTags);
+        if (hasTables && p.type == 0) p.tables = FindIdTags(p.stored, tableTags);
+    });
+
+    // Numbers in document order: contents rows, headings, first figure and table numbers.
+    QString toc = kListStart;
+    int figureCounter = 0, tableCounter = 0;
+    for (TPart& p : parts) {
+        const QString titId = QStringLiteral("TIT") + N(p.id);
+        QString listedNumber;
+        if (p.type == 9) {
+            p.H = QStringLiteral("[toc]");
+        } else if (p.type == 6) {
+            p.H = QStringLiteral("[listFigures]");
+        } else if (p.type == 11) {
+            p.H = QStringLiteral("[listTables]");
+        } else {
+            if (hasToc) {
+                if (p.printTitle) {
+                    QString title = p.name;
+                    if (autoSec) {
+                        listedNumber = numbers.NumberHeading(p.level, true);
+                        title = listedNumber + QLatin1Char('.') + p.name;
+                    }
+                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + p.level +
+                           QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title;
+                    if (p.type == 1) {
+                        // A title section writes no heading: its row has no page to show.
+                        toc += QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\"></td></tr>");
+                    } else {
+                        toc += PageCell(titId);
+                        a.tocIds << titId;
+                    }
+                }
+                // The numbered text is built piece by piece: one copy of the section
+                // however many headings it has.
+                QString numbered;
+                qsizetype copied = 0;
+                for (const auto& [h, titleStart] : p.headings) {
+                    QString shown = h.aTitle;
+                    if (autoHead) {
+                        const QString number = numbers.NumberHeading(h.aType, true);
+                        if (!number.isEmpty()) {
+                            // The number goes before the title inside the heading itself,
+                            // whatever attributes the heading carries.
+                            const QString prefix = number + QLatin1Char(' ');
+                            shown = prefix + h.aTitle;
+                            if (titleStart >= 0) {
+                                if (copied == 0) numbered.reserve(p.H.size() + p.H.size() / 16);
+                                numbered += QStringView(p.H).mid(copied, titleStart - copied);
+                                numbered += prefix;
+                                copied = titleStart;
+                            }
+                        }
+                    }
+                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + h.aType +
+                           QStringLiteral("\" href=\"#") + h.aID + QStringLiteral("\">") + shown +
+                           PageCell(h.aID);
+                    a.tocIds << h.aID;
+                }
+                if (copied > 0) {
+                    numbered += QStringView(p.H).mid(copied);
+                    p.H = numbered;
+                }
+            }
+            p.firstFigure = figureCounter;
+            figureCounter += static_cast<int>(p.figures.size());
+            p.firstTable = tableCounter;
+            tableCounter += static_cast<int>(p.tables.size());
+        }
+        if (p.printTitle && p.type != 1 && autoSec) {
+            // A listed section's heading shows the number of its contents row
+            // (headings inside it may have been counted since); the contents,
+            // the lists and every section of a project without contents count
+            // a number of their own.
+            const bool listed = hasToc && p.type != 9 && p.type != 6 && p.type != 11;
+            p.title =
+                (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
+        } else {
+            p.title = p.name;
+        }
+    }
+
+    // Figures, tables and tags, each section on its own.
+    ForEachPart(parts, [&](TPart& p) {
+        if (!p.figures.isEmpty() || !p.tables.isEmpty()) {
+            HtmlDoc model = HtmlDoc::parseFragment(p.H);
+            NumberItems(model, p.figures, symFigure, QStringLiteral("TOCImages"), true, p.firstFigure,
+                        p.figureRows, p.figureIds);
+            NumberItems(model, p.tables, symTable, QStringLiteral("TOCTables"), false, p.firstTable,
+                        p.tableRows, p.tableIds);
+            p.H = model.toHtml();
+        }
+        FillTags(p.H, p.tags);
+    });
+
+    QString figureRows, tableRows;
+    for (const TPart& p : parts) {
+        figureRows += p.figureRows;
+        tableRows += p.tableRows;
+        a.figureIds += p.figureIds;
+        a.tableIds += p.tableIds;
+        if (p.type == 1) {
+            D += p.H;
+            continue;
+        }
+        if (p.pageBreak == 1 || p.pageBreak == 2)
+            D += QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"") +
+                 (p.pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) +
+                 QStringLiteral("\"></div>");
+        if (p.printTitle)
+            D += QLatin1Char('<') + p.level + QStringLiteral(" id=\"TIT") + N(p.id) + QStringLiteral("\">") +
+                 p.title + QStringLiteral("</") + p.level + QLatin1Char('>');
+        D += p.H;
+    }
+
+    // Running header and footer.
+    {
+        SqlStatement p = db.prepare(
+            QStringLiteral("SELECT NAME,AUTHOR,HEADER,FOOTER FROM PROJECTS WHERE IDPROJECT = ") + pid);
+        if (p.next()) {
+            for (int col : {2, 3}) {
+                QString band = p.text(col);
+                if (band.isEmpty()) continue;
+                band.replace(QStringLiteral("[title]"), HtmlEscapeText(p.text(0)));
+                band.replace(QStringLiteral("[author]"), HtmlEscapeText(p.text(1)));
+                band.replace(QStringLiteral("[p]"), QStringLiteral("<span class=\"page\"></span>"));
+                band.replace(QStringLiteral("[pt]"), QStringLiteral("<span class=\"pagecount\"></span>"));
+                D += band;
+            }
+        }
+    }
+
+    // Lists.
+    if (hasToc) D.replace(QStringLiteral("[toc]"), toc + kListEnd);
+    if (hasFigures) D.replace(QStringLiteral("[listFigures]"), kListStart + figureRows + kListEnd);
+    if (hasTables) D.replace(QStringLiteral("[listTables]"), kListStart + tableRows + kListEnd);
+    a.html = D;
+    return a;
+}
+
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
+                           const JsonValue& setPro, const Paged::Options& options, const TCancelled& cancelled) {
+    TGenerated g;
+    const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
+    g.html = a.html;
+    if (projectId < 1) return g;
+    // Lists without a single entry have no page to find: no layout then.
+    if (a.hasLists && !a.pageIds().isEmpty()) {
+        const QString css =
+            db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
+                .toString();
+        const Paged::Numbered n = Paged::FillPageNumbers(a.html, a.pageIds(), css, options);
+        if (!n.outcome.ok()) {
+            g.paged = n.outcome;
+            return g;
+        }
+        g.html = n.html;
+    }
+    if (cancelled && cancelled()) {
+        g.cancelled = true;
+        return g;
+    }
+    db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = ") + sqlQuote(g.html) +
+            QStringLiteral(" WHERE IDPROJECT = ") + N(projectId));
+    g.stored = true;
+    g.purged = PurgeOrphans(db, projectId, g.html);
+    return g;
+}
+
+bool HtmlHasId(const QString& value, const QString& text) {
+    return text.contains(QStringLiteral("id=\"") + value + QLatin1Char('"'));
+}
+
+int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
+    if (projectId < 1) return 0;
+    const QString pid = N(projectId);
+    QSet<QString> used;
+    bool anySection = false;
+    {
+        SqlStatement s =
+            db.prepare(QStringLiteral("SELECT HTML,TEMPLATE FROM SECTIONS WHERE IDPROJECT = ") + pid);
+        while (s.next()) {
+            anySection = true;
+            CollectIds(s.text(0), used);
+            CollectIds(s.text(1), used);
+        }
+    }
+    if (!anySection) return 0;
+    CollectIds(documentHtml, used);
+    QStringList deletes;
+    {
+        SqlStatement s = db.prepare(
+            QStringLiteral("SELECT IDTABLEDATA,IDSECDATA FROM TABLEDATA WHERE IDPROJECT = ") + pid);
+        while (s.next()) {
+            const QString id = N(s.integer(0));
+            const QString elementId = (s.integer(1) < 1 ? QStringLiteral("Tbn") : QStringLiteral("Tbd")) + id;
+            if (!used.contains(elementId))
+                deletes << QStringLiteral("DELETE FROM TABLEDATA WHERE IDTABLEDATA = ") + id;
+        }
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDCODEPRO FROM CODEPRO WHERE IDPROJECT = ") + pid +
+                                    QStringLiteral(" AND TIPO = 2"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Uml") + N(s.integer(0))))
+                deletes << QStringLiteral("DELETE FROM CODEPRO WHERE IDCODEPRO = ") + N(s.integer(0));
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDFIGURE FROM FIGURES WHERE IDPROJECT = ") + pid +
+                                    QStringLiteral(" AND IDDRAW = 0"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Img") + N(s.integer(0))))
+                deletes << QStringLiteral("DELETE FROM FIGURES WHERE IDFIGURE = ") + N(s.integer(0));
+    }
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDFIGURE,IDDRAW FROM FIGURES WHERE IDPROJECT = ") +
+                                    pid + QStringLiteral(" AND IDDRAW > 0"));
+        while (s.next())
+            if (!used.contains(QStringLiteral("Drw") + N(s.integer(1))))
+                deletes << QStringLiteral("DELETE FROM FIGURES WHERE IDFIGURE = ") + N(s.integer(0));
+    }
+    if (deletes.isEmpty()) return 0;
+    SqlTransaction tr(db);
+    for (const QString& sql : deletes)
+        db.exec(sql);
+    tr.commit();
+    return static_cast<int>(deletes.size());
+}
+
+TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const std::function<QString(const QString&)>& bibliography,
+                             const Paged::Options& options, const TCancelled& cancelled) {
+    if (projectId < 1) return {};
+    if (cancelled && cancelled()) {
+        TGenerated g;
+        g.cancelled = true;
+        return g;
+    }
+    QList<QPair<int, int>> sections;
+    {
+        SqlStatement s =
+            db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO FROM SECTIONS WHERE IDPROJECT = ") +
+                       N(projectId) + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
+        while (s.next())
+            sections << qMakePair(static_cast<int>(s.integer(0)), static_cast<int>(s.integer(1)));
+    }
+    {
+        SqlTransaction tr(db);
+        for (const auto& [id, type] : sections) {
+            if (type == 7) {
+                if (bibliography)
+                    DocBuild::StoreSectionHtml(
+                        db, id,
+                        bibliography(
+                            db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + N(id))
+                                .toString()));
+                continue;
+            }
+            DocBuild::RebuildSection(db, id, type, projectFolder);
+        }
+        tr.commit();
+    }
+    return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
+}
+
+TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options) {
+    TCurrentDocument r;
+    const TGenerated g = GenerateProject(db, state.CurProjectId, state.setCurPro, Opciones.setPro, options);
+    if (!g.paged.ok()) {
+        TDialogs::ShowError(PagedFailureText(g.paged));
+        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(state.CurProjectId))
+                     .toString();
+        return r;
+    }
+    state.ClearDocumentChanges();
+    r.html = g.html;
+    r.ok = true;
+    return r;
+}
+
+bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges,
+                       const std::function<QString(const QString&)>& bibliography,
+                       const Paged::Options& options) {
+    if (focusedProjectId < 1 || focusedProjectId != state.CurProjectId) {
+        TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
+        return false;
+    }
+    if (checkChanges && !checkChanges()) return false;
+    const TGenerated g = RegenerateProject(db, focusedProjectId, state.pathCurPro, state.setCurPro, Opciones.setPro,
+                                           bibliography, options);
+    if (!g.paged.ok()) {
+        // The sections were rebuilt but the document was not: it stays pending.
+        TDialogs::ShowError(PagedFailureText(g.paged));
+        return false;
+    }
+    state.ClearDocumentChanges();
+    TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+    return true;
+}
+
+QString PagedFailureText(const Paged::Outcome& outcome) {
+    QString id;
+    switch (outcome.failure) {
+    case Paged::Failure::None:
+        return {};
+    case Paged::Failure::EngineMissing:
+        id = QStringLiteral("docPagedMissing");
+        break;
+    case Paged::Failure::EngineFailed:
+        id = QStringLiteral("docPagedFailed");
+        break;
+    case Paged::Failure::EngineTimeout:
+        id = QStringLiteral("docPagedTimeout");
+        break;
+    case Paged::Failure::BadOutput:
+        id = QStringLiteral("docPagedOutput");
+        break;
+    case Paged::Failure::WriteFailed:
+        id = QStringLiteral("docPagedWrite");
+        break;
+    }
+    QString text = Lng(id);
+    if (!outcome.detail.isEmpty()) text += QStringLiteral("\n\n") + outcome.detail;
+    return text;
+}
+
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
+                               const Paged::Options& options) {
+    SqlStatement s =
+        db.prepare(QStringLiteral("SELECT HTML,CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId));
+    QString html, css;
+    if (s.next()) {
+        html = s.text(0);
+        css = s.text(1);
+    }
+    return Paged::WritePdf(html, css, fileName, options);
+}
+
+} // namespace ProjectDoc

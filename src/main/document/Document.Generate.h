@@ -1,0 +1,130 @@
+#pragma once
+// The whole-project document: the printed sections in order with page breaks,
+// numbered title headings, replacement tags filled in, figures and tables
+// numbered in document order, the contents and the lists of figures and
+// tables with the page on which each entry starts, and the running header and
+// footer. Also the rebuilding of every built section, the purge of rows of
+// embedded items that no section uses any more, and the project PDF.
+#include "foundation/UState.h"
+#include "foundation/UTypes.h"
+#include "platform/Json.h"
+#include "platform/Paged.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class SqlDatabase;
+
+namespace ProjectDoc {
+
+// One heading of section text as TUtils::GetDataTag finds it, with the
+// position (counted from 1) just past its closing tag.
+struct THeadingAt {
+    TDataTOC heading;
+    int next = 0;
+};
+// Every heading TUtils::GetDataTag would return, in order, when called in a
+// loop over html from position 1; one pass over the text however many
+// headings it holds.
+std::vector<THeadingAt> FindHeadings(const QString& html);
+
+// The tagged ids (TUtils::GetIdTag with tags) of html in text order. Matches
+// whose number cannot be read (an id such as "User") are passed over rather
+// than ending the scan.
+QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags);
+
+// Heading numbers of one assembly.
+class THeadingNumbers {
+public:
+    explicit THeadingNumbers(const QString& topLevel = QStringLiteral("h2"));
+    // The next (increment) or current number of a heading level "h2".."h5";
+    // empty for a level above the top level.
+    QString NumberHeading(const QString& level, bool increment);
+
+private:
+    int m_top = 2;
+    int m_c[4] = {0, 0, 0, 0}; // h2..h5
+};
+
+struct TAssembly {
+    QString html;          // the document text D
+    QStringList tocIds;    // ids of the contents entries, in order
+    QStringList figureIds; // ids of listed figures
+    QStringList tableIds;  // ids of listed tables
+    bool hasLists = false; // a contents, figure-list or table-list section is printed
+    QStringList pageIds() const { return tocIds + figureIds + tableIds; }
+};
+
+// Steps of the assembly up to the page numbers: the document with "[" + id +
+// "]" in the page cells of its lists. setCurPro: the project's settings
+// ("doc": autoNumbersSec, autoNumbersHead); setPro: the application's
+// project defaults (symFigure, symTable).
+TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro);
+
+struct TGenerated {
+    QString html;         // the document stored in PROJECTS.HTML
+    Paged::Outcome paged; // the page layout (ok when none was needed)
+    bool stored = false;  // PROJECTS.HTML was written
+    int purged = 0;       // rows deleted by the purge
+    bool cancelled = false; // stopped on request before anything was stored
+};
+
+// Asked between the steps of long work: true stops it before its next write.
+using TCancelled = std::function<bool()>;
+
+// Assembles the document, fills the page numbers of its lists through the
+// paged layout (with the project's CSS), stores it in PROJECTS.HTML and purges
+// orphan rows. When the layout fails nothing is stored and paged tells why;
+// when cancelled answers true after the layout, nothing is stored either.
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
+                           const JsonValue& setPro, const Paged::Options& options = {},
+                           const TCancelled& cancelled = {});
+
+// True when text holds id="value" (the quote after the value included).
+bool HtmlHasId(const QString& value, const QString& text);
+// Deletes the TABLEDATA, CODEPRO (PlantUML) and FIGURES rows of the project
+// whose element id appears neither in a section (HTML or data template) nor
+// in documentHtml. Nothing when the project has no sections. Returns the
+// number of rows deleted.
+int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml);
+
+// Rebuilds every built section of the project (all sections, printed or not)
+// and then the document. bibliography, when set, gives the HTML of a
+// bibliography section from its DATA.
+TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const std::function<QString(const QString&)>& bibliography = {},
+                             const Paged::Options& options = {}, const TCancelled& cancelled = {});
+
+// The document of the current project (state.CurProjectId, with the state's
+// project settings) as the main window asks for it: generated and stored; on a failed
+// page layout the failure is shown and the stored document is returned
+// unchanged (ok false, so the regeneration stays pending). On success the
+// document-change flags of the state are cleared.
+struct TCurrentDocument {
+    QString html;
+    bool ok = false;
+};
+TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options = {});
+
+// The "Regenerar todo el proyecto" command for the project focused in the
+// project list: regenerates it when it is the current project (after
+// checkChanges, which asks about unsaved section edits and returns false to
+// stop) and tells so; otherwise asks to select it first. True when the
+// document was regenerated and stored (false as well when its page layout
+// failed, which is shown).
+bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges = {},
+                       const std::function<QString(const QString&)>& bibliography = {},
+                       const Paged::Options& options = {});
+
+// A message for a failed paged layout (language texts).
+QString PagedFailureText(const Paged::Outcome& outcome);
+
+// Writes the PDF of the stored project document (PROJECTS.HTML with the
+// project CSS) to fileName; an existing file stays as it was on failure.
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
+                               const Paged::Options& options = {});
+
+} // namespace ProjectDoc

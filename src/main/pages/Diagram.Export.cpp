@@ -1,0 +1,30 @@
+#include "main/pages/Diagram.Export.h"
+#include "foundation/Utils.h"
+#include "platform/diagram/Diagram.Image.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+void AdjustDiagramPng(TDiagram& d, const QString& file) {
+    TUtils::AdjustPng(RenderDiagram(d), file);
+}
+
+bool ExportDiagramImage(TDiagram& d, const QString& file) {
+    const QString ext = QFileInfo(file).suffix();
+    if (ext == QLatin1String("png")) {
+        AdjustDiagramPng(d, file);
+        return true;
+    }
+    if (ext == QLatin1String("bmp")) {
+        const QImage img = RenderDiagram(d);
+        const QImage out = img.copy(TUtils::AdjustPngRect(img)).convertToFormat(QImage::Format_RGB888);
+        if (!out.save(file, "BMP"))
+            throw FileError(("Cannot write the image \"" + file + "\"").toStdString());
+        return true;
+    }
+    if (ext == QLatin1String("svg")) {
+        ExportDiagramSvg(d, file);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Long work on a project's document (assembly, regeneration, page layout, PDF)
+// off the user-interface thread: the work runs on the thread pool with its own
+// connection to the database while the progress box shows. The window keeps
+// painting; its commands are disabled and its input blocked until the work
+// ends. A cancel is honoured at the work's next step, before it stores
+// anything; the stored document then stays as it was.
+#include "main/document/Document.Generate.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class SqlDatabase;
+
+namespace DocumentJob {
+
+struct Result {
+    ProjectDoc::TGenerated generated; // what the work returned (when finished)
+    bool finished = false;            // the work returned (it may still report a failed layout)
+    QString error;                    // the message of an exception of the work
+    bool cancelled() const { return finished && generated.cancelled; }
+};
+
+using Work = std::function<ProjectDoc::TGenerated(SqlDatabase& db, const ProjectDoc::TCancelled& cancelled)>;
+
+// Runs work on a connection to databasePath and waits for it while the events
+// of the program go on. window: the main window, whose actions are disabled meanwhile.
+Result Run(QWidget* window, const QString& databasePath, const QString& title, Work work);
+
+} // namespace DocumentJob

@@ -1,0 +1,633 @@
+// The diagram page's editor tool bar, block buttons, position boxes and
+// context menu, and the feedback of the selection.
+#include "editors/Diagram.LibItem.h"
+#include "editors/Diagram.Shadow.h"
+#include "platform/Dialogs.h"
+#include "foundation/UDM.h"
+#include "foundation/SharedTexts.h"
+#include "main/pages/UMain.Diagram.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
+
+QIcon colorIcon(const QColor& c, const QString& letter) {
+    QPixmap pm(18, 18);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8, QFont::Bold));
+    p.drawText(QRect(0, 0, 18, 13), Qt::AlignCenter, letter);
+    p.fillRect(QRect(1, 14, 16, 4), c);
+    return QIcon(pm);
+}
+
+QIcon penStyleIcon(int style) {
+    QPixmap pm(40, 12);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 2, static_cast<Qt::PenStyle>(style)));
+    p.drawLine(2, 6, 38, 6);
+    return QIcon(pm);
+}
+
+QIcon brushStyleIcon(int style) {
+    QPixmap pm(24, 14);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(QBrush(Qt::black, static_cast<Qt::BrushStyle>(style)));
+    p.drawRect(1, 1, 21, 11);
+    return QIcon(pm);
+}
+
+QIcon arrowIcon(int shape) {
+    QPixmap pm(32, 14);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(QPointF(2, 7), QPointF(29, 7));
+    p.setBrush(ArrowFilled(shape) ? QBrush(Qt::black) : QBrush(Qt::white));
+    if (shape == asLineArrow || shape == asHalfLine) p.setBrush(Qt::NoBrush);
+    p.drawPath(ArrowPath(shape, QPointF(29, 7), QPointF(2, 7), 10));
+    return QIcon(pm);
+}
+
+const char* const kArrowIds[] = {"edgNone", "SolidArrow", "LineArrow",     "Rectangle",
+                                 "Ellipse", "Diamond",    "angledDiamond", "halfLine"};
+const int kArrowShapes[] = {asNone,    asSolidArrow, asLineArrow,     asRectangle,
+                            asEllipse, asDiamond,    asAngledDiamond, asHalfLine};
+} // namespace
+
+void TDiagramPage::buildEditorBar() {
+    TDiagram* d = diagram();
+    TDiagramView* v = m_editor->view();
+    QToolBar* tb = ToolBarDiagram;
+    QAction* del = makeAction("acDiaDelete", "praDelete", [d] { d->deleteSelection(); });
+    tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    del->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    tb->addAction(del);
+    QAction* undo = makeAction("acDiaUndo", "praUndo", [d] { d->undoStack()->undo(); });
+    QAction* redo = makeAction("acDiaRedo", "praRedo", [d] { d->undoStack()->redo(); });
+    connect(d->undoStack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(d->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    undo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    redo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    tb->addAction(undo);
+    tb->addAction(redo);
+    QAction* editText = makeAction("acDiaEditText", "praEditText", [v] { v->editSelectedText(); });
+    tb->addAction(editText);
+    tb->addAction(makeAction("acDiaSendToBack", "praSendToBack", [d] { d->sendToBack(); }));
+    tb->addAction(makeAction("acDiaBringToFront", "praBringToFront", [d] { d->bringToFront(); }));
+
+    butZoom = new QToolButton(tb);
+    butZoom->setObjectName(QStringLiteral("butZoom"));
+    butZoom->setPopupMode(QToolButton::InstantPopup);
+    butZoom->setText(QStringLiteral("100%"));
+    PopZoom = new QMenu(butZoom);
+    PopZoom->setObjectName(QStringLiteral("PopZoom"));
+    auto* zoomGroup = new QActionGroup(PopZoom);
+    for (int z : {10, 25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 350, 400}) {
+        QAction* a = PopZoom->addAction(QStringLiteral("%1%").arg(z));
+        a->setCheckable(true);
+        a->setChecked(z == 100);
+        a->setData(z);
+        zoomGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, z] {
+            if (m_state.CurDrawId > 0) m_editor->view()->setZoom(z);
+        });
+    }
+    butZoom->setMenu(PopZoom);
+    connect(v, &TDiagramView::zoomChanged, butZoom, [this](int z) {
+        butZoom->setText(QStringLiteral("%1%").arg(z));
+        for (QAction* a : PopZoom->actions())
+            a->setChecked(a->data().toInt() == z);
+    });
+    tb->addWidget(butZoom);
+    tb->addSeparator();
+
+    cbPenStyle = new QComboBox(tb);
+    cbPenStyle->setObjectName(QStringLiteral("cbPenStyle"));
+    for (int s : {1, 2, 3, 4, 5, 0})
+        cbPenStyle->addItem(penStyleIcon(s), QString(), s);
+    cbPenStyle->setIconSize(QSize(40, 12));
+    connect(cbPenStyle, &QComboBox::activated, this, [this](int i) {
+        const int s = cbPenStyle->itemData(i).toInt();
+        applyToSelection(
+            QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; }, [s](DLine* l) { l->pen.style = s; });
+    });
+    tb->addWidget(cbPenStyle);
+    auto colorButton = [this, &tb](const char* name, const QString& letter,
+                                   const std::function<void(const QColor&)>& f) {
+        auto* b = new QToolButton(tb);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(colorIcon(Qt::black, letter));
+        connect(b, &QToolButton::clicked, this, [this, b, letter, f] {
+            const QColor c =
+                QColorDialog::getColor(Qt::black, this, QString(), QColorDialog::ShowAlphaChannel);
+            if (!c.isValid()) return;
+            b->setIcon(colorIcon(c, letter));
+            guard([&] { f(c); });
+        });
+        tb->addWidget(b);
+        return b;
+    };
+    butFillColor = colorButton("butFillColor", QStringLiteral("F"), [this](const QColor& c) {
+        applyToSelection(QStringLiteral("fill"), [c](DBlock* b) {
+            b->brush.color = c;
+            if (b->brush.style == 0) b->brush.style = 1;
+        });
+    });
+    butPenColor = colorButton("butPenColor", QStringLiteral("L"), [this](const QColor& c) {
+        applyToSelection(
+            QStringLiteral("pen"), [c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
+    });
+    cbPenWidth = new QComboBox(tb);
+    cbPenWidth->setObjectName(QStringLiteral("cbPenWidth"));
+    for (int w = 1; w <= 6; ++w)
+        cbPenWidth->addItem(QString::number(w), w);
+    connect(cbPenWidth, &QComboBox::activated, this, [this](int i) {
+        const double w = cbPenWidth->itemData(i).toInt();
+        applyToSelection(
+            QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; });
+    });
+    tb->addWidget(cbPenWidth);
+    cbBrushStyle = new QComboBox(tb);
+    cbBrushStyle->setObjectName(QStringLiteral("cbBrushStyle"));
+    for (int s : {1, 0, 9, 10, 11, 12, 13, 14})
+        cbBrushStyle->addItem(brushStyleIcon(s), QString(), s);
+    connect(cbBrushStyle, &QComboBox::activated, this, [this](int i) {
+        const int s = cbBrushStyle->itemData(i).toInt();
+        applyToSelection(QStringLiteral("fill"), [s](DBlock* b) { b->brush.style = s; });
+    });
+    tb->addWidget(cbBrushStyle);
+    cbTransparency = new QComboBox(tb);
+    cbTransparency->setObjectName(QStringLiteral("cbTransparency"));
+    for (int t : {0, 25, 50, 75})
+        cbTransparency->addItem(QStringLiteral("%1%").arg(t), t);
+    connect(cbTransparency, &QComboBox::activated, this, [this](int i) {
+        const int t = cbTransparency->itemData(i).toInt();
+        applyToSelection(QStringLiteral("fill"),
+                         [t](DBlock* b) { b->brush.color.setAlpha(255 - 255 * t / 100); });
+    });
+    tb->addWidget(cbTransparency);
+    tb->addSeparator();
+
+    tb = ToolBarDiagram2;
+    cbFont = new QFontComboBox(tb);
+    cbFont->setObjectName(QStringLiteral("cbFont"));
+    cbFont->setMaximumWidth(150);
+    connect(cbFont, &QFontComboBox::activated, this, [this] {
+        if (m_fReadDrawProp) return;
+        const QString fam = cbFont->currentFont().family();
+        applyToSelection(
+            QStringLiteral("font"), [fam](DBlock* b) { b->font.family = fam; },
+            [fam](DLine* l) { l->font.family = fam; });
+    });
+    tb->addWidget(cbFont);
+    cbFontSize = new QComboBox(tb);
+    cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
+    cbFontSize->setEditable(true);
+    for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
+        cbFontSize->addItem(QString::number(s));
+    connect(cbFontSize, &QComboBox::textActivated, this, [this](const QString& t) {
+        const int s = t.toInt();
+        if (m_fReadDrawProp || s <= 0) return;
+        applyToSelection(
+            QStringLiteral("font"), [s](DBlock* b) { b->font.size = s; },
+            [s](DLine* l) { l->font.size = s; });
+    });
+    tb->addWidget(cbFontSize);
+    butFontColor = colorButton("butFontColor", QStringLiteral("A"), [this](const QColor& c) {
+        applyToSelection(
+            QStringLiteral("font"), [c](DBlock* b) { b->font.color = c; },
+            [c](DLine* l) { l->font.color = c; });
+    });
+    const char* styleNames[] = {"acDiaBold", "acDiaItalic", "acDiaUnderline"};
+    const char* styleIds[] = {"docFontBold", "docFontItalic", "docFontUnderline"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = makeAction(QString::fromLatin1(styleNames[i]), QString::fromLatin1(styleIds[i]), [] {});
+        a->setCheckable(true);
+        disconnect(a, &QAction::triggered, this, nullptr);
+        connect(a, &QAction::triggered, this, [this, i, a] {
+            // The check state has already flipped: it is the opposite of the state before the click.
+            guard([&] { ApplyFontStyle(i, a->isChecked()); });
+            updateActions();
+        });
+        tb->addAction(a);
+    }
+    tb->addSeparator();
+
+    auto menuButton = [this, tb](const char* name, const char* lngId, QMenu*& menu) {
+        auto* b = new QToolButton(tb);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setText(lng(lngId));
+        b->setProperty("lngId", QString::fromLatin1(lngId));
+        menu = new QMenu(b);
+        menu->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("but"), QStringLiteral("Pop")));
+        b->setMenu(menu);
+        tb->addWidget(b);
+        return b;
+    };
+    menuButton("butAngle", "praAngle", PopAngle);
+    for (int a : {0, 45, 90, 135, 180, 225, 270, 315, 360})
+        connect(PopAngle->addAction(QString::number(a) + QChar(0xB0)), &QAction::triggered, this,
+                [this, a] { guard([&] { diagram()->setSelectionAngle(a); }); });
+    menuButton("butAligns", "praAligns", PopAligns);
+    menuButton("butPosition", "praPosition", PopPosition);
+    for (int i = 0; i < DAlignCount; ++i) {
+        QAction* a = makeAction(AlignName(i), AlignName(i), [this, i] { diagram()->align(i); });
+        (i >= TextAlignLeft ? PopAligns : PopPosition)->addAction(a);
+    }
+    shadowSelector = new TDgrShadowSelector(tb);
+    connect(shadowSelector, &TDgrShadowSelector::shadowChosen, this,
+            [this](const DShadow& s) { guard([&] { ApplyShadowToSelection(*diagram(), s); }); });
+    tb->addWidget(shadowSelector);
+    QAction* link = makeAction("linkImage", "praLinkImage", [this] { emit linkImageRequested(); });
+    link->setEnabled(false);
+    tb->addAction(link);
+    menuButton("butBlockGroup", "praGroups", PopBlockGroup);
+    PopBlockGroup->addAction(makeAction("acGroup", "objGroup", [d] { d->groupSelection(); }));
+    PopBlockGroup->addAction(makeAction("acUngroup", "objUnGroup", [d] { d->ungroupSelection(); }));
+    PopBlockGroup->addAction(makeAction("acBlock", "objBlock", [this, d] {
+        DBlock* g = d->groupSelection();
+        if (!g) return;
+        const auto item = TDgrLibraryManager::CreateItemDlgMio(*d, g, LngDiagram, Opciones.pathDraw, this);
+        if (item) {
+            populateBlockButtons();
+        } else {
+            d->selectOnly({g});
+            d->ungroupSelection();
+        }
+    }));
+    PopBlockGroup->addAction(makeAction("acDelBlock", "objDeleteBlock", [this] {
+        TFDeleteBlock dlg(Opciones.pathDraw, this);
+        if (dlg.exec() != QDialog::Accepted) return;
+        const QString file = dlg.BlockName();
+        if (file.isEmpty() || !QFile::exists(file)) return;
+        QFile f(file);
+        if (!f.remove()) {
+            TDialogs::ShowError(lng("infDeleteBlockFailed") + QStringLiteral("\n") + file +
+                                QStringLiteral("\n") + f.errorString());
+            return;
+        }
+        populateBlockButtons();
+    }));
+    connect(PopBlockGroup, &QMenu::aboutToShow, this, &TDiagramPage::updateActions);
+}
+
+void TDiagramPage::buildLeftPanel() {
+    auto* l = new QVBoxLayout(PanLeftEditor);
+    l->setContentsMargins(0, 0, 0, 0);
+    DiagramBut = new QTreeWidget(PanLeftEditor);
+    DiagramBut->setObjectName(QStringLiteral("DiagramBut"));
+    DiagramBut->setHeaderHidden(true);
+    DiagramBut->setIndentation(8);
+    connect(DiagramBut, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) {
+        guard([&] {
+            const QString kind = it->data(0, Qt::UserRole).toString();
+            const QString file = it->data(0, Qt::UserRole + 1).toString();
+            if (!kind.isEmpty()) m_editor->view()->setInsertKind(kind);
+            if (!file.isEmpty()) {
+                DLibItem item;
+                if (!DLibrary::ReadItem(file, item)) return;
+                const QPointF at = m_editor->view()->mapToScene(QPoint(30, 30));
+                DLibrary::Insert(*diagram(), item, at);
+            }
+        });
+    });
+    connect(m_editor->view(), &TDiagramView::insertDone, DiagramBut, &QTreeWidget::clearSelection);
+    l->addWidget(DiagramBut, 1);
+    auto* form = new QFormLayout;
+    auto box = [this, form](QDoubleSpinBox*& sb, const char* name, const QString& label) {
+        sb = new QDoubleSpinBox(PanLeftEditor);
+        sb->setObjectName(QString::fromLatin1(name));
+        sb->setRange(-10000, 10000);
+        sb->setDecimals(0);
+        sb->setKeyboardTracking(false);
+        form->addRow(label, sb);
+    };
+    box(posX, "posX", QStringLiteral("X"));
+    box(posY, "posY", QStringLiteral("Y"));
+    box(sWidth, "sWidth", QStringLiteral("W"));
+    box(sHeight, "sHeight", QStringLiteral("H"));
+    l->addLayout(form);
+    auto onBox = [this](QDoubleSpinBox* sb, int which) {
+        connect(sb, &QDoubleSpinBox::valueChanged, this, [this, which](double v) {
+            if (m_fReadDrawProp) return;
+            guard([&] {
+                TDiagram* d = diagram();
+                const QList<QGraphicsItem*> sel = d->selection();
+                if (sel.isEmpty()) return;
+                d->beginChange();
+                if (sel.first()->type() == ctBlock) {
+                    auto* b = static_cast<DBlock*>(sel.first());
+                    QRectF g = b->geometry();
+                    if (which == 0) g.moveLeft(v);
+                    if (which == 1) g.moveTop(v);
+                    if (which == 2) g.setWidth(std::max(1.0, v));
+                    if (which == 3) g.setHeight(std::max(1.0, v));
+                    b->setGeometry(g);
+                } else if (which < 2) {
+                    auto* ln = static_cast<DLine*>(sel.first());
+                    QPointF p = ln->points().first();
+                    (which == 0 ? p.rx() : p.ry()) = v;
+                    ln->unlink(ln->source());
+                    ln->setPoint(0, p);
+                }
+                d->endChange(which < 2 ? QStringLiteral("move") : QStringLiteral("resize"));
+            });
+        });
+    };
+    onBox(posX, 0);
+    onBox(posY, 1);
+    onBox(sWidth, 2);
+    onBox(sHeight, 3);
+    populateBlockButtons();
+}
+
+void TDiagramPage::populateBlockButtons() {
+    DiagramBut->clear();
+    QHash<QString, QTreeWidgetItem*> cats;
+    auto category = [&](const QString& name) {
+        if (!cats.contains(name)) {
+            auto* c = new QTreeWidgetItem(DiagramBut, {name});
+            c->setExpanded(true);
+            c->setFlags(Qt::ItemIsEnabled);
+            cats.insert(name, c);
+        }
+        return cats.value(name);
+    };
+    for (const QString& id : DBlockRegistry::ids()) {
+        const DBlockKind* k = DBlockRegistry::find(id);
+        if (!k || k->category.isEmpty()) continue;
+        auto* it = new QTreeWidgetItem(category(k->category), {k->caption});
+        it->setData(0, Qt::UserRole, id);
+        it->setToolTip(0, k->caption);
+    }
+    const QStringList lineCaptions = {QStringLiteral("Línea"), QStringLiteral("Comunicación"),
+                                      QStringLiteral("Extensión"), QStringLiteral("Inclusión")};
+    const QStringList lineIds = LineKindIds();
+    for (int i = 0; i < lineIds.size(); ++i) {
+        auto* it =
+            new QTreeWidgetItem(category(QStringLiteral("Líneas")), {lineCaptions.value(i, lineIds[i])});
+        it->setData(0, Qt::UserRole, lineIds[i]);
+        it->setToolTip(0, it->text(0));
+    }
+    if (!Opciones.pathDraw.isEmpty())
+        for (const QString& lib : DLibrary::Libraries(Opciones.pathDraw))
+            for (const DLibItem& item : DLibrary::Items(Opciones.pathDraw, lib)) {
+                auto* it = new QTreeWidgetItem(category(item.category), {item.caption});
+                it->setData(0, Qt::UserRole + 1, item.file);
+            }
+    for (QTreeWidgetItem* c : cats)
+        c->setExpanded(true);
+}
+
+void TDiagramPage::buildContextMenu() {
+    TDiagram* d = diagram();
+    PopDrawing = new QMenu(this);
+    PopDrawing->setObjectName(QStringLiteral("PopDrawing"));
+    PopDrawing->addAction(makeAction("acDiaCut", "praCut", [d] { d->cut(); }));
+    PopDrawing->addAction(makeAction("acDiaCopy", "praCopy", [d] { d->copy(); }));
+    PopDrawing->addAction(makeAction("acDiaPaste", "praPaste", [d] { d->paste(); }));
+    PopDrawing->addSeparator();
+    QAction* src = makeAction("acHasSourceArrow", "hasSourceArrow", [] {});
+    QAction* dst = makeAction("acHasTargetArrow", "hasTargetArrow", [] {});
+    PopSourceArrow = new QMenu(this);
+    PopTargetArrow = new QMenu(this);
+    src->setMenu(PopSourceArrow);
+    dst->setMenu(PopTargetArrow);
+    for (int i = 0; i < 8; ++i) {
+        const int shape = kArrowShapes[i];
+        const QString id = QString::fromLatin1(kArrowIds[i]);
+        QAction* s = makeAction(QStringLiteral("src") + id, id, [this, shape] {
+            applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->sourceArrow = shape; });
+        });
+        QAction* t = makeAction(QStringLiteral("dst") + id, id, [this, shape] {
+            applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->targetArrow = shape; });
+        });
+        s->setIcon(arrowIcon(shape));
+        t->setIcon(arrowIcon(shape));
+        PopSourceArrow->addAction(s);
+        PopTargetArrow->addAction(t);
+    }
+    PopDrawing->addAction(src);
+    PopDrawing->addAction(dst);
+    PopDrawing->addSeparator();
+    PopDrawing->addAction(makeAction("acDiaShadow", "docShadow",
+                                     [this] { DiagramShadowExecute(*diagram(), LngDiagram, this); }));
+    for (const char* n : {"acDiaCut", "acDiaCopy", "acDiaPaste", "acDiaDelete"}) {
+        QAction* a = action(QString::fromLatin1(n));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_editor->view()->addAction(a);
+    }
+    action("acDiaCut")->setShortcut(QKeySequence::Cut);
+    action("acDiaCopy")->setShortcut(QKeySequence::Copy);
+    action("acDiaPaste")->setShortcut(QKeySequence::Paste);
+    connect(m_editor->view(), &TDiagramView::contextMenuAt, this, [this](const QPoint& at) {
+        updateActions();
+        PopDrawing->popup(at);
+    });
+}
+
+// ---------------------------------------------------------------- selection
+
+void TDiagramPage::applyToSelection(const QString& step, const std::function<void(DBlock*)>& onBlock,
+                                    const std::function<void(DLine*)>& onLine) {
+    TDiagram* d = diagram();
+    if (d->readOnly() || d->selection().isEmpty()) return;
+    d->beginChange();
+    for (QGraphicsItem* it : d->selection()) {
+        if (it->type() == ctBlock && onBlock) {
+            std::function<void(DBlock*)> apply = [&](DBlock* b) {
+                if (b->isGroup()) {
+                    for (DBlock* m : b->members())
+                        apply(m);
+                    return;
+                }
+                b->willChange();
+                onBlock(b);
+                b->update();
+            };
+            apply(static_cast<DBlock*>(it));
+        }
+        if (it->type() == ctLine && onLine) {
+            onLine(static_cast<DLine*>(it));
+            it->update();
+        }
+    }
+    d->endChange(step);
+}
+
+void TDiagramPage::classBlockText(DBlock* b) {
+    if (!b || !classTextDialog || diagram()->readOnly()) return;
+    QString text = b->stringData;
+    if (!classTextDialog(text)) return;
+    diagram()->beginChange();
+    b->stringData = text;
+    RebuildUMLClassBlock(*b);
+    diagram()->endChange(QStringLiteral("class"));
+}
+
+QPair<DBlock*, int> TDiagramPage::CurrentTextCell() const {
+    TDiagramView* v = m_editor->view();
+    if (v->isEditingText()) return {v->editedBlock(), v->editedCell()};
+    const QList<QGraphicsItem*> sel = diagram()->selection();
+    if (sel.isEmpty() || sel.first()->type() != ctBlock) return {nullptr, -1};
+    auto* b = static_cast<DBlock*>(sel.first());
+    while (b->isGroup()) {
+        QList<DBlock*> ms = b->members();
+        if (ms.isEmpty()) return {nullptr, -1};
+        std::stable_sort(ms.begin(), ms.end(),
+                         [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
+        b = ms.first();
+    }
+    const int def = b->defaultCell();
+    if (def < 0) return {nullptr, -1};
+    const int n = static_cast<int>(b->cells.size());
+    int c = def;
+    while (!b->cells[static_cast<size_t>(c)].visible) {
+        c = (c + 1) % n;
+        if (c == def) break;
+    }
+    return {b, c};
+}
+
+void TDiagramPage::ApplyFontStyle(int style, bool on) {
+    auto set = [style, on](DFont& f) {
+        if (style == 0) f.bold = on;
+        if (style == 1) f.italic = on;
+        if (style == 2) f.underline = on;
+    };
+    TDiagramView* v = m_editor->view();
+    if (v->isEditingText()) {
+        DBlock* b = v->editedBlock();
+        const int c = v->editedCell();
+        v->commitTextEdit();
+        if (!b) return;
+        diagram()->beginChange();
+        DTextCell& cell = b->cells[static_cast<size_t>(c)];
+        if (!cell.ownFont) {
+            cell.font = b->font;
+            cell.ownFont = true;
+        }
+        set(cell.font);
+        b->update();
+        diagram()->endChange(QStringLiteral("font"));
+        return;
+    }
+    TDiagram* d = diagram();
+    if (d->selection().isEmpty() || d->readOnly()) return;
+    d->beginChange();
+    for (QGraphicsItem* it : d->selection()) {
+        if (it->type() == ctLine) {
+            set(static_cast<DLine*>(it)->font);
+            it->update();
+            continue;
+        }
+        auto* b = static_cast<DBlock*>(it);
+        if (b->isGroup()) continue;
+        b->willChange();
+        set(b->font);
+        for (DTextCell& c : b->cells)
+            if (c.ownFont) set(c.font);
+        b->update();
+    }
+    d->endChange(QStringLiteral("font"));
+}
+
+void TDiagramPage::ShowSelectionProps(QGraphicsItem* control) {
+    if (!control) return;
+    m_fReadDrawProp = true;
+    if (control->type() == ctBlock) {
+        auto* b = static_cast<DBlock*>(control);
+        const QRectF g = b->geometry();
+        posX->setValue(g.left());
+        posY->setValue(g.top());
+        sWidth->setValue(g.width());
+        sHeight->setValue(g.height());
+        if (!b->isGroup() && diagram()->selection().size() == 1) {
+            cbFontSize->setCurrentText(QString::asprintf("%d", b->font.size));
+            cbFont->setCurrentFont(QFont(b->font.family));
+            butFontColor->setIcon(colorIcon(b->font.color, QStringLiteral("A")));
+        }
+    } else if (control->type() == ctLine) {
+        const QPointF p = static_cast<DLine*>(control)->points().first();
+        posX->setValue(p.x());
+        posY->setValue(p.y());
+    }
+    m_fReadDrawProp = false;
+}
+
+void TDiagramPage::onSelectionChanged() {
+    updateActions();
+    if (m_cambioDraw) return;
+    const QList<QGraphicsItem*> sel = diagram()->selection();
+    if (sel.isEmpty()) return;
+    ShowSelectionProps(sel.first());
+    if (sel.first()->type() == ctBlock) {
+        auto* b = static_cast<DBlock*>(sel.first());
+        butPenColor->setIcon(colorIcon(b->pen.color, QStringLiteral("L")));
+        butFillColor->setIcon(colorIcon(b->brush.color, QStringLiteral("F")));
+    } else {
+        butPenColor->setIcon(colorIcon(static_cast<DLine*>(sel.first())->pen.color, QStringLiteral("L")));
+    }
+}
+
+void TDiagramPage::onMouseUpOnControl(QGraphicsItem* it) {
+    ShowSelectionProps(it);
+}
+
+void TDiagramPage::updateActions() {
+    TDiagram* d = diagram();
+    const bool has = m_state.CurDrawId > 0;
+    const bool item = VSTD->currentItem() != nullptr;
+    action("navEdit")->setEnabled(item);
+    action("navDel")->setEnabled(item);
+    action("navImport")->setEnabled(has);
+    action("navPrint")->setEnabled(has);
+    action("exportImage")->setEnabled(has);
+    action("exportDGR")->setEnabled(has);
+    action("navSettings")->setEnabled(has && !d->readOnly());
+    action("acGroup")->setEnabled(d->canGroup());
+    action("acBlock")->setEnabled(d->canGroup());
+    action("acUngroup")->setEnabled(d->canUngroup());
+    const bool lines = !d->selectedLines().isEmpty();
+    action("acHasSourceArrow")->setEnabled(lines);
+    action("acHasTargetArrow")->setEnabled(lines);
+    const auto cell = CurrentTextCell();
+    const char* names[] = {"acDiaBold", "acDiaItalic", "acDiaUnderline"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = action(QString::fromLatin1(names[i]));
+        a->setEnabled(cell.first != nullptr);
+        bool checked = false;
+        if (cell.first) {
+            const DTextCell& c = cell.first->cells[static_cast<size_t>(cell.second)];
+            const DFont& f = c.ownFont ? c.font : cell.first->font;
+            checked = i == 0 ? f.bold : i == 1 ? f.italic : f.underline;
+        }
+        a->setChecked(checked);
+    }
+}

@@ -1,0 +1,520 @@
+// The project list tab of the main window.
+#include "assistant/Editors.Sources.h"
+#include "editors/Editors.Props.h"
+#include "platform/Dialogs.h"
+#include "foundation/Project.Templates.h"
+#include "foundation/Select.Template.h"
+#include "platform/Query.h"
+#include "foundation/UDM.h"
+#include "main/document/Document.Generate.h"
+#include "main/pages/Document.Job.h"
+#include "foundation/SharedTexts.h"
+#include "main/window/Icons.h"
+#include "main/data/Projects.Core.h"
+#include "main/window/UMain.h"
+#include "platform/Formats.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum ProRole { RoleId = Qt::UserRole, RoleState, RoleIdCat, RoleCrea, RoleModi };
+
+QString listDate(double days) { return days == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), days); }
+
+// Items of the project list sort as the list always did: the first click on a
+// column shows the greatest values first.
+class ProjectItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (col == 3 || col == 4) {
+            const int role = col == 3 ? RoleCrea : RoleModi;
+            return data(0, role).toDouble() > other.data(0, role).toDouble();
+        }
+        return text(col).compare(other.text(col), Qt::CaseSensitive) > 0;
+    }
+};
+
+// What the project dialog holds, as the row takes it.
+ProjectFields fieldsOf(TFProject& dlg) {
+    ProjectFields f;
+    f.IdCat = dlg.IdCate();
+    f.State = dlg.cbState->currentIndex();
+    f.Code = dlg.EdCode->text();
+    f.Version = dlg.EdVersion->text();
+    f.Name = dlg.EdTitulo->text();
+    f.Coment = dlg.MemComent->toPlainText();
+    f.Author = dlg.edAuthor->text();
+    return f;
+}
+
+TTPro rowOf(int id, const ProjectFields& f, const QString& catego) {
+    TTPro r;
+    r.Id = id;
+    r.State = static_cast<qint16>(f.State);
+    r.IdCat = f.IdCat;
+    r.Codigo = f.Code;
+    r.Titulo = f.Name;
+    r.Catego = catego;
+    r.Version = f.Version;
+    return r;
+}
+
+void fillProjectItem(QTreeWidgetItem* it, const TTPro& r) {
+    it->setData(0, RoleId, r.Id);
+    it->setData(0, RoleState, r.State);
+    it->setData(0, RoleIdCat, r.IdCat);
+    it->setData(0, RoleCrea, r.FechaCrea);
+    it->setData(0, RoleModi, r.FechaModi);
+    it->setText(0, r.Codigo);
+    it->setText(1, r.Titulo);
+    it->setText(2, r.Catego);
+    it->setText(3, listDate(r.FechaCrea));
+    it->setText(4, listDate(r.FechaModi));
+    it->setText(5, r.Version);
+    it->setIcon(0, Icons::Image(r.State == 1 ? 16 : 17));
+    for (int c : {0, 3, 4, 5}) it->setTextAlignment(c, Qt::AlignCenter);
+}
+} // namespace
+
+QWidget* TFMain::buildProjectPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabProject"));
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    m_proSplitter = new QSplitter(Qt::Vertical, page);
+    m_proSplitter->setObjectName(QStringLiteral("ProSplitter"));
+    lay->addWidget(m_proSplitter);
+
+    m_listPanelPro = new QWidget;
+    m_listPanelPro->setObjectName(QStringLiteral("PanListPro"));
+    auto* listLay = new QVBoxLayout(m_listPanelPro);
+    listLay->setContentsMargins(0, 0, 0, 0);
+    RzPagePro = new QTabWidget(m_listPanelPro);
+    RzPagePro->setObjectName(QStringLiteral("RzPagePro"));
+    listLay->addWidget(RzPagePro);
+
+    // Tab 0: project list with its search bar.
+    auto* tabProjects = new QWidget;
+    tabProjects->setObjectName(QStringLiteral("TabProjects"));
+    auto* pl = new QVBoxLayout(tabProjects);
+    pl->setContentsMargins(2, 2, 2, 2);
+    m_searchBarPro = new QWidget(tabProjects);
+    m_searchBarPro->setObjectName(QStringLiteral("SearchBarPro"));
+    auto* sb = new QHBoxLayout(m_searchBarPro);
+    sb->setContentsMargins(0, 0, 0, 0);
+    EdSearchPro = new QLineEdit(m_searchBarPro);
+    EdSearchPro->setObjectName(QStringLiteral("EdSearchPro"));
+    EdSearchPro->setClearButtonEnabled(true);
+    cbFiltCatPro = new QComboBox(m_searchBarPro);
+    cbFiltCatPro->setObjectName(QStringLiteral("cbFiltCatPro"));
+    cbFiltCatPro->setMinimumWidth(180);
+    sb->addWidget(EdSearchPro, 1);
+    sb->addWidget(cbFiltCatPro);
+    pl->addWidget(m_searchBarPro);
+    m_searchBarPro->setVisible(false);
+    connect(EdSearchPro, &QLineEdit::returnPressed, this, [this] { guarded([this] { SearchProjects(); }); });
+    connect(cbFiltCatPro, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fFillFiltro) guarded([this] { SearchProjects(); });
+    });
+
+    VSTP = new QTreeWidget(tabProjects);
+    VSTP->setObjectName(QStringLiteral("VSTP"));
+    VSTP->setColumnCount(6);
+    VSTP->setRootIsDecorated(false);
+    VSTP->setUniformRowHeights(true);
+    VSTP->setAlternatingRowColors(true);
+    VSTP->setContextMenuPolicy(Qt::CustomContextMenu);
+    const int widths[] = {120, 360, 150, 125, 125, 80};
+    for (int i = 0; i < 6; ++i) VSTP->setColumnWidth(i, widths[i]);
+    VSTP->header()->setSectionsClickable(true);
+    VSTP->header()->setStretchLastSection(false);
+    VSTP->header()->setSortIndicatorShown(false);
+    pl->addWidget(VSTP);
+    RzPagePro->addTab(tabProjects, QString());
+    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTPFocusChanged(); }); });
+    connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { EditProject(); }); });
+    connect(VSTP->header(), &QHeaderView::sectionClicked, this, [this](int col) {
+        if (col < 0 || col > 4) return;
+        if (col != FSortColPro) {
+            FSortColPro = col;
+            FSortDirPro = Qt::AscendingOrder;
+        } else {
+            FSortDirPro = FSortDirPro == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+        VSTP->sortItems(FSortColPro, FSortDirPro);
+        VSTP->header()->setSortIndicatorShown(true);
+        VSTP->header()->setSortIndicator(FSortColPro, FSortDirPro == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                        : Qt::AscendingOrder);
+    });
+    PopProject = new QMenu(this);
+    PopProject->setObjectName(QStringLiteral("PopProject"));
+    PopProject->addAction(action("menuState"));
+    QAction* regen = PopProject->addAction(QStringLiteral("Regenerar todo el proyecto"));
+    regen->setObjectName(QStringLiteral("menuRegenerate"));
+    connect(regen, &QAction::triggered, this, [this] {
+        guarded([this] {
+            QTreeWidgetItem* it = VSTP->currentItem();
+            const int focused = it ? it->data(0, RoleId).toInt() : 0;
+            bool done = false;
+            if (focused < 1 || focused != m_state.CurProjectId) {
+                TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
+                return;
+            }
+            CheckChangesSection();
+            if (fCancelClose) return;
+            const QString folder = m_state.pathCurPro;
+            const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+            const DocumentJob::Result r = DocumentJob::Run(
+                this, DM->DatabasePath(), QStringLiteral("Regenerar todo el proyecto"),
+                [focused, folder, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
+                    return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, {}, cancelled);
+                });
+            if (!r.error.isEmpty()) {
+                TDialogs::ShowError(r.error);
+            } else if (r.finished && !r.generated.paged.ok()) {
+                // The sections were rebuilt but the document was not: it stays pending.
+                TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+            } else if (r.finished && !r.generated.cancelled) {
+                m_state.ClearDocumentChanges();
+                TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+                done = true;
+            }
+            if (!done) {
+                // The sections may have been built again: the document stays due.
+                if (focused == m_state.CurProjectId && m_state.CurProjectId > 0) m_state.needMakePro = true;
+                return;
+            }
+            m_state.needMakePro = false;
+            if (ShowHtml && RzPagePro->currentIndex() == 0) {
+                SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
+                st.bind(1, m_state.CurProjectId);
+                ShowHtml(st.next() ? st.text(0) : QString(), false);
+            }
+            // A built section open in the editor shows its new text.
+            if (m_state.CurSectionId > 0 && !SectionChanged()) readedSec = false;
+        });
+    });
+    QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
+    fuentes->setObjectName(QStringLiteral("menuFuentes"));
+    connect(fuentes, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (m_state.CurProjectId <= 0) return;
+            TFSources dlg(this);
+            dlg.Iniciar(m_state.CurProjectId);
+            runDialog(&dlg);
+        });
+    });
+    connect(VSTP, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopProjectPopup();
+        PopProject->popup(VSTP->viewport()->mapToGlobal(pos));
+    });
+
+    // Tab 1: section tree with its side tool bar.
+    auto* tabCur = new QWidget;
+    tabCur->setObjectName(QStringLiteral("TabCurProject"));
+    auto* cl = new QHBoxLayout(tabCur);
+    cl->setContentsMargins(2, 2, 2, 2);
+    VSTS = new QTreeWidget(tabCur);
+    VSTS->setObjectName(QStringLiteral("VSTS"));
+    VSTS->setColumnCount(3);
+    VSTS->setColumnWidth(0, 420);
+    VSTS->setColumnWidth(1, 220);
+    VSTS->setColumnWidth(2, 120);
+    VSTS->setUniformRowHeights(true);
+    VSTS->setContextMenuPolicy(Qt::CustomContextMenu);
+    VSTS->setTreePosition(1);
+    cl->addWidget(VSTS, 1);
+    auto* secBar = new QToolBar(tabCur);
+    secBar->setObjectName(QStringLiteral("SecToolBar"));
+    secBar->setOrientation(Qt::Vertical);
+    secBar->setIconSize(QSize(20, 20));
+    secBar->addAction(action("secUp"));
+    secBar->addAction(action("secDown"));
+    cl->addWidget(secBar);
+    RzPagePro->addTab(tabCur, QString());
+    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTSFocusChanged(); }); });
+    connect(VSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
+        if (it) guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
+    });
+    PopSeccion = new QMenu(this);
+    PopSeccion->setObjectName(QStringLiteral("PopSeccion"));
+    PopSeccion->addAction(action("menuVisible"));
+    connect(VSTS, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopSeccionPopup();
+        PopSeccion->popup(VSTS->viewport()->mapToGlobal(pos));
+    });
+    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { guarded([&] { RzPageProPageChange(i); }); });
+
+    m_proSplitter->addWidget(m_listPanelPro);
+    m_editorHost = new QStackedWidget;
+    m_editorHost->setObjectName(QStringLiteral("HtmlEdArea"));
+    HtmlEdArea = m_editorHost;
+    auto* emptyEditor = new QLabel;
+    emptyEditor->setObjectName(QStringLiteral("HtmlEdPlaceholder"));
+    emptyEditor->setAlignment(Qt::AlignCenter);
+    emptyEditor->setStyleSheet(QStringLiteral("background: white; color: #9AA5B1;"));
+    m_editorHost->addWidget(emptyEditor);
+    m_proSplitter->addWidget(m_editorHost);
+    m_proSplitter->setSizes({220, 500});
+    m_proSplitter->setStretchFactor(1, 1);
+    return page;
+}
+
+void TFMain::FillProjectCategories() {
+    fFillFiltro = true;
+    cbFiltCatPro->clear();
+    cbFiltCatPro->addItem(DM->Lng(QStringLiteral("praAll")), 0);
+    SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT IDCATPROJECT,NAME FROM CATPROJECT ORDER BY NAME"));
+    while (st.next()) cbFiltCatPro->addItem(st.text(1), static_cast<int>(st.integer(0)));
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
+}
+
+void TFMain::SearchProjects() {
+    const QString text = EdSearchPro->text();
+    const int cat = cbFiltCatPro->currentIndex() >= 0 ? cbFiltCatPro->currentData().toInt() : 0;
+    LoadProjects(text, text.isEmpty() ? 0 : 1, cat);
+}
+
+void TFMain::LoadProjects(const QString& text, int mode, int cat) {
+    const QList<TTPro> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
+    QTreeWidgetItem* remembered = nullptr;
+    {
+        const QSignalBlocker block(VSTP);
+        VSTP->clear();
+        for (const TTPro& r : rows) {
+            auto* it = new ProjectItem(VSTP);
+            fillProjectItem(it, r);
+            if (r.Id == m_state.CurProjectId) remembered = it;
+        }
+        if (FSortColPro >= 0) VSTP->sortItems(FSortColPro, FSortDirPro);
+        VSTP->setCurrentItem(nullptr);
+    }
+    QTreeWidgetItem* target = remembered ? remembered : VSTP->topLevelItem(0);
+    readedPro = true;
+    readedSec = false;
+    fIdDrw.clear();
+    if (target) {
+        m_state.CurProjectId = 0;
+        VSTP->setCurrentItem(target);
+        VSTP->scrollToItem(target);
+    } else {
+        DisableItemActions();
+    }
+}
+
+void TFMain::VSTPFocusChanged() {
+    QTreeWidgetItem* it = VSTP->currentItem();
+    if (!it) return;
+    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
+    const int id = it->data(0, RoleId).toInt();
+    if (id == m_state.CurProjectId && !m_state.needMakePro) return;
+    SwitchProject(id, it->text(1));
+}
+
+void TFMain::OpenProjectQueries(int id) {
+    DM->QyProjects->Close();
+    DM->QyProjects->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
+    DM->QyProjects->Open();
+    DM->QyReplaceTag->Close();
+    DM->QyReplaceTag->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
+    DM->QyReplaceTag->Open();
+    m_state.fChangeRepTag = false;
+}
+
+void TFMain::SwitchProject(int id, const QString& name) {
+    cambioPro = true;
+    CheckChangesSection();
+    m_state.CurProjectId = id;
+    m_state.CurSectionId = 0;
+    fTipoSec = -1;
+    m_editorHost->setEnabled(id > 0);
+    readedSec = false;
+    OpenProjectQueries(id);
+    Query* qp = DM->QyProjects;
+    m_curProjectState = qp->IsEmpty() ? 0 : qp->FieldByName(QStringLiteral("STATE")).asInteger();
+    EnableItemActions();
+    cambioPro = false;
+    RzPagePro->setTabText(1, name);
+    setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
+                   QStringLiteral(": ") + name);
+    fCurProject = name;
+    m_state.pathCurPro = ProjectsCore::Folder(id);
+    UpdateStatusBar();
+    m_state.ResetSetPro();
+    if (qp->IsEmpty()) return;
+    m_state.setCurPro = DM->GetJsonSettings();
+    // The project's style sheet, made once and kept in the row.
+    QString css = qp->FieldByName(QStringLiteral("CSS")).asString();
+    if (css.isEmpty()) {
+        css = DM->GetEstiloProject();
+        qp->Edit();
+        qp->FieldByName(QStringLiteral("CSS")).setValue(css);
+        qp->Post();
+    }
+    if (ApplyProjectStyles) ApplyProjectStyles(css);
+    // The stored document, or a new one when it must be made again.
+    const QString html = qp->FieldByName(QStringLiteral("HTML")).asString();
+    if ((m_state.needMakePro || html.isEmpty()) && GenerateProject) GenerateProject();
+    else if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(html, false);
+}
+
+void TFMain::OpenProjectFromLink(int id) {
+    CheckChangesSection();
+    // The page and the list first, with the current project as it is; then the
+    // row of the project, whose focus makes it current.
+    if (Opciones.panActiva != paProjects) moProjectsExecute();
+    RzPagePro->setCurrentIndex(0);
+    if (!readedPro) LoadProjects(QString(), 0, -1);
+    auto focusRow = [this, id] {
+        for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = VSTP->topLevelItem(i);
+            if (it->data(0, RoleId).toInt() != id) continue;
+            if (VSTP->currentItem() == it && m_state.CurProjectId == id) return true;
+            VSTP->setCurrentItem(it);
+            if (m_state.CurProjectId != id) SwitchProject(id, it->text(1));
+            VSTP->scrollToItem(it);
+            return true;
+        }
+        return false;
+    };
+    if (focusRow()) return;
+    // Not in the filtered list: show all projects again.
+    fFillFiltro = true;
+    EdSearchPro->clear();
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
+    LoadProjects(QString(), 0, -1);
+    focusRow();
+}
+
+void TFMain::NewProject() {
+    TFProject dlg(this);
+    dlg.Iniciar(false, 0);
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const ProjectFields f = fieldsOf(dlg);
+    const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
+    TTPro r = rowOf(id, f, dlg.cbCate->currentText().trimmed());
+    r.FechaCrea = r.FechaModi = DM->Db().scalar("SELECT DATEINI FROM PROJECTS WHERE IDPROJECT = " + QString::number(id)).toDouble();
+    QDir().mkpath(ProjectsCore::Folder(id));
+    auto* it = new ProjectItem(VSTP);
+    fillProjectItem(it, r);
+    m_state.needMakePro = false;
+    VSTP->setCurrentItem(it);
+    VSTP->scrollToItem(it);
+    m_state.CurProjectId = id;
+    EnableItemActions();
+    // The sections of a template, when the user picks one.
+    TFSelectTemplate picker(this);
+    if (runDialog(&picker) == QDialog::Accepted) {
+        TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
+        m_state.needMakePro = true;
+    }
+    readedSec = false;
+    needHomeProject = true;
+    if (dlg.ChangeCat()) FillProjectCategories();
+    RzPagePro->setCurrentIndex(1);
+}
+
+void TFMain::EditProject() {
+    QTreeWidgetItem* it = VSTP->currentItem();
+    if (!it) return;
+    TFProject dlg(this);
+    dlg.Iniciar(true, m_state.CurProjectId);
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const ProjectFields f = fieldsOf(dlg);
+    const double now = Clock::nowDays();
+    ProjectsCore::Update(DM->Db(), m_state.CurProjectId, f, now);
+    OpenProjectQueries(m_state.CurProjectId);
+    fCurProject = f.Name;
+    m_curProjectState = f.State;
+    TTPro r = rowOf(m_state.CurProjectId, f, dlg.cbCate->currentText().trimmed());
+    r.FechaCrea = it->data(0, RoleCrea).toDouble();
+    r.FechaModi = now;
+    fillProjectItem(it, r);
+    RzPagePro->setTabText(1, f.Name);
+    setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
+                   QStringLiteral(": ") + f.Name);
+    UpdateStatusBar();
+    if (dlg.ChangeCat()) FillProjectCategories();
+    needHomeProject = true;
+}
+
+void TFMain::DeleteProject() {
+    QTreeWidgetItem* it = VSTP->currentItem();
+    if (!it) return;
+    if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveProject")))) return;
+    const int idx = VSTP->indexOfTopLevelItem(it);
+    QTreeWidgetItem* neighbour = idx > 0 ? VSTP->topLevelItem(idx - 1) : VSTP->topLevelItem(idx + 1);
+    const int id = it->data(0, RoleId).toInt();
+    DM->QyProjects->Close();
+    ProjectsCore::Delete(DM->Db(), id);
+    {
+        const QSignalBlocker block(VSTP);
+        delete it;
+        VSTP->setCurrentItem(nullptr);
+    }
+    m_state.CurProjectId = 0;
+    m_state.CurSectionId = 0;
+    fCurProject.clear();
+    m_editorHost->setEnabled(false);
+    readedSec = false;
+    if (neighbour) {
+        VSTP->setCurrentItem(neighbour);
+    } else {
+        DisableItemActions();
+        action("edSection")->setEnabled(false);
+        RzPagePro->setTabText(1, QString());
+        UpdateStatusBar();
+    }
+    needHomeProject = true;
+}
+
+void TFMain::ToggleProjectState() {
+    QTreeWidgetItem* it = VSTP->currentItem();
+    if (!it) return;
+    const int state = it->data(0, RoleState).toInt() == 0 ? 1 : 0;
+    it->setData(0, RoleState, state);
+    it->setIcon(0, Icons::Image(state == 1 ? 16 : 17));
+    ProjectsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
+    if (it->data(0, RoleId).toInt() == m_state.CurProjectId) {
+        m_curProjectState = state;
+        if (DM->QyProjects->Active()) DM->QyProjects->Refresh();
+        // The open section may become read-only or editable.
+        if (m_state.CurSectionId > 0) ShowSectionContent();
+    }
+    UpdateStatusBar();
+}
+
+void TFMain::PopProjectPopup() {
+    QAction* a = action("menuState");
+    QTreeWidgetItem* it = VSTP->currentItem();
+    if (!it) {
+        a->setVisible(false);
+        return;
+    }
+    const int state = it->data(0, RoleState).toInt();
+    a->setText(DM->Lng(state == 0 ? QStringLiteral("praClose") : QStringLiteral("praOpen")));
+    a->setData(state);
+    a->setVisible(true);
+}
