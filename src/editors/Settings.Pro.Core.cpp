@@ -5,6 +5,8 @@
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
+#include <optional>
+
 namespace ProSettings {
 
 namespace {
@@ -285,7 +287,8 @@ bool SaveRepTags(SqlDatabase& db, const QList<TRepTag>& before, const QList<TRep
         for (const TRepTag& b : before)
             if (a.id == b.id && a.value != b.value) changed.append(&a);
     if (changed.isEmpty()) return false;
-    SqlTransaction tr(db);
+    std::optional<SqlTransaction> tr;
+    if (!db.inTransaction()) tr.emplace(db);
     SqlStatement st = db.prepare(QStringLiteral("UPDATE REPLACETAG SET VALUE = ? WHERE IDREPLACETAG = ?"));
     for (const TRepTag* t : changed) {
         st.reset();
@@ -293,7 +296,7 @@ bool SaveRepTags(SqlDatabase& db, const QList<TRepTag>& before, const QList<TRep
         st.bind(2, t->id);
         st.run();
     }
-    tr.commit();
+    if (tr) tr->commit();
     return true;
 }
 

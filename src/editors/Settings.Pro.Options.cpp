@@ -4,6 +4,7 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Pro.h"
 #include "editors/Settings.Widgets.h"
+#include "foundation/Dialogs.h"
 #include "platform/Sqlite.h"
 
 #include <QCheckBox>
@@ -251,13 +252,20 @@ void TFSettingsPro::accept() {
     for (int r = 0; r < int(tags.size()); ++r)
         if (QTableWidgetItem* it = gridTags->item(r, 1)) tags[r].value = it->text();
 
-    SqlTransaction tr(*m_db);
-    if (settingsChanged) SaveSettings(*m_db, m_idProject, m_set);
-    for (int b = 0; b < 2; ++b)
-        if (m_band[b]) SaveBand(*m_db, m_idProject, b == 0, m_bandHtml[b], m_bandCss[b]);
-    if (stylesChanged) SaveStyles(*m_db, m_idProject, styles);
-    m_repTagChanged = SaveRepTags(*m_db, m_tags, tags);
-    tr.commit();
+    try {
+        SqlTransaction tr(*m_db);
+        if (settingsChanged) SaveSettings(*m_db, m_idProject, m_set);
+        for (int b = 0; b < 2; ++b)
+            if (m_band[b]) SaveBand(*m_db, m_idProject, b == 0, m_bandHtml[b], m_bandCss[b]);
+        if (stylesChanged) SaveStyles(*m_db, m_idProject, styles);
+        m_repTagChanged = SaveRepTags(*m_db, m_tags, tags);
+        tr.commit();
+    } catch (const std::exception& e) {
+        // Nothing was stored; the dialog stays open with its edits.
+        m_set = *m_setCurPro;
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
 
     if (settingsChanged) *m_setCurPro = m_set;
     done(settingsChanged || stylesChanged ? mrOk : mrIgnore);
