@@ -310,7 +310,7 @@ void TFSettingsPro::SelectStyle(int index) {
 void TFSettingsPro::onTreeSelection() {
     QTreeWidgetItem* it = TVStyles->currentItem();
     const int state = it ? it->data(0, kStateRole).toInt() : -1;
-    const bool closed = !butAceptar->isVisible() && isVisible();
+    const bool closed = butAceptar->isHidden();
     if (!it || state < 0) {
         // A group: nothing to edit until one of its styles is chosen.
         m_cur = -1;
