@@ -376,6 +376,7 @@ void TFEdHeadFoot::selectColumn() {
     } else {
         const JsonValue& f = itemFont();
         rzColFont->setCurrentFont(QFont(Json::str(f, "font")));
+        rzColFont->setEditText(Json::str(f, "font"));
         seColFontSize->setValue(int(Json::integer(f, "size")));
         cbColAlign->setCurrentIndex(int(Json::integer(f, "align")));
         ckColBold->setChecked(Json::boolean(f, "bold"));

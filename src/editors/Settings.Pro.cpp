@@ -332,6 +332,8 @@ void TFSettingsPro::fillStyle() {
     if (!s) return;
     m_reading = true;
     RzFontList->setCurrentFont(QFont(Json::str(*s, "font")));
+    // A font the machine lacks shows under its stored name.
+    RzFontList->setEditText(Json::str(*s, "font"));
     seFontSize->setValue(int(Json::integer(*s, "size")));
     seTextIndent->setValue(int(Json::integer(*s, "text-indent")));
     numLineHeight->setValue(Json::number(*s, "line-height"));

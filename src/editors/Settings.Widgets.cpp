@@ -34,7 +34,8 @@ void TColorPick::pick(const QColor& c) {
 }
 
 void TColorPick::paintValue() {
-    const bool none = m_value == kClNone;
+    // -1 is how bands and styles store "no colour".
+    const bool none = m_value == kClNone || m_value == -1;
     const QString css = none ? QStringLiteral("transparent") : TUtils::ColorToHtml1(TColor(m_value));
     setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #8A96A3; "
                                  "min-height: 18px; }")
