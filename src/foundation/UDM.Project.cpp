@@ -211,6 +211,12 @@ const JsonValue* TDM::GetStyleObject(const QString& aType, const JsonValue& bibl
 
 JsonValue TDM::GetJsonStyles(bool Asign) {
     const QString stored = rowText(QyProjects, "STYLES");
+    JsonValue j = StylesFromText(stored);
+    if (stored.isEmpty() && Asign) QyProjects->FieldByName("STYLES").setValue(Json::dump(j));
+    return j;
+}
+
+JsonValue TDM::StylesFromText(const QString& stored) {
     if (!stored.isEmpty()) {
         JsonValue j = Json::parseObject(stored);
         JsonValue& arr = Json::arr(j, "styles");
@@ -229,9 +235,7 @@ JsonValue TDM::GetJsonStyles(bool Asign) {
         }
         return j;
     }
-    JsonValue j = DefaultStyles();
-    if (Asign) QyProjects->FieldByName("STYLES").setValue(Json::dump(j));
-    return j;
+    return DefaultStyles();
 }
 
 void TDM::GetCustomStyles(QStringList& aStrings) {

@@ -65,6 +65,8 @@ public:
     // The styles object of the current project; the defaults when it has none,
     // which Asign also puts into the row's STYLES field (the caller posts).
     JsonValue GetJsonStyles(bool Asign);
+    // The styles object of a STYLES text (completed), or the defaults for "".
+    static JsonValue StylesFromText(const QString& stored);
     static void SeetingsStyle(JsonValue& aObject, const QString& aType, int fSize, TPrStyles fTipo,
                               bool fBold);
     static JsonValue DefaultStyles();

@@ -1,0 +1,103 @@
+#include "main/special/Special.Settings.h"
+
+#include "editors/Settings.App.h"
+#include "editors/Settings.Code.h"
+#include "editors/Settings.Common.h"
+#include "editors/Settings.Pro.h"
+#include "foundation/UDM.h"
+#include "main/Code.Editor.h"
+#include "main/Globals.h"
+#include "platform/Query.h"
+
+namespace SpecialSettings {
+
+namespace {
+// Section types whose settings command opens the project settings.
+bool projectSettingsSection(int tipo) {
+    return tipo == 0 || tipo == 2 || tipo == 3 || tipo == 4 || tipo == 10;
+}
+
+// The project query holds the row of idProject (refreshed so it shows what
+// was just stored).
+bool projectRowReady(TDM& dm, int idProject) {
+    Query* q = dm.QyProjects;
+    if (!q->Active() || q->IsEmpty()) return false;
+    if (q->FieldByName(QStringLiteral("IDPROJECT")).asInteger() != idProject) return false;
+    q->Refresh();
+    return !q->IsEmpty() && q->FieldByName(QStringLiteral("IDPROJECT")).asInteger() == idProject;
+}
+} // namespace
+
+TSettingsDialog DialogFor(TPantalla page, int projectTab, int curProjectId, int curSectionId, int sectionType) {
+    switch (page) {
+    case paHome:
+        return TSettingsDialog::App;
+    case paDiagram:
+        return TSettingsDialog::Diagram;
+    case paCode:
+        return TSettingsDialog::Code;
+    case paProjects:
+        if (projectTab == 0) return curProjectId > 0 ? TSettingsDialog::Project : TSettingsDialog::None;
+        if (curSectionId <= 0) return TSettingsDialog::None;
+        if (projectSettingsSection(sectionType) && curProjectId > 0) return TSettingsDialog::Project;
+        if (sectionType == 7) return TSettingsDialog::Bibliography;
+        return TSettingsDialog::None;
+    default:
+        return TSettingsDialog::None;
+    }
+}
+
+int EditAppSettings(QWidget* parent) {
+    TFSettingsApp dlg(parent);
+    dlg.Iniciar();
+    return dlg.exec();
+}
+
+QString RebuildProjectCss(TDM& dm, int idProject) {
+    if (!projectRowReady(dm, idProject)) return {};
+    const QString css = dm.GetEstiloProject();
+    SqlStatement st = dm.Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
+    st.bind(1, css);
+    st.bind(2, idProject);
+    st.run();
+    dm.QyProjects->Refresh();
+    return css;
+}
+
+int EditProjectSettings(QWidget* parent, TDM& dm, int idProject, const QString& projectFolder,
+                        const TApplyStyles& applyStyles) {
+    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    TFSettingsPro dlg(parent);
+    dlg.Iniciar(dm.Db(), idProject, Opciones.setCurPro, Opciones.setPro, projectFolder);
+    const int result = dlg.exec();
+    if (result == mrCancel) return result;
+    fChangeHeadFoot = dlg.HeadFootChanged();
+    fChangeNumbering = dlg.NumberingChanged();
+    fChangeRepTag = dlg.RepTagChanged();
+    if (fChangeRepTag && dm.QyReplaceTag->Active()) dm.QyReplaceTag->Refresh();
+    if (result == mrOk) {
+        const QString css = RebuildProjectCss(dm, idProject);
+        if (applyStyles && !css.isEmpty()) applyStyles(css);
+    }
+    return result;
+}
+
+int EditCodeSettings(QWidget* parent, TDM& dm, TCodeEditor* editor, int idProject,
+                     const TApplyStyles& applyStyles) {
+    TFSetCode dlg(parent);
+    dlg.Iniciar(Opciones.setCode);
+    const int result = dlg.exec();
+    if (result != mrOk) return result;
+    if (editor) editor->ApplyEditorSettings(Opciones.setCode);
+    if (idProject > 0) {
+        SqlStatement st = dm.Db().prepare(QStringLiteral("SELECT COUNT(*) FROM CODEPRO WHERE IDPROJECT = ?"));
+        st.bind(1, idProject);
+        if (st.next() && st.integer(0) > 0) {
+            const QString css = RebuildProjectCss(dm, idProject);
+            if (applyStyles && !css.isEmpty()) applyStyles(css);
+        }
+    }
+    return result;
+}
+
+} // namespace SpecialSettings

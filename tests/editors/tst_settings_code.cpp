@@ -1,0 +1,167 @@
+// The code-listing settings: the editor options written on accept, the
+// highlighter attributes with their languages, Cancel leaving the settings
+// as they were, and the settings command that refreshes the editor and the
+// listing colours of the open project.
+#include "editors/Settings.Code.Core.h"
+#include "editors/Settings.Code.h"
+#include "editors/Settings.Common.h"
+#include "editors/Settings.Widgets.h"
+#include "foundation/SettingsDefaults.h"
+#include "main/Code.Editor.h"
+#include "main/Code.Style.h"
+#include "main/Globals.h"
+#include "main/special/Special.Settings.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+class TestSettingsCode : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> env;
+
+    static void selectAttribute(TFSetCode& dlg, const QString& name) {
+        const auto found = dlg.TVType->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        dlg.TVType->setCurrentItem(found.first());
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->startDataModule());
+    }
+    void cleanup() { env.reset(); }
+
+    void attributeList() {
+        const QStringList list = CodeSettings::AttributeList();
+        QCOMPARE(list.size(), 75);
+        QCOMPARE(list.first(), QStringLiteral("And"));
+        QCOMPARE(list.last(), QStringLiteral("variable"));
+        QVERIFY(list.indexOf("atrules") < list.indexOf("AttributeName"));
+    }
+
+    void languagesOf_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("languages");
+        QTest::newRow("html") << "UndefKey" << "HTML";
+        QTest::newRow("sql") << "tablename" << "SQL";
+        QTest::newRow("several") << "brackets" << "C++, Cobol, TeX";
+        QTest::newRow("case counts") << "key" << "";
+    }
+    void languagesOf() {
+        QFETCH(QString, key);
+        QFETCH(QString, languages);
+        QCOMPARE(CodeSettings::LanguagesOf(key), languages);
+    }
+
+    // Attributes without a fixed text name the languages that use them.
+    void languagesOfTheOthers() {
+        for (const char* key : {"reservedword", "preprocessor", "property"})
+            QVERIFY2(!CodeSettings::LanguagesOf(QString::fromLatin1(key)).isEmpty(), key);
+    }
+
+    void acceptWritesEveryEditorKey() {
+        JsonValue code = SettingsDefaults::SetCode();
+        code["Editor"]["unknownKey"] = "kept";
+        TFSetCode dlg;
+        dlg.Iniciar(code);
+        QCOMPARE(dlg.numSizeFont->maximum(), 32);
+        QCOMPARE(dlg.numSizeFont->minimum(), 7);
+        QCOMPARE(dlg.numTabWidth->maximum(), 50);
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(mrOk));
+        // Unchanged values come back unchanged, system colours included.
+        QCOMPARE(Json::dump(code["Editor"]["Font"]), Json::dump(SettingsDefaults::SetCode()["Editor"]["Font"]));
+        QCOMPARE(Json::integer(code["Editor"], "color"), qint64(-16777211));
+        QCOMPARE(Json::integer(code["Editor"]["Gutter"]["TrackChanges"], "savedColor"), qint64(3385907));
+        QCOMPARE(Json::str(code["Editor"], "unknownKey"), QStringLiteral("kept"));
+        QCOMPARE(Json::number(code["Editor"], "selAlpha"), 0.4);
+
+        TFSetCode again;
+        again.Iniciar(code);
+        again.numSizeFont->setValue(14);
+        again.ckGutterShowLineNumbers->setChecked(false);
+        again.butColRightEdge->pick(QColor(0x11, 0x22, 0x33));
+        again.accept();
+        QCOMPARE(Json::integer(code["Editor"]["Font"], "size"), qint64(14));
+        QVERIFY(!Json::boolean(code["Editor"]["Gutter"], "showLineNumbers"));
+        QCOMPARE(Json::integer(code["Editor"], "rightEdgeColor"), qint64(0x332211));
+    }
+
+    // Attribute edits and editor edits alike are dropped by Cancel.
+    void cancelKeepsEverything() {
+        JsonValue code = SettingsDefaults::SetCode();
+        const QString before = Json::dump(code);
+        TFSetCode dlg;
+        dlg.Iniciar(code);
+        selectAttribute(dlg, "comment");
+        QCOMPARE(dlg.MemInfoLng->toPlainText().left(14), QStringLiteral("C++, Eiffel, F"));
+        dlg.butColSelForeAttrib->pick(QColor(Qt::red));
+        dlg.ckBoldAtrib->setChecked(true);
+        dlg.numSizeFont->setValue(20);
+        QCOMPARE(Json::integer(dlg.Working()["comment"], "fcolor"), qint64(0x0000FF));
+        dlg.reject();
+        QCOMPARE(Json::dump(code), before);
+    }
+
+    void attributeEdits() {
+        JsonValue code = SettingsDefaults::SetCode();
+        code.erase("lace");
+        TFSetCode dlg;
+        dlg.Iniciar(code);
+        QVERIFY(!dlg.cbAttrib->isEnabled());
+        selectAttribute(dlg, "string");
+        QVERIFY(dlg.ckItalicAtrib->isChecked());
+        dlg.ckItalicAtrib->setChecked(false);
+        selectAttribute(dlg, "lace"); // missing: created empty
+        QVERIFY(!dlg.ckBoldAtrib->isChecked());
+        dlg.ckUnderlineAtrib->setChecked(true);
+        dlg.accept();
+        QVERIFY(!Json::boolean(code["string"], "italic"));
+        QVERIFY(Json::boolean(code["lace"], "underline"));
+        QCOMPARE(Json::integer(code["string"], "fcolor"), qint64(8421504));
+    }
+
+    // The settings command on the code page: the editor takes the settings and
+    // the open project's listings follow.
+    void entryFunction() {
+        DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT, NAME, STATE, STYLES) VALUES (4, 'Doc', 0, " +
+                      sqlQuote(Json::dump(TDM::DefaultStyles())) + ")");
+        DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT, IDLNG, TIPO, TITLE) VALUES (4, 0, 0, 'x')");
+        DM->QyProjects->Close();
+        DM->QyProjects->setSqlLine(2, " IDPROJECT = 4");
+        DM->QyProjects->Open();
+        CurProjectId = 4;
+        Opciones.setCurPro = DM->GetJsonSettings();
+        TCodeEditor editor;
+        QString applied;
+        QTimer::singleShot(0, qApp, [] {
+            auto* d = qobject_cast<TFSetCode*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            const auto found = d->TVType->findItems("comment", Qt::MatchExactly);
+            d->TVType->setCurrentItem(found.first());
+            d->butColSelForeAttrib->pick(QColor(0x12, 0x34, 0x56));
+            d->numSizeFont->setValue(17);
+            d->accept();
+        });
+        const int r = SpecialSettings::EditCodeSettings(nullptr, *DM, &editor, 4,
+                                                        [&applied](const QString& css) { applied = css; });
+        QCOMPARE(r, int(mrOk));
+        QCOMPARE(Json::integer(Opciones.setCode["comment"], "fcolor"), qint64(0x563412));
+        QCOMPARE(editor.Lexer()->font(0).pointSize(), 17);
+        QVERIFY(applied.contains("color: #123456"));
+        QCOMPARE(DM->Db().scalar("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 4").toString(), applied);
+        CurProjectId = 0;
+    }
+};
+
+QTEST_MAIN(TestSettingsCode)
+#include "tst_settings_code.moc"
