@@ -77,6 +77,8 @@ private slots:
 
     void updateTablesSplicesOnlyBoundTables();
     void updateTablesSkipsUnreadableSettings();
+    void replaceTables_data();
+    void replaceTables();
 
     void dateText_data();
     void dateText();
@@ -305,6 +307,29 @@ void TestDataTables::updateTablesSkipsUnreadableSettings() {
     QCOMPARE(r.unreadableTables, QList<int>{1});
     JsonValue v = Json::parseObject(view);
     QCOMPARE(Html(6), "<table id=\"Tbd1\"><tr><td>1</td></tr></table>" + GetTableHtml(2, v, templ, Ctx()));
+}
+
+void TestDataTables::replaceTables_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comment and nested table")
+        << "<!-- <table id=\"Tbd4\"> --><table id='Tbd4' class=x><tr><td><table><tr><td>in</td></tr></table>"
+           "</td></tr></table><p>after</p>"
+        << "<!-- <table id=\"Tbd4\"> -->NEW<p>after</p>";
+    QTest::newRow("script text and unquoted id")
+        << "<script>var s = '<table id=Tbd4>';</script><table id=Tbd4 title=\"a>b\"></table>x"
+        << "<script>var s = '<table id=Tbd4>';</script>NEWx";
+    QTest::newRow("id of another table") << "<table id=\"Tbd40\"></table>" << "<table id=\"Tbd40\"></table>";
+    // Markup the scan cannot be sure of goes through the document model.
+    QTest::newRow("unclosed table") << "<p>a</p><table id=\"Tbd4\"><tr><td>x" << "<p>a</p>NEW";
+}
+
+void TestDataTables::replaceTables() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    bool changed = false;
+    QCOMPARE(ReplaceTables(html, {{4, "NEW"}}, &changed), expected);
+    QCOMPARE(changed, html != expected);
 }
 
 void TestDataTables::dateText_data() {
