@@ -8,4 +8,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.List.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.TableND.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.DataTemplate.cpp
 )
