@@ -107,6 +107,7 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     twFields->setHeaderLabels(
         {Lng("fosIdentifier"), Lng("hgrTitle"), Lng("fdeFieldType"), Lng("fdeDecimals"), Lng("fdeFormatStyle")});
     twFields->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    twFields->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     twFields->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 18px; }"));
     fl->addWidget(twFields, 1);
     auto* ed = new QGridLayout;
