@@ -1,0 +1,26 @@
+#pragma once
+// Small pieces shared by the data-table, plain-table and data-template
+// dialogs: language texts, spin boxes, colour buttons holding a colour value
+// (0x00BBGGRR), and the barrier that keeps exceptions inside a slot.
+#include <QString>
+#include <functional>
+
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace EditorWidgets {
+
+QString Lng(const char* id);
+QString LngHint(const char* id);
+QSpinBox* SpinBox(QWidget* parent, const char* name, int min, int max);
+// A button showing a colour; a click opens the colour dialog. `changed` is
+// called after the user picked a colour.
+QPushButton* ColorButton(QWidget* parent, const char* name, qint32 color,
+                         std::function<void()> changed = {});
+qint32 ColorValue(const QPushButton* button);
+void SetColorValue(QPushButton* button, qint32 color);
+// Runs fn; an exception is shown with TDialogs::ShowError.
+void Guarded(const std::function<void()>& fn);
+
+} // namespace EditorWidgets

@@ -1,0 +1,386 @@
+// The dialogs of data templates, data tables, plain tables and list values,
+// driven offscreen on their main paths, and the entry of data-template sections.
+#include "editors/Editors.DataTemplate.h"
+#include "editors/Editors.List.h"
+#include "editors/Editors.Table.h"
+#include "editors/Editors.TableND.h"
+#include "main/special/Special.DataTemplate.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const char* kTemplate = R"({"flds":[
+ {"id":"NAME","ti":"Nombre","ty":0,"de":0,"fo":""},
+ {"id":"QTY","ti":"Cantidad","ty":2,"de":0,"fo":""},
+ {"id":"PRICE","ti":"Precio","ty":3,"de":2,"fo":"0.00"},
+ {"id":"CITY","ti":"Ciudad","ty":8,"de":0,"va":"Madrid\r\nBilbao\r\n","fo":""},
+ {"id":"PAID","ti":"Pagado","ty":7,"de":0,"fo":""}],
+ "data":[
+ {"NAME":"Ana","QTY":3,"PRICE":2.5,"CITY":"Madrid","PAID":true},
+ {"NAME":"Luis","QTY":1,"PRICE":10,"CITY":"Bilbao","PAID":false},
+ {"NAME":"Eva","QTY":5,"PRICE":0.25,"CITY":"Madrid","PAID":true}],
+ "filt":[]})";
+
+void Exec(const QString& sql) {
+    DM->Db().exec(sql);
+}
+
+QString Scalar(const QString& sql) {
+    return DM->Db().scalar(sql).toString();
+}
+
+void SetupProject() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'P')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,DATA) VALUES (5,1,'Clientes',8,1," +
+         sqlQuote(kTemplate) + ")");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,DATA) VALUES (7,1,'Vacía',8,2,NULL)");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,HTML) VALUES (6,1,'Texto',0,3,"
+         "'<p>Antes</p><table id=\"Tbd1\"><tr><td>viejo</td></tr></table><p>Después</p>')");
+    Exec("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECTION,IDSECDATA,VIEWDATA) VALUES (1,1,6,5,"
+         "'{\"title\":\"Lista\",\"columns\":[{\"id\":\"NAME\",\"style\":{}},{\"id\":\"QTY\",\"style\":{}}]}')");
+}
+
+void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(w, key, mods);
+}
+
+} // namespace
+
+class TestDataDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listValues();
+    void plainTableNew();
+    void plainTableReopen();
+    void dataTableNew();
+    void dataTableReopenAndSwitchTemplate();
+    void dataTemplateFields();
+    void dataTemplateRecords();
+    void specialEntry();
+
+private:
+    std::unique_ptr<TestEnv> env;
+};
+
+void TestDataDialogs::init() {
+    env = std::make_unique<TestEnv>();
+    QVERIFY(env->startDataModule());
+    SetupProject();
+}
+
+void TestDataDialogs::cleanup() {
+    env.reset();
+}
+
+void TestDataDialogs::listValues() {
+    TFEdList dlg;
+    dlg.Iniciar("a\r\nb");
+    QCOMPARE(dlg.lbList->count(), 2);
+    QCOMPARE(dlg.ListValues(), QString("a\r\nb\r\n"));
+    dlg.lbList->setCurrentRow(0);
+    Key(dlg.lbList, Qt::Key_Up, Qt::ControlModifier); // first: nothing moves
+    QVERIFY(!dlg.HayCambio());
+    Key(dlg.lbList, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(dlg.ListValues(), QString("b\r\na\r\n"));
+    QCOMPARE(dlg.lbList->currentRow(), 1);
+    Key(dlg.lbList, Qt::Key_Insert);
+    QCOMPARE(dlg.lbList->count(), 3);
+    QCOMPARE(dlg.lbList->item(2)->text(), QString("Nuevo valor"));
+    QCOMPARE(dlg.lbList->currentRow(), 2);
+    dlg.lbList->setCurrentRow(0);
+    Key(dlg.lbList, Qt::Key_Delete);
+    QCOMPARE(dlg.ListValues(), QString("a\r\nNuevo valor\r\n"));
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+    TFEdList same;
+    same.Iniciar("");
+    QCOMPARE(same.lbList->count(), 0);
+    same.findChild<QPushButton*>("butAceptar")->click();
+    QCOMPARE(same.result(), 5);
+}
+
+void TestDataDialogs::plainTableNew() {
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Info, "necesita un título");
+    TFTableND dlg;
+    QVERIFY(!dlg.SENumCols->isHidden());
+    QCOMPARE(dlg.SENumCols->minimum(), 1);
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QCOMPARE(dlg.result(), 0); // still open
+    dlg.edTitle->setText("Datos");
+    dlg.seTableWidth->setValue(50);
+    dlg.seFrameWidth->setValue(3);
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ViewData(), QString(R"({"fwidth":3,"fcolor":0,"color1":16777215,"color2":16777215})"));
+    QVERIFY(dlg.CssTable().startsWith(
+        ".tb1{width: 50%;border-collapse: collapse;;border: solid #000000;margin-left: auto;margin-right: auto;}\r\n"));
+    QVERIFY(boxes.failures().isEmpty());
+    QVERIFY(boxes.allConsumed());
+}
+
+void TestDataDialogs::plainTableReopen() {
+    Exec("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECTION,IDSECDATA,VIEWDATA) VALUES "
+         "(9,1,6,0,'{\"fwidth\":1,\"fcolor\":0,\"color1\":255,\"color2\":16777215}')");
+    auto open = [](TFTableND& d) { d.Iniciar(DM->Db(), "Datos", 9, 40, 2, 3); };
+    {
+        TFTableND d;
+        open(d);
+        QVERIFY(d.SENumCols->isHidden());
+        QCOMPARE(d.seFrameWidth->value(), 1);
+        d.findChild<QPushButton*>("butAceptar")->click();
+        QCOMPARE(d.result(), 5); // nothing changed
+    }
+    {
+        TFTableND d;
+        open(d);
+        d.seTableWidth->setValue(60);
+        d.findChild<QPushButton*>("butAceptar")->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.ViewData(), QString(R"({"fwidth":1,"fcolor":0,"color1":255,"color2":16777215})"));
+    }
+    {
+        TFTableND d;
+        open(d);
+        d.edTitle->setText("Otro título");
+        d.findChild<QPushButton*>("butAceptar")->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted)); // a new title alone counts
+    }
+}
+
+void TestDataDialogs::dataTableNew() {
+    ScriptedDialogs boxes;
+    TFEdTable dlg;
+    dlg.Iniciar(DM->Db(), 0, "", 1, 6, {});
+    QCOMPARE(dlg.cbTemplates->count(), 2);
+    QCOMPARE(dlg.cbTemplates->currentText(), QString("Clientes"));
+    QCOMPARE(dlg.lbFields->count(), 5);
+    auto* ok = dlg.findChild<QPushButton*>("butAceptar");
+
+    boxes.expect(DialogKind::Info, "no tiene columnas");
+    ok->click();
+    auto add = [&](const QString& id) {
+        dlg.lbFields->setCurrentItem(dlg.lbFields->findItems(id, Qt::MatchExactly).value(0));
+        dlg.btFieldRight->click();
+    };
+    add("NAME");
+    add("QTY");
+    add("CITY");
+    QCOMPARE(dlg.lbFields->count(), 2);
+    QCOMPARE(dlg.twColumns->topLevelItemCount(), 3);
+    dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(0));
+    dlg.seColWidth->setValue(60);
+    dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(1));
+    dlg.seColWidth->setValue(30);
+    boxes.expect(DialogKind::Info, "debe ser 100");
+    ok->click();
+    QVERIFY(dlg.lbWidthSum->styleSheet().contains("#FF0000"));
+    dlg.seColWidth->setValue(40);
+    // The group column does not count in the sum.
+    dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(2));
+    dlg.ckGroup->setChecked(true);
+    QVERIFY(dlg.lbWidthSum->styleSheet().contains("#008000"));
+
+    // A statistic on a text column is refused; on a number column it is taken.
+    dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(0));
+    boxes.expect(DialogKind::Info, "campos numéricos");
+    dlg.cbFootStyle->setCurrentIndex(1);
+    QCOMPARE(dlg.cbFootStyle->currentIndex(), 0);
+    QVERIFY(dlg.PreviewRules()[4].endsWith("{display: none;}"));
+    dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(1));
+    dlg.cbFootStyle->setCurrentIndex(1);
+    dlg.edPreFoot->setText("Total: ");
+    dlg.ckColItalic->setChecked(true);
+    dlg.btSame->click();
+    QVERIFY(dlg.TableJson()["columns"][0]["style"]["italic"].get<bool>());
+    QCOMPARE(dlg.TableJson()["columns"][0]["style"]["width"].get<int>(), 60);
+    // Moving keeps the moved column selected.
+    dlg.btUpColumn->click();
+    QCOMPARE(Json::str(dlg.TableJson()["columns"][0], "id"), QString("QTY"));
+    QCOMPARE(dlg.seColWidth->value(), 40);
+    dlg.btDownColumn->click();
+
+    dlg.edTitle->setText("Ventas <2024>");
+    ok->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(boxes.failures().isEmpty());
+    QVERIFY(boxes.allConsumed());
+    const int id = dlg.IdTable();
+    QVERIFY(id > 1);
+    const QString n = QString::number(id).rightJustified(5, '0');
+    const QString css = Scalar("SELECT TBSTYLE FROM TABLEDATA WHERE IDTABLEDATA = " + QString::number(id));
+    QCOMPARE(css.split('\r').size(), 10);
+    QVERIFY(css.startsWith(".tb" + n + "{width: 100%}\r"));
+    QCOMPARE(Scalar("SELECT IDSECDATA || '/' || IDSECTION FROM TABLEDATA WHERE IDTABLEDATA = " + QString::number(id)),
+             QString("5/6"));
+    const QString view = Scalar("SELECT VIEWDATA FROM TABLEDATA WHERE IDTABLEDATA = " + QString::number(id));
+    QVERIFY(!view.contains("\"idx\""));
+    QVERIFY(view.contains("\"title\":\"Ventas <2024>\""));
+    const QString html = dlg.HtmlTable();
+    QVERIFY2(html.startsWith("<table id=\"Tbd" + QString::number(id) + "\""), qPrintable(html));
+    QVERIFY(html.contains("<td class=\"tbFoot01" + n + "\">Total: 9</td>"));
+    QVERIFY(html.contains("<tr><td colspan=\"2\" class=\"tbCol02" + n + "\">Bilbao</td></tr>"));
+    QVERIFY(html.contains("Ventas &lt;2024&gt;"));
+}
+
+void TestDataDialogs::dataTableReopenAndSwitchTemplate() {
+    Exec("UPDATE TABLEDATA SET VIEWDATA = '{\"ver\":1,\"title\":\"Lista\",\"columns\":[{\"id\":\"NAME\",\"style\":"
+         "{\"width\":50}},{\"id\":\"GONE\",\"style\":{\"width\":50}}],\"data\":{\"width\":80}}' WHERE IDTABLEDATA = 1");
+    TFEdTable dlg;
+    dlg.Iniciar(DM->Db(), 1, "Título en la sección", 1, 6, {});
+    QCOMPARE(dlg.edTitle->text(), QString("Título en la sección"));
+    QCOMPARE(dlg.seWidth->value(), 80);
+    // The column whose field the template lacks is dropped.
+    QCOMPARE(dlg.twColumns->topLevelItemCount(), 1);
+    QCOMPARE(dlg.lbFields->count(), 4);
+    dlg.cbTemplates->setCurrentIndex(1);
+    QCOMPARE(dlg.twColumns->topLevelItemCount(), 0);
+    QCOMPARE(dlg.lbFields->count(), 0);
+    dlg.cbTemplates->setCurrentIndex(0);
+    QCOMPARE(dlg.twColumns->topLevelItemCount(), 0);
+    QCOMPARE(dlg.lbFields->count(), 5);
+}
+
+void TestDataDialogs::dataTemplateFields() {
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 5, {}));
+    QCOMPARE(dlg.twFields->topLevelItemCount(), 5);
+    QVERIFY(!dlg.delField->isEnabled());
+
+    dlg.addField->trigger();
+    dlg.edIdent->setText("nombre cliente");
+    dlg.edTitulo->setText("Cliente");
+    dlg.cbType->setCurrentIndex(0);
+    dlg.acepField->trigger();
+    QCOMPARE(dlg.twFields->topLevelItemCount(), 6);
+    QCOMPARE(dlg.edIdent->text(), QString("NOMBRECLIENTE"));
+    QCOMPARE(dlg.twFields->currentItem()->text(0), QString("NOMBRECLIENTE"));
+
+    dlg.addField->trigger();
+    dlg.edIdent->setText("NombreCliente");
+    dlg.edTitulo->setText("Otro");
+    dlg.cbType->setCurrentIndex(0);
+    boxes.expect(DialogKind::Info, "Ya existe un campo");
+    dlg.acepField->trigger();
+    QCOMPARE(dlg.twFields->topLevelItemCount(), 6);
+    dlg.cancelField->trigger();
+
+    // Rename QTY: its values follow; change PRICE's type: its values are left alone until records change.
+    dlg.twFields->setCurrentItem(dlg.twFields->topLevelItem(1));
+    QCOMPARE(dlg.edIdent->text(), QString("QTY"));
+    dlg.edIdent->clear();
+    QTest::keyClicks(dlg.edIdent, "UNITS");
+    dlg.acepField->trigger();
+    QCOMPARE(Json::dump(dlg.Document()["data"][0]),
+             QString(R"({"NAME":"Ana","UNITS":3,"PRICE":2.5,"CITY":"Madrid","PAID":true})"));
+    dlg.twFields->setCurrentItem(dlg.twFields->topLevelItem(3));
+    QVERIFY(!dlg.btList->isHidden());
+    dlg.twFields->setCurrentItem(dlg.twFields->topLevelItem(2));
+    QVERIFY(dlg.btList->isHidden());
+    dlg.cbType->setCurrentIndex(0);
+    dlg.acepField->trigger();
+
+    // Up and down move the definitions.
+    dlg.twFields->setCurrentItem(dlg.twFields->topLevelItem(5));
+    dlg.upField->trigger();
+    QCOMPARE(Json::str(dlg.Document()["flds"][4], "id"), QString("NOMBRECLIENTE"));
+    boxes.expect(DialogKind::Question, "¿Eliminar el campo?", {6, {}});
+    dlg.delField->trigger();
+    QCOMPARE(dlg.twFields->topLevelItemCount(), 5);
+    QCOMPARE(dlg.Document()["flds"].size(), size_t(5));
+
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(boxes.failures().isEmpty());
+    const JsonValue stored = Json::parseObject(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5"));
+    QCOMPARE(Json::dump(stored["flds"][2]), QString(R"({"id":"PRICE","ti":"Precio","ty":0,"de":2,"fo":"0.00"})"));
+    QCOMPARE(Json::dump(stored["data"][1]), QString(R"({"NAME":"Luis","UNITS":1,"PRICE":10,"CITY":"Bilbao","PAID":false})"));
+    // The bound table was re-rendered (its QTY column lost its field).
+    const QString html = Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6");
+    QVERIFY2(html.startsWith("<p>Antes</p><table id=\"Tbd1\" class=\"tb00001\">"), qPrintable(html));
+    QVERIFY(html.endsWith("</table><p>Después</p>"));
+    QVERIFY(html.contains("<th>Nombre</th><th></th>"));
+}
+
+void TestDataDialogs::dataTemplateRecords() {
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 5, {}));
+    dlg.show();
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    DataTemplate::TemplateRecordSet* rs = dlg.Records();
+    QCOMPARE(rs->RecordCount(), 3);
+    auto* name = qobject_cast<QLineEdit*>(dlg.EntryControl(0));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString("Ana"));
+    QCOMPARE(qobject_cast<QCheckBox*>(dlg.EntryControl(4))->text(), QString("Pagado"));
+    QCOMPARE(qobject_cast<QComboBox*>(dlg.EntryControl(3))->count(), 2);
+
+    dlg.addField->trigger();
+    QCOMPARE(rs->RecordCount(), 4);
+    QVERIFY(dlg.acepField->isEnabled());
+    name->setFocus();
+    QTest::keyClicks(name, "Marta");
+    qobject_cast<QSpinBox*>(dlg.EntryControl(1))->setValue(7);
+    dlg.acepField->trigger();
+    QCOMPARE(rs->state(), DataTemplate::TemplateRecordSet::State::Browse);
+    QCOMPARE(rs->valueAt(3, 0).toString(), QString("Marta"));
+
+    // Delete the first record.
+    rs->setCurrent(0);
+    boxes.expect(DialogKind::Question, "¿Eliminar el registro?", {6, {}});
+    dlg.delField->trigger();
+    QCOMPARE(rs->RecordCount(), 3);
+
+    // Edits survive a visit to the fields page.
+    dlg.pages->setCurrentWidget(dlg.TabFields);
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    QCOMPARE(rs->RecordCount(), 3);
+
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QVERIFY(boxes.failures().isEmpty());
+    const JsonValue stored = Json::parseObject(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5"));
+    QCOMPARE(stored["data"].size(), size_t(3));
+    QCOMPARE(Json::dump(stored["data"][2]), QString(R"({"NAME":"Marta","QTY":7,"PRICE":0.0,"CITY":"","PAID":false})"));
+    QVERIFY(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6").contains(">Marta</td>"));
+}
+
+void TestDataDialogs::specialEntry() {
+    ScriptedDialogs boxes;
+    Exec("UPDATE SECTIONS SET DATA = '{roto' WHERE IDSECTION = 7");
+    boxes.expect(DialogKind::Info, "no se pueden leer");
+    auto out = SpecialSections::EditDataTemplateSection(nullptr, DM->Db(), 7, {}, JsonValue::object());
+    QVERIFY(!out.accepted);
+    QCOMPARE(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 7"), QString("{roto"));
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFEdDataTemplate*>(w)) d->findChild<QPushButton*>("butAceptar")->click();
+    });
+    out = SpecialSections::EditDataTemplateSection(nullptr, DM->Db(), 5, {}, JsonValue::object());
+    QVERIFY(out.accepted);
+    QCOMPARE(out.fields.size(), size_t(5));
+    QVERIFY(boxes.failures().isEmpty());
+    QVERIFY(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6").contains("<th>Nombre</th><th>Cantidad</th>"));
+}
+
+QTEST_MAIN(TestDataDialogs)
+#include "tst_data_dialogs.moc"
