@@ -3,7 +3,7 @@
 #include "editors/Editors.DataTemplate.Core.h"
 #include "editors/Editors.List.h"
 #include "editors/Editors.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"

@@ -2,7 +2,7 @@
 
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

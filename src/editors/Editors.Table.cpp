@@ -2,7 +2,7 @@
 
 #include "editors/Editors.Table.Core.h"
 #include "editors/Editors.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.Records.h"
 #include "platform/Sqlite.h"
 

@@ -1,7 +1,7 @@
 #include "editors/Editors.TableND.h"
 
 #include "editors/Editors.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "platform/Sqlite.h"
 

@@ -1,6 +1,6 @@
 #include "editors/Editors.Widgets.h"
 
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 

@@ -3,7 +3,7 @@
 #include "assistant/AI.Client.h"
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QApplication>

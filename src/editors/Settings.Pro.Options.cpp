@@ -4,7 +4,7 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Pro.h"
 #include "editors/Settings.Widgets.h"
-#include "foundation/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "editors/Editors.HeadFoot.h"
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
-#include "main/Document.Generate.h"
+#include "main/document/Document.Generate.h"
 #include "platform/Paged.h"
 #include "support/TestEnv.h"
 

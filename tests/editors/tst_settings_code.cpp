@@ -7,9 +7,9 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
 #include "foundation/SettingsDefaults.h"
-#include "main/Code.Editor.h"
-#include "main/Code.Style.h"
-#include "main/Globals.h"
+#include "main/pages/Code.Editor.h"
+#include "foundation/Code.Style.h"
+#include "foundation/SharedTexts.h"
 #include "main/special/Special.Settings.h"
 #include "support/TestEnv.h"
 
@@ -139,8 +139,8 @@ private slots:
         DM->QyProjects->Close();
         DM->QyProjects->setSqlLine(2, " IDPROJECT = 4");
         DM->QyProjects->Open();
-        CurProjectId = 4;
-        Opciones.setCurPro = DM->GetJsonSettings();
+        DM->State().CurProjectId = 4;
+        DM->State().setCurPro = DM->GetJsonSettings();
         TCodeEditor editor;
         QString applied;
         QTimer::singleShot(0, qApp, [] {
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(editor.Lexer()->font(0).pointSize(), 17);
         QVERIFY(applied.contains("color: #123456"));
         QCOMPARE(DM->Db().scalar("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 4").toString(), applied);
-        CurProjectId = 0;
+        DM->State().CurProjectId = 0;
     }
 };
 

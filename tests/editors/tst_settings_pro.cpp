@@ -6,7 +6,7 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Pro.Core.h"
 #include "editors/Settings.Pro.h"
-#include "main/Globals.h"
+#include "foundation/SharedTexts.h"
 #include "main/special/Special.Settings.h"
 #include "support/TestEnv.h"
 
@@ -79,14 +79,14 @@ private slots:
         DM->QyProjects->Close();
         DM->QyProjects->setSqlLine(2, " IDPROJECT = 5");
         DM->QyProjects->Open();
-        CurProjectId = kPro;
-        Opciones.setCurPro = DM->GetJsonSettings();
-        DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(Opciones.setCurPro)) + ", STYLES = " +
+        DM->State().CurProjectId = kPro;
+        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(DM->State().setCurPro)) + ", STYLES = " +
                       sqlQuote(Json::dump(TDM::DefaultStyles())) + " WHERE IDPROJECT = 5");
         DM->QyProjects->Refresh();
     }
     void cleanup() {
-        CurProjectId = 0;
+        DM->State().CurProjectId = 0;
         env.reset();
     }
 
@@ -212,8 +212,8 @@ private slots:
     }
 
     void documentOptions() {
-        Opciones.setCurPro["Gantt"]["hourDay"] = 7.25;
-        DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(Opciones.setCurPro)) +
+        DM->State().setCurPro["Gantt"]["hourDay"] = 7.25;
+        DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(DM->State().setCurPro)) +
                       " WHERE IDPROJECT = 5");
         TFSettingsPro dlg;
         openDialog(dlg);
@@ -317,7 +317,7 @@ private slots:
     // The settings command on the projects page: style sheet rebuilt, stored
     // and applied; the document flags set from what changed.
     void entryFunction() {
-        fChangeFigure = true;
+        DM->State().fChangeFigure = true;
         QString applied;
         onNextModal<TFSettingsPro>([](TFSettingsPro* d) {
             d->SelectStyle(indexOfType(d->Styles(), "h2"));
@@ -331,9 +331,9 @@ private slots:
         QVERIFY(applied.contains("h2{color: #000000;font-family: Tahoma;font-size: 21pt;"));
         QCOMPARE(column("CSS"), applied);
         QCOMPARE(DM->QyProjects->FieldByName("CSS").asString(), applied);
-        QVERIFY(fChangeNumbering);
-        QVERIFY(!fChangeFigure && !fChangeHeadFoot && !fChangeRepTag);
-        QVERIFY(!Json::boolean(Opciones.setCurPro["doc"], "autoNumbersSec"));
+        QVERIFY(DM->State().fChangeNumbering);
+        QVERIFY(!DM->State().fChangeFigure && !DM->State().fChangeHeadFoot && !DM->State().fChangeRepTag);
+        QVERIFY(!Json::boolean(DM->State().setCurPro["doc"], "autoNumbersSec"));
 
         // Cancelled: nothing applied.
         applied.clear();

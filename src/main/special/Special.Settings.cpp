@@ -5,8 +5,8 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Pro.h"
 #include "foundation/UDM.h"
-#include "main/Code.Editor.h"
-#include "main/Globals.h"
+#include "main/pages/Code.Editor.h"
+#include "foundation/SharedTexts.h"
 #include "platform/Query.h"
 
 namespace SpecialSettings {
@@ -66,15 +66,16 @@ QString RebuildProjectCss(TDM& dm, int idProject) {
 
 int EditProjectSettings(QWidget* parent, TDM& dm, int idProject, const QString& projectFolder,
                         const TApplyStyles& applyStyles) {
-    fChangeRepTag = fChangeFigure = fChangeHeadFoot = fChangeNumbering = false;
+    TState& state = dm.State();
+    state.ClearDocumentChanges();
     TFSettingsPro dlg(parent);
-    dlg.Iniciar(dm.Db(), idProject, Opciones.setCurPro, Opciones.setPro, projectFolder);
+    dlg.Iniciar(dm.Db(), idProject, state.setCurPro, Opciones.setPro, projectFolder);
     const int result = dlg.exec();
     if (result == mrCancel) return result;
-    fChangeHeadFoot = dlg.HeadFootChanged();
-    fChangeNumbering = dlg.NumberingChanged();
-    fChangeRepTag = dlg.RepTagChanged();
-    if (fChangeRepTag && dm.QyReplaceTag->Active()) dm.QyReplaceTag->Refresh();
+    state.fChangeHeadFoot = dlg.HeadFootChanged();
+    state.fChangeNumbering = dlg.NumberingChanged();
+    state.fChangeRepTag = dlg.RepTagChanged();
+    if (state.fChangeRepTag && dm.QyReplaceTag->Active()) dm.QyReplaceTag->Refresh();
     if (result == mrOk) {
         const QString css = RebuildProjectCss(dm, idProject);
         if (applyStyles && !css.isEmpty()) applyStyles(css);
