@@ -166,6 +166,25 @@ QString SectionContentPrompt(const QString& aTitle, const QString& aProject, con
     return p + QStringLiteral("\n") + kBodyOnly;
 }
 
+QStringList AnswerLines(const QString& aText) {
+    auto noLeadingBlanks = [](const QString& s) {
+        int i = 0;
+        while (i < s.size() && s.at(i).isSpace()) ++i;
+        return s.mid(i);
+    };
+    QStringList lines;
+    for (QString piece : aText.split(QLatin1Char('\n'))) {
+        if (piece.endsWith(QLatin1Char('\r'))) piece.chop(1);
+        int k;
+        while ((k = TUtils::CutString(piece, 20)) < piece.size()) {
+            lines << noLeadingBlanks(piece.left(k));
+            piece = piece.mid(k);
+        }
+        lines << noLeadingBlanks(piece);
+    }
+    return lines;
+}
+
 QString SectionName(SqlDatabase& db, int idSection) {
     return db.scalar(QStringLiteral("SELECT NAME FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
         .toString();

@@ -56,6 +56,10 @@ QString IndexPrompt(const QString& aProject, const QString& aNotes, const QStrin
 QString SectionContentPrompt(const QString& aTitle, const QString& aProject, const QString& aNotes,
                              const QString& aWrappedCode, bool aOptimiza, const QString& aSectionSummary);
 
+// The lines an answer adds to the code editor: each line of the text cut
+// after every 20 words, without the blanks that start a piece.
+QStringList AnswerLines(const QString& aText);
+
 // ---- one section ----
 QString SectionName(SqlDatabase& db, int idSection);
 QString SectionHtml(SqlDatabase& db, int idSection);
