@@ -162,19 +162,22 @@ QString TAIClient::MensajeError(const QString& aCuerpo) {
     return code.isEmpty() ? message : message + QStringLiteral(" (") + code + QLatin1Char(')');
 }
 
-TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+Http::Request TAIClient::PreparaPregunta(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+    Http::Request req;
+    req.method = "POST";
+    req.url = EndpointUrl(aProv);
+    req.connectTimeoutMs = Timeouts().Connect;
+    req.totalTimeoutMs = Timeouts().Preguntar;
+    req.addHeader("Content-Type", "application/json");
+    setAuthHeaders(aProv, TAI::Clave(aProv), req);
+    req.body = BuildRequestBody(aProv, aPrompt, aJson);
+    return req;
+}
+
+TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest) {
     TAIRespuesta r;
     try {
-        Http::Request req;
-        req.method = "POST";
-        req.url = EndpointUrl(aProv);
-        req.connectTimeoutMs = Timeouts().Connect;
-        req.totalTimeoutMs = Timeouts().Preguntar;
-        req.addHeader("Content-Type", "application/json");
-        setAuthHeaders(aProv, TAI::Clave(aProv), req);
-        req.body = BuildRequestBody(aProv, aPrompt, aJson);
-
-        const Http::Response h = Http::Send(req);
+        const Http::Response h = Http::Send(aRequest);
         if (!h.received) {
             r.Error = h.error;
             return r;
@@ -189,6 +192,18 @@ TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, boo
         r.Error = QString::fromUtf8(e.what());
     }
     return r;
+}
+
+TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+    Http::Request req;
+    try {
+        req = PreparaPregunta(aProv, aPrompt, aJson);
+    } catch (const std::exception& e) {
+        TAIRespuesta r;
+        r.Error = QString::fromUtf8(e.what());
+        return r;
+    }
+    return EnviaPregunta(aProv, req);
 }
 
 TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) {

@@ -8,6 +8,7 @@
 // a local event loop keeps the windows painted; user input (including closing
 // a window) waits until the call returns, so no command can be re-entered.
 #include "assistant/AI.Providers.h"
+#include "platform/Http.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,11 @@ public:
     static TAIRespuesta Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson);
     // Clears aModelos and fills it with the model names the service lists, in its order.
     static TAIRespuesta ListarModelos(TAIProvider aProv, QStringList& aModelos);
+    // Preguntar in two halves, for a request sent on another thread: the
+    // request made from the settings as they are now, and its sending (no
+    // settings are read then).
+    static Http::Request PreparaPregunta(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    static TAIRespuesta EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest);
     // The error message found in a response body ("" when there is none).
     static QString MensajeError(const QString& aCuerpo);
 

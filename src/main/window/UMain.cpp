@@ -56,6 +56,7 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     buildPages();
     buildStatusBar();
     buildEmbeddedPages();
+    SetUpAICommands();
     qApp->installEventFilter(this);
     Opciones.panActiva = paHome;
     PageMain->setCurrentIndex(0);

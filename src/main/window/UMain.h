@@ -29,6 +29,7 @@ class QFrame;
 class TSectionEditor;
 class TDiagramPage;
 class TCodePage;
+class TAICommands;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -179,6 +180,8 @@ public:
     TSectionEditor* sectionEditor() const { return m_sectionEditor; }
     TDiagramPage* diagramPage() const { return m_diagramPage; }
     TCodePage* codePage() const { return m_codePage; }
+    // The AI commands (free question, section and project popup items).
+    TAICommands* aiCommands() const { return m_aiCommands; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,6 +192,7 @@ protected:
 private:
     void buildActions();
     void buildEmbeddedPages();
+    void SetUpAICommands();
     void LimitToHandledCommands();
     void buildPages();
     void buildStatusBar();
@@ -223,6 +227,7 @@ private:
     TDiagramPage* m_diagramPage = nullptr;
     TCodePage* m_codePage = nullptr;
     std::unique_ptr<TPage> m_projectsPage;
+    TAICommands* m_aiCommands = nullptr;
     bool m_editorHasFocus = false;
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     QList<QPair<QAction*, QString>> m_formatActions;

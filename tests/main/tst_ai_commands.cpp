@@ -1,0 +1,329 @@
+// The AI commands of the main window against the local fake model service:
+// the free question into the code editor, the section and unit commands with
+// their prompts, rows and boxes, and the fill behind its progress box
+// (cancelled from the box while a request is under way).
+#include "assistant/Code.Index.h"
+#include "assistant/Editors.ChatGPT.h"
+#include "assistant/Select.CodeFile.h"
+#include "fakes/FakeModelService.h"
+#include "foundation/Shared.Progress.h"
+#include "main/document/AI.Fill.Core.h"
+#include "main/pages/AI.Commands.h"
+#include "platform/Sqlite.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+using Reply = FakeModelService::Reply;
+} // namespace
+
+class TestAICommands : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeModelService> m_svc;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TAICommands> m_ai;
+    TState m_state;
+    QString m_instruction; // typed into the question box
+    int m_dialogs = 0;
+    QList<int> m_reloaded;
+    int m_treeReloads = 0;
+
+    SqlDatabase& db() { return DM->Db(); }
+    QStringList column(const QString& sql) {
+        QStringList out;
+        SqlStatement st = db().prepare(sql);
+        while (st.next()) out << (st.isNull(0) ? QStringLiteral("<null>") : st.text(0));
+        return out;
+    }
+    int project(const QString& name, const QString& notes) {
+        SqlStatement st = db().prepare("INSERT INTO PROJECTS (NAME,COMENT,STATE) VALUES (?,?,0)");
+        st.bind(1, name);
+        st.bind(2, notes);
+        st.run();
+        return int(db().lastInsertId());
+    }
+    int section(int pro, int posit, const QString& name, int tipo, const QVariant& html) {
+        SqlStatement st = db().prepare(
+            "INSERT INTO SECTIONS (IDPROJECT,IDPARENT,POSIT,NAME,IDTIPO,STATE,HTML) VALUES (?,0,?,?,?,1,?)");
+        st.bind(1, pro);
+        st.bind(2, posit);
+        st.bind(3, name);
+        st.bind(4, tipo);
+        st.bind(5, html);
+        st.run();
+        return int(db().lastInsertId());
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<TestEnv>();
+        QVERIFY(m_env->startDataModule());
+        m_svc = std::make_unique<FakeModelService>();
+        TAI::SetProveedorTexto(aiOpenAI);
+        TAI::SetUrl(aiOpenAI, m_svc->url("/v1/chat/completions"));
+        QVERIFY(TAI::SetClave(aiOpenAI, "sk-1"));
+        m_state = TState();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(600, 400);
+        m_window->show();
+        m_ai = std::make_unique<TAICommands>(m_state, m_window.get());
+        m_ai->setParent(nullptr);
+        m_instruction = "Hazlo breve";
+        m_dialogs = 0;
+        m_reloaded.clear();
+        m_treeReloads = 0;
+        m_ai->RunDialog = [this](QDialog* d) {
+            ++m_dialogs;
+            if (auto* q = qobject_cast<TedChatGPT*>(d)) {
+                q->MemDescrip->setPlainText(m_instruction);
+                q->butAceptar->click();
+                return q->result();
+            }
+            if (auto* f = qobject_cast<TFSelectCodeFile*>(d)) {
+                f->lbArchivos->setCurrentRow(0);
+                f->butAceptar->click();
+                return f->result();
+            }
+            return int(QDialog::Rejected);
+        };
+        m_ai->Wait = [](int, bool) {}; // the pauses take no time here
+        m_ai->ReloadSection = [this](int id) { m_reloaded << id; };
+        m_ai->SectionsChanged = [this] { ++m_treeReloads; };
+    }
+    void cleanup() {
+        m_ai.reset();
+        m_window.reset();
+        m_svc.reset();
+        m_env.reset();
+    }
+
+    // 45 words on one line become three editor lines of 20, 20 and 5 words,
+    // while the window goes on answering events.
+    void freeQuestion() {
+        QsciScintilla ed;
+        ed.setText("begin");
+        m_ai->CodeEditor = [&ed] { return &ed; };
+        m_ai->CodePageActive = [] { return true; };
+        QStringList words;
+        for (int i = 1; i <= 45; ++i) words << "palabra";
+        m_svc->enqueue(Reply{200, FakeModelService::answer(aiOpenAI, "\n\n" + words.join(' ')).body,
+                             "application/json", 300});
+        ScriptedDialogs boxes;
+        QSignalSpy done(m_ai.get(), &TAICommands::questionFinished);
+        m_instruction = "Escribe algo";
+        m_ai->addChatGPTExecute();
+        QCOMPARE(done.count(), 0); // the question runs in the background
+        QVERIFY(done.wait(5000));
+        QCOMPARE(ed.lines(), 4);
+        QCOMPARE(ed.text(0).trimmed(), QString("begin"));
+        QCOMPARE(ed.text(1).trimmed().split(' ', Qt::SkipEmptyParts).size(), 20);
+        QCOMPARE(ed.text(2).trimmed().split(' ', Qt::SkipEmptyParts).size(), 20);
+        QCOMPARE(ed.text(3).trimmed().split(' ', Qt::SkipEmptyParts).size(), 5);
+        QVERIFY(!ed.text(2).startsWith(' '));
+        int line = -1, index = -1;
+        ed.getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+        QCOMPARE(FakeModelService::promptOf(aiOpenAI, m_svc->lastRequest()), QString("Escribe algo"));
+        QVERIFY(!m_svc->lastRequest().bodyText().contains("json_object"));
+        QVERIFY(boxes.shown().isEmpty());
+
+        // A failure is explained; nothing is added.
+        m_svc->enqueue(Reply::json(R"({"error":{"message":"bad key"}})", 401));
+        boxes.expect(DialogKind::Error, "La clave de API de OpenAI no es valida");
+        m_ai->addChatGPTExecute();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(ed.lines(), 4);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        // Not on the code page: nothing at all.
+        m_ai->CodePageActive = [] { return false; };
+        const int dialogs = m_dialogs;
+        m_ai->addChatGPTExecute();
+        QCOMPARE(m_dialogs, dialogs);
+    }
+
+    void modifySection() {
+        const int pro = project("Agenda", " Una agenda. ");
+        const int s = section(pro, 1, "Alcance", 0, "<p>Viejo</p>");
+        m_state.CurProjectId = pro;
+        m_ai->FocusedSectionId = [s] { return s; };
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Nuevo de O'Brien</p>"));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "Seccion actualizada.");
+        m_ai->menuIASeccionClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(AICore::SectionHtml(db(), s), QString("<p>Nuevo de O'Brien</p>"));
+        QCOMPARE(FakeModelService::promptOf(aiOpenAI, m_svc->lastRequest()),
+                 AICore::SectionEditPrompt("Agenda", "Alcance", "Una agenda.", "", "Hazlo breve", "<p>Viejo</p>"));
+        QVERIFY(m_state.needMakePro);
+        QVERIFY(m_reloaded.isEmpty()); // not the open section
+
+        // The open section: saved with its date, and shown again.
+        m_state.CurSectionId = s;
+        m_ai->CheckChangesSection = [] { return true; };
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Otra vez</p>"));
+        boxes.expect(DialogKind::Info, "Seccion actualizada.");
+        m_ai->menuIASeccionClick();
+        QCOMPARE(AICore::SectionHtml(db(), s), QString("<p>Otra vez</p>"));
+        QCOMPARE(m_reloaded, QList<int>{s});
+        // Pending edits kept (the question cancelled): nothing is sent.
+        m_ai->CheckChangesSection = [] { return false; };
+        m_ai->menuIASeccionClick();
+        // An empty instruction: nothing either.
+        m_ai->CheckChangesSection = [] { return true; };
+        m_instruction = "   ";
+        m_ai->menuIASeccionClick();
+        QCOMPARE(m_svc->requestCount(), 2);
+        // A failed request: the runner's box only; the section is untouched.
+        m_instruction = "Mas";
+        m_svc->enqueue(Reply::json("{}", 503));
+        m_svc->enqueue(Reply::json("{}", 503));
+        m_svc->enqueue(Reply::json("{}", 503));
+        boxes.expect(DialogKind::Error, "El servicio de OpenAI esta teniendo problemas");
+        m_ai->menuIASeccionClick();
+        QCOMPARE(m_svc->requestCount(), 5);
+        QCOMPARE(AICore::SectionHtml(db(), s), QString("<p>Otra vez</p>"));
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+    }
+
+    void missingKey() {
+        const int pro = project("Agenda", "");
+        const int s = section(pro, 1, "Alcance", 0, "<p>x</p>");
+        m_state.CurProjectId = pro;
+        m_ai->FocusedSectionId = [s] { return s; };
+        QVERIFY(TAI::SetClave(aiOpenAI, ""));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Falta la clave de API de OpenAI.\r\n\r\n"
+                                          "Configurala en Ajustes del programa, apartado Proveedor IA.");
+        m_ai->menuIASeccionClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(m_dialogs, 0);
+        QCOMPARE(m_svc->requestCount(), 0);
+    }
+
+    // A glossary with 12 terms asks first; No changes nothing, Yes appends.
+    void generateIntoFilledSection() {
+        const int pro = project("Agenda", "");
+        const int s = section(pro, 1, "Glosario", 10, "");
+        for (int i = 0; i < 12; ++i)
+            db().exec(QString("INSERT INTO GLOSSARY (IDPROJECT,IDSECTION,WORD,DESCRIP) VALUES (%1,%2,'T%3','d')")
+                          .arg(pro).arg(s).arg(i, 2, 10, QChar('0')));
+        m_state.CurProjectId = pro;
+        m_ai->FocusedSectionId = [s] { return s; };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "Esta seccion ya tiene 12 elementos.", {7, {}});
+        m_ai->menuIAEstructuradaClick();
+        QCOMPARE(m_svc->requestCount(), 0);
+        QCOMPARE(column("SELECT COUNT(*) FROM GLOSSARY"), QStringList{"12"});
+
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, R"({"terminos":[{"palabra":"API","definicion":"Interfaz."}]})"));
+        boxes.expect(DialogKind::Question, "Esta seccion ya tiene 12 elementos.", {6, {}});
+        boxes.expect(DialogKind::Info, "Se han generado 1 terminos del glosario.\r\n\r\n"
+                                       "Reviselos y ajustelos con el editor de la seccion.");
+        m_ai->menuIAEstructuradaClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(column("SELECT COUNT(*) FROM GLOSSARY"), QStringList{"13"});
+        QVERIFY(AICore::SectionHtml(db(), s).startsWith("<p class=\"Glossary\" id=\"GLO13\"><b>API. </b>Interfaz.</p>"));
+        QCOMPARE(m_treeReloads, 1);
+        // An answer that cannot be read: its start is shown.
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "nada"));
+        boxes.expect(DialogKind::Question, "13 elementos", {6, {}});
+        boxes.expect(DialogKind::Error, "No se ha podido interpretar la respuesta.");
+        m_ai->menuIAEstructuradaClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        // A normal section is not generated.
+        const int normal = section(pro, 2, "Texto", 0, "");
+        m_ai->FocusedSectionId = [normal] { return normal; };
+        m_ai->menuIAEstructuradaClick();
+        QCOMPARE(m_svc->requestCount(), 2);
+        QCOMPARE(TAICommands::SectionMenuText(10), QString("Generar terminos del glosario con IA..."));
+        QCOMPARE(TAICommands::SectionMenuText(3), QString("Generar requisitos no funcionales con IA..."));
+        QCOMPARE(TAICommands::SectionMenuText(0), QString("Modificar con IA..."));
+    }
+
+    void documentUnit() {
+        const int pro = project("Agenda", "");
+        m_state.CurProjectId = pro;
+        ScriptedDialogs boxes;
+        // No indexed code: told, nothing sent.
+        boxes.expect(DialogKind::Warning, "Este proyecto no tiene codigo indexado.\r\n\r\n"
+                                          "Asocia antes una carpeta con \"Fuentes de codigo...\".");
+        m_ai->menuDocUnidadClick();
+        QCOMPARE(m_svc->requestCount(), 0);
+
+        QTemporaryDir src;
+        QFile example(QStringLiteral(MURELO_FIXTURES "/pascal/example.pas"));
+        QVERIFY(example.copy(src.path() + "/U.pas"));
+        TIndiceCodigo::AseguraEsquema(db());
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(db(), pro, src.path(), nullptr) > 0);
+        section(pro, 3, "Intro", 0, "<p>x</p>");
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<h3 id=\"toc00001\">U</h3><p>Unidad.</p>"));
+        boxes.expect(DialogKind::Info, "Se ha creado la seccion \"Unidad U.pas\" al final del proyecto.");
+        m_ai->menuDocUnidadClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        const QString prompt = FakeModelService::promptOf(aiOpenAI, m_svc->lastRequest());
+        QVERIFY(prompt.startsWith("Documenta la unidad de codigo \"U.pas\" del proyecto \"Agenda\", en formato HTML.\n\n"
+                                  "Estas son sus declaraciones, con el numero de linea de cada una. Es la\n"
+                                  "fuente de verdad: no inventes tipos, metodos ni parametros que no esten aqui.\n"
+                                  "Archivo: U.pas\nunit U\n"));
+        QCOMPARE(column("SELECT POSIT||' '||NAME||' '||HTML FROM SECTIONS WHERE NAME LIKE 'Unidad%'"),
+                 QStringList{"4 Unidad U.pas <h3 id=\"toc00001\">U</h3><p>Unidad.</p>"});
+        QCOMPARE(m_treeReloads, 1);
+        QVERIFY(m_state.needMakePro);
+        // Without a current project.
+        m_state.CurProjectId = 0;
+        boxes.expect(DialogKind::Warning, "Selecciona primero un proyecto.");
+        m_ai->menuDocUnidadClick();
+        QVERIFY(boxes.allConsumed());
+    }
+
+    // Cancel pressed in the progress box while a section is being written:
+    // that section is stored, the next one is not asked for.
+    void fillCancelledFromTheBox() {
+        const int pro = project("Agenda", "");
+        for (int i = 1; i <= 3; ++i) section(pro, i, QString("S%1").arg(i), 0, QVariant());
+        m_state.CurProjectId = pro;
+        m_ai->HasFocusedProject = [] { return true; };
+        m_svc->enqueue(Reply{200, FakeModelService::answer(aiOpenAI, "<p>1</p>").body, "application/json", 800});
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>2</p>"));
+        bool boxWasModal = false, windowPainted = false;
+        QTimer::singleShot(300, [&] {
+            // The request is under way: the box shows and takes the click.
+            auto* box = m_window->findChild<TFProgreso*>();
+            QVERIFY(box);
+            boxWasModal = box->isVisible() && box->windowModality() == Qt::WindowModal;
+            box->butCancelar->click();
+            windowPainted = true;
+        });
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "Este proyecto ya tiene 3 secciones, y 3 estan vacias.", {6, {}});
+        boxes.expect(DialogKind::Warning, "Generacion cancelada despues de 1 secciones.\r\n\r\n"
+                                          "Lo generado esta guardado. Vuelve a usar \"Rellena desde OpenAI\" para "
+                                          "continuar.");
+        m_ai->menuFillFromOpenAIClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxWasModal);
+        QVERIFY(windowPainted);
+        QCOMPARE(m_svc->requestCount(), 1);
+        QCOMPARE(column("SELECT HTML FROM SECTIONS ORDER BY POSIT"), (QStringList{"<p>1</p>", "<null>", "<null>"}));
+        QVERIFY(m_state.needMakePro);
+        QCOMPARE(m_treeReloads, 1);
+        QVERIFY(!m_ai->Running());
+    }
+};
+
+QTEST_MAIN(TestAICommands)
+#include "tst_ai_commands.moc"
