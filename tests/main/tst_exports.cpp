@@ -63,6 +63,7 @@ private slots:
     void csvFileIsUtf8WithoutBom();
     void defaultExtension_data();
     void defaultExtension();
+    void nameFilters();
     void documentHtml_data();
     void documentHtml();
     void documentPdfWithLandscapePart();
@@ -179,6 +180,16 @@ void TstExports::defaultExtension() {
     QFETCH(QString, extension);
     QFETCH(QString, result);
     QCOMPARE(ExportFiles::WithDefaultExtension(name, extension), result);
+}
+
+void TstExports::nameFilters() {
+    QCOMPARE(ExportFiles::NameFilters(ExportDocument::PdfFilter()), QStringList{"PDF File (*.pdf)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportDocument::CsvFilter()), QStringList{"Comma separated values (*.csv)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportCode::HtmlFilter()), QStringList{"HTML Documents (*.htm *.html)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportCode::SourceFilter(0)),
+             (QStringList{"Assembly Files (*.asm)", "Any File (*)"}));
+    QCOMPARE(ExportFiles::NameFilters("Portable Network Graphics|*.png|Bitmap|*.bmp"),
+             (QStringList{"Portable Network Graphics (*.png)", "Bitmap (*.bmp)"}));
 }
 
 void TstExports::documentHtml_data() {

@@ -67,4 +67,23 @@ QString LowerExtension(const QString& fileName) {
     return QFileInfo(fileName).suffix().toLower();
 }
 
+QStringList NameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
+        const QString list = patterns.join(QLatin1Char(' '));
+        // A description that already shows its patterns shows them once, as the dialog reads them.
+        QString description = parts.at(i).trimmed();
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (description.endsWith(QLatin1Char(')')) && open > 0) description = description.left(open).trimmed();
+        out << description + QStringLiteral(" (") + list + QLatin1Char(')');
+    }
+    return out;
+}
+
 } // namespace ExportFiles

@@ -5,6 +5,7 @@
 // nor a changed old one. Also the names the save dialog returns.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ExportFiles {
 
@@ -23,5 +24,10 @@ QString CrLf(const QString& text);
 QString WithDefaultExtension(const QString& fileName, const QString& extension);
 // The extension of a file name in lower case, without the dot ("" when none).
 QString LowerExtension(const QString& fileName);
+
+// The name filters of a file dialog from a filter text of "description|pattern"
+// pairs ("PDF File|*.pdf|Any File|*.*" gives "PDF File (*.pdf)" and
+// "Any File (*)"); patterns separated by ";" become one list.
+QStringList NameFilters(const QString& filter);
 
 } // namespace ExportFiles
