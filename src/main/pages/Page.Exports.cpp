@@ -251,30 +251,30 @@ void TPageExports::PrintCode() {
     });
 }
 
-void TPageExports::ExportCodeHtml() {
+void TPageExports::exportCode(const QString& filter, const QString& extension, const TCodeWriter& write) {
     guarded([&] {
         TCodeEditor* editor = nullptr;
         QString name;
         int lng = 0;
         if (!codeReady(editor, name, lng)) return;
-        const QString file = saveFile(ExportCode::HtmlFilter(), ExportCode::HtmlExtension(), QString(),
-                                      name + QStringLiteral(".html"));
+        const QString file = saveFile(filter, extension, QString(), name + QLatin1Char('.') + extension);
         if (file.isEmpty()) return;
-        ExportCode::WriteCodeHtml(file, name, lng, editor->text(), Opciones.setCode);
+        write(file, name, lng, editor->text());
     });
 }
 
+void TPageExports::ExportCodeHtml() {
+    exportCode(ExportCode::HtmlFilter(), ExportCode::HtmlExtension(),
+               [](const QString& file, const QString& name, int lng, const QString& text) {
+                   ExportCode::WriteCodeHtml(file, name, lng, text, Opciones.setCode);
+               });
+}
+
 void TPageExports::ExportCodeRtf() {
-    guarded([&] {
-        TCodeEditor* editor = nullptr;
-        QString name;
-        int lng = 0;
-        if (!codeReady(editor, name, lng)) return;
-        const QString file = saveFile(ExportCode::RtfFilter(), ExportCode::RtfExtension(), QString(),
-                                      name + QStringLiteral(".rtf"));
-        if (file.isEmpty()) return;
-        ExportCode::WriteCodeRtf(file, name, lng, editor->text(), Opciones.setCode);
-    });
+    exportCode(ExportCode::RtfFilter(), ExportCode::RtfExtension(),
+               [](const QString& file, const QString& name, int lng, const QString& text) {
+                   ExportCode::WriteCodeRtf(file, name, lng, text, Opciones.setCode);
+               });
 }
 
 void TPageExports::ExportCodeFile() {

@@ -69,6 +69,8 @@ private:
     void guarded(const std::function<void()>& fn);
     bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
     void exportDocumentHtml(const QString& filter, const QString& extension);
+    using TCodeWriter = std::function<void(const QString& file, const QString& name, int lng, const QString& text)>;
+    void exportCode(const QString& filter, const QString& extension, const TCodeWriter& write);
 
     QWidget* m_window;
     TState& m_state;
