@@ -79,7 +79,12 @@ bool THtPrintPreview::prepare(const Paged::Options& options) {
         return false;
     }
     m_pageCount = doc->numPages();
-    m_pagePoints = doc->page(0)->pageSizeF();
+    // Pages are fitted by the largest one, so that landscape pages among
+    // portrait ones fit as well.
+    m_pagePoints = QSizeF();
+    for (int i = 0; i < doc->numPages(); ++i)
+        if (std::unique_ptr<Poppler::Page> page = doc->page(i))
+            m_pagePoints = m_pagePoints.expandedTo(page->pageSizeF());
     m_page = 0;
     rebuild();
     return true;
@@ -163,7 +168,13 @@ void THtPrintPreview::rebuild() {
 
 void THtPrintPreview::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    if (pageCount() > 0) rebuild();
+    // The scroll area gets its new size from the layout after this event: the
+    // pages are fitted to it once that has happened.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (pageCount() > 0) rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void THtPrintPreview::print() {

@@ -5,6 +5,8 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -52,6 +54,26 @@ private slots:
         QCOMPARE(w.shownPages(), (QList<int>{0, 1}));
         w.setZoomMode(THtPrintPreview::zmFitToWindow);
         QCOMPARE(w.currentPage(), 0);
+    }
+
+    void pagesFitTheWindowOnceShown() {
+        if (QStandardPaths::findExecutable(Paged::DefaultProgram()).isEmpty()) QSKIP("no layout engine");
+        // A portrait page, then a landscape part: every page fits the width of the shown window.
+        const QString html = "<html><body><p>Uno</p><div style=\"display: block;page-break-after: always\" "
+                             "orientation=\"landscape\"></div><p>Dos</p></body></html>";
+        THtPrintPreview w(html, lng(), "@page {size: A4; margin: 10mm;}", "P", 900, 700);
+        QVERIFY(w.prepare());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(200);
+        auto* scroll = w.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const int available = scroll->viewport()->width();
+        int widest = 0;
+        for (QLabel* page : scroll->widget()->findChildren<QLabel*>())
+            widest = std::max(widest, page->pixmap().width());
+        QVERIFY2(widest <= available && widest > available * 3 / 4,
+                 qPrintable(QString("%1 of %2").arg(widest).arg(available)));
     }
 
     void documentAsText() {

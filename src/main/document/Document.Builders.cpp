@@ -329,6 +329,14 @@ QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& proje
     return RenderDataTemplate(tpl, Json::parseObject(data), projectFolder);
 }
 
+bool TemplateDateTime(const JsonValue& value, double& days) {
+    return ReadDateTime(value, days);
+}
+
+QString TemplateDateText(double days) {
+    return DateText(days);
+}
+
 void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html) {
     db.exec(QStringLiteral("UPDATE SECTIONS SET HTML = ") + sqlQuote(html) +
             QStringLiteral(" WHERE IDSECTION = ") + N(idSection));

@@ -8,4 +8,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Job.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Page.Exports.cpp
 )

@@ -9,6 +9,7 @@
 #include "main/document/Document.Generate.h"
 #include "main/data/Projects.Core.h"
 #include "main/pages/Document.Job.h"
+#include "main/pages/Page.Exports.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"
@@ -240,6 +241,8 @@ void TFMain::buildEmbeddedPages() {
         if (Opciones.panActiva == paProjects) m_sectionEditor->setZoom(100);
         else if (Opciones.panActiva == paDiagram) m_diagramPage->editor()->view()->setZoom(100);
     };
+    // Print and the export menu of the projects and code pages (replaces the PDF command above).
+    InstallPageExports(*this, m_state);
 }
 
 void TFMain::EditorFocus(bool inEditor) {

@@ -1,0 +1,89 @@
+#include "main/document/Export.Files.h"
+
+#include "foundation/Utils.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ExportFiles {
+
+bool WriteFile(const QString& fileName, const QByteArray& bytes, QString* error) {
+    QSaveFile f(fileName);
+    // A target that cannot be replaced in place (a link, for example) is still
+    // written through the temporary file.
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        if (error) *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void WriteFileOrThrow(const QString& fileName, const QByteArray& bytes) {
+    QString error;
+    if (!WriteFile(fileName, bytes, &error))
+        throw FileError((fileName + QStringLiteral(": ") + error).toStdString());
+}
+
+QByteArray Utf8WithBom(const QString& text) {
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString CrLf(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            out += QLatin1String("\r\n");
+            if (i + 1 < n && text.at(i + 1) == u'\n') ++i;
+        } else if (c == u'\n') {
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString WithDefaultExtension(const QString& fileName, const QString& extension) {
+    if (fileName.isEmpty() || extension.isEmpty()) return fileName;
+    if (!QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    // "name." has an empty extension: the dot is not doubled.
+    return fileName.endsWith(QLatin1Char('.')) ? fileName + extension : fileName + QLatin1Char('.') + extension;
+}
+
+QString LowerExtension(const QString& fileName) {
+    return QFileInfo(fileName).suffix().toLower();
+}
+
+QStringList NameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
+        const QString list = patterns.join(QLatin1Char(' '));
+        // A description that already shows its patterns shows them once, as the dialog reads them.
+        QString description = parts.at(i).trimmed();
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (description.endsWith(QLatin1Char(')')) && open > 0) description = description.left(open).trimmed();
+        out << description + QStringLiteral(" (") + list + QLatin1Char(')');
+    }
+    return out;
+}
+
+} // namespace ExportFiles

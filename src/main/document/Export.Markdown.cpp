@@ -1,0 +1,93 @@
+#include "main/document/Export.Markdown.h"
+
+#include "foundation/Utils.h"
+#include "main/document/Export.Files.h"
+#include "main/document/Export.Markdown.Html.h"
+#include "platform/Sqlite.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace {
+
+const QLatin1String kCrLf("\r\n");
+
+void WriteLines(const QString& fileName, const QString& text) {
+    ExportFiles::WriteFileOrThrow(fileName, ExportFiles::Utf8WithBom(ExportFiles::CrLf(text)));
+}
+
+} // namespace
+
+QString TExportMarkdown::Slug(const QString& title) {
+    static const QString from = QStringLiteral("áàäâéèëêíìïîóòöôúùüûñçÁÀÄÂÉÈËÊÍÌÏÎÓÒÖÔÚÙÜÛÑÇ");
+    static const QString to = QStringLiteral("aaaaeeeeiiiioooouuuuncAAAAEEEEIIIIOOOOUUUUNC");
+    QString out;
+    out.reserve(title.size());
+    bool separator = false;
+    for (QChar c : title) {
+        const qsizetype at = from.indexOf(c);
+        if (at >= 0) c = to.at(at);
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z')) {
+            out += c;
+            separator = false;
+        } else if (u >= u'A' && u <= u'Z') {
+            out += QChar(u + (u'a' - u'A'));
+            separator = false;
+        } else if (!separator && !out.isEmpty()) {
+            out += QLatin1Char('-');
+            separator = true;
+        }
+    }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("seccion") : out;
+}
+
+QString TExportMarkdown::FileName(int count, const QString& title) {
+    return QStringLiteral("%1-%2.md").arg(count, 2, 10, QLatin1Char('0')).arg(Slug(title));
+}
+
+bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& aCarpeta, QStringList& aAvisos,
+                               const QString& projectFolder) {
+    if (aIdProyecto <= 0 || aCarpeta.trimmed().isEmpty()) return false;
+    const QString id = QString::number(aIdProyecto);
+    QString name = db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + id).toString();
+    if (name.isEmpty()) name = QStringLiteral("Proyecto ") + id;
+
+    const QDir folder(aCarpeta);
+    const QString images = folder.filePath(QStringLiteral("images"));
+    if (!QDir().mkpath(images)) throw FileError(("No se puede crear la carpeta " + images).toStdString());
+
+    QHash<QString, QString> copied;
+    THtmlAMarkdown converter(projectFolder, images, QStringLiteral("images/"), copied, aAvisos);
+
+    QString index = QStringLiteral("# ") + name + kCrLf;
+    const QString comment =
+        db.scalar(QStringLiteral("SELECT COMENT FROM PROJECTS WHERE IDPROJECT = ") + id).toString().trimmed();
+    if (!comment.isEmpty()) index += comment + kCrLf;
+
+    int count = 0;
+    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PRINTTITLE,NAME,HTML FROM SECTIONS WHERE "
+                                               "IDPROJECT = ") +
+                                id + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+    while (q.next()) {
+        const qint64 type = q.integer(1);
+        if (type == 6 || type == 9 || type == 11) continue;
+        QString title = q.text(3).trimmed();
+        const QString md = converter.Convierte(q.text(4));
+        const bool hasContent = !md.trimmed().isEmpty();
+        if (title.isEmpty() && !hasContent) continue;
+        ++count;
+        if (title.isEmpty()) title = QStringLiteral("Seccion ") + QString::number(count);
+        const QString file = FileName(count, title);
+        QString text = QStringLiteral("# ") + title + kCrLf;
+        if (hasContent) text += md;
+        else aAvisos.append(QStringLiteral("La seccion \"") + title + QStringLiteral("\" no tiene contenido."));
+        WriteLines(folder.filePath(file), text);
+        index += QStringLiteral("- [") + title + QStringLiteral("](") + file + QLatin1Char(')') + kCrLf;
+    }
+    if (count == 0) return false;
+    WriteLines(folder.filePath(QStringLiteral("index.md")), index);
+    return true;
+}

@@ -1,0 +1,327 @@
+#include "main/pages/Page.Exports.h"
+
+#include "editors/HtPrintPreview.h"
+#include "foundation/SharedTexts.h"
+#include "foundation/UDM.h"
+#include "foundation/UTypes.h"
+#include "foundation/Utils.h"
+#include "main/data/Code.Snippets.h"
+#include "main/data/Projects.Core.h"
+#include "main/document/Document.Generate.h"
+#include "main/document/Export.Code.h"
+#include "main/document/Export.Csv.h"
+#include "main/document/Export.Document.h"
+#include "main/document/Export.Files.h"
+#include "main/document/Export.Markdown.h"
+#include "main/pages/Code.Editor.h"
+#include "main/pages/Document.Job.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Code.h"
+#include "main/window/UMain.h"
+#include "platform/Dialogs.h"
+#include "platform/HtmlEd.h"
+#include "platform/Json.h"
+
+#include <Qsci/qsciprinter.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QTabWidget>
+
+namespace {
+
+QString Lng(const char* id) {
+    return DM ? DM->Lng(QLatin1String(id)) : QString::fromLatin1(id);
+}
+
+// The hour-glass while it lives.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// A code printer that puts the title above the text of every page.
+class TitledPrinter : public QsciPrinter {
+public:
+    TitledPrinter(QPrinter& settings, const QString& title) : QsciPrinter(QPrinter::HighResolution), m_title(title) {
+        setPageLayout(settings.pageLayout());
+        setOutputFormat(settings.outputFormat());
+        setOutputFileName(settings.outputFileName());
+        setPrinterName(settings.printerName());
+        setCopyCount(settings.copyCount());
+        setDocName(title);
+        setWrapMode(QsciScintilla::WrapWord);
+    }
+    void formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) override {
+        Q_UNUSED(pagenr);
+        QFont f = painter.font();
+        f.setPointSize(9);
+        const QFontMetrics fm(f, painter.device());
+        const int height = fm.height() * 2;
+        if (drawing) {
+            painter.save();
+            painter.setFont(f);
+            painter.drawText(QRect(area.left(), area.top(), area.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_title);
+            painter.restore();
+        }
+        area.setTop(area.top() + height);
+    }
+
+private:
+    QString m_title;
+};
+
+} // namespace
+
+TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_window(window), m_state(state) {
+    DocumentHtml = [this] { return ProjectsCore::StoredHtml(DM->Db(), m_state.CurProjectId); };
+    DocumentCss = [] { return QString(); };
+    ProjectName = [] { return QString(); };
+    CodeEditor = [] { return static_cast<TCodeEditor*>(nullptr); };
+    WindowCaption = [this] { return m_window ? m_window->windowTitle() : QString(); };
+    OnProjectList = [] { return true; };
+    OnTemplateSection = [] { return false; };
+    RunDialog = [](QDialog* d) { return d->exec(); };
+    AskFolder = [](const QString& title) {
+        const DialogAnswer a = TDialogs::Ask({DialogKind::SelectDirectory, title, {}, QDir::homePath()});
+        return a.button == 1 ? a.text : QString();
+    };
+    AskSaveFile = [this](const QString& filter, const QString& extension, const QString& folder,
+                         const QString& suggested) {
+        if (!m_saveDialog) {
+            m_saveDialog = new QFileDialog(m_window, kMsgCaption);
+            m_saveDialog->setObjectName(QStringLiteral("SaveDialog"));
+            m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+            m_saveDialog->setFileMode(QFileDialog::AnyFile);
+        }
+        m_saveDialog->setNameFilters(ExportFiles::NameFilters(filter));
+        m_saveDialog->setDefaultSuffix(extension);
+        if (!folder.isEmpty()) m_saveDialog->setDirectory(folder);
+        m_saveDialog->selectFile(suggested);
+        if (RunDialog(m_saveDialog) != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty()) return QString();
+        return m_saveDialog->selectedFiles().first();
+    };
+}
+
+void TPageExports::guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(Lng("infExportFailed") + QStringLiteral("\n") + QString::fromStdString(e.what()));
+    }
+}
+
+QString TPageExports::saveFile(const QString& filter, const QString& extension, const QString& folder,
+                               const QString& suggested) {
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    return ExportFiles::WithDefaultExtension(AskSaveFile(filter, extension, folder, suggested), extension);
+}
+
+// ---- projects page ----
+
+void TPageExports::PrintProject() {
+    guarded([&] {
+        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        THtPrintPreview preview(DocumentHtml(), LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
+        preview.setObjectName(QStringLiteral("HtPrintPreview"));
+        Paged::Options options;
+        options.baseFolder = m_state.pathCurPro;
+        if (!preview.prepare(options)) return;
+        RunDialog(&preview);
+    });
+}
+
+void TPageExports::ExportPdf() {
+    guarded([&] {
+        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        const QString file = saveFile(ExportDocument::PdfFilter(), QStringLiteral("pdf"), QString(),
+                                      ProjectName() + QStringLiteral(".pdf"));
+        if (file.isEmpty()) return;
+        const QString html = DocumentHtml(), css = DocumentCss();
+        Paged::Options options;
+        options.baseFolder = m_state.pathCurPro;
+        const DocumentJob::Result r = DocumentJob::Run(
+            m_window, DM->DatabasePath(), Lng("docExportPdf"),
+            [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
+                ProjectDoc::TGenerated g;
+                g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);
+                return g;
+            });
+        if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
+        else if (r.finished && !r.generated.paged.ok())
+            TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+    });
+}
+
+void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension) {
+    guarded([&] {
+        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        const QString file = saveFile(filter, extension, QString(), ProjectName() + QLatin1Char('.') + extension);
+        if (file.isEmpty()) return;
+        WaitCursor wait;
+        ExportDocument::WriteDocumentHtml(file, DocumentHtml());
+    });
+}
+
+void TPageExports::ExportHtml() {
+    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"));
+}
+
+void TPageExports::ExportRtf() {
+    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"));
+}
+
+void TPageExports::ExportCsv() {
+    guarded([&] {
+        if (m_state.CurSectionId <= 0 || !OnTemplateSection()) return;
+        const QString data =
+            DM->Db().scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") +
+                            QString::number(m_state.CurSectionId)).toString();
+        const QString name =
+            DM->Db().scalar(QStringLiteral("SELECT NAME FROM SECTIONS WHERE IDSECTION = ") +
+                            QString::number(m_state.CurSectionId)).toString();
+        // A broken template stops here, before any file is asked for.
+        const JsonValue json = data.trimmed().isEmpty() ? JsonValue::object() : Json::parseObject(data);
+        const QString file = saveFile(ExportDocument::CsvFilter(), QStringLiteral("csv"), Opciones.pathCSVExport,
+                                      name + QStringLiteral(".csv"));
+        if (file.isEmpty()) return;
+        WaitCursor wait;
+        ExportCsv::WriteCsv(file, ExportCsv::RecordsFromTemplate(json), ExportCsv::SymbolsFromSettings(m_state.setCurPro));
+    });
+}
+
+void TPageExports::ExportMarkdown() {
+    guarded([&] {
+        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        const QString folder = AskFolder(QStringLiteral("Carpeta donde generar la documentacion Markdown"));
+        if (folder.isEmpty()) return;
+        if (!QDir(folder).entryList({QStringLiteral("*.md")}, QDir::Files).isEmpty() &&
+            !TDialogs::ShowQuestion(QStringLiteral("Exportar a Markdown"),
+                                    QStringLiteral("La carpeta ya contiene archivos .md que pueden sobrescribirse.\r\n\r\n"
+                                                   "¿Quieres continuar?")))
+            return;
+        QStringList warnings;
+        bool written = false;
+        {
+            WaitCursor wait;
+            written = TExportMarkdown::Proyecto(DM->Db(), m_state.CurProjectId, folder, warnings, m_state.pathCurPro);
+        }
+        if (!written)
+            TDialogs::ShowInfo(QStringLiteral("El proyecto no tiene ninguna seccion que exportar."), true);
+        else if (!warnings.isEmpty())
+            TDialogs::ShowInfo(QStringLiteral("Documentacion generada en:\r\n") + folder + QStringLiteral("\r\n\r\n") +
+                                   QStringLiteral("Con estos avisos:\r\n") + warnings.join(QStringLiteral("\r\n")),
+                               true);
+        else
+            TDialogs::ShowInfo(QStringLiteral("Documentacion generada en:\r\n") + folder);
+    });
+}
+
+// ---- code page ----
+
+bool TPageExports::codeReady(TCodeEditor*& editor, QString& name, int& lng) {
+    editor = CodeEditor();
+    if (m_state.CurCodeId <= 0 || !editor) return false;
+    name = CodeSnippets::CodeName(DM->Db(), m_state.CurCodeId);
+    lng = editor->CodeHighlighter();
+    return true;
+}
+
+bool TPageExports::PrintCodeTo(TCodeEditor* editor, QPrinter& printer, const QString& title) {
+    TitledPrinter p(printer, title);
+    return p.printRange(editor) > 0;
+}
+
+void TPageExports::PrintCode() {
+    guarded([&] {
+        TCodeEditor* editor = nullptr;
+        QString name;
+        int lng = 0;
+        if (!codeReady(editor, name, lng)) return;
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dlg(&printer, m_window);
+        dlg.setObjectName(QStringLiteral("PrintDialog"));
+        if (RunDialog(&dlg) != QDialog::Accepted) return;
+        WaitCursor wait;
+        PrintCodeTo(editor, printer, WindowCaption());
+    });
+}
+
+void TPageExports::exportCode(const QString& filter, const QString& extension, const TCodeWriter& write) {
+    guarded([&] {
+        TCodeEditor* editor = nullptr;
+        QString name;
+        int lng = 0;
+        if (!codeReady(editor, name, lng)) return;
+        const QString file = saveFile(filter, extension, QString(), name + QLatin1Char('.') + extension);
+        if (file.isEmpty()) return;
+        write(file, name, lng, editor->text());
+    });
+}
+
+void TPageExports::ExportCodeHtml() {
+    exportCode(ExportCode::HtmlFilter(), ExportCode::HtmlExtension(),
+               [](const QString& file, const QString& name, int lng, const QString& text) {
+                   ExportCode::WriteCodeHtml(file, name, lng, text, Opciones.setCode);
+               });
+}
+
+void TPageExports::ExportCodeRtf() {
+    exportCode(ExportCode::RtfFilter(), ExportCode::RtfExtension(),
+               [](const QString& file, const QString& name, int lng, const QString& text) {
+                   ExportCode::WriteCodeRtf(file, name, lng, text, Opciones.setCode);
+               });
+}
+
+void TPageExports::ExportCodeFile() {
+    guarded([&] {
+        TCodeEditor* editor = nullptr;
+        QString name;
+        int lng = 0;
+        if (!codeReady(editor, name, lng)) return;
+        // The extension follows the snippet's stored language.
+        const int stored = DM->Db()
+                               .scalar(QStringLiteral("SELECT IDLNG FROM CODE WHERE IDCODE = ") +
+                                       QString::number(m_state.CurCodeId))
+                               .toInt();
+        const QString extension = ExportCode::SourceExtension(stored);
+        const QString file = saveFile(ExportCode::SourceFilter(stored), extension, QString(),
+                                      extension.isEmpty() ? name : name + QLatin1Char('.') + extension);
+        if (file.isEmpty()) return;
+        ExportCode::WriteSource(file, editor->text());
+    });
+}
+
+TPageExports* InstallPageExports(TFMain& window, TState& state) {
+    auto* ex = new TPageExports(&window, state);
+    TFMain* w = &window;
+    ex->RunDialog = [w](QDialog* d) { return w->RunDialog ? w->RunDialog(d) : d->exec(); };
+    ex->OnProjectList = [w] { return w->RzPagePro && w->RzPagePro->currentIndex() == 0; };
+    ex->OnTemplateSection = [w] { return w->RzPagePro && w->RzPagePro->currentIndex() == 1 && w->fTipoSec == 8; };
+    // The document the project list tab shows: assembled first when it is out of date.
+    ex->DocumentHtml = [w, &state] {
+        if (state.needMakePro && w->GenerateProject) w->GenerateProject();
+        return ProjectsCore::StoredHtml(DM->Db(), state.CurProjectId);
+    };
+    ex->DocumentCss = [w] {
+        return w->sectionEditor() && w->sectionEditor()->editor() ? w->sectionEditor()->editor()->styles() : QString();
+    };
+    ex->ProjectName = [w] { return w->fCurProject; };
+    ex->CodeEditor = [w] { return w->codePage() ? w->codePage()->SynEdit : nullptr; };
+
+    window.SetPageCommand(paProjects, QStringLiteral("navPrint"), [ex] { ex->PrintProject(); });
+    window.SetPageCommand(paProjects, QStringLiteral("exportPdf"), [ex] { ex->ExportPdf(); });
+    window.SetPageCommand(paProjects, QStringLiteral("exportHtml"), [ex] { ex->ExportHtml(); });
+    window.SetPageCommand(paProjects, QStringLiteral("exportRtf"), [ex] { ex->ExportRtf(); });
+    window.SetPageCommand(paProjects, QStringLiteral("exportCsv"), [ex] { ex->ExportCsv(); });
+    window.SetPageCommand(paProjects, QStringLiteral("exportMarkdown"), [ex] { ex->ExportMarkdown(); });
+    window.SetPageCommand(paCode, QStringLiteral("navPrint"), [ex] { ex->PrintCode(); });
+    window.SetPageCommand(paCode, QStringLiteral("exportHtml"), [ex] { ex->ExportCodeHtml(); });
+    window.SetPageCommand(paCode, QStringLiteral("exportRtf"), [ex] { ex->ExportCodeRtf(); });
+    window.SetPageCommand(paCode, QStringLiteral("exportFile"), [ex] { ex->ExportCodeFile(); });
+    return ex;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The print command and the export menu of the projects page and the code
+// page: the print preview of the project document, code printing through the
+// print dialog, the PDF, HTML and ".rtf" files of the project document, the
+// CSV of a data-template section, the Markdown folder of the project, and the
+// HTML, RTF and source files of a code snippet. One save dialog serves every
+// export; each command gives it its filter, default extension and folder and
+// adds the extension to a name typed without one. (The diagram page carries
+// its own print and export commands.)
+#include "foundation/UState.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QFileDialog;
+class QPrinter;
+class QWidget;
+class TFMain;
+class TCodeEditor;
+
+class TPageExports : public QObject {
+    Q_OBJECT
+public:
+    TPageExports(QWidget* window, TState& state);
+
+    // ---- projects page ----
+    void PrintProject();   // navPrint: print preview of the document
+    void ExportPdf();      // exportPdf
+    void ExportHtml();     // exportHtml
+    void ExportRtf();      // exportRtf: the same HTML text under the ".rtf" name
+    void ExportCsv();      // exportCsv: the current data-template section
+    void ExportMarkdown(); // exportMarkdown
+    // ---- code page ----
+    void PrintCode();      // navPrint
+    void ExportCodeHtml(); // exportHtml
+    void ExportCodeRtf();  // exportRtf
+    void ExportCodeFile(); // exportFile
+
+    // Prints the code of editor on printer with title at the top of every page
+    // (the printer's own settings: paper, copies, output file).
+    static bool PrintCodeTo(TCodeEditor* editor, QPrinter& printer, const QString& title);
+
+    // What the commands need from the window. The defaults take the project
+    // document from the database (assembled first when it is out of date)
+    // and the style sheet from the section editor.
+    std::function<bool()> OnProjectList;          // the project list tab shows (document exports)
+    std::function<bool()> OnTemplateSection;      // the section tab shows a data-template section (CSV)
+    std::function<QString()> DocumentHtml;        // the document the editor shows
+    std::function<QString()> DocumentCss;         // the editor's style sheet
+    std::function<QString()> ProjectName;         // caption of the print preview
+    std::function<TCodeEditor*()> CodeEditor;     // the code page's editor (null: none)
+    std::function<QString()> WindowCaption;       // title of printed code
+    // The save dialog: filter ("description|pattern" pairs), default
+    // extension, folder ("" keeps the last one) and suggested name; the chosen
+    // file or "" when cancelled. Tests replace it.
+    std::function<QString(const QString& filter, const QString& extension, const QString& folder,
+                          const QString& suggested)>
+        AskSaveFile;
+    // A folder for the Markdown export ("" when cancelled).
+    std::function<QString(const QString& title)> AskFolder;
+    // Runs a modal dialog (print preview, print dialog); tests replace it.
+    std::function<int(QDialog*)> RunDialog;
+
+private:
+    QString saveFile(const QString& filter, const QString& extension, const QString& folder,
+                     const QString& suggested);
+    void guarded(const std::function<void()>& fn);
+    bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
+    void exportDocumentHtml(const QString& filter, const QString& extension);
+    using TCodeWriter = std::function<void(const QString& file, const QString& name, int lng, const QString& text)>;
+    void exportCode(const QString& filter, const QString& extension, const TCodeWriter& write);
+
+    QWidget* m_window;
+    TState& m_state;
+    QFileDialog* m_saveDialog = nullptr;
+};
+
+// Creates the exports of the window and registers their commands for the
+// projects page and the code page.
+TPageExports* InstallPageExports(TFMain& window, TState& state);

@@ -1,0 +1,338 @@
+// The exports of the export menu: CSV of data-template records, the project
+// document as HTML and as its ".rtf" twin, its PDF with a landscape part,
+// code as highlighted HTML and as RTF read back by an RTF reader, source
+// files, default extensions and writes that fail without leaving a file.
+#include "foundation/Utils.h"
+#include "main/document/Export.Code.h"
+#include "main/document/Export.Csv.h"
+#include "main/document/Export.Document.h"
+#include "main/document/Export.Files.h"
+#include "platform/Formats.h"
+#include "platform/HtmlDoc.h"
+#include "platform/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ExportCsv;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+double Day(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+    return DateTimeToDays(QDate(y, m, d), QTime(h, n, s));
+}
+
+// Output of a program run on a file; empty when it is missing or fails.
+QString Run(const QString& program, const QStringList& args) {
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) return {};
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const QString kPascal = QStringLiteral("unit Demo; { llaves {} \\ }\n"
+                                       "procedure Señal;\n"
+                                       "begin\n"
+                                       "\tWriteLn('Año <5> & \"x\"');\n"
+                                       "end;\n");
+
+} // namespace
+
+Q_DECLARE_METATYPE(TCsvRecords)
+Q_DECLARE_METATYPE(TCsvSymbols)
+
+class TstExports : public QObject {
+    Q_OBJECT
+private slots:
+    void csv_data();
+    void csv();
+    void csvFromTemplateDocument();
+    void csvFileIsUtf8WithoutBom();
+    void defaultExtension_data();
+    void defaultExtension();
+    void nameFilters();
+    void documentHtml_data();
+    void documentHtml();
+    void documentPdfWithLandscapePart();
+    void codeHtmlShowsTheSourceHighlighted();
+    void codeRtfReadByAnRtfReader();
+    void codeRtfEscapes();
+    void sourceFile();
+    void failedWriteLeavesNoFile();
+};
+
+void TstExports::csv_data() {
+    QTest::addColumn<TCsvRecords>("records");
+    QTest::addColumn<TCsvSymbols>("symbols");
+    QTest::addColumn<QString>("csv");
+    const TCsvSymbols plain;
+    TCsvSymbols si;
+    si.symTrue = QStringLiteral("Sí");
+    si.symFalse = QStringLiteral("No");
+
+    TCsvRecords three;
+    three.fields = {{"Nombre", ftText, ""}, {"Edad", ftInteger, ""}, {"Alta", ftDate, ""}};
+    QTest::newRow("three fields, no records") << three << plain << "\"Nombre\";\"Edad\";\"Alta\"\r\n";
+
+    TCsvRecords texts;
+    texts.fields = {{"Texto \"corto\"", ftText, ""}, {"Notas", ftMultiLine, ""}, {"Lista", ftList, ""},
+                    {"Foto", ftImage, ""}};
+    texts.rows = {{QString("di \"hola\""), QString("línea 1\r\nlínea 2"), QString("Rojo"), QString("a.png")},
+                  {QString(), QString(), QString(), QString()}};
+    QTest::newRow("texts quoted, quotes doubled, line breaks kept")
+        << texts << plain
+        << "\"Texto \"\"corto\"\"\";\"Notas\";\"Lista\";\"Foto\"\r\n"
+           "\"di \"\"hola\"\"\";\"línea 1\r\nlínea 2\";\"Rojo\";\"a.png\"\r\n"
+           "\"\";\"\";\"\";\"\"\r\n";
+
+    TCsvRecords numbers;
+    numbers.fields = {{"N", ftInteger, ""}, {"D", ftDecimal, ""}, {"F", ftDecimal, "#,##0.00"}};
+    numbers.rows = {{qlonglong(-42), 2.5, 1234.5}, {qlonglong(9007199254740993LL), 0.1, 0.0}, {}};
+    QTest::newRow("numbers bare, missing values as 0")
+        << numbers << plain
+        << "\"N\";\"D\";\"F\"\r\n-42;2.5;1,234.50\r\n9007199254740993;0.1;0.00\r\n0;0;0.00\r\n";
+
+    TCsvRecords dates;
+    dates.fields = {{"Día", ftDate, ""}, {"Momento", ftDateTime, ""}, {"Hora", ftTime, "hh:nn"},
+                    {"Con formato", ftDate, "yyyy-mm-dd"}};
+    dates.rows = {{Day(2024, 3, 5), Day(2024, 3, 5, 14, 30, 15), 0.75, Day(1999, 12, 31)}, {QVariant(), {}, {}, {}}};
+    QTest::newRow("dates quoted, empty dates as empty quotes")
+        << dates << plain
+        << "\"Día\";\"Momento\";\"Hora\";\"Con formato\"\r\n"
+           "\"05/03/2024\";\"05/03/2024 14:30:15\";\"18:00\";\"1999-12-31\"\r\n"
+           "\"\";\"\";\"\";\"\"\r\n";
+
+    TCsvRecords flags;
+    flags.fields = {{"Pagado", ftBoolean, ""}, {"Raro", 12, ""}, {"Fin", ftText, ""}};
+    flags.rows = {{true, QString("x"), QString("a")}, {false, 5, QString("b")}, {QVariant(), {}, {}}};
+    QTest::newRow("flags bare with default symbols, unknown type only a separator")
+        << flags << plain << "\"Pagado\";\"Raro\";\"Fin\"\r\nTrue;;\"a\"\r\nFalse;;\"b\"\r\nFalse;;\"\"\r\n";
+    QTest::newRow("flags with the project's symbols") << flags << si
+                                                      << "\"Pagado\";\"Raro\";\"Fin\"\r\nSí;;\"a\"\r\nNo;;\"b\"\r\nNo;;\"\"\r\n";
+    QTest::newRow("no fields") << TCsvRecords{} << plain << "\r\n";
+}
+
+void TstExports::csv() {
+    QFETCH(TCsvRecords, records);
+    QFETCH(TCsvSymbols, symbols);
+    QFETCH(QString, csv);
+    QCOMPARE(CsvText(records, symbols), csv);
+}
+
+void TstExports::csvFromTemplateDocument() {
+    const JsonValue data = Json::parseObject(QStringLiteral(
+        R"({"flds":[{"id":"NOMBRE","ti":"Nombre","ty":0,"de":0,"fo":""},)"
+        R"({"id":"IMPORTE","ti":"Importe","ty":3,"de":2,"fo":"0.00"},)"
+        R"({"id":"ALTA","ti":"Alta","ty":5,"de":0,"fo":""},)"
+        R"({"id":"PAGADO","ti":"Pagado","ty":7,"de":0,"fo":""},)"
+        R"({"id":"UDS","ti":"Unidades","ty":2,"de":0,"fo":""}],)"
+        R"("data":[{"NOMBRE":"Peña \"A\"","IMPORTE":12.5,"ALTA":"2024-03-05T14:30:00.0Z","PAGADO":true,"UDS":3},)"
+        R"({"NOMBRE":"B"},"roto"],"filt":[]})"));
+    const TCsvSymbols symbols = SymbolsFromSettings(
+        Json::parseObject(QStringLiteral(R"({"csv":{"symTrue":"Sí","symFalse":""}})")));
+    QCOMPARE(symbols.symTrue, QStringLiteral("Sí"));
+    QCOMPARE(symbols.symFalse, QStringLiteral("False"));
+    QCOMPARE(CsvText(RecordsFromTemplate(data), symbols),
+             QStringLiteral("\"Nombre\";\"Importe\";\"Alta\";\"Pagado\";\"Unidades\"\r\n"
+                            "\"Peña \"\"A\"\"\";12.50;\"05/03/2024 14:30:00\";Sí;3\r\n"
+                            "\"B\";0.00;\"\";False;0\r\n"
+                            "\"\";0.00;\"\";False;0\r\n"));
+    QCOMPARE(SymbolsFromSettings(JsonValue::object()).symTrue, QStringLiteral("True"));
+}
+
+void TstExports::csvFileIsUtf8WithoutBom() {
+    QTemporaryDir dir;
+    TCsvRecords r;
+    r.fields = {{"Año", ftText, ""}};
+    r.rows = {{QString("ñandú €")}};
+    const QString file = dir.filePath("datos.csv");
+    WriteCsv(file, r, {});
+    QCOMPARE(ReadAll(file), QByteArray("\"A\xC3\xB1o\"\r\n\"\xC3\xB1\x61nd\xC3\xBA \xE2\x82\xAC\"\r\n"));
+}
+
+void TstExports::defaultExtension_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("added") << "/t/informe" << "pdf" << "/t/informe.pdf";
+    QTest::newRow("kept") << "/t/informe.PDF" << "pdf" << "/t/informe.PDF";
+    QTest::newRow("another one kept") << "/t/informe.txt" << "csv" << "/t/informe.txt";
+    QTest::newRow("dot in the folder") << "/t/v1.2/informe" << "html" << "/t/v1.2/informe.html";
+    QTest::newRow("trailing dot") << "/t/informe." << "rtf" << "/t/informe.rtf";
+    QTest::newRow("no extension to add") << "/t/informe" << "" << "/t/informe";
+}
+
+void TstExports::defaultExtension() {
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, result);
+    QCOMPARE(ExportFiles::WithDefaultExtension(name, extension), result);
+}
+
+void TstExports::nameFilters() {
+    QCOMPARE(ExportFiles::NameFilters(ExportDocument::PdfFilter()), QStringList{"PDF File (*.pdf)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportDocument::CsvFilter()), QStringList{"Comma separated values (*.csv)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportCode::HtmlFilter()), QStringList{"HTML Documents (*.htm *.html)"});
+    QCOMPARE(ExportFiles::NameFilters(ExportCode::SourceFilter(0)),
+             (QStringList{"Assembly Files (*.asm)", "Any File (*)"}));
+    QCOMPARE(ExportFiles::NameFilters("Portable Network Graphics|*.png|Bitmap|*.bmp"),
+             (QStringList{"Portable Network Graphics (*.png)", "Bitmap (*.bmp)"}));
+}
+
+void TstExports::documentHtml_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("assembled document") << "<html><body><h2 id=\"TIT5\">1.Alcance</h2><p>ñ</p>"
+                                        << QByteArray("\xEF\xBB\xBF<html><body><h2 id=\"TIT5\">1.Alcance</h2><p>\xC3\xB1</p>");
+    QTest::newRow("html element with attributes") << "<!DOCTYPE html><HTML lang=\"es\"><p>x</p></HTML>"
+                                                  << QByteArray("\xEF\xBB\xBF<!DOCTYPE html><HTML lang=\"es\"><p>x</p></HTML>");
+    QTest::newRow("fragment wrapped") << "<p>&nbsp;</p>" << QByteArray("\xEF\xBB\xBF<html><p>&nbsp;</p></html>");
+    QTest::newRow("htmlx is no html element") << "<htmlx>a</htmlx>"
+                                              << QByteArray("\xEF\xBB\xBF<html><htmlx>a</htmlx></html>");
+}
+
+void TstExports::documentHtml() {
+    QFETCH(QString, html);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ExportDocument::DocumentHtmlBytes(html), bytes);
+    // The ".rtf" export writes the same HTML text.
+    QTemporaryDir dir;
+    ExportDocument::WriteDocumentHtml(dir.filePath("doc.rtf"), html);
+    QCOMPARE(ReadAll(dir.filePath("doc.rtf")), bytes);
+}
+
+void TstExports::documentPdfWithLandscapePart() {
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) QSKIP("pdfinfo is not installed");
+    QTemporaryDir dir;
+    const QString css = "body {margin: 0px} @page {size: A4 ; margin: 20mm 10mm 20mm 10mm ;}";
+    const QString breakP = "<div style=\"display: block;page-break-after: always\" orientation=\"portrait\"></div>";
+    const QString breakL = "<div style=\"display: block;page-break-after: always\" orientation=\"landscape\"></div>";
+    const QString html = "<html><body><h2 id=\"TIT1\">Uno</h2><p>Vertical</p>" + breakL +
+                         "<h2 id=\"TIT2\">Dos</h2><table><tr><td>Ancha</td></tr></table>" + breakP +
+                         "<h2 id=\"TIT3\">Tres</h2><p>Otra vez vertical</p>";
+    const QString file = dir.filePath("doc.pdf");
+    const Paged::Outcome o = ExportDocument::WriteDocumentPdf(file, html, css);
+    QVERIFY2(o.ok(), qPrintable(o.detail));
+    const QString info = Run("pdfinfo", {"-f", "1", "-l", "3", file});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\b")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page\\s+1 size:\\s+595\\.\\d+ x 841\\.\\d+")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page\\s+2 size:\\s+841\\.\\d+ x 595\\.\\d+")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page\\s+3 size:\\s+595\\.\\d+ x 841\\.\\d+")), qPrintable(info));
+    const QString text = Run("pdftotext", {"-f", "2", "-l", "2", file, "-"});
+    QVERIFY2(text.contains("Dos") && text.contains("Ancha") && !text.contains("Tres"), qPrintable(text));
+
+    // A failed layout leaves the earlier file as it was.
+    const QByteArray before = ReadAll(file);
+    Paged::Options bad;
+    bad.program = dir.filePath("no-such-engine");
+    QVERIFY(!ExportDocument::WriteDocumentPdf(file, "<p>x</p>", css, bad).ok());
+    QCOMPARE(ReadAll(file), before);
+}
+
+void TstExports::codeHtmlShowsTheSourceHighlighted() {
+    const JsonValue setCode = Json::parseObject(QStringLiteral(
+        R"({"Editor":{"Font":{"name":"DejaVu Sans Mono","size":12}},"reservedword":{"fcolor":255,"bcolor":536870911,"bold":true}})"));
+    const int pascal = 13;
+    const QString html = ExportCode::CodeHtml("Demo <1>", pascal, kPascal, setCode);
+    const HtmlDoc doc = HtmlDoc::parse(html);
+    QCOMPARE(doc.root()->elementsByTag("title").value(0)->text(), QStringLiteral("Demo <1>"));
+    const QList<HtmlNode*> pres = doc.root()->elementsByTag("pre");
+    QCOMPARE(pres.size(), 1);
+    QCOMPARE(pres.first()->text(), kPascal);
+    QStringList reserved;
+    for (HtmlNode* span : pres.first()->elementsByTag("span"))
+        if (span->hasClass("pas1-reservedword")) reserved << span->text();
+    QCOMPARE(reserved, (QStringList{"unit", "procedure", "begin", "end"}));
+    QVERIFY2(html.contains(".pas1-reservedword { color: #FF0000; font-weight: bold; }"), qPrintable(html));
+    QVERIFY(html.contains("font-family: 'DejaVu Sans Mono', monospace; font-size: 12pt;"));
+    QVERIFY(html.startsWith("<!DOCTYPE html>"));
+    // A language index outside the table gives the plain text.
+    QCOMPARE(HtmlDoc::parse(ExportCode::CodeHtml("x", 99, kPascal, {})).root()->elementsByTag("pre").first()->text(),
+             kPascal);
+}
+
+void TstExports::codeRtfReadByAnRtfReader() {
+    if (QStandardPaths::findExecutable("unrtf").isEmpty()) QSKIP("unrtf is not installed");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("demo.rtf");
+    const JsonValue setCode = Json::parseObject(QStringLiteral(R"({"reservedword":{"fcolor":255,"bold":true}})"));
+    ExportCode::WriteCodeRtf(file, "Demo", 13, kPascal, setCode);
+    const QByteArray rtf = ReadAll(file);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi"));
+    QVERIFY(rtf.trimmed().endsWith('}'));
+    // The reader shows the whole text, accents and signs included.
+    const QString html = Run("unrtf", {"--html", file});
+    const QString text = HtmlDoc::parse(html).body()->text();
+    for (const QString& line : {QString("unit Demo; { llaves {} \\ }"), QString("procedure Señal;"), QString("begin"),
+                                QString("WriteLn('Año <5> & \"x\"');"), QString("end;")})
+        QVERIFY2(text.contains(line), qPrintable(text));
+    // Its HTML rendering keeps the colour and the weight of the reserved words.
+    QVERIFY2(html.contains(QRegularExpression("color=\"#ff0000\">(<span[^>]*>)?<b>begin</b>",
+                                              QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(html));
+}
+
+void TstExports::codeRtfEscapes() {
+    const QByteArray rtf = ExportCode::CodeRtf("T", 99, "a{b}\\c\r\nñ€\t😀", {});
+    QVERIFY2(rtf.contains("a\\{b\\}\\\\c\\par\r\n\\u241\\'f1\\u8364\\'3f\\tab \\u-10179\\'3f\\u-8704\\'3f"), rtf.constData());
+    for (char c : rtf)
+        QVERIFY(static_cast<unsigned char>(c) < 0x80);
+    // Braces balance: one group for the document.
+    int depth = 0, minDepth = 1;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (rtf[i] == '{') ++depth;
+        if (rtf[i] == '}') --depth;
+        if (i > 0 && i + 3 < rtf.size()) minDepth = std::min(minDepth, depth);
+    }
+    QCOMPARE(depth, 0);
+    QCOMPARE(minDepth, 1);
+}
+
+void TstExports::sourceFile() {
+    QTemporaryDir dir;
+    ExportCode::WriteSource(dir.filePath("a.pas"), "begin\nend.\r\nx\ry");
+    QCOMPARE(ReadAll(dir.filePath("a.pas")), QByteArray("\xEF\xBB\xBF" "begin\r\nend.\r\nx\r\ny"));
+    QCOMPARE(ExportCode::SourceExtension(13), QStringLiteral("pas"));
+    QCOMPARE(ExportCode::SourceFilter(13), QStringLiteral("Pascal|*.pas|Any File|*.*"));
+    QCOMPARE(ExportCode::SourceFilter(-1), QStringLiteral("Any File|*.*"));
+}
+
+void TstExports::failedWriteLeavesNoFile() {
+    QTemporaryDir dir;
+    // Folder gone.
+    QString error;
+    QVERIFY(!ExportFiles::WriteFile(dir.filePath("gone/a.csv"), "x", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
+    QVERIFY_THROWS_EXCEPTION(FileError, WriteCsv(dir.filePath("gone/a.csv"), TCsvRecords{}, {}));
+    // The name is taken by a folder: it stays a folder and no other file appears.
+    QDir().mkpath(dir.filePath("taken.html"));
+    QVERIFY_THROWS_EXCEPTION(FileError, ExportDocument::WriteDocumentHtml(dir.filePath("taken.html"), "<p>x</p>"));
+    QVERIFY(QFileInfo(dir.filePath("taken.html")).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"taken.html"});
+    // Success replaces an existing file whole.
+    ExportFiles::WriteFileOrThrow(dir.filePath("ok.txt"), "first version, longer");
+    ExportFiles::WriteFileOrThrow(dir.filePath("ok.txt"), "second");
+    QCOMPARE(ReadAll(dir.filePath("ok.txt")), QByteArray("second"));
+}
+
+QTEST_GUILESS_MAIN(TstExports)
+#include "tst_exports.moc"

@@ -1,0 +1,330 @@
+// The print and export commands of the projects and code pages: the one save
+// dialog with each command's filter, extension and folder, the extension
+// added to a bare name, cancelling, messages of the Markdown export, the
+// print preview of the document, code printed through the print dialog, and
+// a failed write reported without a file left behind.
+#include "editors/HtPrintPreview.h"
+#include "foundation/UTypes.h"
+#include "main/pages/Code.Editor.h"
+#include "main/pages/Page.Exports.h"
+#include "support/TestEnv.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+struct Asked {
+    QString filter, extension, folder, suggested;
+};
+
+} // namespace
+
+class TstPageExports : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void saveDialogTakesEachCommandsSettings();
+    void documentExportsAddTheirExtension();
+    void cancelWritesNothing();
+    void csvOfTheTemplateSection();
+    void failedWriteIsReported();
+    void markdownCommandMessages();
+    void printPreviewOfTheDocument();
+    void codeExportsAndPrinting();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TState> state;
+    std::unique_ptr<QWidget> window;
+    TPageExports* ex = nullptr;
+    QList<Asked> asked;
+    QString answer; // what the save dialog returns
+};
+
+void TstPageExports::init() {
+    env = std::make_unique<TestEnv>();
+    QVERIFY(env->startDataModule());
+    dir = std::make_unique<QTemporaryDir>();
+    state = std::make_unique<TState>();
+    window = std::make_unique<QWidget>();
+    ex = new TPageExports(window.get(), *state);
+    asked.clear();
+    answer.clear();
+    ex->AskSaveFile = [this](const QString& filter, const QString& extension, const QString& folder,
+                             const QString& suggested) {
+        asked.append({filter, extension, folder, suggested});
+        return answer;
+    };
+    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETTINGS) VALUES (1,'Almacén','')");
+    state->CurProjectId = 1;
+    state->pathCurPro = dir->filePath("P0001/");
+    ex->DocumentHtml = [] { return QStringLiteral("<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>"); };
+    ex->DocumentCss = [] { return QStringLiteral("@page {size: A4 ; margin: 20mm;}"); };
+    ex->ProjectName = [] { return QStringLiteral("Almacén"); };
+}
+
+void TstPageExports::cleanup() {
+    window.reset();
+    state.reset();
+    dir.reset();
+    env.reset();
+}
+
+void TstPageExports::saveDialogTakesEachCommandsSettings() {
+    // The real save dialog, answered by the test: it shows the command's filter,
+    // extension and folder, and is the same dialog for every command.
+    TPageExports real(window.get(), *state);
+    real.DocumentHtml = ex->DocumentHtml;
+    real.ProjectName = ex->ProjectName;
+    Opciones.pathCSVExport = dir->filePath("csv/");
+    QList<QFileDialog*> seen;
+    QStringList filters, suffixes;
+    real.RunDialog = [&](QDialog* d) {
+        auto* fd = qobject_cast<QFileDialog*>(d);
+        if (!fd) return int(QDialog::Rejected);
+        seen << fd;
+        filters << fd->nameFilters().join("|");
+        suffixes << fd->defaultSuffix();
+        fd->selectFile(dir->filePath("salida"));
+        return int(QDialog::Accepted);
+    };
+    real.ExportHtml();
+    real.ExportRtf();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0), seen.at(1));
+    QCOMPARE(filters, (QStringList{"Html page (*.html)", "Rich Text Format (*.rtf)"}));
+    QCOMPARE(suffixes, (QStringList{"html", "rtf"}));
+    QVERIFY(ReadAll(dir->filePath("salida.html")).startsWith("\xEF\xBB\xBF<html><body>"));
+    QCOMPARE(ReadAll(dir->filePath("salida.rtf")), ReadAll(dir->filePath("salida.html")));
+}
+
+void TstPageExports::documentExportsAddTheirExtension() {
+    answer = dir->filePath("informe");
+    ex->ExportHtml();
+    ex->ExportRtf();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).filter, QStringLiteral("Html page|*.html"));
+    QCOMPARE(asked.at(0).extension, QStringLiteral("html"));
+    QCOMPARE(asked.at(0).suggested, QStringLiteral("Almacén.html"));
+    QCOMPARE(asked.at(1).filter, QStringLiteral("Rich Text Format|*.rtf"));
+    const QByteArray expected = "\xEF\xBB\xBF<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>";
+    QCOMPARE(ReadAll(dir->filePath("informe.html")), expected);
+    QCOMPARE(ReadAll(dir->filePath("informe.rtf")), expected);
+    // A name with an extension of another letter case keeps it.
+    answer = dir->filePath("Informe.HTML");
+    ex->ExportHtml();
+    QCOMPARE(ReadAll(dir->filePath("Informe.HTML")), expected);
+
+    if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+    answer = dir->filePath("informe");
+    ex->ExportPdf();
+    QCOMPARE(asked.last().filter, QStringLiteral("PDF File|*.pdf"));
+    QCOMPARE(asked.last().extension, QStringLiteral("pdf"));
+    QVERIFY(ReadAll(dir->filePath("informe.pdf")).startsWith("%PDF"));
+}
+
+void TstPageExports::cancelWritesNothing() {
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::SelectDirectory, "", {2, {}});
+    answer.clear();
+    ex->ExportHtml();
+    ex->ExportPdf();
+    ex->ExportMarkdown(); // the folder box is cancelled
+    QVERIFY(boxes.allConsumed());
+    QCOMPARE(boxes.shown().value(0).caption, QStringLiteral("Carpeta donde generar la documentacion Markdown"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    QVERIFY(boxes.failures().isEmpty());
+    // Commands off their tab do nothing at all.
+    ex->OnProjectList = [] { return false; };
+    asked.clear();
+    ex->ExportHtml();
+    ex->ExportPdf();
+    ex->ExportCsv();
+    QVERIFY(asked.isEmpty());
+}
+
+void TstPageExports::csvOfTheTemplateSection() {
+    DM->Db().exec(
+        "INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,DATA) VALUES (7,1,8,1,'Pedidos',"
+        "'{\"flds\":[{\"id\":\"A\",\"ti\":\"Cliente\",\"ty\":0},{\"id\":\"P\",\"ti\":\"Pagado\",\"ty\":7}],"
+        "\"data\":[{\"A\":\"Ana \\\"la\\\"\",\"P\":true}],\"filt\":[]}')");
+    state->CurSectionId = 7;
+    state->setCurPro = Json::parseObject(R"({"csv":{"symTrue":"Sí","symFalse":"No"}})");
+    ex->OnTemplateSection = [] { return true; };
+    Opciones.pathCSVExport = dir->filePath("csv/");
+    answer = dir->filePath("csv/pedidos");
+    ex->ExportCsv();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).filter, QStringLiteral("Comma separated values (*.csv)|*.csv"));
+    QCOMPARE(asked.at(0).extension, QStringLiteral("csv"));
+    QCOMPARE(asked.at(0).folder, dir->filePath("csv/"));
+    QVERIFY(QFileInfo(dir->filePath("csv")).isDir());
+    QCOMPARE(ReadAll(dir->filePath("csv/pedidos.csv")), QByteArray("\"Cliente\";\"Pagado\"\r\n\"Ana \"\"la\"\"\";S\xC3\xAD\r\n"));
+
+    // A broken template is reported before any file is asked for.
+    DM->Db().exec("UPDATE SECTIONS SET DATA = '{roto' WHERE IDSECTION = 7");
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Error, "No se ha podido escribir el archivo");
+    ex->ExportCsv();
+    QVERIFY(boxes.allConsumed());
+    QVERIFY(boxes.failures().isEmpty());
+    QCOMPARE(asked.size(), 1);
+}
+
+void TstPageExports::failedWriteIsReported() {
+    QDir().mkpath(dir->filePath("ocupado.html"));
+    answer = dir->filePath("ocupado.html");
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Error, "No se ha podido escribir el archivo. Si ya existía, no ha cambiado.");
+    ex->ExportHtml();
+    QVERIFY(boxes.allConsumed());
+    QVERIFY(boxes.failures().isEmpty());
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{"ocupado.html"});
+}
+
+void TstPageExports::markdownCommandMessages() {
+    const QString out = dir->filePath("md");
+    QString titleAsked;
+    ex->AskFolder = [&](const QString& title) {
+        titleAsked = title;
+        return out;
+    };
+    {
+        // Nothing to export.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "El proyecto no tiene ninguna seccion que exportar.");
+        ex->ExportMarkdown();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(titleAsked, QStringLiteral("Carpeta donde generar la documentacion Markdown"));
+    }
+    DM->Db().exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML) VALUES "
+                  "(1,1,0,1,0,1,'Alcance',''),(2,1,0,2,0,1,'Uso','<p>x</p>')");
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Documentacion generada en:\r\n" + out +
+                                              "\r\n\r\nCon estos avisos:\r\nLa seccion \"Alcance\" no tiene contenido.");
+        ex->ExportMarkdown();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    }
+    QVERIFY(QFileInfo::exists(out + "/index.md"));
+    DM->Db().exec("UPDATE SECTIONS SET HTML = '<p>y</p>' WHERE IDSECTION = 1");
+    {
+        // The folder holds .md files now: No keeps them as they are.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "La carpeta ya contiene archivos .md que pueden sobrescribirse.\r\n\r\n"
+                                           "¿Quieres continuar?", {7, {}});
+        ex->ExportMarkdown();
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(boxes.shown().value(0).caption, QStringLiteral("Exportar a Markdown"));
+        QVERIFY(!ReadAll(out + "/01-alcance.md").contains("y"));
+    }
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "ya contiene archivos .md", {6, {}});
+        boxes.expect(DialogKind::Info, "Documentacion generada en:\r\n" + out);
+        ex->ExportMarkdown();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(boxes.shown().last().text, "Documentacion generada en:\r\n" + out);
+        QCOMPARE(ReadAll(out + "/01-alcance.md"), QByteArray("\xEF\xBB\xBF# Alcance\r\ny\r\n"));
+    }
+}
+
+void TstPageExports::printPreviewOfTheDocument() {
+    if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+    int pages = -1;
+    QString caption;
+    ex->RunDialog = [&](QDialog* d) {
+        if (auto* p = qobject_cast<THtPrintPreview*>(d)) {
+            pages = p->pageCount();
+            caption = p->windowTitle();
+        }
+        return int(QDialog::Accepted);
+    };
+    ex->PrintProject();
+    QCOMPARE(pages, 1);
+    QCOMPARE(caption, QStringLiteral("Almacén"));
+}
+
+void TstPageExports::codeExportsAndPrinting() {
+    DM->Db().exec("INSERT INTO CODE (IDCODE,IDCATCODE,IDLNG,NAME) VALUES (4,1,13,'Demo Pascal')");
+    TCodeEditor editor;
+    editor.SetCodeHighlighter(13);
+    editor.LoadText("program Demo;\nbegin\n  WriteLn('Hola');\nend.\n");
+    state->CurCodeId = 4;
+    ex->CodeEditor = [&editor] { return &editor; };
+    ex->WindowCaption = [] { return QStringLiteral("Murelo -> Código"); };
+
+    answer = dir->filePath("demo");
+    ex->ExportCodeFile();
+    QCOMPARE(asked.last().filter, QStringLiteral("Pascal|*.pas|Any File|*.*"));
+    QCOMPARE(asked.last().extension, QStringLiteral("pas"));
+    QCOMPARE(asked.last().suggested, QStringLiteral("Demo Pascal.pas"));
+    QCOMPARE(ReadAll(dir->filePath("demo.pas")),
+             QByteArray("\xEF\xBB\xBFprogram Demo;\r\nbegin\r\n  WriteLn('Hola');\r\nend.\r\n"));
+
+    ex->ExportCodeHtml();
+    QCOMPARE(asked.last().extension, QStringLiteral("html"));
+    const QString html = QString::fromUtf8(ReadAll(dir->filePath("demo.html")));
+    QVERIFY(html.contains("<title>Demo Pascal</title>"));
+    QVERIFY(html.contains("<span class=\"pas1-reservedword\">program</span>"));
+
+    ex->ExportCodeRtf();
+    QCOMPARE(asked.last().extension, QStringLiteral("rtf"));
+    const QByteArray rtf = ReadAll(dir->filePath("demo.rtf"));
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QVERIFY(rtf.contains("{\\info{\\title Demo Pascal}}"));
+
+    // Printing goes through the print dialog; the test prints to a PDF file.
+    const QString pdf = dir->filePath("code.pdf");
+    bool printDialogShown = false;
+    ex->RunDialog = [&](QDialog* d) {
+        auto* pd = qobject_cast<QPrintDialog*>(d);
+        if (!pd) return int(QDialog::Rejected);
+        printDialogShown = true;
+        pd->printer()->setOutputFormat(QPrinter::PdfFormat);
+        pd->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    ex->PrintCode();
+    QVERIFY(printDialogShown);
+    QVERIFY(ReadAll(pdf).startsWith("%PDF"));
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess p;
+        p.start("pdftotext", {pdf, "-"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains("Murelo -> Código") && text.contains("WriteLn('Hola');"), qPrintable(text));
+    }
+    // A cancelled print dialog prints nothing.
+    QFile::remove(pdf);
+    ex->RunDialog = [](QDialog*) { return int(QDialog::Rejected); };
+    ex->PrintCode();
+    QVERIFY(!QFileInfo::exists(pdf));
+    // Without a current snippet nothing is asked.
+    state->CurCodeId = 0;
+    const int before = asked.size();
+    ex->ExportCodeFile();
+    ex->ExportCodeHtml();
+    QCOMPARE(asked.size(), before);
+}
+
+QTEST_MAIN(TstPageExports)
+#include "tst_page_exports.moc"
