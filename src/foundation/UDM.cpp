@@ -3,6 +3,7 @@
 #include "assistant/Code.Index.h"
 #include "foundation/Schema.h"
 #include "foundation/SettingsDefaults.h"
+#include "platform/Paged.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,8 @@ void TDM::InitPaths() {
     Opciones.pathCSVExport = Opciones.pathPro + QStringLiteral("CSV/");
     for (const QString& p : {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
         if (!QFileInfo(p).isDir()) QDir().mkpath(p);
+    // The page layout may read the project folders and the data folder, nothing else.
+    Paged::SetDefaultReadFolders({Opciones.pathData});
 }
 
 QString TDM::DatabasePath() const { return Opciones.pathDB + QStringLiteral("murelo.db"); }

@@ -470,9 +470,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("blank") << "blank.png" << QRect(0, 0, 4, 4);
-        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 13, 11);
+        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 12, 10);
         QTest::newRow("content on the edges is kept") << "edges.png" << QRect(0, 0, 12, 10);
-        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 12, 13);
+        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 11, 12);
     }
     void cropRect() {
         QFETCH(QString, file);

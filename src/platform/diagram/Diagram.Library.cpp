@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 const char* const kBlockFormat = "murelo-block";
-}
+constexpr double kMaxLibraryExtent = 20000; // pixels, as for the blocks of a diagram
+} // namespace
 
 bool DLibrary::SafeName(const QString& name) {
     if (name.trimmed().isEmpty() || name.startsWith(u'.') || name.contains(QLatin1String(".."))) return false;
@@ -32,13 +35,14 @@ bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return false;
     try {
-        const JsonValue doc = Json::parse(f.readAll().toStdString());
+        JsonValue doc = Json::parse(f.readAll().toStdString());
         if (!doc.is_object() || Json::str(doc, "format") != QLatin1String(kBlockFormat) ||
             !doc.contains("control") || !doc["control"].is_object())
             return false;
+        BoundGroupNesting(doc["control"]);
         item.caption = Json::str(doc, "caption");
         item.category = Json::str(doc, "category");
-        item.control = doc["control"];
+        item.control = std::move(doc["control"]);
         item.file = file;
         return true;
     } catch (const JsonError&) {
@@ -84,12 +88,16 @@ QString DLibrary::Store(const QString& pathDraw, const QString& library, const Q
 
 QGraphicsItem* DLibrary::Insert(TDiagram& d, const DLibItem& item, const QPointF& pos) {
     if (d.readOnly() || !item.control.is_object()) return nullptr;
-    const double left = item.control.contains("left") && item.control["left"].is_number()
-                            ? item.control["left"].get<double>()
-                            : 0;
-    const double top = item.control.contains("top") && item.control["top"].is_number()
-                           ? item.control["top"].get<double>()
-                           : 0;
+    // The stored position only places the block at pos; an absurd one is bounded
+    // like the positions read from a diagram.
+    auto coordinate = [&](const char* key) {
+        const double v = item.control.contains(key) && item.control[key].is_number()
+                             ? item.control[key].get<double>()
+                             : 0;
+        return std::isfinite(v) ? qBound(-kMaxLibraryExtent, v, kMaxLibraryExtent) : 0.0;
+    };
+    const double left = coordinate("left");
+    const double top = coordinate("top");
     d.beginChange();
     JsonValue arr = JsonValue::array();
     arr.push_back(item.control);
