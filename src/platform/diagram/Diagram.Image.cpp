@@ -54,7 +54,8 @@ void ExportDiagramSvg(TDiagram& d, const QString& file) {
     gen.setFileName(file);
     gen.setSize(content.size().toSize());
     gen.setViewBox(QRectF(QPointF(0, 0), content.size()));
-    gen.setTitle(QFileInfo(file).completeBaseName());
+    // The generator writes the title as it stands: a file name may hold "<" or "&".
+    gen.setTitle(QFileInfo(file).completeBaseName().toHtmlEscaped());
     bool ok = true;
     withoutSelection(d, [&] {
         QPainter p;

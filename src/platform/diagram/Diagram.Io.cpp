@@ -394,7 +394,7 @@ QList<QGraphicsItem*> TDiagram::addControlsFromJson(const JsonValue& arr, const 
                                 kMaxExtent));
         if (parent) {
             b->setParentItem(parent);
-            b->setPos(tl - parent->pos());
+            b->setPos(parent->mapFromScene(tl)); // the parent may itself be in a group
             b->setFlag(QGraphicsItem::ItemIsSelectable, false);
             b->setFlag(QGraphicsItem::ItemIsMovable, false);
         } else {
