@@ -11,6 +11,8 @@
 #include "platform/Registry.h"
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 TDM* DM = nullptr;
 
 namespace {
@@ -84,6 +86,12 @@ bool TDM::IniciaDB() {
                      QString::fromUtf8(e.what());
         return false;
     }
+    // Nothing is written to a file that cannot take it or that is damaged:
+    // the reason is shown before anything is changed.
+    if (existed && !CheckWritableAndSound(path)) {
+        m_db.close();
+        return false;
+    }
     try {
         // A file without any table (a first start that was interrupted, or an
         // empty file) is prepared as a new one.
@@ -104,6 +112,28 @@ bool TDM::IniciaDB() {
         return false;
     }
     return true;
+}
+
+bool TDM::CheckWritableAndSound(const QString& path) {
+    if (sqlite3_db_readonly(m_db.handle(), "main") == 1 || !QFileInfo(QFileInfo(path).path()).isWritable()) {
+        FLastError = QStringLiteral("La base de datos es de solo lectura:\r\n") + path +
+                     QStringLiteral("\r\n\r\nMurelo necesita poder escribir en el archivo y en su carpeta. "
+                                    "Comprueba los permisos y vuelve a abrir el programa.");
+        return false;
+    }
+    QStringList problems;
+    try {
+        SqlStatement st = m_db.prepare(QStringLiteral("PRAGMA quick_check(20)"));
+        while (st.next())
+            problems << st.text(0);
+    } catch (const std::exception& e) {
+        problems = {QString::fromUtf8(e.what())};
+    }
+    if (problems == QStringList{QStringLiteral("ok")}) return true;
+    FLastError = QStringLiteral("La base de datos está dañada:\r\n") + path + QStringLiteral("\r\n\r\n") +
+                 problems.join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n\r\nNo se ha cambiado nada en el archivo. Recupera una copia de seguridad.");
+    return false;
 }
 
 void TDM::CreateOrUpgradeSchema() {
