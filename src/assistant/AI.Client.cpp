@@ -171,7 +171,13 @@ TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, boo
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().Preguntar;
         req.addHeader("Content-Type", "application/json");
-        setAuthHeaders(aProv, TAI::Clave(aProv), req);
+        QString keyError;
+        const QString key = TAI::Clave(aProv, &keyError);
+        if (!keyError.isEmpty()) { // nothing is sent with a key that could not be read
+            r.Error = keyError;
+            return r;
+        }
+        setAuthHeaders(aProv, key, req);
         req.body = BuildRequestBody(aProv, aPrompt, aJson);
 
         const Http::Response h = Http::Send(req);
@@ -200,7 +206,13 @@ TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) 
         req.url = ModelsUrl(aProv);
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().ListarModelos;
-        setAuthHeaders(aProv, TAI::Clave(aProv), req);
+        QString keyError;
+        const QString key = TAI::Clave(aProv, &keyError);
+        if (!keyError.isEmpty()) {
+            r.Error = keyError;
+            return r;
+        }
+        setAuthHeaders(aProv, key, req);
 
         const Http::Response h = Http::Send(req);
         if (!h.received) {
