@@ -1,5 +1,7 @@
 // The language dictionary of the data module.
 #include "foundation/UDM.h"
+#include "foundation/Dialogs.h"
+#include "platform/SafePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,13 @@ const char* const kArrays[] = {"mainOptions", "mru",         "doc",          "pr
 } // namespace
 
 void TDM::LoadLanguage() {
-    const QString file = Opciones.pathLng + Opciones.lngFile;
+    const QString file = SafePath::InFolder(Opciones.pathLng, Opciones.lngFile);
+    if (file.isEmpty() && !Opciones.lngFile.isEmpty()) {
+        // A stored name that leaves the language folder is not read.
+        EnsureLngDictionary()->clear();
+        TDialogs::ShowError(SafePath::RefusedText(Opciones.lngFile));
+        return;
+    }
     if (!QFileInfo::exists(file) && !Opciones.lngFile.isEmpty()) {
         // The Spanish file is part of the program: put it in place when missing.
         const QString builtIn = QStringLiteral(":/") + Opciones.lngFile;

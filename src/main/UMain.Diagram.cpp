@@ -10,6 +10,7 @@
 #include "foundation/UDM.h"
 #include "main/Diagram.Export.h"
 #include "main/Globals.h"
+#include "platform/SafePath.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 
@@ -463,7 +464,8 @@ bool TDiagramPage::SaveDrawing() {
             const auto figure = TDrawData::FigureName(DM->Db(), CurDrawId, CurSectionId);
             m_linkedDrawToProject = figure.has_value();
             if (figure) {
-                const QString file = Opciones.pathCurPro + *figure;
+                const QString file = SafePath::InFolder(Opciones.pathCurPro, *figure);
+                if (file.isEmpty()) throw std::runtime_error(SafePath::RefusedText(*figure).toStdString());
                 AdjustDiagramPng(*diagram(), file);
                 emit sectionFigureRefreshed(file);
             }

@@ -1,5 +1,6 @@
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
+#include "platform/SafePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,11 @@ bool DLibrary::SafeName(const QString& name) {
 }
 
 QString DLibrary::Folder(const QString& pathDraw, const QString& library) {
-    return pathDraw + QStringLiteral("dlib_") + library + u'/';
+    // Library names come from folder names and settings: one that leaves the
+    // drawing folder gives no folder.
+    if (!SafeName(library)) return {};
+    const QString folder = SafePath::InFolder(pathDraw, QStringLiteral("dlib_") + library);
+    return folder.isEmpty() ? folder : folder + u'/';
 }
 
 QStringList DLibrary::Libraries(const QString& pathDraw) {
@@ -52,7 +57,9 @@ bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
 
 QList<DLibItem> DLibrary::Items(const QString& pathDraw, const QString& library) {
     QList<DLibItem> out;
-    const QDir dir(Folder(pathDraw, library));
+    const QString folder = Folder(pathDraw, library);
+    if (folder.isEmpty()) return out;
+    const QDir dir(folder);
     for (const QString& f : dir.entryList({QStringLiteral("*.dgo")}, QDir::Files, QDir::Name)) {
         DLibItem it;
         if (ReadItem(dir.filePath(f), it)) {
