@@ -388,9 +388,13 @@ struct HtmlBuilder {
         // An element whose end tag may not be left out, ended before the end
         // of the text by a later tag: written with its end tag, the markup
         // after it may read back elsewhere.
-        if ((g->parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) && e.end_pos.offset < length &&
-            e.tag_namespace == GUMBO_NAMESPACE_HTML && !hasOptionalEnd(gumbo_normalized_tagname(e.tag)))
-            rearranged = true;
+        if (!rearranged && (g->parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) && e.end_pos.offset < length &&
+            e.tag_namespace == GUMBO_NAMESPACE_HTML && e.original_end_tag.length == 0) {
+            const char* name = gumbo_normalized_tagname(e.tag);
+            if (!hasOptionalEnd(name) && !voidElements().contains(QString::fromLatin1(name))) {
+                rearranged = true;
+            }
+        }
         n->m_type = HtmlNode::Element;
         n->m_ns = e.tag_namespace == GUMBO_NAMESPACE_SVG      ? HtmlNode::Svg
                   : e.tag_namespace == GUMBO_NAMESPACE_MATHML ? HtmlNode::MathMl
