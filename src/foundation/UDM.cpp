@@ -70,8 +70,10 @@ void TDM::InitPaths() {
     Opciones.pathCSVExport = Opciones.pathPro + QStringLiteral("CSV/");
     for (const QString& p : {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
         if (!QFileInfo(p).isDir()) QDir().mkpath(p);
-    // The page layout may read the project folders and the data folder, nothing else.
-    Paged::SetDefaultReadFolders({Opciones.pathData});
+    // The page layout may read the project folders and the image and drawing
+    // folders of the data folder, nothing else (never the database folder:
+    // an attachment could put the whole database into a PDF).
+    Paged::SetDefaultReadFolders({Opciones.pathPro, Opciones.pathImg, Opciones.pathDraw});
 }
 
 QString TDM::DatabasePath() const { return Opciones.pathDB + QStringLiteral("murelo.db"); }

@@ -44,8 +44,9 @@ struct Options {
 // earlier on the PATH may be another interpreter without it.
 QString DefaultProgram();
 
-// The read folders used when Options::readFolders is empty (the program's data
-// folder, which holds the project folders). Set once at start-up.
+// The read folders used when Options::readFolders is empty (the folders of the
+// data folder that documents use: the project folders, images, drawings). Set
+// once at start-up.
 void SetDefaultReadFolders(const QStringList& folders);
 QStringList DefaultReadFolders();
 
