@@ -169,7 +169,11 @@ Http::Request TAIClient::PreparaPregunta(TAIProvider aProv, const QString& aProm
     req.connectTimeoutMs = Timeouts().Connect;
     req.totalTimeoutMs = Timeouts().Preguntar;
     req.addHeader("Content-Type", "application/json");
-    setAuthHeaders(aProv, TAI::Clave(aProv), req);
+    QString keyError;
+    const QString key = TAI::Clave(aProv, &keyError);
+    // Nothing is sent with a key that could not be read.
+    if (!keyError.isEmpty()) throw std::runtime_error(keyError.toStdString());
+    setAuthHeaders(aProv, key, req);
     req.body = BuildRequestBody(aProv, aPrompt, aJson);
     return req;
 }
@@ -215,7 +219,13 @@ TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) 
         req.url = ModelsUrl(aProv);
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().ListarModelos;
-        setAuthHeaders(aProv, TAI::Clave(aProv), req);
+        QString keyError;
+        const QString key = TAI::Clave(aProv, &keyError);
+        if (!keyError.isEmpty()) {
+            r.Error = keyError;
+            return r;
+        }
+        setAuthHeaders(aProv, key, req);
 
         const Http::Response h = Http::Send(req);
         if (!h.received) {

@@ -102,29 +102,29 @@ TAIProvider TAI::DesdeId(const QString& aId) {
     return aiAnthropic;
 }
 
-QString TAI::ProtegerClave(const QString& aClave) {
-    const auto sealed = KeyProtection::Protect(aClave.toUtf8(), QByteArray(kEntropy));
+QString TAI::ProtegerClave(const QString& aClave, QString* aError) {
+    const auto sealed = KeyProtection::Protect(aClave.toUtf8(), QByteArray(kEntropy), aError);
     if (!sealed) return {};
     return kEncPrefix + QString::fromLatin1(sealed->toHex().toUpper());
 }
 
-QString TAI::DesprotegerClave(const QString& aStored) {
+QString TAI::DesprotegerClave(const QString& aStored, QString* aError) {
     if (!aStored.startsWith(kEncPrefix, Qt::CaseSensitive)) return aStored;
     const QByteArray bytes = fromHex(QStringView(aStored).mid(kEncPrefix.size()));
-    if (bytes.isEmpty()) return {};
-    const auto plain = KeyProtection::Unprotect(bytes, QByteArray(kEntropy));
+    const auto plain = KeyProtection::Unprotect(bytes, QByteArray(kEntropy), aError);
     if (!plain) return {};
     return QString::fromUtf8(*plain);
 }
 
-QString TAI::Clave(TAIProvider aProv) {
-    return DesprotegerClave(Json::str(providerObj(aProv), "key"));
+QString TAI::Clave(TAIProvider aProv, QString* aError) {
+    if (aError) aError->clear();
+    return DesprotegerClave(Json::str(providerObj(aProv), "key"), aError);
 }
 
-bool TAI::SetClave(TAIProvider aProv, const QString& aClave) {
+bool TAI::SetClave(TAIProvider aProv, const QString& aClave, QString* aError) {
     QString stored;
     if (!aClave.isEmpty()) {
-        stored = ProtegerClave(aClave);
+        stored = ProtegerClave(aClave, aError);
         if (stored.isEmpty()) return false;
     }
     Json::set(providerObj(aProv), "key", stored);

@@ -28,11 +28,13 @@ public:
 
     // The provider's key, unprotected; "" when none is stored or it cannot be
     // unprotected (damaged, or protected by another user).
-    static QString Clave(TAIProvider aProv);
+    // With aError, why a stored key could not be unprotected (the message names
+    // the key file); empty when there is a key or none is stored.
+    static QString Clave(TAIProvider aProv, QString* aError = nullptr);
     // Stores the protected form of aClave ("" for an empty key). When the key
     // cannot be protected, the stored value stays as it was (nothing is ever
-    // stored in plain text) and false is returned.
-    static bool SetClave(TAIProvider aProv, const QString& aClave);
+    // stored in plain text) and false is returned, with the reason in aError.
+    static bool SetClave(TAIProvider aProv, const QString& aClave, QString* aError = nullptr);
     static bool TieneClave(TAIProvider aProv);
 
     // The stored address / model, or the definition's default when empty.
@@ -56,7 +58,7 @@ public:
 
 private:
     // The stored form of a key: "enc:" + hexadecimal, or "" when it cannot be protected.
-    static QString ProtegerClave(const QString& aClave);
+    static QString ProtegerClave(const QString& aClave, QString* aError = nullptr);
     // The key of a stored form (see Clave).
-    static QString DesprotegerClave(const QString& aStored);
+    static QString DesprotegerClave(const QString& aStored, QString* aError = nullptr);
 };

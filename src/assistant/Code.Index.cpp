@@ -416,6 +416,21 @@ void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
     aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDCODEFOLDER = ") + id);
 }
 
+void TIndiceCodigo::BorraProyecto(SqlDatabase& aConexion, int aIdProyecto) {
+    if (aIdProyecto <= 0 || !aConexion.tableExists(QStringLiteral("CODEFOLDER"))) return;
+    const QString id = QString::number(aIdProyecto);
+    const QString carpetas = QStringLiteral("(SELECT IDCODEFOLDER FROM CODEFOLDER WHERE IDPROJECT = ") + id +
+                             QLatin1Char(')');
+    const QString archivos =
+        QStringLiteral("(SELECT IDCODEFILE FROM CODEFILE WHERE IDPROJECT = ") + id +
+        QStringLiteral(" OR IDCODEFOLDER IN ") + carpetas + QLatin1Char(')');
+    aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id +
+                   QStringLiteral(" OR IDCODEFILE IN ") + archivos);
+    aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDPROJECT = ") + id +
+                   QStringLiteral(" OR IDCODEFOLDER IN ") + carpetas);
+    aConexion.exec(QStringLiteral("DELETE FROM CODEFOLDER WHERE IDPROJECT = ") + id);
+}
+
 TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos) {
     TResumenIndice r;
     if (!aConexion.isOpen() || aIdCarpeta <= 0) return r;

@@ -50,6 +50,9 @@ public:
     static TResumenIndice Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos);
     // Deletes the file and declaration rows of a folder (not the folder row).
     static void BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta);
+    // Deletes the source folders of a project with their file and declaration
+    // rows. Runs inside the caller's transaction (the project delete).
+    static void BorraProyecto(SqlDatabase& aConexion, int aIdProyecto);
     // Whether a folder name is one that the reading never enters.
     static bool CarpetaIgnorada(const QString& aNombre);
     // The text of a source file: by its byte-order mark (UTF-8, UTF-16), else

@@ -83,8 +83,10 @@ QString PreguntaQuitar(const QString& ruta) {
 
 void QuitaCarpeta(SqlDatabase& db, int idCarpeta) {
     if (idCarpeta <= 0) return;
+    SqlTransaction tx(db); // the folder row never outlives its index nor the other way round
     TIndiceCodigo::BorraCarpeta(db, idCarpeta);
     db.exec(QStringLiteral("DELETE FROM CODEFOLDER WHERE IDCODEFOLDER = ") + QString::number(idCarpeta));
+    tx.commit();
 }
 
 QList<Entrada> ArchivosConDeclaraciones(SqlDatabase& db, int idProyecto) {

@@ -1,5 +1,7 @@
 // The language dictionary of the data module.
 #include "foundation/UDM.h"
+#include "platform/Dialogs.h"
+#include "platform/SafePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +43,13 @@ JsonValue ReadLanguageInto(const QByteArray& bytes, TLngDictionary& dict, bool s
 } // namespace
 
 void TDM::LoadLanguage() {
-    const QString file = Opciones.pathLng + Opciones.lngFile;
+    const QString file = SafePath::InFolder(Opciones.pathLng, Opciones.lngFile);
+    if (file.isEmpty() && !Opciones.lngFile.isEmpty()) {
+        // A stored name that leaves the language folder is not read.
+        EnsureLngDictionary()->clear();
+        TDialogs::ShowError(SafePath::RefusedText(Opciones.lngFile));
+        return;
+    }
     if (!QFileInfo::exists(file) && !Opciones.lngFile.isEmpty()) {
         // The Spanish file is part of the program: put it in place when missing.
         const QString builtIn = QStringLiteral(":/") + Opciones.lngFile;

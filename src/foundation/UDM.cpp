@@ -2,12 +2,15 @@
 
 #include "foundation/Schema.h"
 #include "foundation/SettingsDefaults.h"
+#include "platform/Paged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include "platform/Registry.h"
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 TDM* DM = nullptr;
 
@@ -66,6 +69,10 @@ void TDM::InitPaths() {
     Opciones.pathCSVExport = Opciones.pathPro + QStringLiteral("CSV/");
     for (const QString& p : {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
         if (!QFileInfo(p).isDir()) QDir().mkpath(p);
+    // The page layout may read the project folders and the image and drawing
+    // folders of the data folder, nothing else (never the database folder:
+    // an attachment could put the whole database into a PDF).
+    Paged::SetDefaultReadFolders({Opciones.pathPro, Opciones.pathImg, Opciones.pathDraw});
 }
 
 QString TDM::DatabasePath() const { return Opciones.pathDB + QStringLiteral("murelo.db"); }
@@ -78,6 +85,12 @@ bool TDM::IniciaDB() {
     } catch (const std::exception& e) {
         FLastError = QStringLiteral("No se ha podido abrir la base de datos:\r\n") + path + QStringLiteral("\r\n\r\n") +
                      QString::fromUtf8(e.what());
+        return false;
+    }
+    // Nothing is written to a file that cannot take it or that is damaged:
+    // the reason is shown before anything is changed.
+    if (existed && !CheckWritableAndSound(path)) {
+        m_db.close();
         return false;
     }
     try {
@@ -100,6 +113,28 @@ bool TDM::IniciaDB() {
         return false;
     }
     return true;
+}
+
+bool TDM::CheckWritableAndSound(const QString& path) {
+    if (sqlite3_db_readonly(m_db.handle(), "main") == 1 || !QFileInfo(QFileInfo(path).path()).isWritable()) {
+        FLastError = QStringLiteral("La base de datos es de solo lectura:\r\n") + path +
+                     QStringLiteral("\r\n\r\nMurelo necesita poder escribir en el archivo y en su carpeta. "
+                                    "Comprueba los permisos y vuelve a abrir el programa.");
+        return false;
+    }
+    QStringList problems;
+    try {
+        SqlStatement st = m_db.prepare(QStringLiteral("PRAGMA quick_check(20)"));
+        while (st.next())
+            problems << st.text(0);
+    } catch (const std::exception& e) {
+        problems = {QString::fromUtf8(e.what())};
+    }
+    if (problems == QStringList{QStringLiteral("ok")}) return true;
+    FLastError = QStringLiteral("La base de datos está dañada:\r\n") + path + QStringLiteral("\r\n\r\n") +
+                 problems.join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n\r\nNo se ha cambiado nada en el archivo. Recupera una copia de seguridad.");
+    return false;
 }
 
 void TDM::CreateOrUpgradeSchema() {

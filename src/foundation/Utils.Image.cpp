@@ -31,13 +31,12 @@ QRect TUtils::AdjustPngRect(const QImage& rendered) {
     if (right < 0) return QRect(0, 0, 4, 4);
     if (left > 4) left -= 4;
     if (top > 4) top -= 4;
-    // Exclusive edges one past the last content column and row, so the
-    // content is never cut; the margin is added where the image has room.
-    int endX = right + 1, endY = bottom + 1;
-    if (w - right > 4) endX += 4;
-    if (h - bottom > 4) endY += 4;
-    endX = qMin(endX, w);
-    endY = qMin(endY, h);
+    // The right and bottom edges are exclusive: with room, the margin ends 4
+    // past the last content column and row (3 blank ones kept, as the images
+    // made so far have); without room the image ends right after the content,
+    // so the last column and row are never cut.
+    const int endX = w - right > 4 ? right + 4 : right + 1;
+    const int endY = h - bottom > 4 ? bottom + 4 : bottom + 1;
     return QRect(left, top, endX - left, endY - top);
 }
 

@@ -26,18 +26,25 @@ QString fromPiece(const GumboStringPiece& p) {
     return QString::fromUtf8(p.data, qsizetype(p.length));
 }
 
+QString startTagText(const QString& orig);
+
+// White space as the HTML tokenizer knows it (not U+00A0).
+bool isHtmlSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\f') ||
+           c == QLatin1Char('\r');
+}
+
 QString elementName(const GumboElement& e) {
     QString name;
     if (e.tag != GUMBO_TAG_UNKNOWN) {
         name = QString::fromUtf8(gumbo_normalized_tagname(e.tag));
     } else if (e.original_tag.length > 0) {
-        GumboStringPiece p = e.original_tag;
-        gumbo_tag_from_original_text(&p);
-        name = fromPiece(p);
-        qsizetype cut = 0;
-        while (cut < name.size() && !name[cut].isSpace() && name[cut] != QLatin1Char('/'))
+        const QString orig = startTagText(fromPiece(e.original_tag));
+        qsizetype cut = 1;
+        while (cut < orig.size() && !isHtmlSpace(orig[cut]) && orig[cut] != QLatin1Char('/') &&
+               orig[cut] != QLatin1Char('>'))
             ++cut;
-        name = name.left(cut).toLower();
+        name = orig.mid(1, cut - 1).toLower();
     }
     if (e.tag_namespace == GUMBO_NAMESPACE_SVG) {
         const QByteArray lower = name.toLower().toUtf8();
@@ -59,6 +66,55 @@ QString attrName(const GumboAttribute* a) {
     default:
         return n;
     }
+}
+
+// True when tag text written as it was read opens an element of this name.
+bool startTagNames(const QString& text, const QString& tag) {
+    if (text.size() < tag.size() + 2 || text[0] != QLatin1Char('<')) return false;
+    if (QStringView(text).mid(1, tag.size()).compare(tag, Qt::CaseInsensitive) != 0) return false;
+    const QChar after = text[tag.size() + 1];
+    return after == QLatin1Char('>') || after == QLatin1Char('/') || isHtmlSpace(after);
+}
+
+// The start tag inside the text the parser kept for it: a stray "</>" before
+// it is dropped by the parser but left in that text.
+QString startTagText(const QString& orig) {
+    qsizetype lt = orig.indexOf(QLatin1Char('<'));
+    while (lt >= 0 && lt + 1 < orig.size()) {
+        const QChar c = orig[lt + 1];
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return lt == 0 ? orig : orig.mid(lt);
+        lt = orig.indexOf(QLatin1Char('<'), lt + 1);
+    }
+    return orig;
+}
+
+// True when "</script>" after this script text would not end the script: the
+// text ends inside "<!--<script>", where the parser takes an end tag for text.
+bool scriptEndTagIgnored(const QString& t) {
+    if (!t.contains(QLatin1String("<!--"))) return false;
+    enum { Data, Escaped, DoubleEscaped } state = Data;
+    auto tagAt = [&](qsizetype i, QLatin1String open) {
+        if (QStringView(t).mid(i, open.size()).compare(open, Qt::CaseInsensitive) != 0) return false;
+        const qsizetype after = i + open.size();
+        return after < t.size() && (isHtmlSpace(t[after]) || t[after] == QLatin1Char('/') || t[after] == QLatin1Char('>'));
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (state == Data) {
+            if (t.mid(i, 4) == QLatin1String("<!--")) {
+                state = Escaped;
+                i += 3;
+            }
+        } else if (t.mid(i, 3) == QLatin1String("-->")) {
+            state = Data;
+            i += 2;
+        } else if (state == Escaped && tagAt(i, QLatin1String("<script"))) {
+            state = DoubleEscaped;
+        } else if (state == DoubleEscaped && tagAt(i, QLatin1String("</script"))) {
+            state = Escaped;
+        }
+    }
+    return state == DoubleEscaped;
 }
 
 // True when the end tag text closes an element of this name (not an outer one).
@@ -274,17 +330,21 @@ GumboOptions parseOptions() {
 struct HtmlBuilder {
     bool keepPositions = true;
     const char* buffer = nullptr; // the parsed text, for text runs that began with CR LF
+    size_t length = 0;            // its length in bytes
 
     // Elements nested deeper than this are laid out flat at this depth, as the
     // browser's own parser does, so no walk of the tree can exhaust the stack.
     static constexpr int kMaxDepth = 512;
     int depth = 0;
+    bool rearranged = false; // the parser moved, cloned or foster-parented nodes
+    static void setRearranged(HtmlNode* document) { document->m_rearranged = true; }
 
     std::unique_ptr<HtmlNode> convert(const GumboNode* g, bool withChildren = true) {
         auto n = std::make_unique<HtmlNode>();
         switch (g->type) {
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
+            if (g->parse_flags & GUMBO_INSERTION_FOSTER_PARENTED) rearranged = true;
             n->m_type = HtmlNode::Text;
             n->m_text = QString::fromUtf8(g->v.text.text);
             if (keepPositions && g->parse_flags == GUMBO_INSERTION_NORMAL) {
@@ -295,11 +355,17 @@ struct HtmlBuilder {
                     --piece.data;
                     ++piece.length;
                 }
-                const QString orig = fromPiece(piece);
+                QString orig = fromPiece(piece);
+                // A text run that ends the content of a form also holds the end tag.
+                if (g->parse_flags == GUMBO_INSERTION_NORMAL && orig.contains(QLatin1Char('<'))) {
+                    const qsizetype end = orig.indexOf(QLatin1String("</form"), 0, Qt::CaseInsensitive);
+                    if (end > 0) orig.truncate(end);
+                }
                 if (!orig.isEmpty() && !orig.contains(QLatin1Char('<'))) n->m_origText = orig;
             }
             return n;
         case GUMBO_NODE_CDATA:
+            rearranged = true;
             n->m_type = HtmlNode::CData;
             n->m_text = QString::fromUtf8(g->v.text.text);
             return n;
@@ -316,6 +382,19 @@ struct HtmlBuilder {
             break;
         }
         const GumboElement& e = g->v.element;
+        if (g->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
+                              GUMBO_INSERTION_ADOPTION_AGENCY_MOVED | GUMBO_INSERTION_FOSTER_PARENTED))
+            rearranged = true;
+        // An element whose end tag may not be left out, ended before the end
+        // of the text by a later tag: written with its end tag, the markup
+        // after it may read back elsewhere.
+        if (!rearranged && (g->parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) && e.end_pos.offset < length &&
+            e.tag_namespace == GUMBO_NAMESPACE_HTML && e.original_end_tag.length == 0) {
+            const char* name = gumbo_normalized_tagname(e.tag);
+            if (!hasOptionalEnd(name) && !voidElements().contains(QString::fromLatin1(name))) {
+                rearranged = true;
+            }
+        }
         n->m_type = HtmlNode::Element;
         n->m_ns = e.tag_namespace == GUMBO_NAMESPACE_SVG      ? HtmlNode::Svg
                   : e.tag_namespace == GUMBO_NAMESPACE_MATHML ? HtmlNode::MathMl
@@ -330,7 +409,7 @@ struct HtmlBuilder {
             attr.bare = a->original_value.length == 0 && attr.value.isEmpty();
             n->m_attrs.append(attr);
         }
-        const QString orig = fromPiece(e.original_tag);
+        const QString orig = startTagText(fromPiece(e.original_tag));
         if (keepPositions && !n->m_implied && orig.startsWith(QLatin1Char('<'))) {
             n->m_origStart = orig;
             if (endTagMatches(e.original_end_tag, n->m_tag)) n->m_origEnd = fromPiece(e.original_end_tag);
@@ -362,9 +441,65 @@ struct HtmlBuilder {
             return;
         }
         ++depth;
-        for (unsigned i = 0; i < v->length; ++i)
-            parent->appendChild(convert(static_cast<const GumboNode*>(v->data[i])));
+        // The parser puts text that stood right before "</form>" after the
+        // form (and keeps no end tag for it): such text, found by its place in
+        // the source, goes back into the form.
+        HtmlNode* form = nullptr;
+        const char* formStart = nullptr;
+        const char* last = nullptr; // where the previous child was in the source
+        for (unsigned i = 0; i < v->length; ++i) {
+            const auto* g = static_cast<const GumboNode*>(v->data[i]);
+            // A child placed before one that came earlier in the source was
+            // moved by the parser (out of a table, for one).
+            if (const char* at = sourceOf(g)) {
+                if (last && at < last) rearranged = true;
+                last = at;
+            }
+            if (form && (g->type == GUMBO_NODE_TEXT || g->type == GUMBO_NODE_WHITESPACE) &&
+                g->parse_flags == GUMBO_INSERTION_NORMAL && textInside(formStart, g->v.text.original_text.data)) {
+                HtmlNode* t = form->appendChild(convert(g));
+                // Its source text runs on over the end tag.
+                const qsizetype end = t->m_origText.indexOf(QLatin1String("</"));
+                if (end >= 0) t->m_origText.truncate(end);
+                if (t->m_origText.contains(QLatin1Char('<')) || t->m_origText.isEmpty()) t->m_origText.clear();
+                continue;
+            }
+            HtmlNode* n = parent->appendChild(convert(g));
+            form = nullptr;
+            if (buffer && g->type == GUMBO_NODE_ELEMENT && g->v.element.tag == GUMBO_TAG_FORM &&
+                g->v.element.original_tag.length > 0) {
+                form = n;
+                formStart = buffer + g->v.element.start_pos.offset;
+            }
+        }
         --depth;
+    }
+
+    // Where a node starts in the parsed text (null when not known).
+    const char* sourceOf(const GumboNode* g) const {
+        const unsigned made = GUMBO_INSERTION_BY_PARSER | GUMBO_INSERTION_IMPLIED |
+                              GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+        if (!buffer || (g->parse_flags & made)) return nullptr;
+        switch (g->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+            return g->v.text.original_text.data;
+        case GUMBO_NODE_ELEMENT:
+            return g->v.element.original_tag.length > 0 ? buffer + g->v.element.start_pos.offset : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    // True when text at textAt follows the form start tag at formStart with no "</form" in between.
+    static bool textInside(const char* formStart, const char* textAt) {
+        if (!textAt || textAt <= formStart) return false;
+        static const QByteArray end("</form");
+        const QByteArrayView between(formStart, textAt - formStart);
+        for (qsizetype at = between.indexOf('<'); at >= 0 && at + end.size() <= between.size();
+             at = between.indexOf('<', at + 1))
+            if (between.sliced(at, end.size()).compare(end, Qt::CaseInsensitive) == 0) return false;
+        return true;
     }
 
     // Every node below v, in document order, as a child of parent.
@@ -394,10 +529,20 @@ struct HtmlBuilder {
         GumboOutput* out = gumbo_parse_with_options(&opts, utf8.constData(), size_t(utf8.size()));
         std::vector<std::unique_ptr<HtmlNode>> nodes;
         // For a fragment the root is an html element holding the parsed nodes.
-        const GumboVector* kids = &out->root->v.element.children;
-        for (unsigned i = 0; i < kids->length; ++i)
-            nodes.push_back(convert(static_cast<const GumboNode*>(kids->data[i])));
+        if (!buffer) {
+            buffer = utf8.constData();
+            length = size_t(utf8.size());
+        }
+        HtmlNode holder;
+        --depth; // the parsed nodes are the top level
+        addChildren(&holder, &out->root->v.element.children);
+        ++depth;
         gumbo_destroy_output(&opts, out);
+        nodes.reserve(holder.m_children.size());
+        for (auto& n : holder.m_children) {
+            n->m_parent = nullptr;
+            nodes.push_back(std::move(n));
+        }
         return nodes;
     }
 };
@@ -535,14 +680,29 @@ void HtmlNode::setText(const QString& text) {
 }
 
 void HtmlNode::writeChildren(QString& out) const {
-    for (const auto& c : m_children)
-        c->writeTo(out);
+    bool sealed = false;
+    writeChildren(out, sealed);
 }
 
 void HtmlNode::writeTo(QString& out) const {
+    bool sealed = false;
+    writeTo(out, sealed);
+}
+
+void HtmlNode::writeChildren(QString& out, bool& sealed) const {
+    for (const auto& c : m_children) {
+        if (sealed) return;
+        c->writeTo(out, sealed);
+    }
+}
+
+// sealed: a plaintext element was written. Everything after its start tag
+// reads back as its text, so nothing more is written (not even end tags,
+// which the parser implies again at the end).
+void HtmlNode::writeTo(QString& out, bool& sealed) const {
     switch (m_type) {
     case Document:
-        writeChildren(out);
+        writeChildren(out, sealed);
         return;
     case Text:
         if (!m_origText.isEmpty())
@@ -560,13 +720,14 @@ void HtmlNode::writeTo(QString& out) const {
         break;
     }
     if (m_implied) {
-        writeChildren(out);
+        writeChildren(out, sealed);
         return;
     }
     const bool isVoid = m_ns == Html && HtmlIsVoidElement(m_tag);
     // Only foreign (SVG, MathML) elements may close themselves.
     const bool selfClosed = isVoid || (m_ns != Html && !m_closing.isEmpty() && m_children.empty());
-    if (!m_origStart.isEmpty() && (selfClosed || !m_origStart.endsWith(QLatin1String("/>")))) {
+    if (!m_origStart.isEmpty() && (selfClosed || !m_origStart.endsWith(QLatin1String("/>"))) &&
+        startTagNames(m_origStart, m_tag)) {
         out += m_origStart;
     } else {
         out += QLatin1Char('<') + m_tag;
@@ -577,7 +738,17 @@ void HtmlNode::writeTo(QString& out) const {
         out += selfClosed && !m_closing.isEmpty() ? m_closing : QStringLiteral(">");
     }
     if (selfClosed) return;
-    writeChildren(out);
+    // The parser drops a line end right after these start tags: one that
+    // belongs to the text is written twice.
+    if (m_ns == Html && !m_children.empty() && m_children.front()->m_type == Text &&
+        m_children.front()->m_text.startsWith(QLatin1Char('\n')) &&
+        (m_tag == QLatin1String("pre") || m_tag == QLatin1String("textarea") || m_tag == QLatin1String("listing")))
+        out += QLatin1Char('\n');
+    writeChildren(out, sealed);
+    if (m_ns == Html && (m_tag == QLatin1String("plaintext") ||
+                         (m_tag == QLatin1String("script") && scriptEndTagIgnored(text()))))
+        sealed = true;
+    if (sealed) return;
     out += m_origEnd.isEmpty() ? QLatin1String("</") + m_tag + QLatin1Char('>') : m_origEnd;
 }
 
@@ -593,6 +764,14 @@ QString HtmlNode::outerHtml() const {
     return out;
 }
 
+namespace {
+void markRearranged(HtmlNode* n) {
+    while (n->parent())
+        n = n->parent();
+    if (n->type() == HtmlNode::Document) HtmlBuilder::setRearranged(n);
+}
+} // namespace
+
 void HtmlNode::setInnerHtml(const QString& html) {
     HtmlBuilder b;
     b.keepPositions = false;
@@ -600,6 +779,7 @@ void HtmlNode::setInnerHtml(const QString& html) {
     m_children.clear();
     for (auto& n : nodes)
         appendChild(std::move(n));
+    if (b.rearranged) markRearranged(this);
 }
 
 HtmlNode* HtmlNode::replaceWith(const QString& html) {
@@ -609,6 +789,7 @@ HtmlNode* HtmlNode::replaceWith(const QString& html) {
     HtmlBuilder b;
     b.keepPositions = false;
     auto nodes = b.parseNodes(html.toUtf8(), contextTag(parent), contextNs(parent));
+    if (b.rearranged) markRearranged(parent);
     auto self = parent->takeChild(idx); // destroyed at the end of this scope
     HtmlNode* first = nullptr;
     for (auto& n : nodes) {
@@ -732,7 +913,9 @@ HtmlDoc HtmlDoc::parse(const QString& html) {
         gumbo_parse_with_options(&opts, d.m_originalUtf8.constData(), size_t(d.m_originalUtf8.size()));
     HtmlBuilder b;
     b.buffer = d.m_originalUtf8.constData();
+    b.length = size_t(d.m_originalUtf8.size());
     d.m_root = b.convert(out->document);
+    d.m_root->m_rearranged = b.rearranged;
     const GumboDocument& gd = out->document->v.document;
     const GumboElement& htmlEl = out->root->v.element;
     const QByteArray before = d.m_originalUtf8.left(qsizetype(htmlEl.start_pos.offset));
@@ -763,8 +946,10 @@ HtmlDoc HtmlDoc::parseFragment(const QString& html) {
     d.m_originalUtf8 = html.toUtf8();
     HtmlBuilder b;
     b.buffer = d.m_originalUtf8.constData();
+    b.length = size_t(d.m_originalUtf8.size());
     for (auto& n : b.parseNodes(d.m_originalUtf8, GUMBO_TAG_BODY, GUMBO_NAMESPACE_HTML))
         d.m_root->appendChild(std::move(n));
+    d.m_root->m_rearranged = b.rearranged;
     return d;
 }
 
@@ -773,9 +958,22 @@ HtmlNode* HtmlDoc::body() const {
     return bodies.isEmpty() ? nullptr : bodies.first();
 }
 
-QString HtmlDoc::toHtml() const {
+QString HtmlDoc::writeOnce() const {
     QString out = m_doctype;
     m_root->writeTo(out);
+    return out;
+}
+
+QString HtmlDoc::toHtml() const {
+    QString out = writeOnce();
+    // Each round reads the text as the next reader will; a few rounds settle
+    // any tree the parser can give.
+    for (int round = 0; m_root->m_rearranged && round < 4; ++round) {
+        const HtmlDoc again = m_fragment ? parseFragment(out) : parse(out);
+        QString next = again.writeOnce();
+        if (next == out) break;
+        out = std::move(next);
+    }
     return out;
 }
 

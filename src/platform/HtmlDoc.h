@@ -92,6 +92,8 @@ private:
     friend struct HtmlBuilder;
     void writeTo(QString& out) const;
     void writeChildren(QString& out) const;
+    void writeTo(QString& out, bool& sealed) const;
+    void writeChildren(QString& out, bool& sealed) const;
     void collectText(QString& out) const;
     bool walk(const std::function<bool(HtmlNode*)>& fn);
     void touch(); // drops the source range of this node and its ancestors
@@ -105,6 +107,10 @@ private:
     QString m_origEnd;      // end tag as written
     QString m_origText;     // text as written (entities kept), while unchanged
     bool m_implied = false; // only implied by the parser: tags not written
+    // Document node: markup was read that the parser rearranged (misnested
+    // or foster-parented elements, CDATA); its tree may not read back the same
+    // from the written text, so the writer settles it (see HtmlDoc::toHtml).
+    bool m_rearranged = false;
     QList<HtmlAttr> m_attrs;
     std::vector<std::unique_ptr<HtmlNode>> m_children;
     HtmlNode* m_parent = nullptr;
@@ -138,6 +144,9 @@ public:
     HtmlNode* firstElementById(const QString& id) const { return m_root->firstElementById(id); }
     QList<HtmlNode*> elements() const { return m_root->elements(); }
 
+    // The document as text. Parsing this text and writing it again gives the
+    // same text: a tree the parser rearranged is written, read and written
+    // again until it no longer changes.
     QString toHtml() const;
     const QString& originalText() const { return m_original; }
 
@@ -146,6 +155,7 @@ public:
     QString spliceOuterHtml(const HtmlNode* el, const QString& newOuterHtml, bool* ok = nullptr) const;
 
 private:
+    QString writeOnce() const;
     std::unique_ptr<HtmlNode> m_root;
     QString m_original;
     QByteArray m_originalUtf8;

@@ -18,8 +18,20 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct BodySink {
+    QByteArray* body;
+    qsizetype max;
+    bool tooLarge = false;
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    auto* sink = static_cast<BodySink*>(user);
+    const auto n = static_cast<qsizetype>(size * count);
+    if (sink->body->size() + n > sink->max) {
+        sink->tooLarge = true;
+        return 0; // stops the transfer
+    }
+    sink->body->append(data, n);
     return size * count;
 }
 
@@ -77,8 +89,9 @@ Response perform(const Request& req) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(req.totalTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    BodySink sink{&res.body, std::max<qsizetype>(0, req.maxBodyBytes)};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &res.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &res.reason);
     if (req.method == "POST") {
@@ -95,6 +108,11 @@ Response perform(const Request& req) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         res.received = true;
         res.status = static_cast<int>(status);
+    } else if (sink.tooLarge) {
+        res.error = QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB) y se ha descartado.")
+                        .arg(req.maxBodyBytes / (1024 * 1024));
+        res.body.clear();
+        res.reason.clear();
     } else {
         res.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
         res.body.clear();

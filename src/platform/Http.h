@@ -24,6 +24,8 @@ struct Request {
     QByteArray body; // POST only
     int connectTimeoutMs = 15000;
     int totalTimeoutMs = 60000;
+    // A larger response body is not kept: the transfer stops with an error.
+    qsizetype maxBodyBytes = 32 * 1024 * 1024;
 };
 
 struct Response {

@@ -16,13 +16,16 @@ namespace KeyProtection {
 QString KeyFilePath();
 
 // Sealed form of aData: nonce followed by the authenticated cipher text.
-// Creates the key file when it does not exist. nullopt when the key cannot be
-// read or created.
-std::optional<QByteArray> Protect(const QByteArray& aData, const QByteArray& aEntropy);
+// Creates the key file (and makes its folder private, 0700) when it does not
+// exist. nullopt when the key cannot be read or created, with a message naming
+// the key file in error.
+std::optional<QByteArray> Protect(const QByteArray& aData, const QByteArray& aEntropy, QString* error = nullptr);
 
 // The data sealed by Protect with the same entropy; nullopt when the key file is
 // missing or damaged, or the sealed bytes are damaged or were sealed with another
-// key or entropy. Never creates the key file.
-std::optional<QByteArray> Unprotect(const QByteArray& aSealed, const QByteArray& aEntropy);
+// key (a replaced key file) or entropy, with a message naming the key file in
+// error. Never creates the key file.
+std::optional<QByteArray> Unprotect(const QByteArray& aSealed, const QByteArray& aEntropy,
+                                    QString* error = nullptr);
 
 } // namespace KeyProtection

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <poppler/qt6/poppler-link.h>
 #include <poppler/qt6/poppler-qt6.h>
@@ -107,7 +108,23 @@ QString WrapLandscape(const QString& body) {
 } // namespace
 
 QString DefaultProgram() {
-    return QStringLiteral("weasyprint");
+    return QStringLiteral("/usr/bin/python3");
+}
+
+namespace {
+QStringList& DefaultFolders() {
+    static QStringList folders;
+    return folders;
+}
+constexpr int kExitEngineMissing = 3; // the driver could not import the engine
+} // namespace
+
+void SetDefaultReadFolders(const QStringList& folders) {
+    DefaultFolders() = folders;
+}
+
+QStringList DefaultReadFolders() {
+    return DefaultFolders();
 }
 
 QString PrintStyleSheet(const QString& css) {
@@ -160,12 +177,19 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
         f.write(PrintDocument(html, css).toUtf8());
     }
+    const QString driver = dir.filePath(QStringLiteral("render.py"));
+    if (!QFile::copy(QStringLiteral(":/paged/render.py"), driver)) return {Failure::WriteFailed, driver};
     QString base = options.baseFolder.isEmpty() ? dir.path() : options.baseFolder;
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    QStringList folders = options.readFolders.isEmpty() ? DefaultReadFolders() : options.readFolders;
+    if (!options.baseFolder.isEmpty()) folders.prepend(options.baseFolder);
+    folders.removeAll(QString());
+    for (QString& f : folders)
+        f = QDir(f).absolutePath();
     QProcess proc;
     proc.setProgram(options.program.isEmpty() ? DefaultProgram() : options.program);
-    proc.setArguments({QStringLiteral("--encoding"), QStringLiteral("utf-8"), QStringLiteral("--base-url"),
-                       base, input, output});
+    proc.setArguments({QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
+                       folders.join(QLatin1Char('\n')), input, output});
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000))
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};
@@ -175,6 +199,8 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         return {Failure::EngineTimeout, proc.program()};
     }
     const QString err = QString::fromUtf8(proc.readAllStandardError()).trimmed();
+    if (proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == kExitEngineMissing)
+        return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + err.right(2000)};
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
         return {Failure::EngineFailed, err.right(2000)};
     QFile f(output);

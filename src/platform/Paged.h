@@ -1,6 +1,10 @@
 #pragma once
 // Paged output. The assembled document and the project style sheet are laid
-// out into print pages by WeasyPrint, run as a separate process. The engine
+// out into print pages by WeasyPrint, run as a separate process through its
+// Python interface (the driver script is compiled in as a resource). The
+// engine reads local files only inside the base folder and the read folders
+// (data: addresses too); every other local file and every network address is
+// refused, so nothing else is fetched or embedded into the PDF. The engine
 // writes a named destination for every element id; the first page of each id
 // is read back from the PDF with poppler. Page numbers are filled into the
 // document and the layout is repeated until they no longer change.
@@ -27,13 +31,24 @@ struct Outcome {
 };
 
 struct Options {
-    // Program name or path of the engine; empty for the default.
+    // The Python interpreter that runs the layout driver; empty for the
+    // default. It is started as: program -I DRIVER BASE_URL FOLDERS INPUT OUTPUT.
     QString program;
     int timeoutMs = 300000;
-    QString baseFolder; // where relative addresses in the document point to
+    QString baseFolder; // where relative addresses in the document point to (readable)
+    // Folders whose files the document may use; empty for the default read folders.
+    QStringList readFolders;
 };
 
+// Debian's WeasyPrint module belongs to /usr/bin/python3; a python3 found
+// earlier on the PATH may be another interpreter without it.
 QString DefaultProgram();
+
+// The read folders used when Options::readFolders is empty (the folders of the
+// data folder that documents use: the project folders, images, drawings). Set
+// once at start-up.
+void SetDefaultReadFolders(const QStringList& folders);
+QStringList DefaultReadFolders();
 
 // The project style sheet adapted to the engine: the running header and
 // footer placed in the page margins ("page: 2+" in their rule hides them on

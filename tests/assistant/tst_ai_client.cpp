@@ -3,6 +3,7 @@
 // model lists.
 #include "assistant/AI.Client.h"
 #include "fakes/FakeModelService.h"
+#include "platform/KeyProtection.h"
 #include "fakes/RawHttpCapture.h"
 #include "support/TestEnv.h"
 
@@ -252,6 +253,33 @@ private slots:
         QCOMPARE(r.Texto, text);
         QCOMPARE(r.Ok, !text.isEmpty());
         QCOMPARE(r.Error, error);
+    }
+
+    // An answer over the size limit is refused with a message instead of filling memory.
+    void hugeAnswerIsRefused() {
+        FakeModelService svc;
+        configure(aiOpenAI, svc.url("/api"), "m", "k");
+        svc.enqueue(Reply::json(QByteArray(33 * 1024 * 1024, ' ') + "{}"));
+        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains("demasiado grande"), qPrintable(r.Error));
+        QVERIFY(r.Cuerpo.isEmpty());
+    }
+
+    // A stored key that the key file cannot open is not sent; the message names the file.
+    void unreadableKeyIsNotSent() {
+        FakeModelService svc;
+        configure(aiOpenAI, svc.url("/api"), "m", "k");
+        {
+            QFile f(KeyProtection::KeyFilePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(32, 'r'));
+        }
+        svc.enqueue(Reply::json("{}"));
+        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains(KeyProtection::KeyFilePath()), qPrintable(r.Error));
+        QCOMPARE(svc.requests().size(), 0);
     }
 
     void errorStatuses_data() {

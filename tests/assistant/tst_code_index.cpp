@@ -1,6 +1,9 @@
 // The code index: registering folders, walking them and storing files and
 // declarations, reading again, failures and links.
 #include "assistant/Code.Index.h"
+#include "assistant/Code.Sources.h"
+#include "foundation/Schema.h"
+#include "main/data/Projects.Core.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
@@ -350,6 +353,34 @@ private slots:
         QCOMPARE(fileRows(m_db, 5), QStringList{"B.pas 1 14 " + QString::number(kMain.size())});
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt(), 4);
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODEFOLDER").toInt(), 2);
+    }
+
+    // Deleting a project takes its source folders and their index with it, in
+    // the same transaction; the other projects keep theirs.
+    void deleteProjectDeletesItsIndex() {
+        for (const QString& sql : Schema::CreationScript())
+            m_db.exec(sql);
+        TIndiceCodigo::AseguraEsquema(m_db);
+        m_db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME) VALUES (5, 'Uno'), (6, 'Dos')");
+        const QString a = m_tmp.path() + "/pa", b = m_tmp.path() + "/pb", c = m_tmp.path() + "/pc";
+        writeFile(a + "/A.pas", kMain);
+        writeFile(b + "/B.pas", kMain);
+        writeFile(c + "/C.pas", kMain);
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, a, nullptr) > 0);
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, b, nullptr) > 0);
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 6, c, nullptr) > 0);
+        ProjectsCore::Delete(m_db, 5);
+        for (const char* table : {"CODEFOLDER", "CODEFILE", "CODESYMBOL"}) {
+            QCOMPARE(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = 5").arg(table)).toInt(), 0);
+            QVERIFY(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = 6").arg(table)).toInt() > 0);
+        }
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM PROJECTS").toInt(), 1);
+        // Removing a source folder leaves no file or declaration rows of it.
+        const int folder = m_db.scalar("SELECT IDCODEFOLDER FROM CODEFOLDER WHERE IDPROJECT = 6").toInt();
+        CodeSources::QuitaCarpeta(m_db, folder);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODEFILE").toInt(), 0);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt(), 0);
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODEFOLDER").toInt(), 0);
     }
 
     void longTextsAreCut() {

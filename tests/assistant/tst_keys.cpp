@@ -89,6 +89,14 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
         QCOMPARE(st.st_size, off_t(32));
+        // its folder is private too, and made so again when a key is saved
+        const QByteArray folder = QFile::encodeName(env.configHome() + "/Murelo");
+        QCOMPARE(::stat(folder.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        QVERIFY(TAI::SetClave(aiOpenAI, "k0"));
+        QCOMPARE(::stat(folder.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
         // the same key serves later protections; no temporary file is left behind
         const QByteArray before = [&] {
             QFile f(path);
@@ -216,6 +224,46 @@ private slots:
             QCOMPARE(f.readAll(), damaged);
             QCOMPARE(TAI::Clave(aiOpenAI), QString());
         }
+    }
+
+    // A damaged, missing or replaced key file is named in the message given
+    // when a key is saved or read.
+    void keyFileProblemsAreNamed_data() {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged, read") << 0 << false << "está dañado";
+        QTest::newRow("damaged, saved") << 0 << true << "está dañado";
+        QTest::newRow("replaced, read") << 1 << false << "no se puede descifrar";
+        QTest::newRow("missing, read") << 2 << false << "No existe el archivo de claves";
+    }
+    void keyFileProblemsAreNamed() {
+        QFETCH(int, how);
+        QFETCH(bool, saving);
+        QFETCH(QString, message);
+        TestEnv env;
+        QString error;
+        QVERIFY(TAI::SetClave(aiOpenAI, "old-key", &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(TAI::Clave(aiOpenAI, &error), QStringLiteral("old-key"));
+        QVERIFY(error.isEmpty());
+        const QString path = KeyProtection::KeyFilePath();
+        if (how == 2) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(how == 0 ? QByteArray("short") : QByteArray(32, 'r')); // another key of the right size
+        }
+        if (saving) {
+            QVERIFY(!TAI::SetClave(aiGemini, "new-key", &error));
+        } else {
+            QCOMPARE(TAI::Clave(aiOpenAI, &error), QString());
+        }
+        QVERIFY2(error.contains(message) && error.contains(path), qPrintable(error));
+        // No stored key at all is no error.
+        QCOMPARE(TAI::Clave(aiCompatible, &error), QString());
+        QVERIFY(error.isEmpty());
     }
 
     void keysAcrossProcesses() {

@@ -8,7 +8,9 @@
 #include "platform/diagram/Diagram.Scene.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -16,6 +18,47 @@ DBlock* block(TDiagram& d, const QString& kind, QRectF g) {
     DBlock* b = d.insertBlock(kind, g.topLeft());
     if (b) b->setGeometry(g);
     return b;
+}
+
+QString rectangleJson(int id, int left) {
+    return QStringLiteral("{\"type\":\"block\",\"kind\":\"TRectangleBlock\",\"id\":%1,\"left\":%2,"
+                          "\"top\":10,\"width\":20,\"height\":20}")
+        .arg(id)
+        .arg(left);
+}
+
+// Groups nested depth levels deep, each holding the next group, and every
+// hundredth level (and the innermost) a rectangle too.
+QByteArray nestedGroupsJson(int depth) {
+    QString s;
+    s.reserve(depth * 160);
+    for (int i = 0; i < depth; ++i) {
+        s += QStringLiteral("{\"type\":\"block\",\"kind\":\"TGroupBlock\",\"id\":%1,\"members\":[")
+                 .arg(2 * i + 1);
+        if (i % 100 == 0) s += rectangleJson(2 * i + 2, i / 100 * 30) + u',';
+    }
+    s += rectangleJson(2 * depth + 1, 0);
+    for (int i = 0; i < depth; ++i)
+        s += QStringLiteral("]}");
+    return s.toUtf8();
+}
+
+// Levels of groups below the controls of d, and how many plain blocks there are in all.
+void nesting(const TDiagram& d, int& levels, int& plain) {
+    levels = plain = 0;
+    QList<std::pair<DBlock*, int>> todo;
+    for (QGraphicsItem* it : d.controls())
+        if (it->type() == ctBlock) todo.append({static_cast<DBlock*>(it), 1});
+    while (!todo.isEmpty()) {
+        const auto [b, level] = todo.takeLast();
+        if (!b->isGroup()) {
+            ++plain;
+            continue;
+        }
+        levels = std::max(levels, level);
+        for (DBlock* m : b->members())
+            todo.append({m, level + 1});
+    }
 }
 
 QString membersText(const std::vector<UmlMember>& ms) {
@@ -389,6 +432,120 @@ private slots:
         QCOMPARE(b->geometry(), QRectF(-20000, 5, 20000, 1));
     }
 
+    void deepGroupsAreBounded_data() {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("within the bound") << kMaxGroupDepth;
+        QTest::newRow("one level more") << kMaxGroupDepth + 1;
+        QTest::newRow("20000 levels") << 20000;
+    }
+    void deepGroupsAreBounded() {
+        QFETCH(int, depth);
+        const QByteArray data =
+            "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":[" + nestedGroupsJson(depth) + "]}";
+        TDiagram d;
+        QCOMPARE(d.load(data), DLoadResult::Ok);
+        int levels = 0, plain = 0;
+        nesting(d, levels, plain);
+        const int blocks = (depth + 99) / 100 + 1;
+        QCOMPARE(levels, std::min(depth, kMaxGroupDepth));
+        QCOMPARE(plain, blocks); // no block is lost
+        // What is saved reads back the same, and the clipboard and undo paths
+        // take the same bound.
+        const QByteArray saved = d.save();
+        TDiagram e;
+        QCOMPARE(e.load(saved), DLoadResult::Ok);
+        QCOMPARE(e.save(), saved);
+        d.selectOnly(d.controls());
+        d.copy();
+        TDiagram f;
+        QVERIFY(f.paste());
+        nesting(f, levels, plain);
+        QCOMPARE(levels, std::min(depth, kMaxGroupDepth));
+        QCOMPARE(plain, blocks);
+        f.undoStack()->undo();
+        QCOMPARE(f.controlCount(), 0);
+        f.undoStack()->redo();
+        QCOMPARE(f.controlCount(), 1);
+    }
+
+    void deepSceneIsSavedBounded() {
+        // Groups nested in the scene by code, deeper than grouping allows.
+        TDiagram d;
+        DBlock* outer = nullptr;
+        DBlock* parent = nullptr;
+        const int depth = 3000;
+        for (int i = 0; i < depth; ++i) {
+            auto* g = new DBlock(QStringLiteral("TGroupBlock"));
+            if (parent) {
+                g->setParentItem(parent);
+            } else {
+                d.addItem(g);
+                outer = g;
+            }
+            auto* leaf = new DBlock(QStringLiteral("TRectangleBlock"));
+            leaf->setParentItem(g);
+            parent = g;
+        }
+        QVERIFY(outer);
+        TDiagram e;
+        QCOMPARE(e.load(d.save()), DLoadResult::Ok);
+        int levels = 0, plain = 0;
+        nesting(e, levels, plain);
+        QCOMPARE(levels, kMaxGroupDepth);
+        QCOMPARE(plain, depth);
+    }
+
+    void groupingStopsAtTheBound() {
+        TDiagram d;
+        DBlock* g = block(d, "TRectangleBlock", {10, 10, 20, 20});
+        for (int level = 1; level <= kMaxGroupDepth; ++level) {
+            DBlock* b = block(d, "TEllipseBlock", {10.0 + 30 * level, 10, 20, 20});
+            d.selectOnly({g, b});
+            QVERIFY(d.canGroup());
+            g = d.groupSelection();
+            QVERIFY(g);
+        }
+        DBlock* b = block(d, "TEllipseBlock", {10, 100, 20, 20});
+        d.selectOnly({g, b});
+        QVERIFY(!d.canGroup());
+        QVERIFY(!d.groupSelection());
+        QCOMPARE(d.controlCount(), 2);
+    }
+
+    void hugeDiagramImageIsBounded() {
+        TDiagram d;
+        block(d, "TRectangleBlock", {-20000, -20000, 50, 50});
+        block(d, "TRectangleBlock", {20000, 20000, 50, 50});
+        QElapsedTimer t;
+        t.start();
+        const QImage img = RenderDiagram(d);
+        QVERIFY(!img.isNull());
+        QVERIFY(img.width() <= kMaxImageSide + 20 && img.height() <= kMaxImageSide + 20);
+        QVERIFY(double(img.width() - 21) * (img.height() - 21) <= kMaxImagePixels);
+        QCOMPARE(img.width(), img.height()); // proportions kept
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        // Both far corners are drawn.
+        QVERIFY(TUtils::AdjustPngRect(img).width() > img.width() - 30);
+    }
+
+    void svgTitleIsEscaped() {
+        QTemporaryDir dir;
+        TDiagram d;
+        block(d, "TRectangleBlock", {10, 10, 50, 50});
+        const QString file = dir.filePath("a<b>&\"c\".svg");
+        ExportDiagramSvg(d, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QString title;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title"))
+                title = xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(title, QStringLiteral("a<b>&\"c\""));
+    }
+
     void copyAndPaste() {
         TDiagram d;
         DBlock* a = block(d, "TUMLActorBlock", {10, 10, 30, 60});
@@ -470,9 +627,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("blank") << "blank.png" << QRect(0, 0, 4, 4);
-        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 13, 11);
+        QTest::newRow("middle") << "middle.png" << QRect(6, 4, 12, 10);
         QTest::newRow("content on the edges is kept") << "edges.png" << QRect(0, 0, 12, 10);
-        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 12, 13);
+        QTest::newRow("near the left") << "nearleft.png" << QRect(3, 2, 11, 12);
     }
     void cropRect() {
         QFETCH(QString, file);
@@ -579,6 +736,32 @@ private slots:
         QCOMPARE(g2->members().size(), 2);
         QCOMPARE(g2->geometry(), QRectF(200, 300, 100, 60));
         QCOMPARE(e.undoStack()->count(), 1);
+    }
+
+    void libraryBlockWithAbsurdPositions() {
+        QTemporaryDir dir;
+        const QString draw = dir.path() + u'/';
+        QVERIFY(QDir().mkpath(draw + "dlib_Default"));
+        QFile f(draw + "dlib_Default/Roto.dgo");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\":\"murelo-block\",\"version\":1,\"caption\":\"Roto\",\"category\":\"\","
+                "\"control\":{\"type\":\"block\",\"kind\":\"TGroupBlock\",\"id\":1,\"left\":1e300,"
+                "\"top\":-1e300,\"members\":[" +
+                rectangleJson(2, 0).toUtf8().replace("\"left\":0", "\"left\":-1e308") + "," +
+                rectangleJson(3, 0).toUtf8().replace("\"left\":0", "\"left\":1e308") + "]}}");
+        f.close();
+        const QList<DLibItem> items = DLibrary::Items(draw, "Default");
+        QCOMPARE(items.size(), 1);
+        TDiagram e;
+        QGraphicsItem* it = DLibrary::Insert(e, items[0], QPointF(200, 300));
+        QVERIFY(it);
+        for (const DBlock* b : static_cast<DBlock*>(it)->members()) {
+            const QRectF g = b->geometry();
+            QVERIFY2(qAbs(g.left()) <= 20000 && qAbs(g.top()) <= 20000,
+                     qPrintable(QString("%1 %2").arg(g.left()).arg(g.top())));
+        }
+        // The scene stays of a size that can be shown and exported.
+        QVERIFY(e.contentRect().width() <= 40100 && e.contentRect().height() <= 40100);
     }
 };
 

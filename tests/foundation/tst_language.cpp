@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -92,6 +93,26 @@ private slots:
         DM->LoadLanguage();
         QVERIFY(LngDictionary()->isEmpty());
         QCOMPARE(DM->Lng("moHome"), QStringLiteral("moHome"));
+    }
+
+    // A stored language file name that leaves the language folder is not read.
+    void languageFileOutsideItsFolder() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        const QString outside = QFileInfo(Opciones.pathLng + "../fuera.json").absoluteFilePath();
+        {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"language\":\"Fuera\",\"mainOptions\":[{\"id\":\"moHome\",\"lng\":\"X\"}]}");
+        }
+        Opciones.lngFile = "../fuera.json";
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "../fuera.json");
+        DM->LoadLanguage();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(boxes.failures().isEmpty());
+        QVERIFY(LngDictionary()->isEmpty());
+        QVERIFY(Opciones.lngName != QStringLiteral("Fuera"));
     }
 
     void malformedFilesRaiseAndKeepTexts_data() {

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include "platform/Registry.h"
+#include <QProcess>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 QStringList columns(SqlDatabase& db, const QString& table) {
@@ -153,6 +155,65 @@ private slots:
         f.close();
         QVERIFY(env.startDataModule());
         QCOMPARE(DM->Db().tableCount(), 35);
+    }
+
+    // A damaged file is reported before anything is written to it.
+    void damagedDatabaseIsLeftAlone() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QVERIFY(env.startDataModule());
+        DM->Db().exec("CREATE TABLE FILLER (ID INTEGER PRIMARY KEY, T TEXT)");
+        DM->Db().exec("CREATE INDEX IDX_FILLER ON FILLER (T)");
+        {
+            SqlTransaction tx(DM->Db());
+            for (int i = 0; i < 3000; ++i)
+                DM->Db().exec(QString("INSERT INTO FILLER (T) VALUES ('texto de relleno %1')").arg(i));
+            tx.commit();
+        }
+        const qint64 pageSize = DM->Db().scalar("PRAGMA page_size").toLongLong();
+        const qint64 root = DM->Db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'IDX_FILLER'").toLongLong();
+        QVERIFY(root > 1);
+        env.stopDataModule();
+        QByteArray bytes;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            // Scribble over the cells of the filler index's root page.
+            f.seek((root - 1) * pageSize + 12);
+            f.write(QByteArray(600, '\x5a'));
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        QVERIFY(!env.startDataModule());
+        QVERIFY2(DM->FLastError.startsWith("La base de datos está dañada:\r\n" + file + "\r\n\r\n"),
+                 qPrintable(DM->FLastError));
+        env.stopDataModule();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == bytes);
+    }
+
+    // A file that cannot be written is reported before start-up tries to.
+    void readOnlyDatabase() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QVERIFY(env.startDataModule());
+        env.stopDataModule();
+        // Permissions do not hold for root: the file is made immutable then.
+        const bool root = geteuid() == 0;
+        if (root) {
+            if (QProcess::execute("chattr", {"+i", file}) != 0) QSKIP("no way to make a read-only file here");
+        } else {
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        }
+        const bool started = env.startDataModule();
+        const QString error = DM ? DM->FLastError : QString();
+        env.stopDataModule();
+        if (root) QProcess::execute("chattr", {"-i", file});
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!started);
+        QVERIFY2(error.startsWith("La base de datos es de solo lectura:\r\n" + file + "\r\n\r\n"), qPrintable(error));
     }
 
     void notADatabase() {

@@ -1,4 +1,5 @@
 // Start-up of the data module: folders, new database, settings and language.
+#include "platform/Paged.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -18,6 +19,11 @@ private slots:
         QCOMPARE(DM->Db().tableCount(), 35);
         QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
         QCOMPARE(Registry::value("PathData").toString(), env.defaultDataFolder());
+        // The page layout reads the folders documents use, never the database folder.
+        const QStringList read = Paged::DefaultReadFolders();
+        QVERIFY(read.contains(Opciones.pathPro) && read.contains(Opciones.pathImg));
+        for (const QString& f : read)
+            QVERIFY(!Opciones.pathDB.startsWith(f));
     }
 };
 

@@ -462,10 +462,16 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("content");
         QTest::addColumn<QRect>("kept");
-        QTest::newRow("middle") << QSize(100, 80) << QRect(20, 30, 10, 5) << QRect(16, 26, 18, 13);
+        // Content columns 20..29: 4 blank columns before, 3 after (the right edge is exclusive).
+        QTest::newRow("middle") << QSize(100, 80) << QRect(20, 30, 10, 5) << QRect(16, 26, 17, 12);
         QTest::newRow("touching right and bottom")
             << QSize(50, 40) << QRect(30, 20, 20, 20) << QRect(26, 16, 24, 24);
-        QTest::newRow("near left and top") << QSize(50, 40) << QRect(2, 3, 5, 5) << QRect(2, 3, 9, 9);
+        QTest::newRow("near left and top") << QSize(50, 40) << QRect(2, 3, 5, 5) << QRect(2, 3, 8, 8);
+        QTest::newRow("just room for the margin")
+            << QSize(49, 40) << QRect(40, 10, 5, 5) << QRect(36, 6, 12, 12);
+        QTest::newRow("no room for the margin")
+            << QSize(48, 18) << QRect(40, 10, 5, 5) << QRect(36, 6, 9, 9);
+        QTest::newRow("one pixel") << QSize(1, 1) << QRect(0, 0, 1, 1) << QRect(0, 0, 1, 1);
         QTest::newRow("empty") << QSize(30, 30) << QRect() << QRect(0, 0, 4, 4);
     }
     void adjustPng() {

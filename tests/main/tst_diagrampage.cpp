@@ -255,6 +255,30 @@ private slots:
         }
     }
 
+    // A stored figure name that leaves the project folder is refused with a
+    // message; nothing is written outside the folder, the diagram is saved.
+    void figureNameOutsideTheProjectFolder() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir("P0001"));
+        DM->State().pathCurPro = root.filePath("P0001") + u'/';
+        const int id = addDraw("A", 45000);
+        DM->State().CurSectionId = 7;
+        DM->Db().exec(QString("INSERT INTO FIGURES (IDPROJECT, IDSECTION, IDDRAW, NAME) VALUES (1, 7, %1, "
+                              "'../fuera.png')")
+                          .arg(id));
+        TDiagramPage page(DM->State());
+        page.LoadDraws({}, 0, -1);
+        page.setLinkedDrawToProject(true);
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "../fuera.png");
+        page.diagram()->insertBlock("TUMLUseCaseBlock", {50, 50});
+        QVERIFY(page.SaveDrawing());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(!QFile::exists(root.filePath("fuera.png")));
+        QVERIFY(!blobOf(id).isEmpty());
+    }
+
     void notOurFormatIsNeverOverwritten() {
         const QByteArray old("\x07TPF0\x0bTatDiagram\x01\x02\x03", 16);
         const int id = addDraw("Antiguo", 45000, old);

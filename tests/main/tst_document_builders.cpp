@@ -171,6 +171,10 @@ void TstDocumentBuilders::dataTemplate_data() {
         << "[|pic|][|pic2|]|"
         << "{" + flds + R"(,"data":[{"pic":"a.png","pic2":"a.png"},{"pic":"none.png"}]})"
         << "<img src=\"FOLDER/a.png\" style=\"width:50%\"><img src=\"FOLDER/a.png\">||";
+    QTest::newRow("images: names that leave the project folder")
+        << "[|pic|][|pic2|]|"
+        << "{" + flds + R"(,"data":[{"pic":"../P0001/a.png","pic2":"/etc/hostname"}]})"
+        << "|";
     QTest::newRow("values that look like tags stay as typed")
         << "<p>[|name|] [|n|] [|paid|sí|] [|NAME|] [|otro|] [|paid|] [|n</p>"
         << "{" + flds + R"(,"data":[{"name":"[|n|] [|paid|x|]","n":5,"paid":true}]})"

@@ -167,6 +167,11 @@ private slots:
                    "|number:12|symbol:;|space: |comment:// end|space:\n|reservedword:asm|space: "
                    "|assembler:mov|space: |assembler:eax,|space: |assembler:1|space: "
                    "|reservedword:end|symbol:;");
+        QTest::newRow("pascal ranges")
+            << 13 << QStringLiteral("a: array[0..9] of 1..2; x := .5;")
+            << QStringLiteral("identifier:a|symbol::|space: |reservedword:array|symbol:[|number:0|symbol:..|"
+                              "number:9|symbol:]|space: |reservedword:of|space: |number:1|symbol:..|number:2|"
+                              "symbol:;|space: |identifier:x|space: |symbol::=|space: |float:.5|symbol:;");
         QTest::newRow("pascal directive and types")
             << 13 << QStringLiteral("{$IFDEF X} i: Integer; (* c *) {open")
             << QStringLiteral("preprocessor:{$IFDEF X}|space: |identifier:i|symbol::|space: "
@@ -295,6 +300,49 @@ private slots:
             pos += r.length;
         }
         QCOMPARE(pos, text.size());
+    }
+
+    // No run ends between the two halves of a surrogate pair, in any language
+    // and any context (word, string, comment, markup, number), so the editor's
+    // byte lengths and colours stay in step after an emoji.
+    void surrogatePairsStayWhole_data() {
+        QTest::addColumn<int>("lng");
+        for (int lng = 0; lng < kLanguageCount; ++lng)
+            QTest::newRow(qPrintable(QString::number(lng))) << lng;
+    }
+    void surrogatePairsStayWhole() {
+        QFETCH(int, lng);
+        const QString e = QStringLiteral("\U0001F600");
+        const QStringList lines = {
+            e,
+            "a" + e + "b",
+            "x = " + e + "1; " + e,
+            "\"" + e + "\" '" + e + "' " + e + "\"",
+            "// " + e + " { " + e + " } (* " + e + " *) # " + e + " -- " + e,
+            "<a " + e + "=\"" + e + "\">" + e + "</a" + e + "> &" + e + ";",
+            "\\" + e + " \\begin{" + e + "} $" + e + "$ %" + e,
+            "      *" + e + " MOVE " + e + " TO X.",
+            "1" + e + " 0x" + e + " $" + e + " #" + e + " @" + e + " ." + e + "5",
+            e + e + e + "." + e + "[" + e + "]",
+        };
+        const Tokenizer* tk = TokenizerFor(lng);
+        QVERIFY(tk);
+        int state = 0;
+        for (const QString& line : lines) {
+            std::vector<Run> runs;
+            state = tk->Line(line, state, runs);
+            int pos = 0;
+            for (const Run& r : runs) {
+                QCOMPARE(r.start, pos);
+                pos += r.length;
+                if (pos < line.size())
+                    QVERIFY2(!line[pos].isLowSurrogate(), qPrintable(line + " / " + Describe(lng, line, runs)));
+            }
+            QCOMPARE(pos, line.size());
+        }
+        const QString all = lines.join(QLatin1Char('\n'));
+        for (const Run& r : Tokenize(lng, all))
+            QVERIFY(!all[r.start].isLowSurrogate());
     }
 
     // The CSS keys of every language, in order, as the listings carry them.

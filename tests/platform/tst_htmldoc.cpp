@@ -3,9 +3,72 @@
 
 #include <QtTest>
 
+#include <random>
+
+namespace {
+QString writtenOnce(const QString& html) {
+    return HtmlDoc::parseFragment(html).toHtml();
+}
+} // namespace
+
 class TestHtmlDoc : public QObject {
     Q_OBJECT
 private slots:
+    // Writing what was read and read back gives the same text, however broken
+    // the markup: saving a section again never changes it again.
+    void writerIsStable_data() {
+        QTest::addColumn<QString>("html");
+        const char* rows[][2] = {
+            {"stray end tag before a tag with a bracket", "</><a<b>"},
+            {"stray end tags", "</></></><p>x</p>"},
+            {"text before the end of a form", "<form>x</form><ul><form>&lt;=&gt;</form></ul>"},
+            {"unclosed form", "<form><img src=a>/"},
+            {"plaintext swallows the rest", "<dd><plaintext>a</b><p>&amp;</dd>"},
+            {"line end at the start of pre", "<pre>\n\nx</pre><textarea>\n\ny</textarea><pre><col>\n\nz</pre>"},
+            {"foster-parented block", "<dd><col><table><dd><li>"},
+            {"misnested formatting", "<a href=\"x\"><a href=\"x\"> <table></><a b c=d e='f'>'"},
+            {"implicitly closed element", "<dd><p><noscript><dd>x"},
+            {"script in comment in script", "<script><frameset><<b><!--<script><dt>"},
+            {"cdata outside foreign content", "<li><math><form>]]><![CDATA[<font><title>"},
+            {"no-break space in a tag name", "\r\n<a\u00a0'<math>><a"},
+            {"attribute with brackets", "<a <thead>--></a>"},
+            {"comment and doctype in text", "<p><!x>\f<!DOCTYPE html>&amp</p>"},
+        };
+        for (const auto& [name, html] : rows)
+            QTest::newRow(name) << QString::fromUtf8(html);
+    }
+    void writerIsStable() {
+        QFETCH(QString, html);
+        const QString once = writtenOnce(html);
+        QCOMPARE(writtenOnce(once), once);
+    }
+
+    // The same over random strings of hostile pieces (a fixed seed, so a
+    // failure can be repeated).
+    void writerIsStableOnRandomMarkup() {
+        const char* pieces[] = {
+            "<", ">", "/", "</", "<a", "<b>", "</b>", "<p>", "</p>", "<table>", "<tr>", "<td>", "</td>", "<svg>",
+            "</svg>", "<math>", "<!--", "-->", "<![CDATA[", "]]>", "&", "&amp", "&lt;", "\"", "'", "=", " ", "x",
+            "<script>", "</script>", "<style>", "<textarea>", "<title>", "<plaintext>", "<pre>", "\n", "\r\n",
+            "<br/>", "<img src=a>", "<a href=\"x\">", "</a>", "<i>", "</i>", "<select>", "<option>", "<noscript>",
+            "<iframe>", "<xmp>", "<foreignObject>", "<desc>", "<li>", "<ul>", "<form>", "<button>", "\xc2\xa0",
+            "<!DOCTYPE html>", "<?x?>", "<!x>", "<a b c=d e='f'>", "</x y>", "<h1>", "<center>", "<nobr>",
+            "<font>", "<dd>", "<dt>", "<caption>", "<col>", "<colgroup>", "<tbody>", "<thead>", "<input>",
+            "<image>", "<mi>", "<mglyph>", "<annotation-xml encoding=text/html>", "\t", "\f", "\r",
+            "<noembed>", "<noframes>", "<a<b>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>"};
+        std::mt19937 rng(15);
+        for (int i = 0; i < 20000; ++i) {
+            QString html;
+            const int n = 1 + int(rng() % 8);
+            for (int k = 0; k < n; ++k)
+                html += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
+            const QString once = writtenOnce(html);
+            const QString twice = writtenOnce(once);
+            if (twice != once)
+                QFAIL(qPrintable("not stable: " + html.toHtmlEscaped() + "\nonce:  " + once + "\ntwice: " + twice));
+        }
+    }
+
     // An unchanged fragment is written back as the program wrote it.
     void roundTrip_data() {
         QTest::addColumn<QString>("html");

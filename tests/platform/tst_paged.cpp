@@ -8,6 +8,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
+#include <atomic>
+#include <httplib.h>
+#include <thread>
+
+#include <poppler/qt6/poppler-annotation.h>
 #include <poppler/qt6/poppler-qt6.h>
 
 namespace {
@@ -62,6 +71,58 @@ QString WriteScript(QTemporaryDir& dir, const QString& name, const QByteArray& b
     return path;
 }
 
+// A solid square of one colour, as a PNG file.
+void WriteSquare(const QString& path, QRgb colour) {
+    QImage img(60, 60, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path, "PNG");
+}
+
+// True when some pixel of some page is close to colour.
+bool PdfShowsColour(const QByteArray& pdf, QColor colour) {
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    if (!doc) return false;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        const QImage img = doc->page(i)->renderToImage(36, 36);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) < 20 && qAbs(c.green() - colour.green()) < 20 &&
+                    qAbs(c.blue() - colour.blue()) < 20)
+                    return true;
+            }
+    }
+    return false;
+}
+
+// An HTTP server on 127.0.0.1 that counts the requests it gets.
+class CountingServer {
+public:
+    CountingServer() {
+        m_server.Get(".*", [this](const httplib::Request&, httplib::Response& out) {
+            ++m_requests;
+            out.set_content("body{}", "text/css");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~CountingServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    QString url(const QString& path) const { return "http://127.0.0.1:" + QString::number(m_port) + path; }
+    int requests() const { return m_requests; }
+    int port() const { return m_port; }
+
+private:
+    httplib::Server m_server;
+    std::atomic<int> m_requests{0};
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TstPaged : public QObject {
@@ -79,6 +140,7 @@ private slots:
     void engineFailures_data();
     void engineFailures();
     void failedWriteKeepsExistingFile();
+    void readsOnlyItsOwnFolders();
 };
 
 void TstPaged::placeholders_data() {
@@ -321,6 +383,74 @@ void TstPaged::failedWriteKeepsExistingFile() {
     // A folder that does not exist cannot take the file.
     QCOMPARE(Paged::WritePdf("<p>x</p>", kCss, dir.filePath("none/x.pdf")).failure,
              Paged::Failure::WriteFailed);
+}
+
+void TstPaged::readsOnlyItsOwnFolders() {
+    QTemporaryDir root;
+    QDir dir(root.path());
+    for (const char* sub : {"project", "data", "outside"})
+        QVERIFY(dir.mkdir(sub));
+    const QString project = dir.filePath("project"), data = dir.filePath("data"),
+                  outside = dir.filePath("outside");
+    WriteSquare(project + "/red.png", qRgb(255, 0, 0));
+    WriteSquare(data + "/blue.png", qRgb(0, 0, 255));
+    WriteSquare(outside + "/green.png", qRgb(0, 255, 0));
+    for (const auto& [path, text] : {std::pair{project + "/anexo.txt", QByteArray("anexo del proyecto")},
+                                     std::pair{outside + "/secreto.txt", QByteArray("contenido secreto")}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // A link inside the project that points outside it reads nothing either.
+    QVERIFY(QFile::link(outside + "/green.png", project + "/enlace.png"));
+    CountingServer server;
+    QVERIFY(server.port() > 0);
+    const QString outsideUrl = QUrl::fromLocalFile(outside).toString();
+    const QString html =
+        "<html><head><link rel=\"stylesheet\" href=\"" + server.url("/hoja.css") + "\"></head><body>"
+        "<p>Documento</p>"
+        "<img src=\"red.png\"><img src=\"" + QUrl::fromLocalFile(data + "/blue.png").toString() + "\">"
+        "<img src=\"" + outsideUrl + "/green.png\"><img src=\"../outside/green.png\">"
+        "<img src=\"enlace.png\"><img src=\"" + server.url("/imagen.png") + "\">"
+        "<img src=\"data:image/png;base64," + [] {
+            QImage img(60, 60, QImage::Format_RGB32);
+            img.fill(qRgb(255, 255, 0));
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "PNG");
+            return QString::fromLatin1(png.toBase64());
+        }() + "\">"
+        "<a rel=\"attachment\" href=\"anexo.txt\">anexo</a>"
+        "<link rel=\"attachment\" href=\"anexo.txt\"><link rel=\"attachment\" href=\"" + outsideUrl + "/secreto.txt\">"
+        "<a rel=\"attachment\" href=\"" + outsideUrl + "/secreto.txt\">secreto</a>"
+        "<a rel=\"attachment\" href=\"" + server.url("/anexo.bin") + "\">remoto</a>"
+        "<div style=\"width:50px;height:50px;background:url(" + outsideUrl + "/green.png)\"></div>"
+        "</body></html>";
+    const QString css = kCss + "@import url(" + server.url("/importada.css") + ");" +
+                        "@font-face {font-family: x; src: url(" + server.url("/letra.ttf") + ");}";
+    Paged::Options opt;
+    opt.baseFolder = project;
+    opt.readFolders = {data};
+    QByteArray pdf;
+    const Paged::Outcome o = Paged::RenderPdf(html, css, pdf, opt);
+    QVERIFY2(o.ok(), qPrintable(o.detail));
+    QCOMPARE(server.requests(), 0);
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    QVERIFY(doc);
+    // Files attached to the document and to its pages.
+    QStringList attached;
+    for (Poppler::EmbeddedFile* f : doc->embeddedFiles())
+        attached << QString::fromUtf8(f->data());
+    for (int i = 0; i < doc->numPages(); ++i)
+        for (const auto& a : doc->page(i)->annotations({Poppler::Annotation::AFileAttachment}))
+            attached << QString::fromUtf8(static_cast<Poppler::FileAttachmentAnnotation*>(a.get())->embeddedFile()->data());
+    QCOMPARE(attached, QStringList({"anexo del proyecto", "anexo del proyecto"}));
+    QVERIFY(!pdf.contains("contenido secreto"));
+    QVERIFY(PdfShowsColour(pdf, Qt::red));
+    QVERIFY(PdfShowsColour(pdf, Qt::blue));
+    QVERIFY(PdfShowsColour(pdf, Qt::yellow));
+    QVERIFY(!PdfShowsColour(pdf, Qt::green));
 }
 
 QTEST_GUILESS_MAIN(TstPaged)

@@ -1,5 +1,7 @@
 #include "main/data/Projects.Core.h"
 
+#include "assistant/Code.Index.h"
+
 #include "foundation/UTypes.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
@@ -128,6 +130,7 @@ QStringList DeleteStatements(int id) {
 void Delete(SqlDatabase& db, int id) {
     SqlTransaction tx(db);
     for (const QString& sql : DeleteStatements(id)) db.exec(sql);
+    TIndiceCodigo::BorraProyecto(db, id); // its source folders and code index
     tx.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/UTypes.h"
 #include "foundation/Utils.h"
 #include "main/document/Section.Html.h"
+#include "platform/SafePath.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
@@ -253,10 +254,10 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
             break;
         }
         case 9: {
-            const QString file = Json::asStr(v);
-            if (!file.isEmpty() && QFileInfo(projectFolder + file).isFile()) {
-                text =
-                    QStringLiteral("<img src=\"") + HtmlEscapeAttr(projectFolder + file) + QLatin1Char('"');
+            // A stored name that leaves the project folder shows no image.
+            const QString file = SafePath::InFolder(projectFolder, Json::asStr(v));
+            if (!file.isEmpty() && QFileInfo(file).isFile()) {
+                text = QStringLiteral("<img src=\"") + HtmlEscapeAttr(file) + QLatin1Char('"');
                 if (!f.fo.isEmpty())
                     text += QStringLiteral(" style=\"") + HtmlEscapeAttr(f.fo) + QLatin1Char('"');
                 text += QLatin1Char('>');

@@ -42,8 +42,14 @@ private:
 // while the window-modal progress box keeps the user's input to itself, so
 // its Cancel button answers at once.
 TAIRespuesta sendAllowingInput(TAIProvider aProv, const QString& aPrompt, bool aJson) {
-    const Http::Request req = TAIClient::PreparaPregunta(aProv, aPrompt, aJson);
     TAIRespuesta r;
+    Http::Request req;
+    try {
+        req = TAIClient::PreparaPregunta(aProv, aPrompt, aJson);
+    } catch (const std::exception& e) { // a key that cannot be read: nothing is sent
+        r.Error = QString::fromUtf8(e.what());
+        return r;
+    }
     QEventLoop loop;
     std::thread worker([&] {
         r = TAIClient::EnviaPregunta(aProv, req);

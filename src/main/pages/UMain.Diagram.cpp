@@ -10,6 +10,7 @@
 #include "foundation/UDM.h"
 #include "main/pages/Diagram.Export.h"
 #include "foundation/SharedTexts.h"
+#include "platform/SafePath.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 
@@ -463,7 +464,8 @@ bool TDiagramPage::SaveDrawing() {
             const auto figure = TDrawData::FigureName(DM->Db(), m_state.CurDrawId, m_state.CurSectionId);
             m_linkedDrawToProject = figure.has_value();
             if (figure) {
-                const QString file = m_state.pathCurPro + *figure;
+                const QString file = SafePath::InFolder(m_state.pathCurPro, *figure);
+                if (file.isEmpty()) throw std::runtime_error(SafePath::RefusedText(*figure).toStdString());
                 AdjustDiagramPng(*diagram(), file);
                 emit sectionFigureRefreshed(file);
             }

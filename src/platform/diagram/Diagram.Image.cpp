@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 // Renders with the selection hidden, restoring it afterwards.
 template <typename F> void withoutSelection(TDiagram& d, F&& f) {
@@ -19,9 +22,17 @@ template <typename F> void withoutSelection(TDiagram& d, F&& f) {
 
 QImage RenderDiagram(TDiagram& d, int margin) {
     const QRectF content = d.contentRect();
-    const QSize size = content.isEmpty() ? QSize(2 * margin + 1, 2 * margin + 1)
-                                         : QSize(static_cast<int>(std::ceil(content.width())) + 2 * margin,
-                                                 static_cast<int>(std::ceil(content.height())) + 2 * margin);
+    // Content larger than the image may hold is drawn smaller, keeping its proportions.
+    double scale = 1;
+    if (!content.isEmpty()) {
+        const double w = std::ceil(content.width()), h = std::ceil(content.height());
+        scale = std::min({1.0, kMaxImageSide / w, kMaxImageSide / h, std::sqrt(kMaxImagePixels / (w * h))});
+    }
+    const QSize size =
+        content.isEmpty()
+            ? QSize(2 * margin + 1, 2 * margin + 1)
+            : QSize(static_cast<int>(std::ceil(content.width() * scale)) + 2 * margin,
+                    static_cast<int>(std::ceil(content.height() * scale)) + 2 * margin);
     QImage img(size, QImage::Format_RGB32);
     if (img.isNull()) throw DiagramImageError("El diagrama es demasiado grande para guardarlo como imagen.");
     img.fill(Qt::white);
@@ -29,7 +40,7 @@ QImage RenderDiagram(TDiagram& d, int margin) {
     withoutSelection(d, [&] {
         QPainter p(&img);
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        const QRectF target(margin, margin, content.width(), content.height());
+        const QRectF target(margin, margin, content.width() * scale, content.height() * scale);
         d.render(&p, target, content, Qt::KeepAspectRatio);
     });
     return img;
@@ -43,7 +54,8 @@ void ExportDiagramSvg(TDiagram& d, const QString& file) {
     gen.setFileName(file);
     gen.setSize(content.size().toSize());
     gen.setViewBox(QRectF(QPointF(0, 0), content.size()));
-    gen.setTitle(QFileInfo(file).completeBaseName());
+    // The generator writes the title as it stands: a file name may hold "<" or "&".
+    gen.setTitle(QFileInfo(file).completeBaseName().toHtmlEscaped());
     bool ok = true;
     withoutSelection(d, [&] {
         QPainter p;

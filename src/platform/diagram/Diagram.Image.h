@@ -13,7 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of the diagram, centred on a white image with a margin (selection not drawn);
+// Bounds of an exported image: content that would need more is drawn smaller.
+constexpr double kMaxImageSide = 12000;        // pixels
+constexpr double kMaxImagePixels = 24'000'000; // about 96 MB in memory
+
+// The whole content of the diagram, centred on a white image with a margin (selection not drawn),
+// at most kMaxImageSide pixels a side and kMaxImagePixels in all (plus the margin);
 // throws DiagramImageError when the image cannot be made.
 QImage RenderDiagram(TDiagram& d, int margin = 10);
 // Writes the diagram as SVG (white background, content with a margin of 4);

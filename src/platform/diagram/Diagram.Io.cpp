@@ -178,7 +178,97 @@ DSettings SettingsFromJson(const JsonValue& j) {
     return s;
 }
 
-JsonValue TDiagram::controlToJson(QGraphicsItem* item) const {
+namespace {
+bool isGroupJson(const JsonValue& o) {
+    return text(o, "kind") == QLatin1String("TGroupBlock");
+}
+
+// The blocks below a group (not groups themselves), in document order; their
+// own members are dropped. Without recursion.
+JsonValue takeLeafBlocks(JsonValue& members) {
+    JsonValue leaves = JsonValue::array();
+    std::vector<std::pair<JsonValue*, size_t>> stack{{&members, 0}};
+    while (!stack.empty()) {
+        auto& [arr, i] = stack.back();
+        if (i >= arr->size()) {
+            stack.pop_back();
+            continue;
+        }
+        JsonValue& m = (*arr)[i++];
+        if (!m.is_object()) continue;
+        const auto it = m.find("members");
+        if (isGroupJson(m)) {
+            if (it != m.end() && it->is_array()) stack.push_back({&*it, 0});
+            continue;
+        }
+        if (it != m.end()) m.erase(it);
+        leaves.push_back(std::move(m));
+    }
+    return leaves;
+}
+
+// The blocks below a group of the scene (not groups), in drawing order.
+QList<DBlock*> leafBlocks(const DBlock* g) {
+    QList<DBlock*> out;
+    auto byZ = [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); };
+    QList<DBlock*> ms = g->members();
+    std::stable_sort(ms.begin(), ms.end(), byZ);
+    std::vector<std::pair<QList<DBlock*>, qsizetype>> stack{{ms, 0}};
+    while (!stack.empty()) {
+        auto& [list, i] = stack.back();
+        if (i >= list.size()) {
+            stack.pop_back();
+            continue;
+        }
+        DBlock* b = list[i++];
+        if (!b->isGroup()) {
+            out << b;
+            continue;
+        }
+        QList<DBlock*> sub = b->members();
+        std::stable_sort(sub.begin(), sub.end(), byZ);
+        stack.push_back({sub, 0});
+    }
+    return out;
+}
+} // namespace
+
+void BoundGroupNesting(JsonValue& controls) {
+    std::vector<std::pair<JsonValue*, int>> stack;
+    if (controls.is_array()) {
+        for (JsonValue& o : controls)
+            stack.push_back({&o, 1});
+    } else {
+        stack.push_back({&controls, 1});
+    }
+    while (!stack.empty()) {
+        auto [o, level] = stack.back();
+        stack.pop_back();
+        if (!o->is_object()) continue;
+        const auto it = o->find("members");
+        if (it == o->end()) continue;
+        if (!isGroupJson(*o) || !it->is_array()) {
+            o->erase(it); // only groups have members
+            continue;
+        }
+        if (level < kMaxGroupDepth) {
+            for (JsonValue& m : *it)
+                stack.push_back({&m, level + 1});
+        } else {
+            *it = takeLeafBlocks(*it);
+        }
+    }
+}
+
+int GroupHeight(const DBlock* b) {
+    if (!b->isGroup()) return 0;
+    int h = 0;
+    for (const DBlock* m : b->members())
+        h = std::max(h, GroupHeight(m));
+    return h + 1;
+}
+
+JsonValue TDiagram::controlToJson(QGraphicsItem* item, int level) const {
     if (item->type() == ctLine) {
         auto* l = static_cast<DLine*>(item);
         JsonValue pts = JsonValue::array();
@@ -205,11 +295,11 @@ JsonValue TDiagram::controlToJson(QGraphicsItem* item) const {
                    {"height", g.height()}, {"angle", b->angle()}};
     if (b->isGroup()) {
         JsonValue ms = JsonValue::array();
-        QList<DBlock*> members = b->members();
+        QList<DBlock*> members = level < kMaxGroupDepth ? b->members() : leafBlocks(b);
         std::stable_sort(members.begin(), members.end(),
                          [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
         for (DBlock* m : members)
-            ms.push_back(controlToJson(m));
+            ms.push_back(controlToJson(m, level + 1));
         o["members"] = ms;
         return o;
     }
@@ -292,15 +382,19 @@ QList<QGraphicsItem*> TDiagram::addControlsFromJson(const JsonValue& arr, const 
     QList<PendingLink> links;
     double z = maxZ();
     // Blocks (with their members) first, so that lines find them.
-    std::function<DBlock*(const JsonValue&, DBlock*)> addBlock = [&](const JsonValue& o,
-                                                                     DBlock* parent) -> DBlock* {
+    std::function<DBlock*(const JsonValue&, DBlock*, int)> addBlock = [&](const JsonValue& o, DBlock* parent,
+                                                                          int level) -> DBlock* {
+        // Callers bound the nesting first (BoundGroupNesting); deeper groups are left out.
+        if (level > kMaxGroupDepth && isGroupJson(o)) return nullptr;
         DBlock* b = blockFromJson(o, byOldId, nextId());
         if (!b) return nullptr;
-        const QPointF tl(qBound(-kMaxExtent, num(o, "left", 0), kMaxExtent) + offset.x(),
-                         qBound(-kMaxExtent, num(o, "top", 0), kMaxExtent) + offset.y());
+        const QPointF tl(qBound(-kMaxExtent, qBound(-kMaxExtent, num(o, "left", 0), kMaxExtent) + offset.x(),
+                                kMaxExtent),
+                         qBound(-kMaxExtent, qBound(-kMaxExtent, num(o, "top", 0), kMaxExtent) + offset.y(),
+                                kMaxExtent));
         if (parent) {
             b->setParentItem(parent);
-            b->setPos(tl - parent->pos());
+            b->setPos(parent->mapFromScene(tl)); // the parent may itself be in a group
             b->setFlag(QGraphicsItem::ItemIsSelectable, false);
             b->setFlag(QGraphicsItem::ItemIsMovable, false);
         } else {
@@ -311,14 +405,14 @@ QList<QGraphicsItem*> TDiagram::addControlsFromJson(const JsonValue& arr, const 
         if (b->isGroup()) {
             double mz = 0;
             for (const JsonValue& m : member(o, "members"))
-                if (DBlock* mb = addBlock(m, b)) mb->setZValue(mz += 1);
+                if (DBlock* mb = addBlock(m, b, level + 1)) mb->setZValue(mz += 1);
             b->updateGroupBounds();
         }
         return b;
     };
     for (const JsonValue& o : arr) {
         if (text(o, "type") == QLatin1String("block")) {
-            if (DBlock* b = addBlock(o, nullptr)) {
+            if (DBlock* b = addBlock(o, nullptr, 1)) {
                 b->setZValue(z += 1);
                 added << b;
             }
@@ -454,7 +548,9 @@ DLoadResult TDiagram::load(const QByteArray& data) {
         return DLoadResult::Foreign;
     }
     m_restoring = true;
-    readJson(Json::parse(data.toStdString()));
+    JsonValue doc = Json::parse(data.toStdString());
+    BoundGroupNesting(doc["controls"]);
+    readJson(doc);
     m_restoring = false;
     return DLoadResult::Ok;
 }

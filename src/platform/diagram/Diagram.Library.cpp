@@ -1,13 +1,17 @@
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
+#include "platform/SafePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 const char* const kBlockFormat = "murelo-block";
-}
+constexpr double kMaxLibraryExtent = 20000; // pixels, as for the blocks of a diagram
+} // namespace
 
 bool DLibrary::SafeName(const QString& name) {
     if (name.trimmed().isEmpty() || name.startsWith(u'.') || name.contains(QLatin1String(".."))) return false;
@@ -17,7 +21,11 @@ bool DLibrary::SafeName(const QString& name) {
 }
 
 QString DLibrary::Folder(const QString& pathDraw, const QString& library) {
-    return pathDraw + QStringLiteral("dlib_") + library + u'/';
+    // Library names come from folder names and settings: one that leaves the
+    // drawing folder gives no folder.
+    if (!SafeName(library)) return {};
+    const QString folder = SafePath::InFolder(pathDraw, QStringLiteral("dlib_") + library);
+    return folder.isEmpty() ? folder : folder + u'/';
 }
 
 QStringList DLibrary::Libraries(const QString& pathDraw) {
@@ -32,13 +40,14 @@ bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return false;
     try {
-        const JsonValue doc = Json::parse(f.readAll().toStdString());
+        JsonValue doc = Json::parse(f.readAll().toStdString());
         if (!doc.is_object() || Json::str(doc, "format") != QLatin1String(kBlockFormat) ||
             !doc.contains("control") || !doc["control"].is_object())
             return false;
+        BoundGroupNesting(doc["control"]);
         item.caption = Json::str(doc, "caption");
         item.category = Json::str(doc, "category");
-        item.control = doc["control"];
+        item.control = std::move(doc["control"]);
         item.file = file;
         return true;
     } catch (const JsonError&) {
@@ -48,7 +57,9 @@ bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
 
 QList<DLibItem> DLibrary::Items(const QString& pathDraw, const QString& library) {
     QList<DLibItem> out;
-    const QDir dir(Folder(pathDraw, library));
+    const QString folder = Folder(pathDraw, library);
+    if (folder.isEmpty()) return out;
+    const QDir dir(folder);
     for (const QString& f : dir.entryList({QStringLiteral("*.dgo")}, QDir::Files, QDir::Name)) {
         DLibItem it;
         if (ReadItem(dir.filePath(f), it)) {
@@ -84,12 +95,16 @@ QString DLibrary::Store(const QString& pathDraw, const QString& library, const Q
 
 QGraphicsItem* DLibrary::Insert(TDiagram& d, const DLibItem& item, const QPointF& pos) {
     if (d.readOnly() || !item.control.is_object()) return nullptr;
-    const double left = item.control.contains("left") && item.control["left"].is_number()
-                            ? item.control["left"].get<double>()
-                            : 0;
-    const double top = item.control.contains("top") && item.control["top"].is_number()
-                           ? item.control["top"].get<double>()
-                           : 0;
+    // The stored position only places the block at pos; an absurd one is bounded
+    // like the positions read from a diagram.
+    auto coordinate = [&](const char* key) {
+        const double v = item.control.contains(key) && item.control[key].is_number()
+                             ? item.control[key].get<double>()
+                             : 0;
+        return std::isfinite(v) ? qBound(-kMaxLibraryExtent, v, kMaxLibraryExtent) : 0.0;
+    };
+    const double left = coordinate("left");
+    const double top = coordinate("top");
     d.beginChange();
     JsonValue arr = JsonValue::array();
     arr.push_back(item.control);

@@ -170,8 +170,19 @@ double TDiagram::minZ() const {
 
 // ---------------------------------------------------------------- groups
 
+namespace {
+// Grouping these blocks keeps the nesting within kMaxGroupDepth.
+bool nestingAllows(const QList<DBlock*>& blocks) {
+    int h = 0;
+    for (const DBlock* b : blocks)
+        h = std::max(h, GroupHeight(b));
+    return h + 1 <= kMaxGroupDepth;
+}
+} // namespace
+
 bool TDiagram::canGroup() const {
-    return !m_readOnly && selectedBlocks().size() > 1;
+    const QList<DBlock*> blocks = selectedBlocks();
+    return !m_readOnly && blocks.size() > 1 && nestingAllows(blocks);
 }
 
 bool TDiagram::canUngroup() const {
@@ -182,7 +193,7 @@ bool TDiagram::canUngroup() const {
 
 DBlock* TDiagram::groupSelection() {
     const QList<DBlock*> blocks = selectedBlocks();
-    if (m_readOnly || blocks.size() < 2) return nullptr;
+    if (m_readOnly || blocks.size() < 2 || !nestingAllows(blocks)) return nullptr;
     beginChange();
     QRectF u;
     double z = 0;
@@ -402,6 +413,7 @@ bool TDiagram::paste() {
     JsonValue arr;
     try {
         arr = Json::parse(md->data(QString::fromLatin1(kClipMime)).toStdString());
+        BoundGroupNesting(arr);
     } catch (const JsonError&) {
         return false;
     }
@@ -435,7 +447,9 @@ void TDiagram::restore(const QByteArray& data) {
     const QList<int> sel = m_selOrder;
     m_restoring = true;
     try {
-        readJson(Json::parse(data.toStdString()));
+        JsonValue doc = Json::parse(data.toStdString());
+        if (doc.is_object()) BoundGroupNesting(doc["controls"]);
+        readJson(doc);
     } catch (const JsonError&) {
     }
     m_restoring = false;

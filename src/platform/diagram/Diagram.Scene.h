@@ -136,8 +136,10 @@ public:
     int pageCount() const;
     QRectF pageSceneRect(int page) const; // 1-based
 
-    // Serialising single controls (clipboard and library blocks).
-    JsonValue controlToJson(QGraphicsItem* item) const;
+    // Serialising single controls (clipboard and library blocks). A group
+    // nested deeper than kMaxGroupDepth is written with the blocks below it as
+    // its members.
+    JsonValue controlToJson(QGraphicsItem* item) const { return controlToJson(item, 1); }
     // Adds controls read from JSON with new ids (links between them kept); returns the new top-level
     // controls.
     QList<QGraphicsItem*> addControlsFromJson(const JsonValue& arr, const QPointF& offset);
@@ -157,6 +159,7 @@ private:
     friend class DSnapshotCommand;
     void restore(const QByteArray& data);
     void readJson(const JsonValue& doc);
+    JsonValue controlToJson(QGraphicsItem* item, int level) const;
     void onSelectionChanged();
     int nextId() { return ++m_lastId; }
     double maxZ() const;
@@ -171,6 +174,18 @@ private:
     bool m_readOnly = false;
     bool m_restoring = false;
 };
+
+// Groups nest at most this deep: a control of the diagram is at level 1, the
+// members of a group one level below it. Deeper groups read from a file are
+// taken apart into their blocks at the deepest level, so that no walk of a
+// damaged file or of the scene can exhaust the stack.
+constexpr int kMaxGroupDepth = 32;
+// Bounds the nesting of groups in place, without recursion: controls is an
+// array of controls or a single control. Call on parsed JSON before reading it.
+void BoundGroupNesting(JsonValue& controls);
+// How many groups a block is nested in (0 for a block outside any group), and
+// how many levels of groups it holds (0 for a plain block).
+int GroupHeight(const class DBlock* b);
 
 // Settings to and from JSON.
 JsonValue SettingsToJson(const DSettings& s);

@@ -228,6 +228,30 @@ void AddRun(std::vector<Run>& out, int start, int length, int attr) {
     out.push_back({start, length, attr});
 }
 
+void KeepSurrogatePairs(QStringView line, std::vector<Run>& out, size_t first) {
+    const int n = static_cast<int>(line.size());
+    size_t w = first;
+    for (size_t r = first; r < out.size(); ++r) {
+        Run run = out[r];
+        // A run that begins on a low surrogate gives it to the run before.
+        if (w > first && run.length > 0 && run.start > 0 && run.start < n && line[run.start].isLowSurrogate() &&
+            line[run.start - 1].isHighSurrogate()) {
+            Run& prev = out[w - 1];
+            if (prev.start + prev.length == run.start) {
+                ++prev.length;
+                ++run.start;
+                --run.length;
+            }
+        }
+        if (run.length <= 0) continue;
+        if (w > first && out[w - 1].attr == run.attr && out[w - 1].start + out[w - 1].length == run.start)
+            out[w - 1].length += run.length;
+        else
+            out[w++] = run;
+    }
+    out.resize(w);
+}
+
 std::vector<Run> Tokenize(int lng, QStringView text) {
     std::vector<Run> out;
     const Tokenizer* tk = TokenizerFor(lng);

@@ -159,7 +159,7 @@ void GenericTokenizer::ContinueBlock(QStringView line, int& i, int& state, std::
     state = Flags(state);
 }
 
-int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) const {
+int GenericTokenizer::LineRuns(QStringView line, int state, std::vector<Run>& out) const {
     const int n = static_cast<int>(line.size());
     int i = 0;
     bool firstToken = true;
@@ -251,7 +251,9 @@ int GenericTokenizer::Line(QStringView line, int state, std::vector<Run>& out) c
         }
         if (matched) continue;
         if (c.isDigit() ||
-            (c == QLatin1Char('.') && i + 1 < n && line[i + 1].isDigit() && s.floatNum != s.symbol) ||
+            // ".5" is a number, but not the "." that ends a range "0..9".
+            (c == QLatin1Char('.') && i + 1 < n && line[i + 1].isDigit() && s.floatNum != s.symbol &&
+             (i == 0 || line[i - 1] != QLatin1Char('.'))) ||
             (s.hexDollar && c == QLatin1Char('$') && i + 1 < n && line[i + 1].isLetterOrNumber()) ||
             (s.hexAmpH && c == QLatin1Char('&') && i + 1 < n && line[i + 1].toLower() == QLatin1Char('h'))) {
             int attr = s.number;

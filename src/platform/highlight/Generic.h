@@ -52,7 +52,7 @@ struct GenericSpec {
 class GenericTokenizer : public Tokenizer {
 public:
     explicit GenericTokenizer(GenericSpec spec);
-    int Line(QStringView line, int state, std::vector<Run>& out) const override;
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override;
 
     static constexpr int kNormal = 0;
     static constexpr int kBlock = 0x100;     // + block index

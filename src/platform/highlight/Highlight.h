@@ -47,12 +47,26 @@ int SpaceAttribute(int lng);
 // The CSS keys of a language joined by ";".
 QString CssKeys(int lng);
 
+// Moves every run boundary that falls between the two halves of a surrogate
+// pair (an emoji, say) after the pair, for the runs of line from out[first] on.
+void KeepSurrogatePairs(QStringView line, std::vector<Run>& out, size_t first);
+
 class Tokenizer {
 public:
     virtual ~Tokenizer() = default;
     // Appends the runs of one line (without its line end), starting in `state`;
-    // returns the state at its end. Runs cover the whole line in order.
-    virtual int Line(QStringView line, int state, std::vector<Run>& out) const = 0;
+    // returns the state at its end. Runs cover the whole line in order, and
+    // no run ends inside a surrogate pair.
+    int Line(QStringView line, int state, std::vector<Run>& out) const {
+        const size_t first = out.size();
+        const int next = LineRuns(line, state, out);
+        KeepSurrogatePairs(line, out, first);
+        return next;
+    }
+
+protected:
+    // The language's own splitting of a line (see Line).
+    virtual int LineRuns(QStringView line, int state, std::vector<Run>& out) const = 0;
 };
 
 // The tokenizer of a language; nullptr for an index outside 0..20.

@@ -54,7 +54,7 @@ public:
               return set;
           }()) {}
 
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(8, name); };
         const int n = static_cast<int>(line.size());
         int i = 0;
@@ -171,7 +171,7 @@ private:
 // attribute is a namespace declaration.
 class Xml : public Tokenizer {
 public:
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(20, name); };
         const int n = static_cast<int>(line.size());
         int i = 0;

@@ -66,7 +66,7 @@ public:
               "zero zeroes zeros")),
           m_bool(WordSet("true false")), m_pre(WordSet("copy replace exec end-exec")) {}
 
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         const int n = static_cast<int>(line.size());
         auto attr = [](const char* name) { return AttributeIndex(3, name); };
         const int space = attr("space");
@@ -231,7 +231,7 @@ public:
               "widows "
               "width word-break word-spacing word-wrap z-index")) {}
 
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(4, name); };
         const int n = static_cast<int>(line.size());
         int i = 0;
@@ -447,7 +447,7 @@ private:
 // ---------------------------------------------------------------- INI
 class Ini : public Tokenizer {
 public:
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(9, name); };
         const int n = static_cast<int>(line.size());
         int i = SpaceRun(line, 0, attr("space"), out);
@@ -511,7 +511,7 @@ private:
 // ---------------------------------------------------------------- JSON
 class Json : public Tokenizer {
 public:
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(12, name); };
         const int n = static_cast<int>(line.size());
         int i = 0;
@@ -564,7 +564,7 @@ public:
 // State: 0 text, 1 inside $...$, 2 inside $$...$$.
 class Tex : public Tokenizer {
 public:
-    int Line(QStringView line, int state, std::vector<Run>& out) const override {
+    int LineRuns(QStringView line, int state, std::vector<Run>& out) const override {
         auto attr = [](const char* name) { return AttributeIndex(18, name); };
         const int n = static_cast<int>(line.size());
         int i = 0;

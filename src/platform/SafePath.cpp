@@ -1,0 +1,56 @@
+#include "platform/SafePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace SafePath {
+
+namespace {
+// The path of the nearest existing ancestor of path (path itself when it exists), resolved.
+QString existingCanonical(QString path) {
+    while (!path.isEmpty()) {
+        const QFileInfo fi(path);
+        if (fi.exists()) return fi.canonicalFilePath();
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) break;
+        path.truncate(slash);
+    }
+    return {};
+}
+
+bool inside(const QString& root, const QString& path) {
+    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+} // namespace
+
+QString InFolder(const QString& folder, const QString& name) {
+    if (name.isEmpty() || folder.isEmpty()) return {};
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || QDir::isAbsolutePath(name) ||
+        (name.size() > 1 && name[1] == QLatin1Char(':')))
+        return {};
+    for (const QChar c : name)
+        if (c.unicode() < 32 || c.unicode() == 127) return {};
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QString& part : name.split(separators))
+        if (part == QLatin1String("..")) return {};
+    const QString root = QDir::cleanPath(folder);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + name);
+    if (!inside(root, path) || path == root) return {};
+    // A link inside the folder may still lead out of it.
+    const QString realRoot = existingCanonical(root);
+    if (!realRoot.isEmpty()) {
+        const QString real = existingCanonical(path);
+        if (!real.isEmpty() && !inside(realRoot, real)) return {};
+        if (QFileInfo(path).isSymLink() && !inside(realRoot, QFileInfo(path).canonicalFilePath())) return {};
+    }
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString RefusedText(const QString& name) {
+    return QStringLiteral("El nombre de archivo \"%1\" no es válido: tiene que quedar dentro de su carpeta. "
+                          "No se ha leído ni escrito nada con él.")
+        .arg(name);
+}
+
+} // namespace SafePath

@@ -1,0 +1,19 @@
+#pragma once
+// File names read from the database or from a file (figure names, language
+// files, library names, images of data tables) are joined to their folder
+// only through InFolder(), so that a stored "../x.png" or "/etc/x" never
+// reads or writes outside that folder.
+#include <QString>
+
+namespace SafePath {
+
+// folder + "/" + name when the name stays inside folder: not empty, not an
+// absolute path, no ".." part ("/" and "\" both count as separators), no
+// control characters, and no existing link that leads out of the folder.
+// Empty when the name is refused.
+QString InFolder(const QString& folder, const QString& name);
+
+// The message shown for a refused name.
+QString RefusedText(const QString& name);
+
+} // namespace SafePath
