@@ -181,7 +181,8 @@ private slots:
             m_db.scalar("SELECT DATEMOD FROM CODEFILE WHERE RELPATH = 'Main.pas'").toDouble();
         QCOMPARE(dateMod, DateTimeToDays(QFileInfo(root() + "/Main.pas").lastModified()));
 
-        // Reading again: the same rows under new ids, and a summary of the reading.
+        // Reading again an unchanged tree: the same rows, under the same ids
+        // (nothing is read again), and a summary of the whole folder.
         const qint64 maxFile = m_db.scalar("SELECT MAX(IDCODEFILE) FROM CODEFILE").toLongLong();
         const qint64 maxSym = m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong();
         warnings.clear();
@@ -193,8 +194,8 @@ private slots:
         QCOMPARE(warnings, QStringList{"Se omite por tamaño: src/Big.pas"});
         QCOMPARE(fileRows(m_db, 7), expectedFiles);
         QCOMPARE(symbolRows(m_db, 7), expectedSymbols);
-        QCOMPARE(m_db.scalar("SELECT MIN(IDCODEFILE) FROM CODEFILE").toLongLong(), maxFile + 1);
-        QCOMPARE(m_db.scalar("SELECT MIN(IDCODESYMBOL) FROM CODESYMBOL").toLongLong(), maxSym + 1);
+        QCOMPARE(m_db.scalar("SELECT MAX(IDCODEFILE) FROM CODEFILE").toLongLong(), maxFile);
+        QCOMPARE(m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong(), maxSym);
     }
 
     void unreadableFile() {
@@ -317,6 +318,12 @@ private slots:
         QCOMPARE(byId, byName);
 
         const QStringList symbols = symbolRows(m_db, 8);
+        // Every file changed (its last-write time): all are read again.
+        for (const QFileInfo& f : QDir(r).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(f.lastModified().addSecs(5), QFileDevice::FileModificationTime));
+        }
         m_db.exec("CREATE TRIGGER boom BEFORE INSERT ON CODESYMBOL WHEN NEW.NAME = 'U1' "
                   "BEGIN SELECT RAISE(ABORT, 'boom'); END");
         QVERIFY_THROWS_EXCEPTION(SqlError, TIndiceCodigo::Reindexa(m_db, id, nullptr));
