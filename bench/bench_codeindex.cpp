@@ -6,14 +6,16 @@
 // The tree is generated once per size in a temporary folder (so the later
 // iterations read from a warm disk cache). Units average about 25 KB, so 2,000
 // of them make about 50 MB. BM_Ctags runs the system's ctags over the same
-// tree for comparison when it is installed (skipped otherwise). A reading
-// walks, reads and analyses the files on a second thread while the calling
-// thread stores rows, so BM_IndexTree's CPU column counts the storing only;
-// BM_ParseTree gives the other thread's share.
+// tree for comparison when it is installed (skipped otherwise; Debian's
+// universal-ctags); both report wall time. A reading parses files on a pool of
+// threads while the calling thread stores rows, so BM_IndexTree's CPU column
+// counts the storing only; BM_ParseTree gives the parsing on one thread.
+// BM_ReindexFewChanged reads the tree again after a few units changed.
 #include "assistant/Code.Index.h"
 #include "assistant/Code.Parser.Pascal.h"
 #include "platform/Sqlite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -164,6 +166,10 @@ void BM_IndexTree(benchmark::State& state) {
         const int id = static_cast<int>(db.lastInsertId());
         state.ResumeTiming();
         last = TIndiceCodigo::Reindexa(db, id, nullptr);
+        if (last.Archivos != state.range(0) || last.Simbolos < 100 * last.Archivos) {
+            state.SkipWithError("the reading did not store every unit");
+            return;
+        }
     }
     state.SetBytesProcessed(state.iterations() * t.bytes);
     state.SetComplexityN(t.bytes);
@@ -178,7 +184,43 @@ BENCHMARK(BM_IndexTree)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
+    ->UseRealTime()
     ->Complexity(benchmark::oN);
+
+// Reading a tree again after a few files changed: only those are read, and
+// the index holds what a full reading gives.
+void BM_ReindexFewChanged(benchmark::State& state) {
+    const int units = 2000;
+    const Tree& t = tree(units);
+    QTemporaryDir dbDir;
+    SqlDatabase db;
+    db.open(dbDir.path() + QStringLiteral("/index.db"));
+    const int id = TIndiceCodigo::AnadeCarpeta(db, 1, t.dir->path(), nullptr);
+    const TResumenIndice full = TIndiceCodigo::Reindexa(db, id, nullptr);
+    QRandomGenerator rng(7);
+    const int changed = static_cast<int>(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Rewrite a few units (same text, so the full count stays) with a later time.
+        for (int k = 0; k < changed; ++k) {
+            const int n = (round * changed + k) % units;
+            const QString path = t.dir->path() + QStringLiteral("/src/part%1/Gen.Unit%2.pas").arg(n / 50).arg(n);
+            QFile f(path);
+            if (!f.open(QIODevice::ReadWrite)) continue;
+            f.setFileTime(QDateTime::currentDateTime().addSecs(++round), QFileDevice::FileModificationTime);
+        }
+        state.ResumeTiming();
+        const TResumenIndice r = TIndiceCodigo::Reindexa(db, id, nullptr);
+        if (r.Archivos != full.Archivos || r.Simbolos != full.Simbolos) {
+            state.SkipWithError("the reading does not give the full index");
+            return;
+        }
+    }
+    state.counters["files"] = full.Archivos;
+    state.counters["changed"] = changed;
+}
+BENCHMARK(BM_ReindexFewChanged)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The system's ctags over the same tree, for comparison (not part of the program).
 void BM_Ctags(benchmark::State& state) {
@@ -199,7 +241,7 @@ void BM_Ctags(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * t.bytes);
 }
-BENCHMARK(BM_Ctags)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ctags)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -26,7 +26,9 @@ static void BM_ParseAndWrite(benchmark::State& state) {
         HtmlDoc d = HtmlDoc::parseFragment(html);
         benchmark::DoNotOptimize(d.toHtml());
     }
-    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+    // Bytes of the section as stored (UTF-8).
+    state.SetBytesProcessed(state.iterations() * html.toUtf8().size());
+    state.counters["KB"] = static_cast<double>(html.toUtf8().size()) / 1024.0;
 }
 BENCHMARK(BM_ParseAndWrite)->Arg(100)->Arg(2000);
 

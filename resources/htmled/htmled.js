@@ -9,12 +9,39 @@
     var pendingLoad = [];
     var selectedEl = null; // element picked by a click (images, tables...)
     var generation = 0;    // which load the edits belong to
+    var restOfLoad = null; // nodes of the last load not yet in the body
+    var loadToken = 0;     // which load the pending steps belong to
+    var FIRST_NODES = 60, STEP_NODES = 150;
 
     var BLOCKS = ['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'PRE', 'BLOCKQUOTE', 'SECTION',
                   'ARTICLE', 'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'FIGURE', 'FIGCAPTION', 'ADDRESS', 'DD', 'DT',
                   'UL', 'OL', 'DL', 'TABLE', 'TR', 'TBODY', 'THEAD', 'TFOOT', 'CAPTION', 'CENTER', 'MAIN', 'HR'];
 
     function body() { return document.body; }
+
+    // The first count nodes of a fragment, moved into a fragment of their own.
+    function takeNodes(from, count) {
+        var f = from.ownerDocument.createDocumentFragment();
+        for (var n = 0; n < count && from.firstChild; n++) f.appendChild(from.firstChild);
+        return f;
+    }
+
+    // Appends the next step of the load's remaining nodes, and schedules the next.
+    function feedLoad(token) {
+        if (!restOfLoad || token !== loadToken) return;
+        body().appendChild(takeNodes(restOfLoad, STEP_NODES));
+        if (!restOfLoad.firstChild) restOfLoad = null;
+        else setTimeout(function () { feedLoad(token); }, 0);
+    }
+
+    // Puts what remains of the load into the body now: before anything reads
+    // or changes the content, and before the user's first key, click or paste.
+    function flushLoad() {
+        if (!restOfLoad) return;
+        var rest = restOfLoad;
+        restOfLoad = null;
+        body().appendChild(rest);
+    }
 
     function notifyChanged() { if (host) host.contentChanged(generation); }
 
@@ -117,15 +144,40 @@
         beginLoad: function () { pendingLoad = []; },
         appendChunk: function (s) { pendingLoad.push(s); },
         // Puts the loaded text into the body; a load is never a user edit.
+        // The text is parsed in a document of its own that shows nothing and
+        // runs nothing (no scripts, no handlers, no image loads), exactly as
+        // the body's innerHTML would parse it. The first nodes go into the
+        // body at once, so the start of the text shows without laying out
+        // the whole of a large one; the rest follows in steps between frames
+        // (see feedLoad), or at once as soon as anything needs the whole text.
         finishLoad: function (readOnly, caretTop, gen) {
             var html = pendingLoad.join('');
             generation = gen;
             pendingLoad = [];
             selectedEl = null;
-            body().innerHTML = html;
+            restOfLoad = null;
+            var b = body();
+            b.setAttribute('contenteditable', 'false');
+            var inert = document.implementation.createHTMLDocument('');
+            inert.body.innerHTML = html;
+            var rest = inert.createDocumentFragment();
+            while (inert.body.firstChild) rest.appendChild(inert.body.firstChild);
+            b.replaceChildren(takeNodes(rest, FIRST_NODES));
             api.setReadOnly(readOnly);
             if (caretTop) api.caretToTop();
+            if (rest.firstChild) {
+                restOfLoad = rest;
+                var token = ++loadToken;
+                setTimeout(function () { feedLoad(token); }, 0);
+            }
             return true;
+        },
+        // Completes the last load now (the host does so before evaluating anything).
+        flushLoad: function () { flushLoad(); return true; },
+        // The whole text in one call.
+        load: function (html, readOnly, caretTop, gen) {
+            pendingLoad = [html];
+            return api.finishLoad(readOnly, caretTop, gen);
         },
         setReadOnly: function (ro) {
             body().setAttribute('contenteditable', ro ? 'false' : 'true');
@@ -269,6 +321,18 @@
             return t.value.replace(/\r\n?/g, '\n');
         }
     };
+
+    // Every operation but those of loading, read-only state, caret-to-top and
+    // styles works on the whole text.
+    Object.keys(api).forEach(function (k) {
+        if (['beginLoad', 'appendChunk', 'finishLoad', 'load', 'flushLoad', 'setReadOnly', 'isReadOnly', 'caretToTop',
+             'setStyles', 'stripMarkup'].indexOf(k) >= 0) return;
+        var f = api[k];
+        api[k] = function () { flushLoad(); return f.apply(api, arguments); };
+    });
+    ['keydown', 'mousedown', 'paste', 'cut', 'drop', 'beforeinput', 'copy'].forEach(function (type) {
+        document.addEventListener(type, flushLoad, true);
+    });
 
     window.murelo = api;
     document.execCommand('defaultParagraphSeparator', false, 'p');

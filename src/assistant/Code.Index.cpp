@@ -12,14 +12,17 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 void TIndiceCodigo::AseguraEsquema(SqlDatabase& db) {
@@ -227,17 +230,22 @@ int contaLineas(const QString& texto) {
     return 1 + static_cast<int>(texto.count(QLatin1Char('\n')));
 }
 
-// UTF-8 of the first aMax characters (UTF-16 units, as the column lengths count them).
-std::string utf8Cortado(const QString& s, qsizetype aMax) {
+// Appends the UTF-8 of the first aMax characters (UTF-16 units, as the column
+// lengths count them) and gives where it lies in the buffer.
+struct Tramo {
+    uint32_t Desde = 0, Largo = 0;
+};
+Tramo anadeUtf8(std::string& buf, const QString& s, qsizetype aMax) {
     const qsizetype n = std::min(s.size(), aMax);
     const QChar* c = s.constData();
-    std::string b;
-    b.reserve(static_cast<size_t>(n));
+    Tramo t;
+    t.Desde = static_cast<uint32_t>(buf.size());
     qsizetype k = 0;
     for (; k < n && c[k].unicode() < 0x80; ++k)
-        b.push_back(static_cast<char>(c[k].unicode()));
-    if (k < n) b = QStringView(c, n).toUtf8().toStdString();
-    return b;
+        buf.push_back(static_cast<char>(c[k].unicode()));
+    if (k < n) buf += QStringView(c + k, n - k).toUtf8().toStdString();
+    t.Largo = static_cast<uint32_t>(buf.size() - t.Desde);
+    return t;
 }
 
 // One file as the reading stores it, prepared away from the database: its
@@ -251,11 +259,15 @@ struct Lectura {
     int Lineas = 0;
     qint64 Tamano = 0;
     double Fecha = 0;
+    // The declarations; their texts, in UTF-8 and cut to the column lengths,
+    // lie in one buffer per file (one allocation, freed by whichever thread
+    // stores the file, instead of several per row).
     struct Fila {
         int Padre, Tipo, Visib, Publico, Linea;
-        std::string Nombre, Completo, Firma, Ancestro;
+        Tramo Nombre, Completo, Firma, Ancestro;
     };
     std::vector<Fila> Filas;
+    std::string Textos;
 };
 
 Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
@@ -295,63 +307,251 @@ Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
     l.Filas.reserve(static_cast<size_t>(simbolos.size()));
     for (int i = 0; i < simbolos.size(); ++i) {
         const TSimbolo& s = simbolos[i];
-        l.Filas.push_back({s.Padre, static_cast<int>(s.Tipo), static_cast<int>(s.Visib), s.EnInterfaz ? 1 : 0,
-                           s.Linea, utf8Cortado(s.Nombre, 120),
-                           utf8Cortado(TParserPascal::NombreCompleto(simbolos, i), 250),
-                           utf8Cortado(s.Firma, 500), utf8Cortado(s.Ancestro, 120)});
+        Lectura::Fila f{s.Padre, static_cast<int>(s.Tipo), static_cast<int>(s.Visib), s.EnInterfaz ? 1 : 0,
+                        s.Linea, {}, {}, {}, {}};
+        f.Nombre = anadeUtf8(l.Textos, s.Nombre, 120);
+        f.Completo = anadeUtf8(l.Textos, TParserPascal::NombreCompleto(simbolos, i), 250);
+        f.Firma = anadeUtf8(l.Textos, s.Firma, 500);
+        f.Ancestro = anadeUtf8(l.Textos, s.Ancestro, 120);
+        l.Filas.push_back(f);
     }
     return l;
 }
 
-// The files read by the walking thread, in walk order, waiting for the
-// database. Bounded, so that a large tree is never held in memory whole.
-class Cola {
+// A source file found by the walk, with what the listing says of it.
+struct Hallado {
+    QFileInfo Info;
+    QString Rel;
+    TLenguaje Lang = lgOtro;
+};
+
+// Reads and analyses files on the threads of a pool of its own while the
+// caller stores them, one by one in walk order. The readers stay at most
+// kAdelanto files ahead of the caller, so a large tree is never held in memory
+// whole. Whenever the next file is not yet taken by a reader, the caller reads
+// it itself, so the reading goes on even when no thread can be had.
+class LectoresEnParalelo {
 public:
-    // False when the reading was given up and the walk must stop.
-    bool mete(Lectura&& l) {
+    explicit LectoresEnParalelo(std::vector<Hallado> archivos)
+        : m_archivos(std::move(archivos)), m_lecturas(m_archivos.size()) {
+        const size_t hilos = std::min<size_t>({static_cast<size_t>(std::max(QThread::idealThreadCount() - 1, 0)),
+                                               kMaxHilos, m_archivos.size() / 2});
+        m_pool.setMaxThreadCount(static_cast<int>(std::max<size_t>(hilos, 1)));
+        for (size_t i = 0; i < hilos; ++i)
+            m_pool.start([this] { trabaja(); });
+    }
+    ~LectoresEnParalelo() {
+        {
+            std::lock_guard lock(m_m);
+            m_parar = true;
+        }
+        m_paraLectores.notify_all();
+        m_pool.waitForDone();
+    }
+    LectoresEnParalelo(const LectoresEnParalelo&) = delete;
+    LectoresEnParalelo& operator=(const LectoresEnParalelo&) = delete;
+
+    size_t size() const { return m_archivos.size(); }
+
+    // The reading of file i; asked for in order 0, 1, 2...
+    Lectura toma(size_t i) {
         std::unique_lock lock(m_m);
-        m_cabe.wait(lock, [&] { return m_parar || m_cola.size() < kMax; });
-        if (m_parar) return false;
-        m_cola.push_back(std::move(l));
-        m_hay.notify_one();
-        return true;
-    }
-    // False when the walk has ended and every file has been taken.
-    bool saca(Lectura& l) {
-        std::unique_lock lock(m_m);
-        m_hay.wait(lock, [&] { return m_fin || !m_cola.empty(); });
-        if (m_cola.empty()) return false;
-        l = std::move(m_cola.front());
-        m_cola.pop_front();
-        m_cabe.notify_one();
-        return true;
-    }
-    void termina(std::exception_ptr fallo) {
-        std::lock_guard lock(m_m);
-        m_fallo = std::move(fallo);
-        m_fin = true;
-        m_hay.notify_all();
-    }
-    void para() {
-        std::lock_guard lock(m_m);
-        m_parar = true;
-        m_cabe.notify_all();
-    }
-    std::exception_ptr fallo() {
-        std::lock_guard lock(m_m);
-        return m_fallo;
+        m_tomadas = i;
+        if (m_lectoresParados > 0) m_paraLectores.notify_all();
+        while (!m_lecturas[i].Lista) {
+            if (m_siguiente == i) {
+                ++m_siguiente;
+                lock.unlock();
+                Resultado r = lee(i);
+                lock.lock();
+                m_lecturas[i] = std::move(r);
+            } else {
+                m_esperaQuienToma = true;
+                m_paraQuienToma.wait(lock);
+                m_esperaQuienToma = false;
+            }
+        }
+        Resultado r = std::move(m_lecturas[i]);
+        m_lecturas[i] = Resultado();
+        lock.unlock();
+        if (r.Fallo) std::rethrow_exception(r.Fallo);
+        return std::move(r.L);
     }
 
 private:
-    static constexpr size_t kMax = 32;
+    static constexpr size_t kAdelanto = 256;
+    static constexpr size_t kMaxHilos = 4;
+    struct Resultado {
+        bool Lista = false;
+        Lectura L;
+        std::exception_ptr Fallo;
+    };
+
+    std::vector<Hallado> m_archivos;
+    std::vector<Resultado> m_lecturas;
     std::mutex m_m;
-    std::condition_variable m_hay, m_cabe;
-    std::deque<Lectura> m_cola;
-    std::exception_ptr m_fallo;
-    bool m_fin = false, m_parar = false;
+    std::condition_variable m_paraLectores, m_paraQuienToma;
+    int m_lectoresParados = 0;       // readers waiting for the caller to catch up
+    bool m_esperaQuienToma = false; // the caller waits for a reading
+    size_t m_siguiente = 0; // the first file no one has taken yet
+    size_t m_tomadas = 0;   // files already handed to the caller
+    bool m_parar = false;
+    QThreadPool m_pool;
+
+    Resultado lee(size_t i) {
+        Resultado r;
+        try {
+            const Hallado& h = m_archivos[i];
+            r.L = leeArchivo(h.Info, h.Rel, h.Lang);
+        } catch (...) {
+            r.Fallo = std::current_exception();
+        }
+        r.Lista = true;
+        return r;
+    }
+
+    void trabaja() {
+        std::unique_lock lock(m_m);
+        for (;;) {
+            while (!m_parar && m_siguiente < m_archivos.size() && m_siguiente >= m_tomadas + kAdelanto) {
+                ++m_lectoresParados;
+                m_paraLectores.wait(lock);
+                --m_lectoresParados;
+            }
+            if (m_parar || m_siguiente >= m_archivos.size()) return;
+            const size_t i = m_siguiente++;
+            lock.unlock();
+            Resultado r = lee(i);
+            lock.lock();
+            m_lecturas[i] = std::move(r);
+            if (m_esperaQuienToma) m_paraQuienToma.notify_one();
+        }
+    }
 };
 
-struct WalkStopped {};
+// The declarations of a reading go in a few rows per statement: one insert of
+// kPorLote rows costs far less than as many single-row inserts. A row's id is
+// needed before it is stored (it is the IDPARENT of its members), and an
+// AUTOINCREMENT key gives each new row the next number above every id the
+// table has ever had, so the rows of a reading get consecutive ids from that
+// number on; every statement checks that they did.
+class InsercionDeclaraciones {
+public:
+    InsercionDeclaraciones(SqlDatabase& db, qint64 proyecto) : m_db(db.handle()), m_proyecto(proyecto) {
+        m_lote = db.prepare(texto(kPorLote));
+        m_una = db.prepare(texto(1));
+        m_siguiente =
+            db.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+                                     "'CODESYMBOL'), 0), COALESCE((SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL), 0))"))
+                .toLongLong() +
+            1;
+        m_filas.reserve(kPorLote);
+    }
+
+    // Takes the text buffer of the file whose declarations come next.
+    void archivo(std::string&& textos) { m_textos.push_back(std::move(textos)); }
+
+    // Queues a declaration of the last file and gives the id its row will have.
+    qint64 agrega(qint64 idArchivo, qint64 idPadre, const Lectura::Fila& fila) {
+        m_filas.push_back({idArchivo, idPadre, fila, m_textos.back().data()});
+        const qint64 id = m_siguiente++;
+        if (m_filas.size() == kPorLote) vacia();
+        return id;
+    }
+
+    // Stores the queued rows.
+    void vacia() {
+        if (m_filas.size() == kPorLote) {
+            for (size_t k = 0; k < m_filas.size(); ++k)
+                liga(m_lote, static_cast<int>(k) * kColumnas, m_filas[k]);
+            ejecuta(m_lote);
+        } else {
+            for (const Pendiente& p : m_filas) {
+                liga(m_una, 0, p);
+                ejecuta(m_una);
+            }
+        }
+        if (!m_filas.empty() && sqlite3_last_insert_rowid(m_db) != m_siguiente - 1)
+            throw SqlError("CODESYMBOL: las claves nuevas no son consecutivas");
+        m_filas.clear();
+        // Only the last file's texts can still have rows to come.
+        while (m_textos.size() > 1)
+            m_textos.pop_front();
+    }
+
+private:
+    static constexpr size_t kPorLote = 64;
+    static constexpr int kColumnas = 11;
+    struct Pendiente {
+        qint64 Archivo, Padre;
+        Lectura::Fila F;
+        const char* Textos;
+    };
+    sqlite3* m_db;
+    qint64 m_proyecto;
+    qint64 m_siguiente = 1;
+    SqlStatement m_lote, m_una;
+    std::vector<Pendiente> m_filas;
+    std::deque<std::string> m_textos; // elements never move while others come and go
+
+    static QString texto(size_t filas) {
+        QString sql = QStringLiteral("INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,"
+                                     "NAME,FULLNAME,SIGNATURE,ANCESTOR,LINENUM) VALUES ");
+        for (size_t k = 0; k < filas; ++k)
+            sql += k ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?)");
+        return sql;
+    }
+
+    void comprueba(int rc) {
+        if (rc != SQLITE_OK) throw SqlError(sqlite3_errmsg(m_db));
+    }
+    void texto(sqlite3_stmt* st, int i, const char* textos, Tramo t) {
+        comprueba(sqlite3_bind_text64(st, i, textos + t.Desde, t.Largo, SQLITE_STATIC, SQLITE_UTF8));
+    }
+    // Binds a row from parameter base + 1 on; its texts stay alive until the
+    // rows are cleared after the statement has run.
+    void liga(SqlStatement& st, int base, const Pendiente& p) {
+        sqlite3_stmt* h = st.handle();
+        comprueba(sqlite3_bind_int64(h, base + 1, p.Archivo));
+        comprueba(sqlite3_bind_int64(h, base + 2, m_proyecto));
+        comprueba(sqlite3_bind_int64(h, base + 3, p.Padre));
+        comprueba(sqlite3_bind_int(h, base + 4, p.F.Tipo));
+        comprueba(sqlite3_bind_int(h, base + 5, p.F.Visib));
+        comprueba(sqlite3_bind_int(h, base + 6, p.F.Publico));
+        texto(h, base + 7, p.Textos, p.F.Nombre);
+        texto(h, base + 8, p.Textos, p.F.Completo);
+        texto(h, base + 9, p.Textos, p.F.Firma);
+        texto(h, base + 10, p.Textos, p.F.Ancestro);
+        comprueba(sqlite3_bind_int(h, base + 11, p.F.Linea));
+    }
+    void ejecuta(SqlStatement& st) {
+        const int rc = sqlite3_step(st.handle());
+        if (rc != SQLITE_DONE) {
+            const std::string msg = sqlite3_errmsg(m_db);
+            sqlite3_reset(st.handle());
+            throw SqlError(msg);
+        }
+        sqlite3_reset(st.handle());
+    }
+};
+
+// A file row of the folder as the last reading stored it.
+struct Guardado {
+    qint64 Id = 0;
+    qint64 Tamano = 0;
+    double Fecha = 0;
+    int Lang = 0;
+    bool Sigue = false; // the file is as it was: its rows stay
+};
+
+// Whether a file found by the walk is exactly the one stored: same kind, size
+// and last-write time, and still readable (a full reading would skip it otherwise).
+bool sinCambios(const Hallado& h, const Guardado& g) {
+    return h.Info.isFile() && h.Info.isReadable() && static_cast<int>(h.Lang) == g.Lang &&
+           h.Info.size() == g.Tamano && h.Info.size() <= kMaxTamanoCodigo &&
+           DateTimeToDays(h.Info.lastModified()) == g.Fecha;
+}
+
 
 } // namespace
 
@@ -447,22 +647,67 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     }
     QElapsedTimer reloj;
     reloj.start();
+
+    std::vector<Hallado> hallados;
+    Recorrido(ruta, [&hallados](const QFileInfo& info, const QString& rel) {
+        const TLenguaje lang = Lenguaje(info.suffix());
+        if (lang != lgOtro) hallados.push_back({info, rel, lang});
+    });
+
+    // Everything below runs in one transaction: the rows of files that are
+    // gone or changed leave together with the new rows' arrival, so a failure
+    // (or the process being killed) leaves the previous index whole.
+    CacheAmplia cache(aConexion);
+    SqlTransaction tx(aConexion);
+
+    // Files whose size and last-write time are those stored keep their rows;
+    // only the others are read. The rows are those a full reading gives.
+    std::vector<Guardado> guardados;
+    QHash<QString, qsizetype> porRuta; // -1: the path is stored twice, read it again
+    {
+        SqlStatement q = aConexion.prepare(
+            QStringLiteral("SELECT IDCODEFILE, RELPATH, SIZEB, DATEMOD, LANG FROM CODEFILE WHERE IDCODEFOLDER = :f"));
+        q.bind(":f", aIdCarpeta);
+        while (q.next()) {
+            const QString rel = q.text(1);
+            porRuta.insert(rel, porRuta.contains(rel) ? -1 : static_cast<qsizetype>(guardados.size()));
+            guardados.push_back({q.integer(0), q.integer(2), q.real(3), static_cast<int>(q.integer(4)), false});
+        }
+    }
+    std::vector<Hallado> aLeer;
+    int siguen = 0;
+    for (Hallado& h : hallados) {
+        const qsizetype g = porRuta.value(h.Rel, -1);
+        if (g >= 0 && sinCambios(h, guardados[static_cast<size_t>(g)])) {
+            guardados[static_cast<size_t>(g)].Sigue = true;
+            ++siguen;
+        } else {
+            aLeer.push_back(std::move(h));
+        }
+    }
+    hallados.clear();
+    if (siguen == 0) {
+        BorraCarpeta(aConexion, aIdCarpeta);
+    } else {
+        SqlStatement borraSimbolos =
+            aConexion.prepare(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDCODEFILE = :i"));
+        SqlStatement borraArchivo = aConexion.prepare(QStringLiteral("DELETE FROM CODEFILE WHERE IDCODEFILE = :i"));
+        for (const Guardado& g : guardados) {
+            if (g.Sigue) continue;
+            for (SqlStatement* st : {&borraSimbolos, &borraArchivo}) {
+                st->reset();
+                st->bind(":i", g.Id);
+                st->run();
+            }
+        }
+    }
+
     Insercion insArchivo(
         aConexion, QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,"
                                   "DATEMOD) VALUES (:f,:p,:r,:l,:n,:s,:d)"));
-    Insercion insSimbolo(
-        aConexion,
-        QStringLiteral("INSERT INTO CODESYMBOL "
-                       "(IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
-                       "LINENUM) VALUES (:a,:p,:pa,:k,:v,:pu,:n,:fn,:sg,:an,:li)"));
-
-    // The old rows go in the same transaction as the new ones: a failure
-    // rolls both back and the previous index stays whole.
-    CacheAmplia cache(aConexion);
-    SqlTransaction tx(aConexion);
-    BorraCarpeta(aConexion, aIdCarpeta);
+    InsercionDeclaraciones insSimbolos(aConexion, proyecto);
     std::vector<qint64> ids;
-    const auto guarda = [&](const Lectura& l) {
+    const auto guarda = [&](Lectura& l) {
         if (l.Estado == Lectura::Omitido) {
             if (!l.Aviso.isEmpty()) aviso(aAvisos, l.Aviso);
             ++r.Omitidos;
@@ -479,66 +724,29 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         ++r.Archivos;
         if (!l.Aviso.isEmpty()) aviso(aAvisos, l.Aviso);
         ids.assign(l.Filas.size(), 0);
+        insSimbolos.archivo(std::move(l.Textos));
         for (size_t i = 0; i < l.Filas.size(); ++i) {
-            const Lectura::Fila& s = l.Filas[i];
-            insSimbolo.entero(1, idArchivo);
-            insSimbolo.entero(2, proyecto);
-            insSimbolo.entero(3, (s.Padre >= 0 && static_cast<size_t>(s.Padre) < i)
-                                     ? ids[static_cast<size_t>(s.Padre)]
-                                     : 0);
-            insSimbolo.entero(4, s.Tipo);
-            insSimbolo.entero(5, s.Visib);
-            insSimbolo.entero(6, s.Publico);
-            insSimbolo.utf8(7, s.Nombre);
-            insSimbolo.utf8(8, s.Completo);
-            insSimbolo.utf8(9, s.Firma);
-            insSimbolo.utf8(10, s.Ancestro);
-            insSimbolo.entero(11, s.Linea);
-            ids[i] = insSimbolo.ejecuta();
+            const int padre = l.Filas[i].Padre;
+            const qint64 idPadre = (padre >= 0 && static_cast<size_t>(padre) < i) ? ids[static_cast<size_t>(padre)] : 0;
+            ids[i] = insSimbolos.agrega(idArchivo, idPadre, l.Filas[i]);
             ++r.Simbolos;
         }
     };
-    const auto recorre = [ruta](const std::function<void(Lectura &&)>& entrega) {
-        Recorrido(ruta, [&entrega](const QFileInfo& info, const QString& rel) {
-            const TLenguaje lang = Lenguaje(info.suffix());
-            if (lang != lgOtro) entrega(leeArchivo(info, rel, lang));
-        });
-    };
-
-    // Files are walked, read and analysed on a second thread while this one
-    // stores the previous ones; the rows still go in walk order.
-    Cola cola;
-    std::thread lector;
-    try {
-        lector = std::thread([&cola, &recorre] {
-            std::exception_ptr fallo;
-            try {
-                recorre([&cola](Lectura&& l) {
-                    if (!cola.mete(std::move(l))) throw WalkStopped{};
-                });
-            } catch (const WalkStopped&) {
-            } catch (...) {
-                fallo = std::current_exception();
-            }
-            cola.termina(std::move(fallo));
-        });
-    } catch (const std::system_error&) {
-        // no second thread to be had: one file after the other
-        recorre([&guarda](Lectura&& l) { guarda(l); });
-    }
-    if (lector.joinable()) {
-        struct Espera {
-            Cola& cola;
-            std::thread& hilo;
-            ~Espera() {
-                cola.para();
-                hilo.join();
-            }
-        } espera{cola, lector};
-        Lectura l;
-        while (cola.saca(l))
+    {
+        LectoresEnParalelo lectores(std::move(aLeer));
+        for (size_t i = 0; i < lectores.size(); ++i) {
+            Lectura l = lectores.toma(i);
             guarda(l);
-        if (std::exception_ptr fallo = cola.fallo()) std::rethrow_exception(fallo);
+        }
+    }
+    insSimbolos.vacia();
+    if (siguen > 0) {
+        r.Archivos += siguen;
+        r.Simbolos = aConexion
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDCODEFILE IN (SELECT "
+                                                "IDCODEFILE FROM CODEFILE WHERE IDCODEFOLDER = ") +
+                                 id + QLatin1Char(')'))
+                         .toInt();
     }
     SqlStatement upd = aConexion.prepare(QStringLiteral(
         "UPDATE CODEFOLDER SET DATESCAN = :d, NUMFILES = :f, NUMSYMBOLS = :s WHERE IDCODEFOLDER = :i"));

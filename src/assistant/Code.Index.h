@@ -45,8 +45,12 @@ public:
     // its IDCODEFOLDER, or 0 when the folder does not exist.
     static int AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const QString& aRuta,
                             QStringList* aAvisos);
-    // Reads a registered folder again. The old rows are replaced inside the
-    // same transaction, so a failure leaves the previous index as it was.
+    // Reads a registered folder again. Only files that are new or whose size
+    // or last-write time changed are read; the rows of unchanged files stay
+    // (with their ids), those of files gone or changed are replaced, and the
+    // result is the rows that reading every file gives. It all happens in one
+    // transaction, so a failure leaves the previous index as it was. The
+    // summary counts the folder's files and declarations after the reading.
     static TResumenIndice Reindexa(SqlDatabase& aConexion, int aIdCarpeta, QStringList* aAvisos);
     // Deletes the file and declaration rows of a folder (not the folder row).
     static void BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta);

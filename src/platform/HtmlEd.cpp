@@ -20,7 +20,6 @@
 #include <QWebEngineSettings>
 
 namespace {
-constexpr int kChunk = 256 * 1024; // characters per piece of loaded content
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 
 QString readResource(const QString& path) {
@@ -189,6 +188,8 @@ QVariant HtmlEd::evaluate(const QString& script, int timeoutMs) {
     };
     auto state = std::make_shared<State>();
     std::weak_ptr<State> weak = state;
+    // Whatever the script reads, it sees the whole of the last loaded text.
+    page()->runJavaScript(QStringLiteral("murelo.flushLoad()"), kWorld);
     page()->runJavaScript(script, kWorld, [weak](const QVariant& v) {
         if (auto st = weak.lock()) {
             st->value = v;
@@ -205,20 +206,18 @@ QVariant HtmlEd::evaluate(const QString& script, int timeoutMs) {
 
 void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
     m_readOnly = readOnly;
-    runAsync(QStringLiteral("murelo.beginLoad()"));
-    qsizetype i = 0;
-    while (i < html.size()) {
-        qsizetype n = std::min<qsizetype>(kChunk, html.size() - i);
-        // Never split a surrogate pair between two pieces.
-        if (i + n < html.size() && html.at(i + n - 1).isHighSurrogate()) --n;
-        runAsync(QStringLiteral("murelo.appendChunk(") + jsString(html.mid(i, n)) + QLatin1Char(')'));
-        i += n;
-    }
     ++m_generation;
-    runAsync(QStringLiteral("murelo.finishLoad(%1,%2,%3)")
-                 .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
-                      caretTop ? QStringLiteral("true") : QStringLiteral("false"))
-                 .arg(m_generation));
+    // One script carries the whole text: the page receives, compiles and runs
+    // one call instead of one per piece.
+    QString script;
+    script.reserve(html.size() + html.size() / 8 + 64);
+    script += QStringLiteral("murelo.load(");
+    script += jsString(html);
+    script += QStringLiteral(",%1,%2,%3)")
+                  .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
+                       caretTop ? QStringLiteral("true") : QStringLiteral("false"))
+                  .arg(m_generation);
+    runAsync(script);
 }
 
 void HtmlEd::setReadOnly(bool readOnly) {

@@ -3,7 +3,8 @@
 // the project's style sheet, driven by our page module. The module runs in the
 // application's own script world and reaches us over a web channel; scripts
 // and event handlers inside the content never run and never see the channel.
-// Content of any size is passed in pieces, never through setHtml.
+// Content of any size is passed to the page module as a script string, never
+// through setHtml, and parsed where nothing in it can run.
 #include <QJsonObject>
 #include <QVariant>
 #include <QWebEngineView>
@@ -62,7 +63,9 @@ public:
     // The right-click menu as it would show now (the caller owns it).
     QMenu* createEditMenu();
 
-    // Runs an expression of the page module and returns its value (waits).
+    // Runs an expression of the page module and returns its value (waits). A
+    // large text shows from its start at once and the rest follows between
+    // frames; what runs here always sees the whole text.
     QVariant evaluate(const QString& script, int timeoutMs = 20000);
 
 signals:

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -184,7 +185,8 @@ private slots:
             m_db.scalar("SELECT DATEMOD FROM CODEFILE WHERE RELPATH = 'Main.pas'").toDouble();
         QCOMPARE(dateMod, DateTimeToDays(QFileInfo(root() + "/Main.pas").lastModified()));
 
-        // Reading again: the same rows under new ids, and a summary of the reading.
+        // Reading again an unchanged tree: the same rows, under the same ids
+        // (nothing is read again), and a summary of the whole folder.
         const qint64 maxFile = m_db.scalar("SELECT MAX(IDCODEFILE) FROM CODEFILE").toLongLong();
         const qint64 maxSym = m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong();
         warnings.clear();
@@ -196,8 +198,8 @@ private slots:
         QCOMPARE(warnings, QStringList{"Se omite por tamaño: src/Big.pas"});
         QCOMPARE(fileRows(m_db, 7), expectedFiles);
         QCOMPARE(symbolRows(m_db, 7), expectedSymbols);
-        QCOMPARE(m_db.scalar("SELECT MIN(IDCODEFILE) FROM CODEFILE").toLongLong(), maxFile + 1);
-        QCOMPARE(m_db.scalar("SELECT MIN(IDCODESYMBOL) FROM CODESYMBOL").toLongLong(), maxSym + 1);
+        QCOMPARE(m_db.scalar("SELECT MAX(IDCODEFILE) FROM CODEFILE").toLongLong(), maxFile);
+        QCOMPARE(m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong(), maxSym);
     }
 
     void unreadableFile() {
@@ -320,6 +322,12 @@ private slots:
         QCOMPARE(byId, byName);
 
         const QStringList symbols = symbolRows(m_db, 8);
+        // Every file changed (its last-write time): all are read again.
+        for (const QFileInfo& f : QDir(r).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(f.lastModified().addSecs(5), QFileDevice::FileModificationTime));
+        }
         m_db.exec("CREATE TRIGGER boom BEFORE INSERT ON CODESYMBOL WHEN NEW.NAME = 'U1' "
                   "BEGIN SELECT RAISE(ABORT, 'boom'); END");
         QVERIFY_THROWS_EXCEPTION(SqlError, TIndiceCodigo::Reindexa(m_db, id, nullptr));
@@ -427,6 +435,141 @@ private slots:
         QCOMPARE(signatures, QStringList({QStringLiteral("procedure P(a ñ o: Integer);"), wide.left(500)}));
     }
 
+    // Reading again after changes reads only what changed and stores the rows
+    // that a full reading of the same tree gives.
+    void incrementalEqualsFull_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "none";
+        QTest::newRow("file edited") << "edit";
+        QTest::newRow("edited, same size") << "edit-same-size";
+        QTest::newRow("file added") << "add";
+        QTest::newRow("file added in a new folder") << "add-folder";
+        QTest::newRow("file deleted") << "delete";
+        QTest::newRow("file renamed") << "rename";
+        QTest::newRow("file grown past the limit") << "too-big";
+        QTest::newRow("file no longer source") << "not-source";
+        QTest::newRow("several at once") << "several";
+    }
+    void incrementalEqualsFull() {
+        QFETCH(QString, change);
+        const QString r = m_tmp.path() + "/incr";
+        QDir(r).removeRecursively();
+        writeFile(r + "/Main.pas", kMain);
+        writeFile(r + "/Other.pas", "unit Other;\ninterface\nprocedure A;\nprocedure B;\nimplementation\nend.\n");
+        writeFile(r + "/sub/Deep.pas", "unit Deep;\ninterface\ntype TDeep = class\n  procedure X;\nend;\n");
+        writeFile(r + "/sub/notes.sql", "select 1;\n");
+        const int id = TIndiceCodigo::AnadeCarpeta(m_db, 9, r, nullptr);
+        QVERIFY(id > 0);
+        const qint64 keptId =
+            m_db.scalar("SELECT IDCODEFILE FROM CODEFILE WHERE RELPATH = 'sub/notes.sql'").toLongLong();
+        const auto later = [](const QString& path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QFileInfo(path).lastModified().addSecs(3), QFileDevice::FileModificationTime));
+        };
+        if (change == "edit" || change == "several")
+            writeFile(r + "/Main.pas", kMain + "procedure Extra;\n");
+        if (change == "edit-same-size") {
+            QByteArray other = kMain;
+            other.replace("TMain", "TMaiN");
+            writeFile(r + "/Main.pas", other);
+            later(r + "/Main.pas");
+        }
+        if (change == "add" || change == "several") writeFile(r + "/New.pas", "unit New;\nprocedure N;\n");
+        if (change == "add-folder") writeFile(r + "/more/x/Far.inc", "procedure Far;\n");
+        if (change == "delete" || change == "several") QVERIFY(QFile::remove(r + "/Other.pas"));
+        if (change == "rename") QVERIFY(QFile::rename(r + "/sub/Deep.pas", r + "/sub/Deeper.pas"));
+        if (change == "too-big") writeFile(r + "/Other.pas", QByteArray(kMaxTamanoCodigo + 1, ' '));
+        if (change == "not-source") QVERIFY(QFile::rename(r + "/Other.pas", r + "/Other.txt"));
+
+        QStringList warnings;
+        const TResumenIndice again = TIndiceCodigo::Reindexa(m_db, id, &warnings);
+
+        SqlDatabase full;
+        full.open(m_tmp.path() + QStringLiteral("/full%1.db").arg(++m_dbCount));
+        QStringList fullWarnings;
+        const int fullId = TIndiceCodigo::AnadeCarpeta(full, 9, r, &fullWarnings);
+        QVERIFY(fullId > 0);
+        const TResumenIndice whole = TIndiceCodigo::Reindexa(full, fullId, nullptr);
+
+        QCOMPARE(fileRows(m_db, 9), fileRows(full, 9));
+        QCOMPARE(symbolRows(m_db, 9), symbolRows(full, 9));
+        const QString dates = "SELECT group_concat(RELPATH || '=' || DATEMOD, ';') FROM (SELECT RELPATH, DATEMOD "
+                              "FROM CODEFILE ORDER BY RELPATH)";
+        QCOMPARE(m_db.scalar(dates), full.scalar(dates));
+        QCOMPARE(warnings, fullWarnings);
+        QCOMPARE(again.Archivos, whole.Archivos);
+        QCOMPARE(again.Simbolos, whole.Simbolos);
+        QCOMPARE(again.Omitidos, whole.Omitidos);
+        const QString counts = "SELECT NUMFILES || ' ' || NUMSYMBOLS FROM CODEFOLDER";
+        QCOMPARE(m_db.scalar(counts), full.scalar(counts));
+        // The untouched file was not read again: its row is the same one.
+        QCOMPARE(m_db.scalar("SELECT IDCODEFILE FROM CODEFILE WHERE RELPATH = 'sub/notes.sql'").toLongLong(),
+                 keptId);
+        // No declaration is left without its file.
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL WHERE IDCODEFILE NOT IN (SELECT IDCODEFILE FROM "
+                             "CODEFILE)")
+                     .toInt(),
+                 0);
+    }
+
+    // A reading killed at any moment leaves the previous index or the new
+    // one, never a mix of both.
+    void killedReadingLeavesOneIndex() {
+        const QString r = m_tmp.path() + "/killed";
+        QDir(r).removeRecursively();
+        const auto writeTree = [&](char version) {
+            for (int u = 0; u < 300; ++u) {
+                QByteArray text = "unit U" + QByteArray::number(u) + ";\ninterface\n";
+                for (int p = 0; p < 120; ++p)
+                    text += "procedure P" + QByteArray::number(p) + version + "(const S: string);\n";
+                writeFile(r + QStringLiteral("/d%1/U%2.pas").arg(u / 50).arg(u), text);
+            }
+        };
+        writeTree('A');
+        const QString dbPath = m_db.path();
+        const int id = TIndiceCodigo::AnadeCarpeta(m_db, 11, r, nullptr);
+        QVERIFY(id > 0);
+        const int perVersion = m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt();
+        QCOMPARE(perVersion, 300 * 121);
+        m_db.close();
+        writeTree('B');
+        for (const QFileInfo& f : QDir(r).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QFileInfo& u : QDir(f.filePath()).entryInfoList(QDir::Files)) {
+                QFile file(u.filePath());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(u.lastModified().addSecs(7), QFileDevice::FileModificationTime));
+            }
+        const QString countOf = "SELECT COUNT(*) FROM CODESYMBOL WHERE KIND = 8 AND NAME LIKE '%";
+        bool sawNew = false;
+        for (int delay : {5, 40, 120, 250, 400, 5000}) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("MURELO_TEST_INDEX_CHILD", dbPath + "|" + QString::number(id));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(delay);
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                QVERIFY(child.waitForFinished(60000));
+            }
+            SqlDatabase db;
+            db.open(dbPath);
+            QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+            const int a = db.scalar(countOf + "A'").toInt();
+            const int b = db.scalar(countOf + "B'").toInt();
+            const int files = db.scalar("SELECT COUNT(*) FROM CODEFILE").toInt();
+            QVERIFY2((a == 300 * 120 && b == 0) || (a == 0 && b == 300 * 120),
+                     qPrintable(QStringLiteral("after %1 ms: %2 old, %3 new").arg(delay).arg(a).arg(b)));
+            QCOMPARE(files, 300);
+            QCOMPARE(db.scalar("SELECT NUMSYMBOLS FROM CODEFOLDER").toInt(), perVersion);
+            sawNew = sawNew || b > 0;
+        }
+        QVERIFY(sawNew); // the last child had time to finish
+        m_db.open(dbPath);
+    }
+
     void languages_data() {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<int>("lang");
@@ -469,5 +612,20 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCodeIndex)
+// Started again by killedReadingLeavesOneIndex as the process to kill: reads
+// a folder of a database given in the environment ("path|folder id").
+int main(int argc, char** argv) {
+    const QString child = qEnvironmentVariable("MURELO_TEST_INDEX_CHILD");
+    if (!child.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        SqlDatabase db;
+        db.open(child.section('|', 0, 0));
+        TIndiceCodigo::Reindexa(db, child.section('|', 1, 1).toInt(), nullptr);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestCodeIndex tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_code_index.moc"

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,7 +197,14 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM CODEFILE"), 5);
 
         // A database failure during the reading: the error box, the cursor
-        // restored, and the index of the folder as it was.
+        // restored, and the index of the folder as it was. Its files changed
+        // (a reading stores only what changed).
+        QDirIterator changed(src + "/one", QDir::Files, QDirIterator::Subdirectories);
+        while (changed.hasNext()) {
+            QFile f(changed.next());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QFileInfo(f).lastModified().addSecs(5), QFileDevice::FileModificationTime));
+        }
         DM->Db().exec(
             "CREATE TRIGGER boom BEFORE INSERT ON CODEFILE BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
         dlg.lvCarpetas->setCurrentItem(dlg.lvCarpetas->topLevelItem(0));

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QtTest>
 
 namespace {
@@ -222,6 +224,42 @@ private slots:
         QCOMPARE(ed->evaluate(QStringLiteral("document.getElementById('end').textContent")).toString(),
                  QStringLiteral("fin"));
         QCOMPARE(ed->html(), big);
+    }
+
+    // A large text shows from its start first and the rest follows; anything
+    // that reads or edits the content sees the whole text, and none of it is an edit.
+    void largeTextWholeForEveryOperation() {
+        QString big;
+        for (int i = 0; i < 3000; ++i)
+            big += QStringLiteral("<p id=\"p%1\">Párrafo %1</p>").arg(i);
+        QSignalSpy changed(ed, &HtmlEd::contentChanged);
+        ed->loadHtml(big, false);
+        // Straight after the load, without completing it: only the start is in.
+        QEventLoop loop;
+        int shown = -1;
+        ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
+                                  QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                                      shown = v.toInt();
+                                      loop.quit();
+                                  });
+        loop.exec();
+        QVERIFY2(shown > 0 && shown < 3000, qPrintable(QString::number(shown)));
+        QCOMPARE(ed->html(), big);
+        // A key pressed before the rest has arrived acts on the whole text.
+        ed->loadHtml(big, false);
+        ed->page()->runJavaScript(
+            QStringLiteral("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'a'}))"),
+            QWebEngineScript::ApplicationWorld);
+        int afterKey = -1;
+        ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
+                                  QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                                      afterKey = v.toInt();
+                                      loop.quit();
+                                  });
+        loop.exec();
+        QCOMPARE(afterKey, 3000);
+        settle(*ed);
+        QCOMPARE(changed.count(), 0);
     }
 
     void applyBlockTag_data() {

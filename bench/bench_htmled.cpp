@@ -1,0 +1,122 @@
+// Loading a large section into the section editor (offscreen web view): from
+// the call to the moment the section shows from its start, and to the moment
+// the page holds the whole text, laid out.
+//
+//   QT_QPA_PLATFORM=offscreen bench_htmled
+//
+// The section is about 1 MB of the markup the program writes: headings,
+// paragraphs, figures with their captions and tables.
+#include "platform/HtmlEd.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <benchmark/benchmark.h>
+
+namespace {
+HtmlEd* editor = nullptr;
+
+QString section(int groups) {
+    QString html;
+    for (int i = 1; i <= groups; ++i)
+        html += QStringLiteral(
+                    "<h2 id=\"toc%1\">Apartado %1</h2><p>Texto con <b>negrita</b> &amp; acentos: ñandú, "
+                    "pingüino [#version#]. Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>"
+                    "<div class=\"divImg\"><img alt=\"F\" class=\"respImg\" id=\"Img%1\" "
+                    "src=\"/nonexistent/Mis docs/P0001/I%1.png\"/><div class=\"footImg\"><span id=\"FgImg%1\" "
+                    "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg%1\">Figura %1</span></div></div>"
+                    "<table id=\"Tbn%1\" class=\"Tbn%1\" style=\"width: 80%\"><tr><td>&nbsp;</td><td>x</td>"
+                    "</tr></table>")
+                    .arg(i);
+    return html;
+}
+
+// The section shown from its start: the page holds its first elements, laid
+// out. What follows arrives in steps between frames.
+const QString kShownProbe = QStringLiteral(
+    "(function(){var b=document.body;return (b.firstElementChild?b.firstElementChild.id:'')+':'+"
+    "(b.offsetHeight>0);})()");
+// The whole text in the page: any operation of the editor module completes
+// the load first; the last element must be there.
+const QString kWholeProbe = QStringLiteral(
+    "(function(){murelo.hasCurrentElement();var b=document.body;var l=b.lastElementChild;"
+    "return b.childElementCount+':'+(b.firstElementChild?b.firstElementChild.id:'')+':'+(l?l.id:'')+':'+"
+    "(b.offsetHeight>0);})()");
+
+// Runs a script in the editor's own world without completing the load
+// first (as the editor's evaluate does).
+QString runRaw(const QString& script) {
+    QEventLoop loop;
+    QString result;
+    editor->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v.toString();
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+void loadSection(benchmark::State& state, bool whole) {
+    const int groups = static_cast<int>(state.range(0));
+    const QString html = section(groups);
+    int round = 0;
+    for (auto _ : state) {
+        // Each round shows another text, as moving between sections does.
+        const bool withEnd = round++ % 2;
+        const QString text = withEnd ? html + QStringLiteral("<p id=\"end\">fin</p>") : html;
+        QElapsedTimer t;
+        t.start();
+        editor->loadHtml(text, false);
+        const QString got = whole ? editor->evaluate(kWholeProbe, 60000).toString() : runRaw(kShownProbe);
+        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+
+        const QString want =
+            whole ? QStringLiteral("%1:toc1:%2:true").arg(groups * 4 + (withEnd ? 1 : 0)).arg(withEnd ? QStringLiteral("end") : QStringLiteral("Tbn%1").arg(groups))
+                  : QStringLiteral("toc1:true");
+        if (got != want) {
+            state.SkipWithError(qPrintable(QStringLiteral("page holds %1, expected %2").arg(got, want)));
+            return;
+        }
+        // The user reads a section before moving on: the page finishes the
+        // text (all of it laid out and painted) before the next round.
+        editor->evaluate(kWholeProbe, 60000);
+        QElapsedTimer idle;
+        idle.start();
+        for (;;) {
+            QTest::qWait(100);
+            QElapsedTimer rt;
+            rt.start();
+            editor->evaluate(QStringLiteral("1"));
+            if (rt.elapsed() < 15 || idle.elapsed() > 5000) break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * html.toUtf8().size());
+    state.counters["KB"] = static_cast<double>(html.toUtf8().size()) / 1024.0;
+}
+
+void BM_LoadSectionShown(benchmark::State& state) { loadSection(state, false); }
+void BM_LoadSectionWhole(benchmark::State& state) { loadSection(state, true); }
+BENCHMARK(BM_LoadSectionShown)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LoadSectionWhole)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    HtmlEd ed;
+    ed.resize(1000, 700);
+    ed.show();
+    if (!ed.waitReady()) return 1;
+    editor = &ed;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    editor = nullptr;
+    return 0;
+}
