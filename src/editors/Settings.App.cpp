@@ -86,6 +86,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
     fa->addRow(ckAiOptimiza);
     fa->addRow(optInfo);
     top->addWidget(ai);
+    top->addStretch(1);
 
     QDialogButtonBox* box = SettingsButtons(this);
     connect(box, &QDialogButtonBox::accepted, this, &TFSettingsApp::accept);
@@ -97,7 +98,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
         showProvider(TAIProvider(cbAiProvider->itemData(index).toInt()));
     });
     connect(butAiModelos, &QPushButton::clicked, this, &TFSettingsApp::ListModels);
-    resize(620, 560);
+    resize(620, sizeHint().height());
 }
 
 void TFSettingsApp::Iniciar() {
