@@ -55,6 +55,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
     cbAiProvider->setObjectName(QStringLiteral("cbAiProvider"));
     edAiKey = edit(ai, "edAiKey");
     edAiKey->setEchoMode(QLineEdit::Password);
+    edAiKey->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     edAiUrl = edit(ai, "edAiUrl");
     cbAiModel = new QComboBox(ai);
     cbAiModel->setObjectName(QStringLiteral("cbAiModel"));
