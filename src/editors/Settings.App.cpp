@@ -55,6 +55,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
     cbAiProvider->setObjectName(QStringLiteral("cbAiProvider"));
     edAiKey = edit(ai, "edAiKey");
     edAiKey->setEchoMode(QLineEdit::Password);
+    edAiKey->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     edAiUrl = edit(ai, "edAiUrl");
     cbAiModel = new QComboBox(ai);
     cbAiModel->setObjectName(QStringLiteral("cbAiModel"));
@@ -86,6 +87,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
     fa->addRow(ckAiOptimiza);
     fa->addRow(optInfo);
     top->addWidget(ai);
+    top->addStretch(1);
 
     QDialogButtonBox* box = SettingsButtons(this);
     connect(box, &QDialogButtonBox::accepted, this, &TFSettingsApp::accept);
@@ -97,7 +99,7 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
         showProvider(TAIProvider(cbAiProvider->itemData(index).toInt()));
     });
     connect(butAiModelos, &QPushButton::clicked, this, &TFSettingsApp::ListModels);
-    resize(620, 560);
+    resize(620, sizeHint().height());
 }
 
 void TFSettingsApp::Iniciar() {

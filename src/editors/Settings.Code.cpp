@@ -100,7 +100,8 @@ TFSetCode::TFSetCode(QWidget* parent) : QDialog(parent) {
     cbStyleIndent->addItems({SetLng("fosStyleDotted"), SetLng("fosStyleSolid")});
     butIndentGuidesColor = new TColorPick(gGuides, QStringLiteral("butIndentGuidesColor"));
     ckVisibleIndent = check(gGuides, "ckVisibleIndent", "fosVisible");
-    fgu->addRow(SetLng("fosStyle"), cbStyleIndent);
+    // ("fosStyle" reads "Estadística" for the data tables' footer.)
+    fgu->addRow(SetLng("fosGuideStyle"), cbStyleIndent);
     fgu->addRow(SetLng("fosColor"), butIndentGuidesColor);
     fgu->addRow(ckVisibleIndent);
     grid->addWidget(gGuides, 2, 0);

@@ -149,7 +149,20 @@ int AddUserStyle(JsonValue& styles, const QString& name) {
     return int(arr.size()) - 1;
 }
 
-bool CanDeleteStyle(int kind) { return kind == psHead || kind == psUser; }
+bool CanDeleteStyle(int kind) {
+    // The styles the program's own sections use.
+    switch (kind) {
+    case psBase:
+    case psBaseDef:
+    case psTOC:
+    case psHeadFR:
+    case psTextFR:
+    case psGlossary:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void SameBorders(JsonValue& s) {
     const qint64 style = Json::integer(s, "bordstyt"), color = Json::integer(s, "bordcot"),

@@ -41,7 +41,8 @@ QString StyleName(const QString& typed);
 // Appends a user style of that name to the styles object; its index, or -1
 // when the name is empty (nothing added).
 int AddUserStyle(JsonValue& styles, const QString& name);
-// Only element headings and user styles may be deleted.
+// False for the styles the program's own sections use (base, contents,
+// requirements, glossary).
 bool CanDeleteStyle(int kind);
 // Copies the top border's style, colour and width to the other three sides.
 void SameBorders(JsonValue& style);

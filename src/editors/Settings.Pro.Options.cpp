@@ -8,6 +8,7 @@
 #include "platform/Sqlite.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -141,6 +142,7 @@ QWidget* TFSettingsPro::buildTagsPage() {
     gridTags->setColumnWidth(0, 220);
     gridTags->verticalHeader()->setVisible(false);
     v->addWidget(gridTags);
+    connect(gridTags, &QTableWidget::cellChanged, this, &TFSettingsPro::TagEdited);
     return page;
 }
 
@@ -171,6 +173,7 @@ void TFSettingsPro::Iniciar(SqlDatabase& db, int idProject, JsonValue& setCurPro
     butAddStyle->setEnabled(true);
 
     m_tags = ReadRepTags(db, idProject);
+    m_fillingTags = true;
     gridTags->setRowCount(int(m_tags.size()));
     for (int r = 0; r < int(m_tags.size()); ++r) {
         auto* tag = new QTableWidgetItem(m_tags[r].tag);
@@ -178,6 +181,7 @@ void TFSettingsPro::Iniciar(SqlDatabase& db, int idProject, JsonValue& setCurPro
         gridTags->setItem(r, 0, tag);
         gridTags->setItem(r, 1, new QTableWidgetItem(m_tags[r].value));
     }
+    m_fillingTags = false;
 }
 
 void TFSettingsPro::fillOptions() {
@@ -231,14 +235,59 @@ TDocOptions TFSettingsPro::readOptions() const {
 }
 
 void TFSettingsPro::EditBand(bool header) {
+    const JsonValue before = m_set;
     TFEdHeadFoot dlg(this);
     dlg.Iniciar(header, m_set, m_setPro, m_folder);
     if (dlg.exec() != mrOk) return;
-    const int b = header ? 0 : 1;
-    m_band[b] = true;
-    m_bandHtml[b] = dlg.HTMLData();
-    m_bandCss[b] = dlg.CSSData();
+    // An accepted design is stored at once, whatever becomes of this dialog:
+    // the band's HTML and style sheet, and its object and first-page switch in
+    // the project settings, so that the designer shows next time what the
+    // document prints.
+    const char* bandKey = header ? "header" : "footer";
+    const char* firstKey = header ? "incHeadFirstPage" : "incFootFirstPage";
+    JsonValue stored = m_setCurPro->is_object() ? *m_setCurPro : JsonValue::object();
+    stored[bandKey] = m_set[bandKey];
+    Json::set(Json::obj(stored, "doc"), firstKey, Json::boolean(Json::obj(m_set, "doc"), firstKey));
+    try {
+        SqlTransaction tr(*m_db);
+        SaveBand(*m_db, m_idProject, header, dlg.HTMLData(), dlg.CSSData());
+        SaveSettings(*m_db, m_idProject, stored);
+        tr.commit();
+    } catch (const std::exception& e) {
+        // Nothing was stored: the dialog goes on with the design it had.
+        m_set = before;
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    *m_setCurPro = stored;
     m_headFootChanged = true;
+}
+
+void TFSettingsPro::TagEdited(int row, int column) {
+    if (m_fillingTags || column != 1 || row < 0 || row >= int(m_tags.size())) return;
+    QTableWidgetItem* it = gridTags->item(row, 1);
+    if (!it || it->text() == m_tags[row].value) return;
+    // A value is stored as soon as its cell is left.
+    QList<TRepTag> after = m_tags;
+    after[row].value = it->text();
+    try {
+        SaveRepTags(*m_db, m_tags, after);
+    } catch (const std::exception& e) {
+        const QSignalBlocker block(gridTags);
+        it->setText(m_tags[row].value);
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_tags = after;
+    m_repTagChanged = true;
+}
+
+void TFSettingsPro::done(int result) {
+    // A value still being typed in the tags grid is stored as the dialog closes.
+    QWidget* editor = QApplication::focusWidget();
+    if (editor && gridTags->viewport()->isAncestorOf(editor) && gridTags->currentIndex().isValid())
+        gridTags->itemDelegate()->setModelData(editor, gridTags->model(), gridTags->currentIndex());
+    QDialog::done(result);
 }
 
 void TFSettingsPro::accept() {
@@ -248,20 +297,15 @@ void TFSettingsPro::accept() {
     m_numberingChanged = change.numbering;
     const QString styles = Json::dump(m_styles);
     const bool stylesChanged = styles != m_storedStyles;
-    QList<TRepTag> tags = m_tags;
-    for (int r = 0; r < int(tags.size()); ++r)
-        if (QTableWidgetItem* it = gridTags->item(r, 1)) tags[r].value = it->text();
 
     try {
         SqlTransaction tr(*m_db);
         if (settingsChanged) SaveSettings(*m_db, m_idProject, m_set);
-        for (int b = 0; b < 2; ++b)
-            if (m_band[b]) SaveBand(*m_db, m_idProject, b == 0, m_bandHtml[b], m_bandCss[b]);
         if (stylesChanged) SaveStyles(*m_db, m_idProject, styles);
-        m_repTagChanged = SaveRepTags(*m_db, m_tags, tags);
         tr.commit();
     } catch (const std::exception& e) {
         // Nothing was stored; the dialog stays open with its edits.
+        m_numberingChanged = false;
         m_set = *m_setCurPro;
         TDialogs::ShowError(QString::fromUtf8(e.what()));
         return;

@@ -48,8 +48,9 @@ QPushButton* button(QWidget* parent, const char* name, const char* textId) {
 QComboBox* borderStyles(QWidget* parent, const char* name) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
-    for (int i = 0; i <= 4; ++i)
-        c->addItem(TUtils::StyleBorder(i));
+    // none, dotted, dashed, solid, double
+    for (const char* id : {"edgNone", "fosStyleDotted", "fosStyleDashed", "fosStyleSolid", "fosStyleDouble"})
+        c->addItem(SetLng(id));
     return c;
 }
 } // namespace
@@ -185,6 +186,8 @@ QWidget* TFSettingsPro::buildStylesPage() {
     butSame->setObjectName(QStringLiteral("butSame"));
     butSame->setToolTip(SetLng("queApplySameStyle"));
     butSame->setFixedWidth(32);
+    for (int c = 1; c <= 3; ++c)
+        gb->setColumnStretch(c, 1);
     gb->addWidget(butSame, 0, 4);
     v->addWidget(border);
 
@@ -374,8 +377,15 @@ QString TFSettingsPro::PreviewCss() const {
 
 void TFSettingsPro::refreshPreview() {
     HtPreview->document()->setDefaultStyleSheet(PreviewCss());
-    HtPreview->setHtml(QStringLiteral("<p class=\"estilo\">") + SetLng("docSampleText").toHtmlEscaped() +
-                       QStringLiteral("</p>"));
+    // The text panel knows no :before / :after content: the texts before and
+    // after the paragraph are shown in place.
+    QString pre, post;
+    if (const JsonValue* s = selected()) {
+        pre = Json::str(*s, "pre").toHtmlEscaped();
+        post = Json::str(*s, "post").toHtmlEscaped();
+    }
+    HtPreview->setHtml(QStringLiteral("<p class=\"estilo\">") + pre + SetLng("docSampleText").toHtmlEscaped() +
+                       post + QStringLiteral("</p>"));
 }
 
 void TFSettingsPro::AddStyle() {

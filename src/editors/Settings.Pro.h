@@ -1,8 +1,9 @@
 #pragma once
 // The document settings of one project: its paragraph styles, the page,
 // Gantt, CSV and numbering options, the running header and footer, and the
-// values of its replacement tags. Everything is stored when the dialog is
-// accepted; Cancel leaves the project as it was.
+// values of its replacement tags. Styles and options are stored when the
+// dialog is accepted; a designed header or footer is stored as soon as its
+// designer is accepted, and a tag value as soon as its cell is left.
 #include "editors/Settings.Pro.Core.h"
 #include "platform/Json.h"
 
@@ -34,7 +35,9 @@ public:
     void Iniciar(SqlDatabase& db, int idProject, JsonValue& setCurPro, const JsonValue& setPro,
                  const QString& projectFolder);
 
-    // What an accepted dialog changed (for the caller's document flags).
+    // What the dialog changed (for the caller's document flags). The header or
+    // footer and the tag values are stored even when the dialog is cancelled
+    // afterwards; the numbering only on accept.
     bool HeadFootChanged() const { return m_headFootChanged; }
     bool NumberingChanged() const { return m_numberingChanged; }
     bool RepTagChanged() const { return m_repTagChanged; }
@@ -84,6 +87,7 @@ public:
 
 public:
     void accept() override;
+    void done(int result) override;
 
 private:
     QWidget* buildStylesPage();
@@ -91,6 +95,7 @@ private:
     QWidget* buildTagsPage();
     void wireStyleControls();
     void fillOptions();
+    void TagEdited(int row, int column);
     ProSettings::TDocOptions readOptions() const;
     void rebuildTree(int selectIndex);
     void onTreeSelection();
@@ -113,6 +118,5 @@ private:
     bool m_reading = false;
     double m_hourDayShown = 0; // hours per day as first shown (the box rounds)
     bool m_headFootChanged = false, m_numberingChanged = false, m_repTagChanged = false;
-    bool m_band[2] = {false, false}; // header, footer designed
-    QString m_bandHtml[2], m_bandCss[2];
+    bool m_fillingTags = false;
 };

@@ -247,8 +247,9 @@ private slots:
         QVERIFY(!dlg.NumberingChanged());
     }
 
-    // The header designed through its button is stored with the settings on
-    // accept, and not at all on Cancel.
+    // The header designed through its button is stored as soon as the
+    // designer is accepted (columns and settings object); Cancel of the
+    // settings dialog afterwards keeps it, OK stores the settings again.
     void headerThroughTheButton_data() {
         QTest::addColumn<bool>("acceptSettings");
         QTest::newRow("accepted") << true;
@@ -261,28 +262,55 @@ private slots:
         onNextModal<TFEdHeadFoot>([](TFEdHeadFoot* d) {
             d->lbFlds->setCurrentRow(1); // title
             d->PlaceSelected();
+            d->ckIncludeFirstPage->setChecked(true);
             d->accept();
         });
         dlg.EditBand(true);
         QVERIFY(dlg.HeadFootChanged());
+        const QString header = QStringLiteral("<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">"
+                                              "[title]</td></tr></table></header>");
+        // Stored before the settings dialog closes.
+        QCOMPARE(column("HEADER"), header);
+        QVERIFY(column("STYLEHEAD").startsWith("header {position: running(heading);width:100%;"));
+        QVERIFY(!column("STYLEHEAD").contains("page: 2+;"));
+        QCOMPARE(Json::integer(Json::parseObject(column("SETTINGS"))["header"], "postitle"), qint64(0));
+        QVERIFY(Json::boolean(Json::parseObject(column("SETTINGS"))["doc"], "incHeadFirstPage"));
+        QCOMPARE(Json::integer(set["header"], "postitle"), qint64(0));
+        // Other settings are not stored by the designer.
+        dlg.edCSVTrueValue->setText("Sí");
+        QCOMPARE(Json::str(Json::parseObject(column("SETTINGS"))["csv"], "symTrue"), QStringLiteral("True"));
+
         if (acceptSettings) dlg.accept();
         else dlg.reject();
-        if (acceptSettings) {
-            QCOMPARE(dlg.result(), int(mrOk));
-            QCOMPARE(column("HEADER"),
-                     QStringLiteral("<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">[title]</td>"
-                                    "</tr></table></header>"));
-            QVERIFY(column("STYLEHEAD").startsWith("header {position: running(heading);"));
-            QCOMPARE(Json::integer(Json::parseObject(column("SETTINGS"))["header"], "postitle"), qint64(0));
-            QCOMPARE(Json::integer(set["header"], "postitle"), qint64(0));
-            QVERIFY(column("FOOTER").isEmpty());
-        } else {
-            QVERIFY(column("HEADER").isEmpty());
-            QCOMPARE(Json::integer(Json::parseObject(column("SETTINGS"))["header"], "postitle"), qint64(-1));
-            QCOMPARE(Json::integer(set["header"], "postitle"), qint64(-1));
-        }
+        QCOMPARE(dlg.result(), acceptSettings ? int(mrOk) : int(mrCancel));
+        QCOMPARE(column("HEADER"), header);
+        QVERIFY(column("FOOTER").isEmpty());
+        const JsonValue stored = Json::parseObject(column("SETTINGS"));
+        QCOMPARE(Json::integer(stored["header"], "postitle"), qint64(0));
+        QCOMPARE(Json::str(stored["csv"], "symTrue"), acceptSettings ? QStringLiteral("Sí") : QStringLiteral("True"));
+        QCOMPARE(Json::integer(set["header"], "postitle"), qint64(0));
     }
 
+    // A cancelled designer stores nothing.
+    void headerDesignerCancelled() {
+        const QString settings = column("SETTINGS");
+        TFSettingsPro dlg;
+        openDialog(dlg);
+        onNextModal<TFEdHeadFoot>([](TFEdHeadFoot* d) {
+            d->lbFlds->setCurrentRow(0);
+            d->PlaceSelected();
+            d->reject();
+        });
+        dlg.EditBand(false);
+        QVERIFY(!dlg.HeadFootChanged());
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(mrIgnore));
+        QVERIFY(column("FOOTER").isEmpty());
+        QCOMPARE(column("SETTINGS"), settings);
+    }
+
+    // A tag value is stored as soon as its cell is left, also when the
+    // settings dialog is cancelled afterwards.
     void replacementTags_data() {
         QTest::addColumn<bool>("acceptSettings");
         QTest::newRow("accepted") << true;
@@ -292,17 +320,25 @@ private slots:
         QFETCH(bool, acceptSettings);
         DM->Db().exec("INSERT INTO REPLACETAG (IDPROJECT, TAG, VALUE) VALUES (5, 'version', '1.0'), "
                       "(5, 'cliente', 'ACME'), (6, 'otro', 'x')");
+        auto value = [](const char* tag) {
+            return DM->Db().scalar(QStringLiteral("SELECT VALUE FROM REPLACETAG WHERE TAG = '") + tag + "'").toString();
+        };
         TFSettingsPro dlg;
         openDialog(dlg);
         QCOMPARE(dlg.gridTags->rowCount(), 2);
         QCOMPARE(dlg.gridTags->item(0, 0)->text(), QStringLiteral("cliente"));
         QVERIFY(!(dlg.gridTags->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!dlg.RepTagChanged());
         dlg.gridTags->item(1, 1)->setText("2.0 'beta'");
+        QCOMPARE(value("version"), QStringLiteral("2.0 'beta'"));
+        QCOMPARE(value("cliente"), QStringLiteral("ACME"));
+        QVERIFY(dlg.RepTagChanged());
         if (acceptSettings) dlg.accept();
         else dlg.reject();
-        QCOMPARE(dlg.RepTagChanged(), acceptSettings);
-        QCOMPARE(DM->Db().scalar("SELECT VALUE FROM REPLACETAG WHERE TAG = 'version'").toString(),
-                 acceptSettings ? QStringLiteral("2.0 'beta'") : QStringLiteral("1.0"));
+        // Tags alone are not settings: an accept without other changes is "no change".
+        QCOMPARE(dlg.result(), acceptSettings ? int(mrIgnore) : int(mrCancel));
+        QCOMPARE(value("version"), QStringLiteral("2.0 'beta'"));
+        QCOMPARE(value("otro"), QStringLiteral("x"));
     }
 
     void closedProjectOnlyCancels() {
@@ -343,6 +379,28 @@ private slots:
                  }),
                  int(mrCancel));
         QVERIFY(applied.isEmpty());
+        QVERIFY(!DM->State().fChangeNumbering && !DM->State().fChangeHeadFoot);
+
+        // Cancelled after a footer was designed: the footer stays, its rules
+        // reach the style sheet and the document is marked for rebuilding.
+        onNextModal<TFSettingsPro>([](TFSettingsPro* d) {
+            onNextModal<TFEdHeadFoot>([](TFEdHeadFoot* f) {
+                f->lbFlds->setCurrentRow(0); // page number
+                f->PlaceSelected();
+                f->accept();
+            });
+            d->EditBand(false);
+            d->reject();
+        });
+        QCOMPARE(SpecialSettings::EditProjectSettings(nullptr, *DM, kPro, env->root() + "/P0005/",
+                                                      [&applied](const QString& css) { applied = css; }),
+                 int(mrCancel));
+        QVERIFY(DM->State().fChangeHeadFoot);
+        QVERIFY(!DM->State().fChangeNumbering);
+        QVERIFY(column("FOOTER").contains("<td class=\"footPage\">[p]</td>"));
+        QVERIFY(applied.contains("footer {position: running(footer);"));
+        QCOMPARE(column("CSS"), applied);
+        QCOMPARE(Json::integer(DM->State().setCurPro["footer"], "pospage"), qint64(0));
     }
 
     void whichDialog_data() {

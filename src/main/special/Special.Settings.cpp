@@ -71,12 +71,14 @@ int EditProjectSettings(QWidget* parent, TDM& dm, int idProject, const QString& 
     TFSettingsPro dlg(parent);
     dlg.Iniciar(dm.Db(), idProject, state.setCurPro, Opciones.setPro, projectFolder);
     const int result = dlg.exec();
-    if (result == mrCancel) return result;
+    // A designed header or footer and the tag values are stored even when the
+    // dialog is cancelled afterwards.
     state.fChangeHeadFoot = dlg.HeadFootChanged();
     state.fChangeNumbering = dlg.NumberingChanged();
     state.fChangeRepTag = dlg.RepTagChanged();
     if (state.fChangeRepTag && dm.QyReplaceTag->Active()) dm.QyReplaceTag->Refresh();
-    if (result == mrOk) {
+    // The style sheet carries the header and footer rules.
+    if (result == mrOk || state.fChangeHeadFoot) {
         const QString css = RebuildProjectCss(dm, idProject);
         if (applyStyles && !css.isEmpty()) applyStyles(css);
     }

@@ -35,8 +35,10 @@ QString RebuildProjectCss(TDM& dm, int idProject);
 
 // Projects page: the settings of project idProject, whose settings are in
 // Opciones.setCurPro and whose files are in projectFolder. Clears the four
-// document-change flags, then sets those the dialog changed. On OK the style
-// sheet is rebuilt, stored and applied. Returns the modal result.
+// document-change flags, then sets those the dialog changed (a header, footer
+// or tag value stored before a Cancel counts). On OK, or after a new header
+// or footer, the style sheet is rebuilt, stored and applied. Returns the
+// modal result.
 int EditProjectSettings(QWidget* parent, TDM& dm, int idProject, const QString& projectFolder,
                         const TApplyStyles& applyStyles);
 
