@@ -1,5 +1,11 @@
 // The section tree tab of the main window.
+#include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
+#include "main/special/Special.Biblio.h"
+#include "main/special/Special.DataTemplate.h"
+#include "main/special/Special.Gantt.Core.h"
+#include "main/special/Special.Gantt.h"
+#include "main/special/Special.Structured.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "editors/Editors.Props.h"
@@ -148,6 +154,14 @@ void TFMain::VSTSFocusChanged() {
 
 void TFMain::ShowSectionContent() {
     if (m_state.CurSectionId <= 0) return;
+    if (fTipoSec == SectionHtml::stGantt && !m_state.pathCurPro.isEmpty()) {
+        // A plan whose picture file is missing (a new section, a copied
+        // database) gets it drawn before the section shows it.
+        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
+                                    ? m_state.setCurPro["Gantt"]
+                                    : JsonValue::object();
+        SpecialGantt::EnsurePicture(DM->Db(), m_state.CurSectionId, m_state.pathCurPro, gantt);
+    }
     CurrentEditorHtml = SectionsCore::Content(DM->Db(), m_state.CurSectionId, fTipoSec);
     CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
     if (ShowSection) ShowSection(m_state.CurSectionId);
@@ -321,9 +335,6 @@ void TFMain::DeleteSection() {
 void TFMain::EditSpecialSection(int tipo) {
     using namespace SectionHtml;
     if (m_state.CurSectionId <= 0) return;
-    // Each built type gets its editor here, one line a type: a function of
-    // main/special/ that edits the section's rows and tells whether it stored anything.
-    bool stored = false;
     switch (tipo) {
     case stNormal:
     case stTitle:
@@ -333,12 +344,69 @@ void TFMain::EditSpecialSection(int tipo) {
         EditSection();
         return;
     default:
+        EditSpecialSectionById(m_state.CurSectionId);
+    }
+}
+
+bool TFMain::EditSpecialSectionById(int idSection, const QString& word) {
+    using namespace SectionHtml;
+    if (idSection <= 0 || m_state.CurProjectId <= 0) return false;
+    SqlDatabase& db = DM->Db();
+    const int tipo = SectionsCore::Read(db, idSection).Tipo;
+    const bool current = idSection == m_state.CurSectionId;
+    const SpecialStructured::Target target{m_state.CurProjectId, idSection, current, m_state.pathCurPro};
+    const auto setHtml = [this](int id, const QString& html) {
+        if (m_sectionEditor) m_sectionEditor->SetSectionHtml(id, html);
+        else SectionEdit::SetSectionHtml(DM->Db(), id, html, false);
+    };
+    bool rebuilt = false;
+    switch (tipo) {
+    case stFuncReq:
+    case stNonFuncReq:
+        rebuilt = SpecialStructured::EditRequirementsSection(this, db, tipo == stFuncReq ? 1 : 2, target).rebuilt;
+        break;
+    case stUseCases:
+        rebuilt = SpecialStructured::EditUseCaseSection(this, db, target).rebuilt;
+        break;
+    case stGlossary:
+        rebuilt = SpecialStructured::EditGlossarySection(this, db, target, word).rebuilt;
+        break;
+    case stGantt: {
+        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
+                                    ? m_state.setCurPro["Gantt"]
+                                    : JsonValue::object();
+        EditGanttSection(this, db, idSection, m_state.pathCurPro, gantt);
+        rebuilt = true;
         break;
     }
-    if (!stored) return;
-    ShowSectionContent();
+    case stBibliography:
+        // The editor panel stores the list and shows it when the section is open.
+        rebuilt = SpecialBiblio::EditBibliography(this, idSection, setHtml);
+        break;
+    case stDataTemplate: {
+        const SpecialSections::DataTemplateOutcome out =
+            SpecialSections::EditDataTemplateSection(this, db, idSection, m_state.pathCurPro, m_state.setCurPro);
+        if (!out.accepted) return false;
+        m_state.needMakePro = true;
+        needGenerateTemplate = true;
+        fHayDataTemplate = true;
+        if (QAction* a = action(QStringLiteral("InsertTableData"))) a->setEnabled(true);
+        if (current) SetSectionChanged(true);
+        needHomeProject = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+    if (!rebuilt) return false;
+    if (current) {
+        // The builders stored the current section as a save does: it shows its new text, clean.
+        ShowSectionContent();
+        SetSectionChanged(false);
+    }
     m_state.needMakePro = true;
     needHomeProject = true;
+    return true;
 }
 
 void TFMain::FocusEditor() {

@@ -4,10 +4,14 @@
 #include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/window/UInfo.h"
+#include "main/pages/Home.Todo.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
 #include "platform/QtTranslations.h"
+#include "main/pages/UMain.Code.h"
+#include "main/special/Special.Biblio.h"
+#include "main/special/Special.Settings.h"
 
 #include <QAction>
 #include <QDialog>
@@ -137,6 +141,8 @@ void TFMain::LoadCaptions() {
     }
     if (m_sectionEditor) m_sectionEditor->LoadCaptions();
     if (m_diagramPage) m_diagramPage->LoadCaptions();
+    if (m_todo) m_todo->LoadCaptions();
+    m_actions["taAddTask"]->setText(DM->Lng(QStringLiteral("taAddTask")));
     setCaptionForPage();
     if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && !fCurProject.isEmpty())
         setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
@@ -230,21 +236,56 @@ void TFMain::navInfoExecute() {
     runDialog(&info);
 }
 
+void TFMain::UpdateSettingsCommand() {
+    using SpecialSettings::TSettingsDialog;
+    const TSettingsDialog which =
+        SpecialSettings::DialogFor(Opciones.panActiva, RzPagePro->currentIndex(), m_state.CurProjectId,
+                                   m_state.CurSectionId, fTipoSec);
+    // A page without a settings dialog shows the command disabled.
+    m_actions["confSettings"]->setEnabled(which == TSettingsDialog::Diagram
+                                              ? HasPageCommand(QStringLiteral("confSettings"))
+                                              : which != TSettingsDialog::None);
+}
+
+void TFMain::ApplyProjectCss(const QString& css) {
+    if (!m_sectionEditor) return;
+    m_sectionEditor->setStyles(css);
+    m_sectionEditor->FillStyleMenus();
+}
+
 void TFMain::confSettingsExecute() {
-    const int tab = RzPagePro ? RzPagePro->currentIndex() : 0;
-    if (!OpenSettings && !HasPageCommand(QStringLiteral("confSettings"))) return;
-    bool ok = false;
-    if (OpenSettings) ok = OpenSettings(Opciones.panActiva, tab);
-    else RunPageCommand(QStringLiteral("confSettings"));
-    if (Opciones.panActiva == paProjects) {
+    using SpecialSettings::TSettingsDialog;
+    const int tab = RzPagePro->currentIndex();
+    const TSettingsDialog which =
+        SpecialSettings::DialogFor(Opciones.panActiva, tab, m_state.CurProjectId, m_state.CurSectionId, fTipoSec);
+    const auto applyStyles = [this](const QString& css) { ApplyProjectCss(css); };
+    switch (which) {
+    case TSettingsDialog::App:
+        SpecialSettings::EditAppSettings(this);
+        break;
+    case TSettingsDialog::Project:
+        SpecialSettings::EditProjectSettings(this, *DM, m_state.CurProjectId, m_state.pathCurPro, applyStyles);
         DM->SaveSettings(paProjects);
-        if (m_state.fChangeRepTag || m_state.fChangeFigure || m_state.fChangeHeadFoot || m_state.fChangeNumbering) {
+        if (m_state.AnyDocumentChange()) {
             if (tab == 0 && GenerateProject) GenerateProject();
             else m_state.needMakePro = true;
         }
-    } else if (Opciones.panActiva == paCode) {
+        break;
+    case TSettingsDialog::Bibliography:
+        SpecialBiblio::EditBiblioFormats(this, m_state.CurProjectId, m_state.CurSectionId, applyStyles,
+                                         [this](int id, const QString& html) {
+                                             if (m_sectionEditor) m_sectionEditor->SetSectionHtml(id, html);
+                                         });
+        break;
+    case TSettingsDialog::Diagram:
+        RunPageCommand(QStringLiteral("confSettings"));
+        break;
+    case TSettingsDialog::Code:
+        SpecialSettings::EditCodeSettings(this, *DM, m_codePage ? m_codePage->SynEdit : nullptr,
+                                          m_state.CurProjectId, applyStyles);
         DM->SaveSettings(paCode);
-    } else if (Opciones.panActiva == paDiagram && ok) {
-        SetDrawChanged(true);
+        break;
+    case TSettingsDialog::None:
+        break;
     }
 }

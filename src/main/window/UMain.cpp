@@ -5,7 +5,10 @@
 #include "foundation/SharedTexts.h"
 #include "main/window/Icons.h"
 #include "main/data/Projects.Core.h"
+#include "main/data/Tasks.Core.h"
+#include "main/pages/Home.Todo.h"
 #include "main/pages/Section.Editor.h"
+#include "platform/HtmlEd.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "Version.h"
@@ -123,6 +126,7 @@ void TFMain::buildActions() {
     make("edSection", [this] {
         if (m_state.CurSectionId > 0) EditSpecialSection(fTipoSec);
     }, false);
+    make("taAddTask", [this] { AddTaskFromPage(); }, false);
     make("addChatGPT", [] {}, false);
     make("menuState", [this] { ToggleProjectState(); }, false);
     make("menuVisible", [this] { ToggleSectionVisible(); }, false);
@@ -143,6 +147,7 @@ void TFMain::buildActions() {
     m_actions["navSearch"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
     m_actions["navLista"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+L")));
     m_actions["navClearSearch"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_actions["taAddTask"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));
     m_actions["edSection"]->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Return")),
                                           QKeySequence(QStringLiteral("Ctrl+Enter"))});
 
@@ -179,9 +184,12 @@ void TFMain::buildActions() {
 QWidget* TFMain::buildHomePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabHome"));
-    auto* lay = new QHBoxLayout(page);
-    lay->setContentsMargins(16, 16, 16, 16);
+    auto* pageLay = new QVBoxLayout(page);
+    pageLay->setContentsMargins(16, 16, 16, 16);
+    pageLay->setSpacing(16);
+    auto* lay = new QHBoxLayout;
     lay->setSpacing(16);
+    pageLay->addLayout(lay, 2);
     const char* names[] = {"AdvMetroPanPro", "AdvMetroPanCode", "AdvMetroPanDraw"};
     for (int i = 0; i < 3; ++i) {
         auto* box = framed(page, QStringLiteral("HomeBox%1").arg(i));
@@ -221,7 +229,22 @@ QWidget* TFMain::buildHomePage() {
             });
         });
     }
+    m_todo = new THomeTodo(DM->Db(), page);
+    m_todo->setObjectName(QStringLiteral("HomeTodo"));
+    pageLay->addWidget(m_todo, 3);
+    // Editing and deleting the selected task answer on every page.
+    for (QAction* a : {m_todo->taEdTask, m_todo->taDelTask}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    m_todo->LoadTasks();
     return page;
+}
+
+void TFMain::AddTaskFromPage() {
+    const TodoTasks::Subject s = TodoTasks::SubjectOf(DM->Db(), Opciones.panActiva, m_state.CurProjectId,
+                                                      m_state.CurDrawId, m_state.CurCodeId);
+    m_todo->AddTask(s.Title, s.Tipo, s.ItemId);
 }
 
 void TFMain::buildPages() {
@@ -393,7 +416,7 @@ void TFMain::LimitToHandledCommands() {
         if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setVisible(false);
     for (const char* n : {"navPrint", "navImport"})
         if (!HasPageCommand(QLatin1String(n))) m_actions[n]->setEnabled(false);
-    m_actions["confSettings"]->setEnabled(HasPageCommand(QStringLiteral("confSettings")));
+    UpdateSettingsCommand();
     if (Opciones.panActiva != paProjects)
         for (const char* n : {"navSearch", "navLista", "navClearSearch"})
             m_actions[n]->setEnabled(HasPageCommand(QLatin1String(n)));
@@ -502,7 +525,22 @@ void TFMain::CheckChangesCode() {
     if (!m_state.CodeChanged && Opciones.panActiva == paCode) m_actions["navSave"]->setEnabled(false);
 }
 
+void TFMain::FlushSectionEdits() {
+    if (m_state.CurSectionId <= 0 || m_state.SectionChanged || !m_sectionEditor || m_sectionEditor->isReadOnly())
+        return;
+    HtmlEd* ed = m_sectionEditor->editor();
+    if (!ed || !ed->isReady()) return;
+    // Keys reach the editor's page, and its change report comes back, after
+    // this turn of the event loop: two round trips to the page let typing that
+    // is still on its way report itself before anything asks about it.
+    for (int i = 0; i < 2 && !m_state.SectionChanged; ++i) {
+        ed->evaluate(QStringLiteral("0"));
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 void TFMain::CheckChangesSection() {
+    FlushSectionEdits();
     auto save = [this] {
         if (SaveSection) SaveSection();
         if (fClosingProgram && GenerateProject) GenerateProject();

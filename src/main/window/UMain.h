@@ -29,6 +29,7 @@ class QFrame;
 class TSectionEditor;
 class TDiagramPage;
 class TCodePage;
+class THomeTodo;
 
 class TFMain : public QMainWindow {
     Q_OBJECT
@@ -83,6 +84,11 @@ public:
     void UpdateDataTemplateFlag();
     // The content editor of the current section, chosen by its type (IDTIPO).
     void EditSpecialSection(int tipo);
+    // The content editor of section idSection of the current project, chosen
+    // by its stored type; the section is built again from its rows as the
+    // section tree's edit command does. word: for a glossary, a word that
+    // starts a new entry. True when the section (or its data) was stored.
+    bool EditSpecialSectionById(int idSection, const QString& word = {});
     // The keyboard goes to the section editor.
     void FocusEditor();
     // ---- common commands ----
@@ -223,6 +229,12 @@ private:
     TDiagramPage* m_diagramPage = nullptr;
     TCodePage* m_codePage = nullptr;
     std::unique_ptr<TPage> m_projectsPage;
+    THomeTodo* m_todo = nullptr;
+    void AddTaskFromPage();
+    // Lets edits typed into the section editor and not yet reported arrive.
+    void FlushSectionEdits();
+    void ApplyProjectCss(const QString& css);
+    void UpdateSettingsCommand();
     bool m_editorHasFocus = false;
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     QList<QPair<QAction*, QString>> m_formatActions;
