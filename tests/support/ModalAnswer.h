@@ -31,3 +31,27 @@ std::shared_ptr<bool> AnswerNextDialog(std::function<void(D*)> answer, int timeo
     timer->start();
     return met;
 }
+
+// Answers every modal dialog that shows while it lives: `answer` gets each
+// dialog once and returns the result it closes with (a dialog that closed
+// itself keeps its own).
+class ModalScript {
+public:
+    explicit ModalScript(std::function<int(QDialog*)> answer) : m_answer(std::move(answer)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || d == m_current) return;
+            m_current = d;
+            const int result = m_answer(d);
+            if (d->isVisible()) d->done(result);
+            m_current = nullptr;
+        });
+        m_timer.start(20);
+    }
+    void set(std::function<int(QDialog*)> answer) { m_answer = std::move(answer); }
+
+private:
+    std::function<int(QDialog*)> m_answer;
+    QTimer m_timer;
+    QDialog* m_current = nullptr;
+};
