@@ -99,7 +99,9 @@ void TProjectsPage::buildEditorPanel() {
     se->toolBar()->addSeparator();
     for (const auto& [name, command, lngId] : formats) {
         auto* a = new QAction(DM->Lng(QLatin1String(lngId)), se);
-        a->setObjectName(QLatin1String(name));
+        // Named for the window's shortcut table only: the editor's tool bar
+        // reads object names of its own actions.
+        a->setProperty("actionName", QLatin1String(name));
         a->setToolTip(DM->LngHint(QLatin1String(lngId)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         const QString cmd = QString::fromLatin1(command);

@@ -51,7 +51,10 @@ void TFMain::buildPages() {
     // ---- projects ----
     m_projects = new TProjectsPage(m_state);
     PageMain->addWidget(m_projects);
-    for (QAction* a : m_projects->Actions()) RegisterAction(a->objectName(), a);
+    for (QAction* a : m_projects->Actions()) {
+        const QString name = a->property("actionName").toString();
+        RegisterAction(name.isEmpty() ? a->objectName() : name, a);
+    }
     auto whenActive = [this](TPantalla page, void (TFMain::*fn)()) {
         return [this, page, fn] {
             if (Opciones.panActiva == page) (this->*fn)();
