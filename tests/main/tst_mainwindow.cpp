@@ -10,7 +10,13 @@
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/window/UMain.h"
+#include "platform/HtmlEd.h"
+#include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
+#include "main/pages/Home.Page.h"
+#include "main/pages/Projects.Page.h"
+#include "main/pages/UMain.Code.h"
+#include "main/pages/UMain.Diagram.h"
 #include "foundation/Shared.Progress.h"
 
 #include <QAction>
@@ -65,6 +71,14 @@ class TestMainWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<TFMain> win;
+    std::unique_ptr<ModalScript> dialogs;
+
+    QLabel* panel(int i) const { return win->findChild<QLabel*>(QStringLiteral("StatPanel%1").arg(i)); }
+    QTreeWidget* projectList() const { return win->findChild<QTreeWidget*>(QStringLiteral("VSTP")); }
+    QTreeWidget* sectionTree() const { return win->findChild<QTreeWidget*>(QStringLiteral("VSTS")); }
+    QTabWidget* projectTabs() const { return win->findChild<QTabWidget*>(QStringLiteral("RzPagePro")); }
+    // The dialogs that show from now on are answered by `answer`.
+    void answerDialogs(std::function<int(QDialog*)> answer) { dialogs = std::make_unique<ModalScript>(std::move(answer)); }
 
 private slots:
     void init() {
@@ -75,6 +89,7 @@ private slots:
         win->show();
     }
     void cleanup() {
+        dialogs.reset();
         win.reset();
         env.reset();
     }
@@ -85,7 +100,7 @@ private slots:
         QVERIFY(!win->action("navAdd")->isEnabled());
         win->action("moProjects")->trigger();
         QCOMPARE(Opciones.panActiva, paProjects);
-        QCOMPARE(win->PageMain->currentIndex(), 1);
+        QCOMPARE(win->findChild<QStackedWidget*>(QStringLiteral("PageMain"))->currentIndex(), 1);
         QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Proyectos"));
         QVERIFY(win->action("navAdd")->isEnabled());
         QVERIFY(win->action("moHome")->isEnabled() && !win->action("moProjects")->isEnabled());
@@ -147,18 +162,18 @@ private slots:
                                 R"("proSections":[{"id":"prsGlossary","lng":"Glossary"}]})");
         write("roto.json", R"({"language":"Roto","doc":[3]})");
         auto pick = [this](const QString& language) {
-            win->RunDialog = [language](QDialog* d) {
+            answerDialogs([language](QDialog* d) {
                 auto* picker = qobject_cast<TFSelectLng*>(d);
                 if (!picker) return int(QDialog::Rejected);
                 picker->cbLng->setCurrentIndex(picker->cbLng->findText(language));
                 picker->accept();
                 return picker->result();
-            };
+            });
             win->StatBarPanelClick(1);
         };
         pick("English");
         QCOMPARE(win->action("moHome")->text(), QStringLiteral("Home"));
-        QCOMPARE(win->StatPanel[1]->text(), QStringLiteral("English"));
+        QCOMPARE(panel(1)->text(), QStringLiteral("English"));
         QCOMPARE(SectionTypeNames[10], QStringLiteral("Glossary"));
         QCOMPARE(DM->Db().scalar("SELECT LNGFILE FROM SETTING").toString(), QStringLiteral("murelo_en.json"));
         // the same language again changes nothing
@@ -193,22 +208,36 @@ private slots:
         QCOMPARE(win->action("navEdit")->shortcut(), QKeySequence("Ctrl+E"));
     }
 
+    // A project with an open, edited section (its document already made).
+    void openEditedSection() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'P', 'doc', 1)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, NAME, POSIT, HTML, DATEMOD) "
+                "VALUES (5, 1, 0, 1, 'S', 1, '<p>texto</p>', 0)");
+        win->action("moProjects")->trigger();
+        projectTabs()->setCurrentIndex(1);
+        QCOMPARE(DM->State().CurSectionId, 5);
+        QVERIFY(win->sectionEditor()->editor()->waitReady());
+        win->sectionEditor()->MarkSectionChanged();
+        QVERIFY(DM->State().SectionChanged);
+    }
+
     void failedSaveKeepsWindowOpen() {
-        DM->State().CurSectionId = 5;
-        win->SetSectionChanged(true);
-        win->SaveSection = [] { throw SqlError("disco lleno"); };
+        openEditedSection();
+        DM->Db().exec("CREATE TRIGGER lleno BEFORE UPDATE ON SECTIONS BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::QuestionCancel, "sección", {6, {}});
         boxes.expect(DialogKind::Error, "disco lleno");
         QVERIFY(!win->close());
-        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.allConsumed(), qPrintable(boxes.failures().join("; ")));
         QVERIFY(win->isVisible());
-        QVERIFY(!win->fClosingProgram);
+        QVERIFY(!win->closingProgram());
+        QVERIFY(DM->State().SectionChanged);
     }
 
     void createProjectsAndSections() {
         win->action("moProjects")->trigger();
-        win->RunDialog = DialogScript{"Alfa", "Web"};
+        answerDialogs(DialogScript{"Alfa", "Web"});
         win->action("navAdd")->trigger();
         const int alfa = DM->State().CurProjectId;
         QVERIFY(alfa > 0);
@@ -217,24 +246,24 @@ private slots:
         QCOMPARE(DM->State().pathCurPro, ProjectsCore::Folder(alfa));
         QVERIFY(QDir(DM->State().pathCurPro).exists());
         QVERIFY(DM->State().pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
-        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+        QCOMPARE(projectTabs()->currentIndex(), 1);
 
         // sections get positions 1, 2, 3 whatever their types
         for (auto [title, tipo] : {std::pair{"Uno", 0}, {"Dos", 9}, {"Tres", 2}}) {
-            win->RunDialog = DialogScript{title, {}, tipo};
+            answerDialogs(DialogScript{title, {}, tipo});
             win->action("navAdd")->trigger();
         }
         QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME || POSIT, ',') FROM (SELECT NAME, POSIT FROM "
                                          "SECTIONS WHERE IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno1,Dos2,Tres3"));
-        QCOMPARE(win->VSTS->topLevelItemCount(), 3);
-        QCOMPARE(win->VSTS->currentItem()->text(0), QStringLiteral("Tres"));
-        QVERIFY(win->CurrentEditorReadOnly); // requirements are built, not typed
+        QCOMPARE(sectionTree()->topLevelItemCount(), 3);
+        QCOMPARE(sectionTree()->currentItem()->text(0), QStringLiteral("Tres"));
+        QVERIFY(!win->projectsPage()->SectionEditable()); // requirements are built, not typed
 
         // a second table of contents is refused and nothing is written
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "tabla de contenido");
-        win->RunDialog = DialogScript{"Otra", {}, 9};
+        answerDialogs(DialogScript{"Otra", {}, 9});
         win->action("navAdd")->trigger();
         QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join("; ")));
         QVERIFY(boxes.allConsumed());
@@ -246,12 +275,12 @@ private slots:
         QCOMPARE(DM->Db().scalar(QString("SELECT GROUP_CONCAT(NAME, ',') FROM (SELECT NAME FROM SECTIONS WHERE "
                                          "IDPROJECT = %1 ORDER BY POSIT)").arg(alfa)).toString(),
                  QStringLiteral("Uno,Tres,Dos"));
-        QCOMPARE(win->VSTS->topLevelItem(1)->text(0), QStringLiteral("Tres"));
+        QCOMPARE(sectionTree()->topLevelItem(1)->text(0), QStringLiteral("Tres"));
         QVERIFY(DM->State().needMakePro);
 
         // the category typed in another case is reused
-        win->RzPagePro->setCurrentIndex(0);
-        win->RunDialog = DialogScript{"Beta", "WEB"};
+        projectTabs()->setCurrentIndex(0);
+        answerDialogs(DialogScript{"Beta", "WEB"});
         win->action("navAdd")->trigger();
         QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Beta' AND IDCATPROJECT = "
@@ -263,15 +292,15 @@ private slots:
         win->action("moProjects")->trigger();
         DialogScript script{"Con plantilla", {}};
         script.templateRow = 1;
-        win->RunDialog = script;
+        answerDialogs(script);
         win->action("navAdd")->trigger();
         const int stored = count(QString("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId));
         QVERIFY(stored > 0);
-        QCOMPARE(win->RzPagePro->currentIndex(), 1);
+        QCOMPARE(projectTabs()->currentIndex(), 1);
         int shown = 0;
-        for (QTreeWidgetItemIterator it(win->VSTS); *it; ++it) ++shown;
+        for (QTreeWidgetItemIterator it(sectionTree()); *it; ++it) ++shown;
         QCOMPARE(shown, stored);
-        QVERIFY(win->VSTS->currentItem());
+        QVERIFY(sectionTree()->currentItem());
         // the new project has its paragraph styles and its style sheet
         QVERIFY(!DM->Db().scalar(QString("SELECT STYLES FROM PROJECTS WHERE IDPROJECT = %1").arg(DM->State().CurProjectId))
                      .toString().isEmpty());
@@ -302,11 +331,10 @@ private slots:
     }
 
     void deleteProjectRemovesItsRows() {
-        // Only the deletion is looked at: the other project's document is not made.
-        win->GenerateProject = {};
+        // Only the deletion is looked at: the projects' documents are made already.
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
-            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD) VALUES (%1, 'P%1', %1)").arg(p));
+            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD, HTML) VALUES (%1, 'P%1', %1, 'doc')").arg(p));
             db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')").arg(p * 10).arg(p));
             db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)").arg(p * 100).arg(p * 10));
             for (const char* t : {"INCUSCASE", "EXTUSCASE", "HERUSCASE"})
@@ -317,7 +345,7 @@ private slots:
                 db.exec(QString("INSERT INTO %1 (IDPROJECT) VALUES (%2)").arg(t).arg(p));
         }
         win->action("moProjects")->trigger();
-        QCOMPARE(win->VSTP->topLevelItemCount(), 2);
+        QCOMPARE(projectList()->topLevelItemCount(), 2);
         // the list is ordered by modification date: P1 first and current
         QCOMPARE(DM->State().CurProjectId, 1);
         ScriptedDialogs boxes;
@@ -334,21 +362,25 @@ private slots:
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
         QCOMPARE(DM->State().CurProjectId, 0);
-        QCOMPARE(win->VSTP->topLevelItemCount(), 0);
+        QCOMPARE(projectList()->topLevelItemCount(), 0);
         QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
     }
 
     void closeAsksInOrderAndCancelStops() {
-        DM->State().CurDrawId = 3;
-        DM->State().CurCodeId = 4;
-        DM->State().CurSectionId = 5;
-        win->SetDrawChanged(true);
-        win->SetCodeChanged(true);
-        win->SetSectionChanged(true);
-        QStringList saved;
-        win->SaveDrawing = [&] { saved << "draw"; };
-        win->SaveCode = [&] { saved << "code"; };
-        win->SaveSection = [&] { saved << "section"; };
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (3, 1, 'D', 0)");
+        db.exec("INSERT INTO CODE (IDCODE, NAME, DATEM) VALUES (4, 'C', 0)");
+        win->action("moDiagrams")->trigger();
+        auto* draws = win->diagramPage()->findChild<QTreeWidget*>(QStringLiteral("VSTD"));
+        QVERIFY(draws && draws->topLevelItemCount() == 1);
+        draws->setCurrentItem(draws->topLevelItem(0));
+        QCOMPARE(DM->State().CurDrawId, 3);
+        win->diagramPage()->setChanged(true);
+        win->action("moCode")->trigger();
+        win->codePage()->OpenFromLink(4);
+        QCOMPARE(DM->State().CurCodeId, 4);
+        win->codePage()->SetChanged(true);
+        openEditedSection();
         {
             ScriptedDialogs boxes;
             boxes.expect(DialogKind::QuestionCancel, "diagrama", {2, {}});
@@ -356,7 +388,7 @@ private slots:
             QVERIFY(boxes.allConsumed());
             QCOMPARE(boxes.shown().size(), 1);
             QVERIFY(win->isVisible());
-            QVERIFY(!win->fClosingProgram);
+            QVERIFY(!win->closingProgram());
         }
         {
             ScriptedDialogs boxes;
@@ -368,7 +400,10 @@ private slots:
             QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join("; ")));
             QVERIFY(boxes.allConsumed());
         }
-        QCOMPARE(saved, QStringList({"draw", "section"}));
+        // the diagram and the section were saved, the code snippet was not
+        QVERIFY(db.scalar("SELECT DATEMOD FROM DRAWS WHERE IDDRAW = 3").toDouble() > 0);
+        QCOMPARE(db.scalar("SELECT DATEM FROM CODE WHERE IDCODE = 4").toDouble(), 0.0);
+        QVERIFY(db.scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = 5").toDouble() > 0);
         QVERIFY(!DM->Db().scalar("SELECT SETOP FROM SETTING").isNull());
     }
 
@@ -376,19 +411,20 @@ private slots:
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD, STATE) VALUES ('Cerrado', 5, 1)");
         for (int i = 0; i < 30; ++i)
             DM->Db().exec(QString("INSERT INTO CODE (NAME, DATEM) VALUES ('c%1', %1)").arg(i));
-        win->needHomeProject = win->needHomeCode = true;
-        win->LoadHomeLists();
-        QCOMPARE(win->HomePanel[1]->toHtml().count("<li"), 25);
-        QVERIFY(win->HomePanel[1]->toPlainText().startsWith("c29"));
-        QVERIFY(win->StatPanel[0]->text().startsWith("<b>v. </b>"));
-        QCOMPARE(win->StatPanel[1]->text(), QStringLiteral("Español"));
+        win->homePage()->MarkStale(THomePage::ListProjects);
+        win->homePage()->MarkStale(THomePage::ListCode);
+        win->homePage()->LoadHomeLists();
+        QCOMPARE(win->homePage()->List(THomePage::ListCode)->toHtml().count("<li"), 25);
+        QVERIFY(win->homePage()->List(THomePage::ListCode)->toPlainText().startsWith("c29"));
+        QVERIFY(panel(0)->text().startsWith("<b>v. </b>"));
+        QCOMPARE(panel(1)->text(), QStringLiteral("Español"));
         win->action("moProjects")->trigger();
-        QCOMPARE(win->StatPanel[4]->text(), QStringLiteral("Cerrado"));
-        QCOMPARE(win->StatPanel[3]->property("imageIndex").toInt(), 16);
-        QCOMPARE(win->StatPanel[2]->text(), QStringLiteral("100 %"));
+        QCOMPARE(panel(4)->text(), QStringLiteral("Cerrado"));
+        QCOMPARE(panel(3)->property("imageIndex").toInt(), 16);
+        QCOMPARE(panel(2)->text(), QStringLiteral("100 %"));
         win->action("moHome")->trigger();
-        QCOMPARE(win->StatPanel[4]->text(), QString());
-        QCOMPARE(win->StatPanel[2]->text(), QString());
+        QCOMPARE(panel(4)->text(), QString());
+        QCOMPARE(panel(2)->text(), QString());
     }
 
     // With MURELO_SHOTS set to a folder, pictures of the pages are written there.
@@ -410,9 +446,9 @@ private slots:
         db.exec("UPDATE SECTIONS SET HTML = '<h2 id=\"toc00001\">Introducción</h2><p>Este documento describe el "
                 "<b>sistema de gestión de pedidos</b>: alcance, requisitos y casos de uso.</p><ul><li>Clientes</li>"
                 "<li>Pedidos</li></ul>' WHERE NAME = 'Introducción'");
-        win->VSTP->setCurrentItem(win->VSTP->topLevelItem(1));
-        win->RzPagePro->setCurrentIndex(1);
-        win->VSTS->setCurrentItem(win->VSTS->topLevelItem(1));
+        projectList()->setCurrentItem(projectList()->topLevelItem(1));
+        projectTabs()->setCurrentIndex(1);
+        sectionTree()->setCurrentItem(sectionTree()->topLevelItem(1));
         QTest::qWait(1500);
         win->grab().save(dir + "/sections.png");
         win->action("moDiagrams")->trigger();
@@ -516,17 +552,17 @@ private slots:
     void homeLinkMakesProjectCurrent() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Dos', 2)");
-        win->needHomeProject = true;
-        win->LoadHomeLists();
-        emit win->HomePanel[0]->anchorClicked(QUrl("2"));
+        win->homePage()->MarkStale(THomePage::ListProjects);
+        win->homePage()->LoadHomeLists();
+        emit win->homePage()->List(THomePage::ListProjects)->anchorClicked(QUrl("2"));
         QCOMPARE(Opciones.panActiva, paProjects);
         QCOMPARE(DM->State().CurProjectId, 2);
-        QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Dos"));
+        QCOMPARE(projectList()->currentItem()->text(1), QStringLiteral("Dos"));
         win->action("moHome")->trigger();
-        emit win->HomePanel[0]->anchorClicked(QUrl("1"));
+        emit win->homePage()->List(THomePage::ListProjects)->anchorClicked(QUrl("1"));
         QCOMPARE(DM->State().CurProjectId, 1);
-        QCOMPARE(win->VSTP->currentItem()->text(1), QStringLiteral("Uno"));
-        QCOMPARE(win->fCurProject, QStringLiteral("Uno"));
+        QCOMPARE(projectList()->currentItem()->text(1), QStringLiteral("Uno"));
+        QCOMPARE(win->projectsPage()->CurrentProjectName(), QStringLiteral("Uno"));
     }
 };
 

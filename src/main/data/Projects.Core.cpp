@@ -1,4 +1,6 @@
 #include "main/data/Projects.Core.h"
+#include "foundation/UDM.h"
+#include "platform/Query.h"
 
 #include "assistant/Code.Index.h"
 
@@ -152,6 +154,37 @@ QString StoredHtml(SqlDatabase& db, int id) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
     st.bind(1, id);
     return st.next() ? st.text(0) : QString();
+}
+
+} // namespace ProjectsCore
+
+namespace ProjectsCore {
+
+bool Exists(SqlDatabase& db, int id) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT 1 FROM PROJECTS WHERE IDPROJECT = ?"));
+    st.bind(1, id);
+    return st.next();
+}
+
+QString StoredCss(SqlDatabase& db, int id) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ?"));
+    st.bind(1, id);
+    return st.next() && !st.isNull(0) ? st.text(0) : QString();
+}
+
+void StoreCss(SqlDatabase& db, int id, const QString& css) {
+    SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
+    st.bind(1, css);
+    st.bind(2, id);
+    st.run();
+}
+
+void SelectCurrent(TDM& dm, int id) {
+    for (Query* q : {dm.QyProjects, dm.QyReplaceTag}) {
+        q->Close();
+        q->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
+        q->Open();
+    }
 }
 
 } // namespace ProjectsCore

@@ -17,7 +17,6 @@
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"
-#include "main/window/UMain.h"
 #include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
 #include "platform/Json.h"
@@ -294,34 +293,4 @@ void TPageExports::ExportCodeFile() {
         if (file.isEmpty()) return;
         ExportCode::WriteSource(file, editor->text());
     });
-}
-
-TPageExports* InstallPageExports(TFMain& window, TState& state) {
-    auto* ex = new TPageExports(&window, state);
-    TFMain* w = &window;
-    ex->RunDialog = [w](QDialog* d) { return w->RunDialog ? w->RunDialog(d) : d->exec(); };
-    ex->OnProjectList = [w] { return w->RzPagePro && w->RzPagePro->currentIndex() == 0; };
-    ex->OnTemplateSection = [w] { return w->RzPagePro && w->RzPagePro->currentIndex() == 1 && w->fTipoSec == 8; };
-    // The document the project list tab shows: assembled first when it is out of date.
-    ex->DocumentHtml = [w, &state] {
-        if (state.needMakePro && w->GenerateProject) w->GenerateProject();
-        return ProjectsCore::StoredHtml(DM->Db(), state.CurProjectId);
-    };
-    ex->DocumentCss = [w] {
-        return w->sectionEditor() && w->sectionEditor()->editor() ? w->sectionEditor()->editor()->styles() : QString();
-    };
-    ex->ProjectName = [w] { return w->fCurProject; };
-    ex->CodeEditor = [w] { return w->codePage() ? w->codePage()->SynEdit : nullptr; };
-
-    window.SetPageCommand(paProjects, QStringLiteral("navPrint"), [ex] { ex->PrintProject(); });
-    window.SetPageCommand(paProjects, QStringLiteral("exportPdf"), [ex] { ex->ExportPdf(); });
-    window.SetPageCommand(paProjects, QStringLiteral("exportHtml"), [ex] { ex->ExportHtml(); });
-    window.SetPageCommand(paProjects, QStringLiteral("exportRtf"), [ex] { ex->ExportRtf(); });
-    window.SetPageCommand(paProjects, QStringLiteral("exportCsv"), [ex] { ex->ExportCsv(); });
-    window.SetPageCommand(paProjects, QStringLiteral("exportMarkdown"), [ex] { ex->ExportMarkdown(); });
-    window.SetPageCommand(paCode, QStringLiteral("navPrint"), [ex] { ex->PrintCode(); });
-    window.SetPageCommand(paCode, QStringLiteral("exportHtml"), [ex] { ex->ExportCodeHtml(); });
-    window.SetPageCommand(paCode, QStringLiteral("exportRtf"), [ex] { ex->ExportCodeRtf(); });
-    window.SetPageCommand(paCode, QStringLiteral("exportFile"), [ex] { ex->ExportCodeFile(); });
-    return ex;
 }

@@ -17,7 +17,6 @@ class QDialog;
 class QFileDialog;
 class QPrinter;
 class QWidget;
-class TFMain;
 class TCodeEditor;
 
 class TPageExports : public QObject {
@@ -77,6 +76,3 @@ private:
     QFileDialog* m_saveDialog = nullptr;
 };
 
-// Creates the exports of the window and registers their commands for the
-// projects page and the code page.
-TPageExports* InstallPageExports(TFMain& window, TState& state);

@@ -1,9 +1,32 @@
 #pragma once
 // What the main window's shell asks of a page: the item commands of the action
-// strip (add, edit, delete, save), the unsaved edits of the page's kind of item,
-// and the page's own commands by action name (print, import, exports,
-// settings). A new page command is one more name that RunCommand knows.
+// strip (add, edit, delete, save, print, export), the unsaved edits of the
+// page's kind of item, which of the strip's commands the page can carry out
+// now, its settings command and the texts of the status bar. The shell
+// dispatches each command once to the active page; a page tells the shell that
+// its answers changed through its own signals.
 #include <QString>
+#include <QStringList>
+
+// The strip's commands as a page offers them at this moment.
+struct TPageCommands {
+    bool add = false, edit = false, del = false, save = false;
+    bool print = false, import = false;
+    bool list = false, search = false, settings = false;
+    bool editSection = false; // the content editor of the current section
+    bool assistant = false;
+    // The export items the page can write now ("exportPdf", "exportImage", ...);
+    // the export button is enabled exactly when there is one.
+    QStringList exports;
+};
+
+// The status bar panels a page fills: an icon (image index, -1 none) and a text, twice.
+struct TPageStatus {
+    int icon3 = -1;
+    QString text4;
+    int icon5 = -1;
+    QString text6;
+};
 
 class TPage {
 public:
@@ -16,7 +39,33 @@ public:
     virtual bool HasUnsavedChanges() const = 0;
     // Drops the unsaved edits (the No answer of the unsaved-change question).
     virtual void Discard() = 0;
-    // A page command ("navPrint", "navImport", "exportPdf", "confSettings", ...);
-    // false when the page has no such command.
+    virtual void Print() = 0;
+    // One of the names in Commands().exports.
+    virtual void Export(const QString& kind) = 0;
+    // The page's settings dialog (confSettings).
+    virtual void Settings() = 0;
+    // Other commands of the strip ("navImport", "navSearch", "navLista",
+    // "navClearSearch", "edSection"); false when the page has no such command.
     virtual bool RunCommand(const QString& name) = 0;
+    virtual TPageCommands Commands() const = 0;
+    virtual TPageStatus Status() const { return {}; }
+    // The page became the visible one.
+    virtual void Activate() {}
+    // Texts from the language file (again after a change of language).
+    virtual void LoadCaptions() {}
+    // The zoom shown in the status bar (-1: the page has none) and its reset.
+    virtual int Zoom() const { return -1; }
+    virtual void ResetZoom() {}
+    // Saving while the window closes (the projects page also makes its document).
+    virtual bool SaveBeforeClose() { return Save(); }
 };
+
+class QWidget;
+
+namespace PageQuestions {
+enum class TAnswer { Saved, Discarded, Cancelled, NotAsked };
+// The unsaved-change question about a page's item (text id msgId, titled
+// with the window caption of parent): Yes saves, No discards, and while
+// closing Cancel stops. A save that fails keeps the edits and counts as Cancelled.
+TAnswer AskUnsaved(QWidget* parent, TPage& page, const char* msgId, bool closing);
+} // namespace PageQuestions

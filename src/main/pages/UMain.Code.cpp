@@ -1,4 +1,5 @@
 #include "main/pages/UMain.Code.h"
+#include "main/special/Special.Settings.h"
 
 #include "editors/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
@@ -610,4 +611,30 @@ bool TCodePage::RunCommand(const QString& name) {
     if (name != QLatin1String("navImport")) return false;
     ImportCode();
     return true;
+}
+
+void TCodePage::Settings() {
+    SpecialSettings::EditCodeSettings(this, *DM, SynEdit, m_state.CurProjectId,
+                                      [this](const QString& css) { emit projectCssChanged(css); });
+    DM->SaveSettings(paCode);
+}
+
+TPageCommands TCodePage::Commands() const {
+    TPageCommands c;
+    c.add = true;
+    c.settings = true;
+    const bool open = m_state.CurCodeId > 0;
+    c.edit = c.del = c.import = open;
+    c.save = open && m_state.CodeChanged;
+    return c;
+}
+
+TPageStatus TCodePage::Status() const {
+    TPageStatus s;
+    if (m_state.CurCodeId > 0) {
+        SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT NAME FROM CODE WHERE IDCODE = ?"));
+        st.bind(1, m_state.CurCodeId);
+        if (st.next()) s.text4 = st.text(0);
+    }
+    return s;
 }

@@ -43,7 +43,13 @@ public:
     }
     bool HasUnsavedChanges() const override { return m_state.CodeChanged && m_state.CurCodeId > 0; }
     void Discard() override { SetChanged(false); }
+    void Print() override {}
+    void Export(const QString&) override {}
+    // The code-listing settings; the open project's listings follow them.
+    void Settings() override;
     bool RunCommand(const QString& name) override;
+    TPageCommands Commands() const override;
+    TPageStatus Status() const override;
     explicit TCodePage(TState& state, QWidget* parent = nullptr);
 
     // ---- list ----
@@ -64,7 +70,7 @@ public:
 
     // The page is shown: the first time the list is read; afterwards the row of
     // CurCodeId is focused (and read again when a link asked for it).
-    void Activate();
+    void Activate() override;
     // A link of the home page opens snippet `id` (unsaved code was asked about by the caller).
     void OpenFromLink(int id);
 
@@ -102,6 +108,8 @@ public:
     void SetChanged(bool changed);
 
 signals:
+    // The project's style sheet was made again (its code listings changed).
+    void projectCssChanged(const QString& css);
     // The open snippet has (or no longer has) unsaved edits: the save command follows it.
     void changedStateChanged(bool changed);
     // A status bar panel's text: panel 2 "Ln:.. Col:..", panel 4 the snippet name.

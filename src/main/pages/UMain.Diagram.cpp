@@ -720,3 +720,35 @@ bool TDiagramPage::RunCommand(const QString& name) {
     else return false;
     return true;
 }
+
+void TDiagramPage::Export(const QString& kind) {
+    if (kind == QLatin1String("exportImage")) ExportImage();
+    else if (kind == QLatin1String("exportDiagram")) ExportDgr();
+}
+
+TPageCommands TDiagramPage::Commands() const {
+    TPageCommands c;
+    c.add = true;
+    c.settings = true;
+    const bool open = m_state.CurDrawId > 0;
+    c.edit = c.del = c.print = c.import = open;
+    c.save = open && m_state.DrawChanged;
+    if (open) c.exports = {QStringLiteral("exportImage"), QStringLiteral("exportDiagram")};
+    return c;
+}
+
+TPageStatus TDiagramPage::Status() const {
+    TPageStatus s;
+    if (m_state.CurDrawId > 0) s.text4 = TDrawData::Name(DM->Db(), m_state.CurDrawId);
+    return s;
+}
+
+void TDiagramPage::Activate() {
+    if (!readedDraw()) {
+        FillDrawCategories();
+        LoadDraws(QString(), 0, -1);
+    }
+}
+
+int TDiagramPage::Zoom() const { return editor()->view()->zoom(); }
+void TDiagramPage::ResetZoom() { editor()->view()->setZoom(100); }

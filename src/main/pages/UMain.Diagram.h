@@ -40,7 +40,15 @@ public:
     bool Save() override { return m_state.CurDrawId <= 0 || SaveDrawing(); }
     bool HasUnsavedChanges() const override { return m_state.DrawChanged && m_state.CurDrawId > 0; }
     void Discard() override { setChanged(false); }
+    void Print() override { PrintPreview(); }
+    void Export(const QString& kind) override;
+    void Settings() override { EditSettings(); }
     bool RunCommand(const QString& name) override;
+    TPageCommands Commands() const override;
+    TPageStatus Status() const override;
+    void Activate() override;
+    int Zoom() const override;
+    void ResetZoom() override;
     explicit TDiagramPage(TState& state, QWidget* parent = nullptr);
     ~TDiagramPage() override;
 

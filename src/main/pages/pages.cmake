@@ -1,6 +1,10 @@
 list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Projects.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UMain.Sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Home.Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Projects.Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Projects.List.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Projects.Sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Diagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.DiagramBar.cpp

@@ -1,193 +1,99 @@
-// The pages the main window embeds: the section editor under the project
-// lists, the diagram library and the code snippet library.
+// The four pages of the main window and what the shell hears from them.
 #include "editors/Editors.Props.h"
-#include "editors/Select.Lng.h"
-#include "editors/UTestInfo.h"
-#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/document/Document.Builders.h"
-#include "main/document/Document.Generate.h"
-#include "main/data/Projects.Core.h"
-#include "main/pages/Document.Job.h"
-#include "main/pages/Page.Exports.h"
-#include "foundation/SharedTexts.h"
+#include "main/pages/Home.Page.h"
+#include "main/pages/Home.Todo.h"
+#include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
-#include "platform/HtmlEd.h"
-#include "platform/diagram/Diagram.View.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
-#include <QToolBar>
+#include <QStackedWidget>
 
-void TFMain::buildEmbeddedPages() {
-    PickLanguage = [this] {
-        TFSelectLng dlg(this);
-        return runDialog(&dlg) == QDialog::Accepted;
-    };
-    AskSaveFile = [this](const QString& filter, const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, kMsgCaption, m_state.pathCurPro + suggested, filter);
-    };
-    // ---- section editor ----
-    m_projectsPage = makeProjectsPageCommands(*this, m_state);
-    auto* se = new TSectionEditor;
-    m_sectionEditor = se;
-    SetSectionEditor(se);
-    ShowHtml = [se](const QString& html, bool editable) { se->showHtml(html, editable); };
-    ShowSection = [se](int id) { se->ShowSectionContent(id); };
-    SaveSection = [se] { se->SaveSection(); };
-    DiscardSection = [se] { se->discardChanges(); };
-    ApplyProjectStyles = [this, se](const QString&) { se->selectProject(m_state.CurProjectId); };
-    connect(se, &TSectionEditor::changed, this, [this] {
-        if (m_state.CurSectionId <= 0) return;
-        SetSectionChanged(true);
-        m_state.needMakePro = true;
-    });
-    connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
-        if (tagAdded) m_state.fChangeRepTag = true;
-        SetSectionChanged(false);
-        needHomeProject = true;
-        m_state.needMakePro = true;
-        if (templateSaved) needGenerateTemplate = true;
-    });
-    connect(se, &TSectionEditor::htmlReplaced, this, [this](int) { m_state.needMakePro = true; });
-    connect(se, &TSectionEditor::zoomChanged, this, [this](int) { ShowZoom(); });
-    RegisterAction(QStringLiteral("delHtml"), se->delHtmlAction());
-    // Character formatting and alignment of the editor; the keys act only in the editor.
-    struct Format {
-        const char *name, *command, *lngId;
-    };
-    const Format formats[] = {{"HtmlBold", "bold", "docBold"},
-                              {"HtmlItalic", "italic", "docItalic"},
-                              {"HtmlUnderline", "underline", "docUnderline"},
-                              {"HtmlAlignLeft", "justifyLeft", "docAlignLeft"},
-                              {"HtmlAlignCenter", "justifyCenter", "docAlignCenter"},
-                              {"HtmlAlignRight", "justifyRight", "docAlignRight"},
-                              {"HtmlAlignJustify", "justifyFull", "docAlignJustify"}};
-    se->toolBar()->addSeparator();
-    for (const auto& [name, command, lngId] : formats) {
-        auto* a = new QAction(DM->Lng(QLatin1String(lngId)), se);
-        a->setToolTip(DM->LngHint(QLatin1String(lngId)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const QString cmd = QString::fromLatin1(command);
-        connect(a, &QAction::triggered, this, [this, se, cmd] {
-            guarded([&] {
-                if (se->isReadOnly()) return;
-                se->editor()->execCommand(cmd);
-                se->MarkSectionChanged();
-            });
+void TFMain::buildPages() {
+    PageMain = new QStackedWidget(this);
+    PageMain->setObjectName(QStringLiteral("PageMain"));
+    setCentralWidget(PageMain);
+
+    // ---- home ----
+    m_home = new THomePage(DM->Db());
+    PageMain->addWidget(m_home);
+    connect(m_home, &THomePage::openProject, this, [this](int id) {
+        guarded([&] {
+            ShowPage(paProjects);
+            m_projects->OpenProject(id);
         });
-        se->toolBar()->addAction(a);
-        se->addAction(a);
-        m_formatActions.append({a, QString::fromLatin1(lngId)});
-        RegisterAction(QString::fromLatin1(name), a);
+    });
+    connect(m_home, &THomePage::openCode, this, [this](int id) {
+        guarded([&] {
+            ShowPage(paCode);
+            m_code->OpenFromLink(id);
+        });
+    });
+    connect(m_home, &THomePage::openDiagram, this, [this](const QString& id) {
+        guarded([&] {
+            ShowPage(paDiagram);
+            m_diagrams->OpenLinkedDiagram(id);
+        });
+    });
+    // Editing and deleting the selected task answer on every page.
+    for (QAction* a : {m_home->Todo()->taEdTask, m_home->Todo()->taDelTask}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
     }
 
-    EditSectionSource = [this, se] {
-        if (m_state.CurSectionId <= 0 || !se->editor()) return;
-        TFTestHeml dlg(this);
-        dlg.Iniciar(se->editor()->html(), se->editor()->styles());
-        if (runDialog(&dlg) != QDialog::Accepted) return;
-        se->editor()->loadHtml(dlg.HtmlTxt(), se->isReadOnly(), false);
-        se->MarkSectionChanged();
-        SetSectionChanged(true);
+    // ---- projects ----
+    m_projects = new TProjectsPage(m_state);
+    PageMain->addWidget(m_projects);
+    for (QAction* a : m_projects->Actions()) {
+        const QString name = a->property("actionName").toString();
+        RegisterAction(name.isEmpty() ? a->objectName() : name, a);
+    }
+    auto whenActive = [this](TPantalla page, void (TFMain::*fn)()) {
+        return [this, page, fn] {
+            if (Opciones.panActiva == page) (this->*fn)();
+        };
     };
-
-    // ---- the project document ----
-    GenerateProject = [this] {
-        const int project = m_state.CurProjectId;
-        const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
-        const DocumentJob::Result r =
-            DocumentJob::Run(this, DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
-                             [project, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
-                                 return ProjectDoc::GenerateProject(db, project, settings, setPro, {}, cancelled);
-                             });
-        if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
-        const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
-        if (r.finished && !r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
-        if (stored && project == m_state.CurProjectId) {
-            m_state.needMakePro = false;
-            m_state.ClearDocumentChanges();
-        }
-        if (ShowHtml && RzPagePro->currentIndex() == 0 && project == m_state.CurProjectId)
-            ShowHtml(stored ? r.generated.html : ProjectsCore::StoredHtml(DM->Db(), project), false);
-    };
-    RenderDataTemplate = [this] {
-        needGenerateTemplate = false;
-        if (m_state.CurProjectId <= 0) return;
-        QList<int> ids;
-        {
-            SqlStatement st = DM->Db().prepare(
-                QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
-            st.bind(1, m_state.CurProjectId);
-            while (st.next()) ids << static_cast<int>(st.integer(0));
-        }
-        for (int id : ids)
-            DocBuild::StoreSectionHtml(DM->Db(), id,
-                                          DocBuild::TemplateSectionHtml(DM->Db(), id, m_state.pathCurPro));
-        m_state.needMakePro = true;
-    };
-    SetPageCommand(paProjects, QStringLiteral("exportPdf"), [this] {
-        if (m_state.CurProjectId <= 0) return;
-        if (m_state.needMakePro && GenerateProject) GenerateProject();
-        const QString file = AskSaveFile ? AskSaveFile(QStringLiteral("PDF (*.pdf)"), fCurProject + QStringLiteral(".pdf"))
-                                         : QString();
-        if (file.isEmpty()) return;
-        const int project = m_state.CurProjectId;
-        const DocumentJob::Result r = DocumentJob::Run(
-            this, DM->DatabasePath(), DM->Lng(QStringLiteral("docExportPdf")),
-            [project, file](SqlDatabase& db, const ProjectDoc::TCancelled&) {
-                ProjectDoc::TGenerated g;
-                g.paged = ProjectDoc::WriteProjectPdf(db, project, file);
-                return g;
-            });
-        if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
-        else if (!r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
-    });
+    connect(m_projects, &TProjectsPage::commandsChanged, this, whenActive(paProjects, &TFMain::ApplyPageState));
+    connect(m_projects, &TProjectsPage::statusChanged, this, whenActive(paProjects, &TFMain::UpdateStatusBar));
+    connect(m_projects, &TProjectsPage::captionChanged, this, whenActive(paProjects, &TFMain::UpdateCaption));
+    connect(m_projects, &TProjectsPage::zoomChanged, this, [this] { ShowZoom(); });
+    connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
 
     // ---- diagram library ----
-    auto* dp = new TDiagramPage(m_state);
-    m_diagramPage = dp;
-    SetDiagramPage(dp);
+    m_diagrams = new TDiagramPage(m_state);
+    PageMain->addWidget(m_diagrams);
+    TDiagramPage* dp = m_diagrams;
     dp->setPropertyDialog([this](bool edit, TDrawProps& props) {
         TFDraw dlg(this);
         dlg.Iniciar(edit, edit ? m_state.CurDrawId : 0);
-        if (runDialog(&dlg) != QDialog::Accepted) return false;
+        if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCate = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
         props.Titulo = dlg.EdTitulo->text();
         props.Catego = dlg.cbCate->currentText().trimmed();
         return true;
     });
-    SaveDrawing = [dp] { dp->SaveDrawing(); };
-    DiscardDrawing = [dp] { dp->setChanged(false); };
-    connect(dp, &TDiagramPage::changedChanged, this, [this](bool on) { SetDrawChanged(on); });
-    connect(dp, &TDiagramPage::currentDiagramChanged, this, [this](int, const QString&) {
-        if (Opciones.panActiva == paDiagram) {
-            if (m_state.CurDrawId > 0) EnableItemActions();
-            else DisableItemActions();
-            UpdateStatusBar();
-        }
+    connect(dp, &TDiagramPage::changedChanged, this, [this](bool on) {
+        m_state.DrawChanged = on;
+        if (Opciones.panActiva == paDiagram) ApplyPageState();
     });
-    connect(dp, &TDiagramPage::zoomChanged, this, [this](int) { ShowZoom(); });
-    connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { needHomeDraw = true; });
-    // The picture of a figure in the open section was written again: show it and
-    // keep the section to be saved.
-    connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this, se](const QString&) {
-        guarded([&] {
-            if (m_state.CurSectionId <= 0 || !se->editor()) return;
-            se->editor()->loadHtml(se->editor()->html(), se->isReadOnly(), false);
-            se->MarkSectionChanged();
-            SetSectionChanged(true);
-        });
+    connect(dp, &TDiagramPage::currentDiagramChanged, this, [this] {
+        if (Opciones.panActiva != paDiagram) return;
+        ApplyPageState();
+        UpdateStatusBar();
     });
+    connect(dp, &TDiagramPage::zoomChanged, this, [this] { ShowZoom(); });
+    connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
+    // The picture of a figure in the open section was written again.
+    connect(dp, &TDiagramPage::sectionFigureRefreshed, this,
+            [this] { guarded([this] { m_projects->RefreshSectionFigure(); }); });
     connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
     });
@@ -202,22 +108,19 @@ void TFMain::buildEmbeddedPages() {
     for (const auto& [name, own] : diagramKeys)
         if (QAction* a = dp->action(QString::fromLatin1(own))) RegisterAction(QString::fromLatin1(name), a);
 
-    for (const char* name : {"navPrint", "navImport", "exportImage", "exportDiagram", "confSettings"})
-        SetPageCommand(paDiagram, QLatin1String(name), [dp, name] { dp->RunCommand(QLatin1String(name)); });
-
     // ---- code snippets ----
-    auto* cp = new TCodePage(m_state);
-    m_codePage = cp;
-    SetCodePage(cp);
-    SaveCode = [cp] { cp->SaveCode(); };
-    DiscardCode = [cp] { cp->SetChanged(false); };
-    cp->CheckChangesCode = [this] { CheckChangesCode(); };
-    connect(cp, &TCodePage::changedStateChanged, this, [this](bool on) { SetCodeChanged(on); });
-    connect(cp, &TCodePage::homeListChanged, this, [this] { needHomeCode = true; });
-    connect(cp, &TCodePage::itemActionsEnabled, this, [this](bool on) {
+    m_code = new TCodePage(m_state);
+    PageMain->addWidget(m_code);
+    TCodePage* cp = m_code;
+    cp->CheckChangesCode = [this] { PageQuestions::AskUnsaved(this, *m_code, "infChangesCode", false); };
+    connect(cp, &TCodePage::changedStateChanged, this, [this](bool on) {
+        m_state.CodeChanged = on;
+        if (Opciones.panActiva == paCode) ApplyPageState();
+    });
+    connect(cp, &TCodePage::homeListChanged, this, [this] { m_home->MarkStale(THomePage::ListCode); });
+    connect(cp, &TCodePage::itemActionsEnabled, this, [this] {
         if (Opciones.panActiva != paCode) return;
-        if (on) EnableItemActions();
-        else DisableItemActions();
+        ApplyPageState();
         UpdateStatusBar();
     });
     connect(cp, &TCodePage::statusText, this, [this](int panel, const QString& text) {
@@ -226,23 +129,17 @@ void TFMain::buildEmbeddedPages() {
     connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paCode) setWindowTitle(caption);
     });
-    SetPageCommand(paCode, QStringLiteral("navImport"), [cp] { cp->RunCommand(QStringLiteral("navImport")); });
+    connect(cp, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        EditorFocus(m_sectionEditor && now && m_sectionEditor->isAncestorOf(now));
+    connect(PageMain, &QStackedWidget::currentChanged, this, [this] {
+        // Each editor takes input only while it has an item.
+        if (TSectionEditor* se = sectionEditor()) se->parentWidget()->setEnabled(m_state.CurProjectId > 0);
     });
-
-    CurrentZoom = [this] {
-        if (Opciones.panActiva == paDiagram) return m_diagramPage->editor()->view()->zoom();
-        return m_sectionEditor->zoom();
-    };
-    ResetZoom = [this] {
-        if (Opciones.panActiva == paProjects) m_sectionEditor->setZoom(100);
-        else if (Opciones.panActiva == paDiagram) m_diagramPage->editor()->view()->setZoom(100);
-    };
-    // Print and the export menu of the projects and code pages (replaces the PDF command above).
-    InstallPageExports(*this, m_state);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        TSectionEditor* se = sectionEditor();
+        EditorFocus(se && now && se->isAncestorOf(now));
+    });
 }
 
 void TFMain::EditorFocus(bool inEditor) {
@@ -257,7 +154,7 @@ void TFMain::EditorFocus(bool inEditor) {
     // Keys of the editor's own commands win while it has the focus: the
     // window's commands with the same keys give them up meanwhile.
     QSet<QString> editorKeys;
-    for (QAction* a : m_sectionEditor->findChildren<QAction*>())
+    for (QAction* a : sectionEditor()->findChildren<QAction*>())
         if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
             for (const QKeySequence& k : a->shortcuts()) editorKeys.insert(k.toString());
     for (QAction* a : actions()) {

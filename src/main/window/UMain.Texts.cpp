@@ -1,25 +1,19 @@
 // Window texts, page shortcuts and the status bar of the main window.
-#include "platform/Dialogs.h"
-#include "foundation/UDM.h"
+#include "editors/Select.Lng.h"
 #include "foundation/SharedTexts.h"
-#include "main/window/Icons.h"
-#include "main/window/UInfo.h"
-#include "main/pages/Section.Editor.h"
+#include "foundation/UDM.h"
+#include "main/pages/Home.Page.h"
+#include "main/pages/Icons.h"
+#include "main/pages/Projects.Page.h"
+#include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
+#include "platform/Dialogs.h"
 #include "platform/QtTranslations.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QPlainTextEdit>
-#include <QToolButton>
-#include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QTabWidget>
-#include <QTextBrowser>
-#include <QTreeWidget>
+#include <QToolButton>
 
 namespace {
 struct PageKeys {
@@ -84,33 +78,21 @@ void TFMain::SetShortcuts() {
 
 void TFMain::LoadCaptions() {
     StatPanel[1]->setText(Opciones.lngName);
-    for (const char* n : {"moHome", "moProjects", "moDiagrams", "moCode"}) {
+    // Page, item and view actions: caption and hint of the id of the same name.
+    for (const char* n : {"moHome", "moProjects", "moDiagrams", "moCode", "navAdd", "navEdit", "navDel", "navSave",
+                          "navPrint", "navImport", "navLista", "navSearch", "navClearSearch", "confSettings",
+                          "navInfo"}) {
         QAction* a = m_actions.value(QLatin1String(n));
         a->setText(DM->Lng(QLatin1String(n)));
         a->setToolTip(DM->LngHint(QLatin1String(n)));
     }
-    // Item and view actions: caption and hint of the id of the same name.
-    for (const char* n : {"navAdd", "navEdit", "navDel", "navSave", "navPrint", "navImport", "navLista", "navSearch",
-                          "navClearSearch", "confSettings", "navInfo", "secUp", "secDown", "edSection"}) {
-        QAction* a = m_actions.value(QLatin1String(n));
-        a->setText(DM->Lng(QLatin1String(n)));
-        a->setToolTip(DM->LngHint(QLatin1String(n)));
-    }
+    m_actions["taAddTask"]->setText(DM->Lng(QStringLiteral("taAddTask")));
     toolExport->setToolTip(DM->LngHint(QStringLiteral("toolExport")));
     const std::pair<const char*, const char*> exports[] = {
         {"exportHtml", "docExportHtml"}, {"exportRtf", "docExportRtf"},   {"exportMarkdown", "docExportMarkdown"},
         {"exportPdf", "docExportPdf"},   {"exportImage", "docExportImage"}, {"exportFile", "docFileCode"},
         {"exportDiagram", "docExportDiagram"}, {"exportCsv", "docExportCsv"}};
     for (const auto& [name, id] : exports) m_actions.value(QLatin1String(name))->setText(DM->Lng(QLatin1String(id)));
-    RzPagePro->setTabText(0, DM->Lng(QStringLiteral("moProjects")));
-    const char* homeTitles[] = {"mruProjects", "mruCode", "mruDiagrams"};
-    for (int i = 0; i < 3; ++i)
-        if (auto* title = findChild<QLabel*>(QStringLiteral("HomeTitle%1").arg(i)))
-            title->setText(DM->Lng(QLatin1String(homeTitles[i])));
-    VSTP->setHeaderLabels({DM->Lng("hgrCode"), DM->Lng("hgrTitle"), DM->Lng("hgrCategory"), DM->Lng("hgrCreated"),
-                           DM->Lng("hgrModified"), DM->Lng("hgrVersion")});
-    VSTS->setHeaderLabels({DM->Lng("hgrSecTitle"), DM->Lng("hgrSecType"), DM->Lng("hgrModified")});
-    EdSearchPro->setPlaceholderText(DM->Lng(QStringLiteral("edhSearchPro")));
     static const char* const typeIds[] = {"prsNormal",         "prsTitle",      "prsFuncReq",     "prsNonFuncReq",
                                           "prsUseCases",       "prsGantt",      "prsListImages",  "prsBibliography",
                                           "prsDataTemplate",   "prsTableContents", "prsGlossary", "prsListTables"};
@@ -123,24 +105,18 @@ void TFMain::LoadCaptions() {
                                              "docContinuos",  "docPageWidth", "docTwoPages"};
     LngDiagram = QStringList();
     for (const char* id : diagramIds) LngDiagram << (*id ? DM->Lng(QLatin1String(id)) : QString());
-    if (cbFiltCatPro->count() > 0) cbFiltCatPro->setItemText(0, DM->Lng(QStringLiteral("praAll")));
-    // Section type names in the tree.
-    std::function<void(QTreeWidgetItem*)> relabel = [&](QTreeWidgetItem* it) {
-        const int tipo = it->data(1, Qt::UserRole + 1).toInt();
-        if (tipo >= 0 && tipo < SectionTypeNames.size()) it->setText(1, SectionTypeNames[tipo]);
-        for (int i = 0; i < it->childCount(); ++i) relabel(it->child(i));
-    };
-    for (int i = 0; i < VSTS->topLevelItemCount(); ++i) relabel(VSTS->topLevelItem(i));
-    for (const auto& [a, id] : m_formatActions) {
-        a->setText(DM->Lng(id));
-        a->setToolTip(DM->LngHint(id));
-    }
-    if (m_sectionEditor) m_sectionEditor->LoadCaptions();
-    if (m_diagramPage) m_diagramPage->LoadCaptions();
-    setCaptionForPage();
-    if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && !fCurProject.isEmpty())
-        setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
-                       QStringLiteral(": ") + fCurProject);
+    m_home->LoadCaptions();
+    m_projects->LoadCaptions();
+    m_diagrams->LoadCaptions();
+    UpdateCaption();
+}
+
+void TFMain::UpdateCaption() {
+    static const char* const ids[] = {"moHome", "moHome", "moProjects", "moDiagrams", "moCode"};
+    QString caption = kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QLatin1String(ids[Opciones.panActiva]));
+    if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && !m_projects->CurrentProjectName().isEmpty())
+        caption += QStringLiteral(": ") + m_projects->CurrentProjectName();
+    setWindowTitle(caption);
 }
 
 void TFMain::UpdateStatusBar() {
@@ -149,102 +125,47 @@ void TFMain::UpdateStatusBar() {
         StatPanel[panel]->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
         StatPanel[panel]->setProperty("imageIndex", image);
     };
-    switch (Opciones.panActiva) {
-    case paProjects: {
-        StatPanel[4]->setText(fCurProject);
-        StatPanel[6]->setText(fCurSection);
-        setIcon(3, m_state.CurProjectId > 0 && m_curProjectState == 1 ? 16 : -1);
-        setIcon(5, m_state.CurSectionId > 0 && RzPagePro->currentIndex() == 1 ? SectionTypeImage(fTipoSec) : -1);
-        break;
-    }
-    case paDiagram:
-    case paCode: {
-        setIcon(3, -1);
-        setIcon(5, -1);
-        QString name;
-        const bool code = Opciones.panActiva == paCode;
-        const int id = code ? m_state.CurCodeId : m_state.CurDrawId;
-        if (id > 0) {
-            SqlStatement st = DM->Db().prepare(code ? QStringLiteral("SELECT NAME FROM CODE WHERE IDCODE = ?")
-                                                    : QStringLiteral("SELECT NAME FROM DRAWS WHERE IDDRAW = ?"));
-            st.bind(1, id);
-            if (st.next()) name = st.text(0);
-        }
-        StatPanel[4]->setText(name);
-        StatPanel[6]->clear();
-        break;
-    }
-    default:
-        setIcon(3, -1);
-        setIcon(5, -1);
-        StatPanel[4]->clear();
-        StatPanel[6]->clear();
-    }
+    const TPageStatus s = activePage()->Status();
+    setIcon(3, s.icon3);
+    setIcon(5, s.icon5);
+    StatPanel[4]->setText(s.text4);
+    StatPanel[6]->setText(s.text6);
 }
 
 void TFMain::ShowZoom() {
-    if (Opciones.panActiva == paProjects || Opciones.panActiva == paDiagram)
-        StatPanel[2]->setText(QString::number(CurrentZoom ? CurrentZoom() : m_zoom) + QStringLiteral(" %"));
-    else
-        StatPanel[2]->clear();
+    const int zoom = activePage()->Zoom();
+    if (zoom >= 0) StatPanel[2]->setText(QString::number(zoom) + QStringLiteral(" %"));
+    else StatPanel[2]->clear();
 }
 
 void TFMain::StatBarPanelClick(int panel) {
     switch (panel) {
     case 1: {
         const QString before = Opciones.lngFile;
-        if (PickLanguage && PickLanguage()) {
-            try {
-                DM->LoadLanguage();
-            } catch (...) {
-                // A file that cannot be read as a language file is not kept as
-                // the language of the program: the next start would fail.
-                Opciones.lngFile = before;
-                DM->Db().exec(QStringLiteral("UPDATE SETTING SET LNGFILE = ") + sqlQuote(before) +
-                              QStringLiteral(" WHERE IDSETTING = 1"));
-                throw;
-            }
-            QtTranslations::Apply(Opciones.lngFile);
-            LoadCaptions();
+        TFSelectLng dlg(this);
+        if (dlg.exec() != QDialog::Accepted) break;
+        try {
+            DM->LoadLanguage();
+        } catch (...) {
+            // A file that cannot be read as a language file is not kept as
+            // the language of the program: the next start would fail.
+            Opciones.lngFile = before;
+            DM->Db().exec(QStringLiteral("UPDATE SETTING SET LNGFILE = ") + sqlQuote(before) +
+                          QStringLiteral(" WHERE IDSETTING = 1"));
+            throw;
         }
+        QtTranslations::Apply(Opciones.lngFile);
+        LoadCaptions();
         break;
     }
     case 2:
-        if (Opciones.panActiva == paProjects || Opciones.panActiva == paDiagram) {
-            if (ResetZoom) ResetZoom();
-            m_zoom = 100;
-            ShowZoom();
-        }
+        activePage()->ResetZoom();
+        ShowZoom();
         break;
     case 6:
-        if (Opciones.panActiva == paProjects && RzPagePro->currentIndex() == 1 && EditSectionSource)
-            EditSectionSource();
+        if (Opciones.panActiva == paProjects) m_projects->EditSectionSource();
         break;
     default:
         break;
-    }
-}
-
-void TFMain::navInfoExecute() {
-    TFInfo info(this);
-    runDialog(&info);
-}
-
-void TFMain::confSettingsExecute() {
-    const int tab = RzPagePro ? RzPagePro->currentIndex() : 0;
-    if (!OpenSettings && !HasPageCommand(QStringLiteral("confSettings"))) return;
-    bool ok = false;
-    if (OpenSettings) ok = OpenSettings(Opciones.panActiva, tab);
-    else RunPageCommand(QStringLiteral("confSettings"));
-    if (Opciones.panActiva == paProjects) {
-        DM->SaveSettings(paProjects);
-        if (m_state.fChangeRepTag || m_state.fChangeFigure || m_state.fChangeHeadFoot || m_state.fChangeNumbering) {
-            if (tab == 0 && GenerateProject) GenerateProject();
-            else m_state.needMakePro = true;
-        }
-    } else if (Opciones.panActiva == paCode) {
-        DM->SaveSettings(paCode);
-    } else if (Opciones.panActiva == paDiagram && ok) {
-        SetDrawChanged(true);
     }
 }

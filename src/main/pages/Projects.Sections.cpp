@@ -1,18 +1,21 @@
 // The section tree tab of the main window.
+#include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
-#include "main/pages/UMain.Code.h"
-#include "main/pages/UMain.Diagram.h"
+#include "main/special/Special.Biblio.h"
+#include "main/special/Special.DataTemplate.h"
+#include "main/special/Special.Gantt.Core.h"
+#include "main/special/Special.Gantt.h"
+#include "main/special/Special.Structured.h"
 #include "editors/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"
-#include "main/window/Icons.h"
+#include "main/data/Projects.Core.h"
+#include "main/pages/Icons.h"
 #include "main/pages/Section.Editor.h"
 #include "platform/HtmlEd.h"
 #include "main/data/Sections.Core.h"
-#include "main/pages/UMain.Code.h"
-#include "main/pages/UMain.Diagram.h"
-#include "main/window/UMain.h"
+#include "main/pages/Projects.Page.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"
 
@@ -57,7 +60,7 @@ QTreeWidgetItem* sibling(QTreeWidgetItem* it, int delta) {
 }
 } // namespace
 
-QTreeWidgetItem* TFMain::NodeS(QTreeWidgetItem* node, int id) const {
+QTreeWidgetItem* TProjectsPage::NodeS(QTreeWidgetItem* node, int id) const {
     if (node) {
         if (node->data(0, RoleId).toInt() == id) return node;
         for (int i = 0; i < node->childCount(); ++i)
@@ -69,7 +72,7 @@ QTreeWidgetItem* TFMain::NodeS(QTreeWidgetItem* node, int id) const {
     return nullptr;
 }
 
-void TFMain::LoadSections() {
+void TProjectsPage::LoadSections() {
     fHayDataTemplate = false;
     if (m_state.CurProjectId > 0) {
         const QList<TTSec> rows = SectionsCore::Load(DM->Db(), m_state.CurProjectId);
@@ -97,8 +100,8 @@ void TFMain::LoadSections() {
         if (QTreeWidgetItem* first = VSTS->topLevelItem(0)) {
             VSTS->setCurrentItem(first);
             VSTS->scrollToItem(first);
-        } else if (ShowHtml) {
-            ShowHtml(QString(), false);
+        } else {
+            ShowProjectDocument(QString());
         }
         readedSec = true;
     } else {
@@ -108,18 +111,18 @@ void TFMain::LoadSections() {
     UpdateSectionMoveActions();
 }
 
-void TFMain::UpdateSectionMoveActions() {
+void TProjectsPage::UpdateSectionMoveActions() {
     QTreeWidgetItem* it = VSTS->currentItem();
-    action("secUp")->setEnabled(it && sibling(it, -1));
-    action("secDown")->setEnabled(it && sibling(it, 1));
+    act("secUp")->setEnabled(it && sibling(it, -1));
+    act("secDown")->setEnabled(it && sibling(it, 1));
 }
 
-void TFMain::VSTSFocusChanged() {
+void TProjectsPage::VSTSFocusChanged() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     const int id = it->data(0, RoleId).toInt();
     if (id != m_state.CurSectionId) CheckChangesSection();
-    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
+    if (needGenerateTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
     if (id == m_state.CurSectionId) return;
     fIdDrw.clear();
@@ -127,39 +130,32 @@ void TFMain::VSTSFocusChanged() {
     m_editorHost->setEnabled(true);
     m_state.CurSectionId = id;
     fTipoSec = it->data(0, RoleTipo).toInt();
-    for (Query* q : {DM->QySections, DM->QyRepSection}) {
-        q->Close();
-        q->setSqlLine(2, QStringLiteral(" IDSECTION = ") + QString::number(id));
-        q->Open();
-    }
-    const bool editable = SectionsCore::Editable(fTipoSec, m_curProjectState);
-    CurrentEditorReadOnly = !editable;
-    action("edSection")->setEnabled(true);
-    EnableItemActions();
-    toolExport->setEnabled(fTipoSec == 8);
-    action("exportCsv")->setVisible(fTipoSec == 8);
     ShowSectionContent();
-    cambioSec = false;
-    m_state.SectionChanged = false;
-    action("navSave")->setEnabled(false);
     fCurSection = it->text(0);
-    UpdateStatusBar();
+    SetSectionChanged(false);
+    emit statusChanged();
 }
 
-void TFMain::ShowSectionContent() {
+void TProjectsPage::ShowSectionContent() {
     if (m_state.CurSectionId <= 0) return;
-    CurrentEditorHtml = SectionsCore::Content(DM->Db(), m_state.CurSectionId, fTipoSec);
-    CurrentEditorReadOnly = !SectionsCore::Editable(fTipoSec, m_curProjectState);
-    if (ShowSection) ShowSection(m_state.CurSectionId);
-    else if (ShowHtml) ShowHtml(CurrentEditorHtml, !CurrentEditorReadOnly);
+    if (fTipoSec == SectionHtml::stGantt && !m_state.pathCurPro.isEmpty()) {
+        // A plan whose picture file is missing (a new section, a copied
+        // database) gets it drawn before the section shows it.
+        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
+                                    ? m_state.setCurPro["Gantt"]
+                                    : JsonValue::object();
+        SpecialGantt::EnsurePicture(DM->Db(), m_state.CurSectionId, m_state.pathCurPro, gantt);
+    }
+    m_sectionEditable = SectionsCore::Editable(fTipoSec, m_curProjectState);
+    m_sectionEditor->ShowSectionContent(m_state.CurSectionId);
 }
 
-void TFMain::NewSection() {
+void TProjectsPage::NewSection() {
     if (m_state.CurProjectId <= 0) return;
     CheckChangesSection();
     TFSection dlg(this);
     dlg.Iniciar(false, m_state.CurProjectId, 0);
-    if (runDialog(&dlg) == QDialog::Accepted) {
+    if (dlg.exec() == QDialog::Accepted) {
         SectionFields f;
         f.Name = dlg.EdTitulo->text();
         f.Tipo = dlg.cbTipo->currentIndex();
@@ -181,20 +177,18 @@ void TFMain::NewSection() {
         VSTS->setCurrentItem(it);
         VSTS->scrollToItem(it);
         m_state.needMakePro = true;
-        needHomeProject = true;
-        action("navSave")->setEnabled(false);
-        action("navEdit")->setEnabled(true);
-        action("edSection")->setEnabled(true);
+        emit homeListStale();
+        emit commandsChanged();
     }
-    if (HtmlEdArea->isEnabled()) FocusEditor();
+    if (m_editorHost->isEnabled()) FocusEditor();
 }
 
-void TFMain::EditSection() {
+void TProjectsPage::EditSection() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     TFSection dlg(this);
     dlg.Iniciar(true, m_state.CurProjectId, m_state.CurSectionId);
-    if (runDialog(&dlg) == QDialog::Accepted) {
+    if (dlg.exec() == QDialog::Accepted) {
         SectionFields f;
         f.Name = dlg.EdTitulo->text();
         f.Tipo = dlg.cbTipo->currentIndex();
@@ -204,8 +198,6 @@ void TFMain::EditSection() {
         f.HeadStyle = dlg.HeadType();
         const double now = Clock::nowDays();
         SectionsCore::Update(DM->Db(), m_state.CurSectionId, f, now);
-        for (Query* q : {DM->QySections, DM->QyRepSection})
-            if (q->Active()) q->Refresh();
         fCurSection = f.Name;
         TTSec r;
         r.Id = m_state.CurSectionId;
@@ -218,22 +210,17 @@ void TFMain::EditSection() {
         fillSectionItem(it, r);
         const bool typeChanged = fTipoSec != f.Tipo;
         fTipoSec = f.Tipo;
-        if (typeChanged) {
-            ShowSectionContent();
-            toolExport->setEnabled(fTipoSec == 8);
-            action("exportCsv")->setVisible(fTipoSec == 8);
-            LimitToHandledCommands();
-        }
-        UpdateStatusBar();
+        if (typeChanged) ShowSectionContent();
         m_state.needMakePro = true;
-        action("navSave")->setEnabled(m_state.SectionChanged);
         UpdateDataTemplateFlag();
-        needHomeProject = true;
+        emit homeListStale();
+        emit commandsChanged();
+        emit statusChanged();
     }
     FocusEditor();
 }
 
-void TFMain::MoveSection(bool up) {
+void TProjectsPage::MoveSection(bool up) {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     QTreeWidgetItem* other = sibling(it, up ? -1 : 1);
@@ -263,19 +250,18 @@ void TFMain::MoveSection(bool up) {
     m_state.needMakePro = true;
 }
 
-void TFMain::ToggleSectionVisible() {
+void TProjectsPage::ToggleSectionVisible() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
     const int state = it->data(0, RoleState).toInt() == 0 ? 1 : 0;
     it->setData(0, RoleState, state);
     it->setIcon(0, Icons::Image(state == 1 ? 1 : 0));
     SectionsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
-    if (DM->QySections->Active()) DM->QySections->Refresh();
     m_state.needMakePro = true;
 }
 
-void TFMain::PopSeccionPopup() {
-    QAction* a = action("menuVisible");
+void TProjectsPage::PopSeccionPopup() {
+    QAction* a = act("menuVisible");
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) {
         a->setVisible(false);
@@ -287,13 +273,12 @@ void TFMain::PopSeccionPopup() {
     a->setVisible(true);
 }
 
-void TFMain::DeleteSection() {
+void TProjectsPage::DeleteSection() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
-    if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
+    if (!TDialogs::ShowQuestion(window()->windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
     QTreeWidgetItem* neighbour = sibling(it, -1);
     if (!neighbour) neighbour = sibling(it, 1);
-    DM->QySections->Close();
     SectionsCore::Delete(DM->Db(), it->data(0, RoleId).toInt());
     {
         const QSignalBlocker block(VSTS);
@@ -307,23 +292,19 @@ void TFMain::DeleteSection() {
     if (neighbour) {
         VSTS->setCurrentItem(neighbour);
     } else {
-        DisableItemActions();
-        action("edSection")->setEnabled(false);
-        if (ShowHtml) ShowHtml(QString(), false);
+        ShowProjectDocument(QString());
         m_editorHost->setEnabled(false);
-        UpdateStatusBar();
     }
+    emit commandsChanged();
+    emit statusChanged();
     UpdateDataTemplateFlag();
     m_state.needMakePro = true;
     UpdateSectionMoveActions();
 }
 
-void TFMain::EditSpecialSection(int tipo) {
+void TProjectsPage::EditSpecialSection(int tipo) {
     using namespace SectionHtml;
     if (m_state.CurSectionId <= 0) return;
-    // Each built type gets its editor here, one line a type: a function of
-    // main/special/ that edits the section's rows and tells whether it stored anything.
-    bool stored = false;
     switch (tipo) {
     case stNormal:
     case stTitle:
@@ -333,144 +314,92 @@ void TFMain::EditSpecialSection(int tipo) {
         EditSection();
         return;
     default:
+        EditSpecialSectionById(m_state.CurSectionId);
+    }
+}
+
+bool TProjectsPage::EditSpecialSectionById(int idSection, const QString& word) {
+    using namespace SectionHtml;
+    if (idSection <= 0 || m_state.CurProjectId <= 0) return false;
+    SqlDatabase& db = DM->Db();
+    const int tipo = SectionsCore::Read(db, idSection).Tipo;
+    const bool current = idSection == m_state.CurSectionId;
+    const SpecialStructured::Target target{m_state.CurProjectId, idSection, current, m_state.pathCurPro};
+    const auto setHtml = [this](int id, const QString& html) { m_sectionEditor->SetSectionHtml(id, html); };
+    bool rebuilt = false;
+    switch (tipo) {
+    case stFuncReq:
+    case stNonFuncReq:
+        rebuilt = SpecialStructured::EditRequirementsSection(this, db, tipo == stFuncReq ? 1 : 2, target).rebuilt;
+        break;
+    case stUseCases:
+        rebuilt = SpecialStructured::EditUseCaseSection(this, db, target).rebuilt;
+        break;
+    case stGlossary:
+        rebuilt = SpecialStructured::EditGlossarySection(this, db, target, word).rebuilt;
+        break;
+    case stGantt: {
+        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
+                                    ? m_state.setCurPro["Gantt"]
+                                    : JsonValue::object();
+        EditGanttSection(this, db, idSection, m_state.pathCurPro, gantt);
+        rebuilt = true;
         break;
     }
-    if (!stored) return;
-    ShowSectionContent();
+    case stBibliography:
+        // The editor panel stores the list and shows it when the section is open.
+        rebuilt = SpecialBiblio::EditBibliography(this, idSection, setHtml);
+        break;
+    case stDataTemplate: {
+        const SpecialSections::DataTemplateOutcome out =
+            SpecialSections::EditDataTemplateSection(this, db, idSection, m_state.pathCurPro, m_state.setCurPro);
+        if (!out.accepted) return false;
+        m_state.needMakePro = true;
+        needGenerateTemplate = true;
+        fHayDataTemplate = true;
+        if (QAction* a = window()->findChild<QAction*>(QStringLiteral("InsertTableData"))) a->setEnabled(true);
+        if (current) SetSectionChanged(true);
+        emit homeListStale();
+        return true;
+    }
+    default:
+        return false;
+    }
+    if (!rebuilt) return false;
+    if (current) {
+        // The builders stored the current section as a save does: it shows its new text, clean.
+        ShowSectionContent();
+        SetSectionChanged(false);
+    }
     m_state.needMakePro = true;
-    needHomeProject = true;
+    emit homeListStale();
+    return true;
 }
 
-void TFMain::FocusEditor() {
-    if (m_sectionEditor && m_sectionEditor->editor()) m_sectionEditor->editor()->setFocus();
-    else HtmlEdArea->setFocus();
-}
 
-void TFMain::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), m_state.CurProjectId) > 0; }
+void TProjectsPage::UpdateDataTemplateFlag() { fHayDataTemplate = SectionsCore::CountDataTemplates(DM->Db(), m_state.CurProjectId) > 0; }
 
-void TFMain::RzPageProPageChange(int index) {
+void TProjectsPage::ProjectTabChanged(int index) {
     if (index == 0) {
         CheckChangesSection();
-        if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
-        if (m_sectionEditor) m_sectionEditor->setSectionTabShown(false);
-        if (m_state.needMakePro && GenerateProject) {
-            GenerateProject();
-        } else if (ShowHtml && m_state.CurProjectId > 0) {
-            SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-            st.bind(1, m_state.CurProjectId);
-            ShowHtml(st.next() ? st.text(0) : QString(), false);
-        }
-        action("navPrint")->setEnabled(m_state.CurProjectId > 0);
+        if (needGenerateTemplate) RenderDataTemplate();
+        m_sectionEditor->setSectionTabShown(false);
+        if (m_state.needMakePro) GenerateProject();
+        else if (m_state.CurProjectId > 0) ShowProjectDocument(ProjectsCore::StoredHtml(DM->Db(), m_state.CurProjectId));
         fCurSection.clear();
-        ApplyPageState();
-        if (VSTP->currentItem()) EnableItemActions();
-        UpdateStatusBar();
+        emit commandsChanged();
+        emit statusChanged();
         return;
     }
-    ApplyPageState();
-    action("navPrint")->setEnabled(false);
-    action("navSearch")->setEnabled(false);
-    if (m_sectionEditor) m_sectionEditor->setSectionTabShown(true);
+    m_sectionEditor->setSectionTabShown(true);
     if (readedSec) {
         if (m_state.CurSectionId > 0) {
-            EnableItemActions();
-            const int keepDirty = m_state.SectionChanged;
-            if (!keepDirty) ShowSectionContent();
-            action("navSave")->setEnabled(m_state.SectionChanged);
+            if (!m_state.SectionChanged) ShowSectionContent();
             if (QTreeWidgetItem* it = VSTS->currentItem()) fCurSection = it->text(0);
         }
     } else {
         LoadSections();
     }
-    UpdateStatusBar();
-}
-
-// ---- common commands of the item tool bar ----
-
-namespace {
-// The project page's share of the item commands: the list tab acts on
-// projects, the tree tab on sections.
-class ProjectsPageCommands final : public TPage {
-public:
-    ProjectsPageCommands(TFMain& w, TState& state) : m_w(w), m_state(state) {}
-    void Add() override { listTab() ? m_w.NewProject() : m_w.NewSection(); }
-    void Edit() override { listTab() ? m_w.EditProject() : m_w.EditSection(); }
-    void Delete() override { listTab() ? m_w.DeleteProject() : m_w.DeleteSection(); }
-    bool Save() override {
-        if (m_state.CurSectionId > 0 && m_w.SaveSection) m_w.SaveSection();
-        return true;
-    }
-    bool HasUnsavedChanges() const override { return m_state.SectionChanged && m_state.CurSectionId > 0; }
-    void Discard() override {
-        if (m_w.DiscardSection) m_w.DiscardSection();
-    }
-    bool RunCommand(const QString&) override { return false; }
-
-private:
-    bool listTab() const { return m_w.RzPagePro->currentIndex() == 0; }
-    TFMain& m_w;
-    TState& m_state;
-};
-} // namespace
-
-std::unique_ptr<TPage> makeProjectsPageCommands(TFMain& w, TState& state) {
-    return std::make_unique<ProjectsPageCommands>(w, state);
-}
-
-TPage* TFMain::activePage() const {
-    switch (Opciones.panActiva) {
-    case paProjects: return m_projectsPage.get();
-    case paDiagram: return m_diagramPage;
-    case paCode: return m_codePage;
-    default: return nullptr;
-    }
-}
-
-void TFMain::navAddExecute() {
-    if (TPage* p = activePage()) p->Add();
-}
-
-void TFMain::navEditExecute() {
-    if (TPage* p = activePage()) p->Edit();
-}
-
-void TFMain::navDelExecute() {
-    if (TPage* p = activePage()) p->Delete();
-}
-
-void TFMain::navSaveExecute() {
-    TPage* p = activePage();
-    if (!p) return;
-    const bool stored = p->Save();
-    if (!stored) return; // the edits stay, and so does the question about them
-    if (Opciones.panActiva == paProjects) SetSectionChanged(false);
-    else if (Opciones.panActiva == paDiagram) SetDrawChanged(false);
-    else SetCodeChanged(false);
-}
-
-void TFMain::navSearchExecute() {
-    if (Opciones.panActiva != paProjects || RzPagePro->currentIndex() != 0) return;
-    if (!m_listPanelPro->isVisible()) {
-        m_listPanelPro->setVisible(true);
-        m_searchBarPro->setVisible(true);
-        EdSearchPro->setFocus();
-    } else if (!m_searchBarPro->isVisible()) {
-        m_searchBarPro->setVisible(true);
-        EdSearchPro->setFocus();
-    } else {
-        m_searchBarPro->setVisible(false);
-    }
-}
-
-void TFMain::navClearSearchExecute() {
-    if (Opciones.panActiva != paProjects) return;
-    fFillFiltro = true;
-    EdSearchPro->clear();
-    cbFiltCatPro->setCurrentIndex(0);
-    fFillFiltro = false;
-    SearchProjects();
-}
-
-void TFMain::navListaExecute() {
-    if (Opciones.panActiva == paProjects) m_listPanelPro->setVisible(!m_listPanelPro->isVisible());
+    emit commandsChanged();
+    emit statusChanged();
 }

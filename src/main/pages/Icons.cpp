@@ -1,4 +1,4 @@
-#include "main/window/Icons.h"
+#include "main/pages/Icons.h"
 
 #include <QHash>
 #include <QPainter>

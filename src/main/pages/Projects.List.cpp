@@ -9,9 +9,10 @@
 #include "main/document/Document.Generate.h"
 #include "main/pages/Document.Job.h"
 #include "foundation/SharedTexts.h"
-#include "main/window/Icons.h"
+#include "main/pages/Icons.h"
 #include "main/data/Projects.Core.h"
-#include "main/window/UMain.h"
+#include "main/pages/Projects.Page.h"
+#include "main/pages/Section.Editor.h"
 #include "platform/Formats.h"
 
 #include <QAction>
@@ -96,12 +97,11 @@ void fillProjectItem(QTreeWidgetItem* it, const TTPro& r) {
 }
 } // namespace
 
-QWidget* TFMain::buildProjectPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabProject"));
-    auto* lay = new QVBoxLayout(page);
+void TProjectsPage::buildLayout() {
+    setObjectName(QStringLiteral("TabProject"));
+    auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    m_proSplitter = new QSplitter(Qt::Vertical, page);
+    m_proSplitter = new QSplitter(Qt::Vertical, this);
     m_proSplitter->setObjectName(QStringLiteral("ProSplitter"));
     lay->addWidget(m_proSplitter);
 
@@ -168,52 +168,10 @@ QWidget* TFMain::buildProjectPage() {
     });
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
-    PopProject->addAction(action("menuState"));
+    PopProject->addAction(act("menuState"));
     QAction* regen = PopProject->addAction(QStringLiteral("Regenerar todo el proyecto"));
     regen->setObjectName(QStringLiteral("menuRegenerate"));
-    connect(regen, &QAction::triggered, this, [this] {
-        guarded([this] {
-            QTreeWidgetItem* it = VSTP->currentItem();
-            const int focused = it ? it->data(0, RoleId).toInt() : 0;
-            bool done = false;
-            if (focused < 1 || focused != m_state.CurProjectId) {
-                TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
-                return;
-            }
-            CheckChangesSection();
-            if (fCancelClose) return;
-            const QString folder = m_state.pathCurPro;
-            const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
-            const DocumentJob::Result r = DocumentJob::Run(
-                this, DM->DatabasePath(), QStringLiteral("Regenerar todo el proyecto"),
-                [focused, folder, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
-                    return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, {}, cancelled);
-                });
-            if (!r.error.isEmpty()) {
-                TDialogs::ShowError(r.error);
-            } else if (r.finished && !r.generated.paged.ok()) {
-                // The sections were rebuilt but the document was not: it stays pending.
-                TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
-            } else if (r.finished && !r.generated.cancelled) {
-                m_state.ClearDocumentChanges();
-                TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
-                done = true;
-            }
-            if (!done) {
-                // The sections may have been built again: the document stays due.
-                if (focused == m_state.CurProjectId && m_state.CurProjectId > 0) m_state.needMakePro = true;
-                return;
-            }
-            m_state.needMakePro = false;
-            if (ShowHtml && RzPagePro->currentIndex() == 0) {
-                SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ?"));
-                st.bind(1, m_state.CurProjectId);
-                ShowHtml(st.next() ? st.text(0) : QString(), false);
-            }
-            // A built section open in the editor shows its new text.
-            if (m_state.CurSectionId > 0 && !SectionChanged()) readedSec = false;
-        });
-    });
+    connect(regen, &QAction::triggered, this, [this] { guarded([this] { RegenerateProject(); }); });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
     fuentes->setObjectName(QStringLiteral("menuFuentes"));
     connect(fuentes, &QAction::triggered, this, [this] {
@@ -221,7 +179,7 @@ QWidget* TFMain::buildProjectPage() {
             if (m_state.CurProjectId <= 0) return;
             TFSources dlg(this);
             dlg.Iniciar(m_state.CurProjectId);
-            runDialog(&dlg);
+            dlg.exec();
         });
     });
     connect(VSTP, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -248,8 +206,8 @@ QWidget* TFMain::buildProjectPage() {
     secBar->setObjectName(QStringLiteral("SecToolBar"));
     secBar->setOrientation(Qt::Vertical);
     secBar->setIconSize(QSize(20, 20));
-    secBar->addAction(action("secUp"));
-    secBar->addAction(action("secDown"));
+    secBar->addAction(act("secUp"));
+    secBar->addAction(act("secDown"));
     cl->addWidget(secBar);
     RzPagePro->addTab(tabCur, QString());
     connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTSFocusChanged(); }); });
@@ -258,17 +216,16 @@ QWidget* TFMain::buildProjectPage() {
     });
     PopSeccion = new QMenu(this);
     PopSeccion->setObjectName(QStringLiteral("PopSeccion"));
-    PopSeccion->addAction(action("menuVisible"));
+    PopSeccion->addAction(act("menuVisible"));
     connect(VSTS, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopSeccionPopup();
         PopSeccion->popup(VSTS->viewport()->mapToGlobal(pos));
     });
-    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { guarded([&] { RzPageProPageChange(i); }); });
+    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { guarded([&] { ProjectTabChanged(i); }); });
 
     m_proSplitter->addWidget(m_listPanelPro);
     m_editorHost = new QStackedWidget;
     m_editorHost->setObjectName(QStringLiteral("HtmlEdArea"));
-    HtmlEdArea = m_editorHost;
     auto* emptyEditor = new QLabel;
     emptyEditor->setObjectName(QStringLiteral("HtmlEdPlaceholder"));
     emptyEditor->setAlignment(Qt::AlignCenter);
@@ -277,10 +234,9 @@ QWidget* TFMain::buildProjectPage() {
     m_proSplitter->addWidget(m_editorHost);
     m_proSplitter->setSizes({220, 500});
     m_proSplitter->setStretchFactor(1, 1);
-    return page;
 }
 
-void TFMain::FillProjectCategories() {
+void TProjectsPage::FillProjectCategories() {
     fFillFiltro = true;
     cbFiltCatPro->clear();
     cbFiltCatPro->addItem(DM->Lng(QStringLiteral("praAll")), 0);
@@ -290,13 +246,13 @@ void TFMain::FillProjectCategories() {
     fFillFiltro = false;
 }
 
-void TFMain::SearchProjects() {
+void TProjectsPage::SearchProjects() {
     const QString text = EdSearchPro->text();
     const int cat = cbFiltCatPro->currentIndex() >= 0 ? cbFiltCatPro->currentData().toInt() : 0;
     LoadProjects(text, text.isEmpty() ? 0 : 1, cat);
 }
 
-void TFMain::LoadProjects(const QString& text, int mode, int cat) {
+void TProjectsPage::LoadProjects(const QString& text, int mode, int cat) {
     const QList<TTPro> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
     QTreeWidgetItem* remembered = nullptr;
     {
@@ -318,31 +274,20 @@ void TFMain::LoadProjects(const QString& text, int mode, int cat) {
         m_state.CurProjectId = 0;
         VSTP->setCurrentItem(target);
         VSTP->scrollToItem(target);
-    } else {
-        DisableItemActions();
     }
+    emit commandsChanged();
 }
 
-void TFMain::VSTPFocusChanged() {
+void TProjectsPage::VSTPFocusChanged() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
-    if (needGenerateTemplate && RenderDataTemplate) RenderDataTemplate();
+    if (needGenerateTemplate) RenderDataTemplate();
     const int id = it->data(0, RoleId).toInt();
     if (id == m_state.CurProjectId && !m_state.needMakePro) return;
     SwitchProject(id, it->text(1));
 }
 
-void TFMain::OpenProjectQueries(int id) {
-    DM->QyProjects->Close();
-    DM->QyProjects->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
-    DM->QyProjects->Open();
-    DM->QyReplaceTag->Close();
-    DM->QyReplaceTag->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
-    DM->QyReplaceTag->Open();
-    m_state.fChangeRepTag = false;
-}
-
-void TFMain::SwitchProject(int id, const QString& name) {
+void TProjectsPage::SwitchProject(int id, const QString& name) {
     cambioPro = true;
     CheckChangesSection();
     m_state.CurProjectId = id;
@@ -350,40 +295,36 @@ void TFMain::SwitchProject(int id, const QString& name) {
     fTipoSec = -1;
     m_editorHost->setEnabled(id > 0);
     readedSec = false;
-    OpenProjectQueries(id);
-    Query* qp = DM->QyProjects;
-    m_curProjectState = qp->IsEmpty() ? 0 : qp->FieldByName(QStringLiteral("STATE")).asInteger();
-    EnableItemActions();
+    ProjectsCore::SelectCurrent(*DM, id);
+    m_state.fChangeRepTag = false;
+    const ProjectFields row = ProjectsCore::Read(DM->Db(), id);
+    m_curProjectState = row.State;
     cambioPro = false;
     RzPagePro->setTabText(1, name);
-    setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
-                   QStringLiteral(": ") + name);
     fCurProject = name;
     m_state.pathCurPro = ProjectsCore::Folder(id);
-    UpdateStatusBar();
     m_state.ResetSetPro();
-    if (qp->IsEmpty()) return;
+    emit commandsChanged();
+    emit captionChanged(Caption());
+    emit statusChanged();
+    if (id <= 0 || !ProjectsCore::Exists(DM->Db(), id)) return;
     m_state.setCurPro = DM->GetJsonSettings();
     // The project's style sheet, made once and kept in the row.
-    QString css = qp->FieldByName(QStringLiteral("CSS")).asString();
-    if (css.isEmpty()) {
-        css = DM->GetEstiloProject();
-        qp->Edit();
-        qp->FieldByName(QStringLiteral("CSS")).setValue(css);
-        qp->Post();
+    if (ProjectsCore::StoredCss(DM->Db(), id).isEmpty()) {
+        ProjectsCore::StoreCss(DM->Db(), id, DM->GetEstiloProject());
+        ProjectsCore::SelectCurrent(*DM, id);
     }
-    if (ApplyProjectStyles) ApplyProjectStyles(css);
+    m_sectionEditor->selectProject(id);
     // The stored document, or a new one when it must be made again.
-    const QString html = qp->FieldByName(QStringLiteral("HTML")).asString();
-    if ((m_state.needMakePro || html.isEmpty()) && GenerateProject) GenerateProject();
-    else if (ShowHtml && RzPagePro->currentIndex() == 0) ShowHtml(html, false);
+    const QString html = ProjectsCore::StoredHtml(DM->Db(), id);
+    if (m_state.needMakePro || html.isEmpty()) GenerateProject();
+    else if (RzPagePro->currentIndex() == 0) ShowProjectDocument(html);
 }
 
-void TFMain::OpenProjectFromLink(int id) {
+void TProjectsPage::OpenProject(int id) {
     CheckChangesSection();
-    // The page and the list first, with the current project as it is; then the
-    // row of the project, whose focus makes it current.
-    if (Opciones.panActiva != paProjects) moProjectsExecute();
+    // The list first, with the current project as it is; then the row of the
+    // project, whose focus makes it current.
     RzPagePro->setCurrentIndex(0);
     if (!readedPro) LoadProjects(QString(), 0, -1);
     auto focusRow = [this, id] {
@@ -408,10 +349,10 @@ void TFMain::OpenProjectFromLink(int id) {
     focusRow();
 }
 
-void TFMain::NewProject() {
+void TProjectsPage::NewProject() {
     TFProject dlg(this);
     dlg.Iniciar(false, 0);
-    if (runDialog(&dlg) != QDialog::Accepted) return;
+    if (dlg.exec() != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
     TTPro r = rowOf(id, f, dlg.cbCate->currentText().trimmed());
@@ -423,29 +364,29 @@ void TFMain::NewProject() {
     VSTP->setCurrentItem(it);
     VSTP->scrollToItem(it);
     m_state.CurProjectId = id;
-    EnableItemActions();
+    emit commandsChanged();
     // The sections of a template, when the user picks one.
     TFSelectTemplate picker(this);
-    if (runDialog(&picker) == QDialog::Accepted) {
+    if (picker.exec() == QDialog::Accepted) {
         TPlantillas::Aplica(&DM->Db(), id, picker.Seleccionada());
         m_state.needMakePro = true;
     }
     readedSec = false;
-    needHomeProject = true;
+    emit homeListStale();
     if (dlg.ChangeCat()) FillProjectCategories();
     RzPagePro->setCurrentIndex(1);
 }
 
-void TFMain::EditProject() {
+void TProjectsPage::EditProject() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
     TFProject dlg(this);
     dlg.Iniciar(true, m_state.CurProjectId);
-    if (runDialog(&dlg) != QDialog::Accepted) return;
+    if (dlg.exec() != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const double now = Clock::nowDays();
     ProjectsCore::Update(DM->Db(), m_state.CurProjectId, f, now);
-    OpenProjectQueries(m_state.CurProjectId);
+    ProjectsCore::SelectCurrent(*DM, m_state.CurProjectId);
     fCurProject = f.Name;
     m_curProjectState = f.State;
     TTPro r = rowOf(m_state.CurProjectId, f, dlg.cbCate->currentText().trimmed());
@@ -453,21 +394,20 @@ void TFMain::EditProject() {
     r.FechaModi = now;
     fillProjectItem(it, r);
     RzPagePro->setTabText(1, f.Name);
-    setWindowTitle(kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QStringLiteral("moProjects")) +
-                   QStringLiteral(": ") + f.Name);
-    UpdateStatusBar();
+    emit captionChanged(Caption());
+    emit statusChanged();
     if (dlg.ChangeCat()) FillProjectCategories();
-    needHomeProject = true;
+    emit homeListStale();
 }
 
-void TFMain::DeleteProject() {
+void TProjectsPage::DeleteProject() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
-    if (!TDialogs::ShowQuestion(windowTitle(), DM->Lng(QStringLiteral("queRemoveProject")))) return;
+    if (!TDialogs::ShowQuestion(window()->windowTitle(), DM->Lng(QStringLiteral("queRemoveProject")))) return;
     const int idx = VSTP->indexOfTopLevelItem(it);
     QTreeWidgetItem* neighbour = idx > 0 ? VSTP->topLevelItem(idx - 1) : VSTP->topLevelItem(idx + 1);
     const int id = it->data(0, RoleId).toInt();
-    DM->QyProjects->Close();
+    ProjectsCore::SelectCurrent(*DM, 0);
     ProjectsCore::Delete(DM->Db(), id);
     {
         const QSignalBlocker block(VSTP);
@@ -482,15 +422,14 @@ void TFMain::DeleteProject() {
     if (neighbour) {
         VSTP->setCurrentItem(neighbour);
     } else {
-        DisableItemActions();
-        action("edSection")->setEnabled(false);
         RzPagePro->setTabText(1, QString());
-        UpdateStatusBar();
     }
-    needHomeProject = true;
+    emit commandsChanged();
+    emit statusChanged();
+    emit homeListStale();
 }
 
-void TFMain::ToggleProjectState() {
+void TProjectsPage::ToggleProjectState() {
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) return;
     const int state = it->data(0, RoleState).toInt() == 0 ? 1 : 0;
@@ -499,15 +438,15 @@ void TFMain::ToggleProjectState() {
     ProjectsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
     if (it->data(0, RoleId).toInt() == m_state.CurProjectId) {
         m_curProjectState = state;
-        if (DM->QyProjects->Active()) DM->QyProjects->Refresh();
+        ProjectsCore::SelectCurrent(*DM, m_state.CurProjectId);
         // The open section may become read-only or editable.
         if (m_state.CurSectionId > 0) ShowSectionContent();
     }
-    UpdateStatusBar();
+    emit statusChanged();
 }
 
-void TFMain::PopProjectPopup() {
-    QAction* a = action("menuState");
+void TProjectsPage::PopProjectPopup() {
+    QAction* a = findChild<QAction*>(QStringLiteral("menuState"));
     QTreeWidgetItem* it = VSTP->currentItem();
     if (!it) {
         a->setVisible(false);

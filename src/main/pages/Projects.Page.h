@@ -1,0 +1,152 @@
+#pragma once
+// The projects page: the project list (tab 0) and the current project's
+// section tree (tab 1) above the section editor panel. It owns what is current
+// on it (project, section, their names and states), the section's unsaved
+// edits, the project document and the content editors of special sections.
+#include "foundation/UState.h"
+#include "main/pages/Page.h"
+
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TSectionEditor;
+
+class TProjectsPage : public QWidget, public TPage {
+    Q_OBJECT
+public:
+    explicit TProjectsPage(TState& state, QWidget* parent = nullptr);
+
+    // ---- the page interface ----
+    void Add() override;
+    void Edit() override;
+    void Delete() override;
+    bool Save() override;
+    bool HasUnsavedChanges() const override { return m_state.SectionChanged && m_state.CurSectionId > 0; }
+    void Discard() override;
+    void Print() override {}
+    void Export(const QString& kind) override;
+    void Settings() override;
+    bool RunCommand(const QString& name) override;
+    TPageCommands Commands() const override;
+    TPageStatus Status() const override;
+    void Activate() override;
+    void LoadCaptions() override;
+    int Zoom() const override;
+    void ResetZoom() override;
+    bool SaveBeforeClose() override;
+
+    // ---- projects ----
+    void LoadProjects(const QString& text, int mode, int cat);
+    void FillProjectCategories();
+    void SearchProjects();
+    void NewProject();
+    void EditProject();
+    void DeleteProject();
+    void ToggleProjectState();
+    // Makes the project current and shows it in the list, as a home-page link does.
+    void OpenProject(int id);
+    // Makes the document of the current project again (off the window, behind the progress box).
+    void GenerateProject();
+    // Builds every section of the current project again, then its document.
+    void RegenerateProject();
+    int ProjectTab() const;
+    QString CurrentProjectName() const { return fCurProject; }
+
+    // ---- sections ----
+    void LoadSections();
+    void ShowSectionContent();
+    void NewSection();
+    void EditSection();
+    void DeleteSection();
+    void MoveSection(bool up);
+    void ToggleSectionVisible();
+    // The content editor of the current section, chosen by its type (IDTIPO).
+    void EditSpecialSection(int tipo);
+    // The content editor of section idSection of the current project, chosen
+    // by its stored type; the section is built again from its rows as the
+    // tree's edit command does. word: for a glossary, a word that starts a new
+    // entry. True when the section (or its data) was stored.
+    bool EditSpecialSectionById(int idSection, const QString& word = {});
+    // The unsaved-change question about the open section (Yes saves, No drops the edits).
+    void CheckChangesSection();
+    // The HTML source viewer of the open section.
+    void EditSectionSource();
+    // A figure of the open section was drawn again: it is shown, and the section is to be saved.
+    void RefreshSectionFigure();
+    void FocusEditor();
+    bool SectionEditable() const { return m_sectionEditable; }
+    // The project's new style sheet in the section editor and its style menus.
+    void ApplyProjectCss(const QString& css);
+    TSectionEditor* sectionEditor() const { return m_sectionEditor; }
+    // Actions of the page that the window gives keys and a place in its shortcut table.
+    QList<QAction*> Actions() const;
+
+signals:
+    // What Commands(), Status() or the caption answer may have changed.
+    void commandsChanged();
+    void statusChanged();
+    void captionChanged(const QString& caption);
+    void zoomChanged(int percent);
+    // The home page's project list is out of date.
+    void homeListStale();
+
+private:
+    void buildLayout();
+    void buildEditorPanel();
+    QAction* act(const char* name) const;
+    void VSTPFocusChanged();
+    void VSTSFocusChanged();
+    void SwitchProject(int id, const QString& name);
+    void ProjectTabChanged(int index);
+    void UpdateSectionMoveActions();
+    void UpdateDataTemplateFlag();
+    void RenderDataTemplate();
+    void FlushSectionEdits();
+    void SetSectionChanged(bool changed);
+    void ShowProjectDocument(const QString& html);
+    void PopProjectPopup();
+    void PopSeccionPopup();
+    QString Caption() const;
+    QTreeWidgetItem* NodeS(QTreeWidgetItem* node, int id) const;
+    QAction* makeAction(const QString& name, const std::function<void()>& slot);
+    void guarded(const std::function<void()>& fn);
+
+    TState& m_state;
+    QTabWidget* RzPagePro = nullptr;
+    QTreeWidget* VSTP = nullptr;
+    QTreeWidget* VSTS = nullptr;
+    QLineEdit* EdSearchPro = nullptr;
+    QComboBox* cbFiltCatPro = nullptr;
+    QWidget* m_searchBarPro = nullptr;
+    QWidget* m_listPanelPro = nullptr;
+    QSplitter* m_proSplitter = nullptr;
+    QStackedWidget* m_editorHost = nullptr;
+    TSectionEditor* m_sectionEditor = nullptr;
+    QMenu* PopProject = nullptr;
+    QMenu* PopSeccion = nullptr;
+    QList<QAction*> m_actions;
+    QList<QPair<QAction*, QString>> m_formatActions;
+
+    bool readedPro = false;
+    bool readedSec = false;
+    bool cambioSec = false;
+    bool cambioPro = false;
+    bool needGenerateTemplate = false;
+    bool fHayDataTemplate = false;
+    bool fFillFiltro = false;
+    bool fCancelled = false;
+    bool m_sectionEditable = false;
+    QString fCurProject, fCurSection, fIdDrw;
+    int fTipoSec = -1;
+    int FSortColPro = -1;
+    Qt::SortOrder FSortDirPro = Qt::AscendingOrder;
+    int m_curProjectState = 0;
+};
