@@ -6,7 +6,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.AddImage.Core.cpp
 )
 list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Code.Memo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.PlantUML.Memo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.PlantUML.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Code.cpp

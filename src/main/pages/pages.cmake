@@ -6,6 +6,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UMain.DiagramBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Diagram.Export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Code.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Job.cpp
 )
