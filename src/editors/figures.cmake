@@ -4,6 +4,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Select.Bookmark.Core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Lng.Core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.AddImage.Core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Formula.Core.cpp
 )
 list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
@@ -12,4 +13,6 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Select.Code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Bookmark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.AddImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Formula.Render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Formula.cpp
 )

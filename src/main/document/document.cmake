@@ -3,4 +3,5 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Section.Edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Builders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Generate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.Core.cpp
 )

@@ -2,6 +2,8 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Projects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Editor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Section.ClickEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Diagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.DiagramBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Diagram.Export.cpp

@@ -11,6 +11,7 @@
 #include "main/pages/Document.Job.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/Section.Editor.h"
+#include "main/pages/Section.Insert.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
@@ -155,6 +156,7 @@ void TFMain::buildEmbeddedPages() {
     auto* dp = new TDiagramPage(m_state);
     m_diagramPage = dp;
     SetDiagramPage(dp);
+    se->inserts()->AttachToWindow(*this, dp); // insert commands, Ctrl+click editing, shortcut commands
     dp->setPropertyDialog([this](bool edit, TDrawProps& props) {
         TFDraw dlg(this);
         dlg.Iniciar(edit, edit ? m_state.CurDrawId : 0);
