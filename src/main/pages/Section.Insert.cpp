@@ -82,7 +82,9 @@ TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(e
         m_actions << a;
     }
 
-    connect(editor->editor(), &HtmlEd::ctrlClicked, this, [this] { guarded([this] { HtmlEdElementClickEx(); }); });
+    // Handled after the page's message is done with: the editing talks to the page again.
+    connect(editor->editor(), &HtmlEd::ctrlClicked, this,
+            [this] { guarded([this] { HtmlEdElementClickEx(); }); }, Qt::QueuedConnection);
 }
 
 QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)()) {
