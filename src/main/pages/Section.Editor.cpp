@@ -147,8 +147,10 @@ void TSectionEditor::guarded(const std::function<void()>& fn) {
 void TSectionEditor::LoadCaptions() {
     for (QAction* a : actions())
         if (!a->objectName().isEmpty()) {
-            a->setText(DM ? DM->Lng(a->objectName()) : a->objectName());
-            if (DM) a->setToolTip(DM->LngHint(a->objectName()));
+            // An action whose text id differs from its name carries the id.
+            const QString id = a->property("lngId").toString().isEmpty() ? a->objectName() : a->property("lngId").toString();
+            a->setText(DM ? DM->Lng(id) : id);
+            if (DM) a->setToolTip(DM->LngHint(id));
         }
     auto lng = [](const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); };
     m_addStyle->setText(lng("praAddStyle"));

@@ -90,6 +90,7 @@ TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(e
 QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)()) {
     auto* a = new QAction(lng(lngId), m_se);
     a->setObjectName(QLatin1String(name));
+    a->setProperty("lngId", QLatin1String(lngId));
     if (DM) a->setToolTip(DM->LngHint(QLatin1String(lngId)));
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_se->addAction(a);
