@@ -16,6 +16,7 @@ PACKAGES=(
   qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
   plantuml
+  libjs-mathjax
 )
 
 missing=()

@@ -12,6 +12,12 @@
     var restOfLoad = null; // nodes of the last load not yet in the body
     var loadToken = 0;     // which load the pending steps belong to
     var FIRST_NODES = 60, STEP_NODES = 150;
+    var clickedEl = null;  // element of the last Ctrl+click
+    var pendingMath = [];  // formulas waiting for their drawing
+    var reloadCount = 0;
+    var realSrc = new WeakMap(); // images shown again from disk: their stored src
+    var PENDING_TABLE = 'mureloPendingTable';
+    var MATH_DRAWING = 'murelo-math';
 
     var BLOCKS = ['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'PRE', 'BLOCKQUOTE', 'SECTION',
                   'ARTICLE', 'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'FIGURE', 'FIGCAPTION', 'ADDRESS', 'DD', 'DT',
@@ -140,6 +146,123 @@
         }
     }
 
+
+    // ---- the stored text: the page's own additions never enter it --------
+    // Formulas are drawn by a span after each math element (the math element
+    // itself is hidden by the page's style); images shown again from disk
+    // carry a changed address. Both are undone in the copy that is stored.
+    function cleanCopy() {
+        var copy = body().cloneNode(true);
+        var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
+        for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
+        var maths = copy.querySelectorAll('[data-murelo-drawn]');
+        for (var k = 0; k < maths.length; k++) maths[k].removeAttribute('data-murelo-drawn');
+        var orig = body().querySelectorAll('img'), imgs = copy.querySelectorAll('img');
+        for (var j = 0; j < orig.length && j < imgs.length; j++) {
+            var src = realSrc.get(orig[j]);
+            if (src !== undefined && orig[j].getAttribute('src') === src.shown) imgs[j].setAttribute('src', src.stored);
+        }
+        return copy;
+    }
+
+    function isMathDrawing(n) { return n && n.nodeType === 1 && n.tagName === 'SPAN' && n.classList.contains(MATH_DRAWING); }
+    function isMath(n) { return n && n.nodeType === 1 && n.localName === 'math'; }
+
+    // A drawing whose formula is gone goes too, and so does a formula whose
+    // drawing the user deleted (the drawing is all the user sees of it).
+    function syncFormulas() {
+        var changed = false;
+        var drawings = body().querySelectorAll('span.' + MATH_DRAWING);
+        for (var i = 0; i < drawings.length; i++) {
+            var d = drawings[i];
+            if (!isMath(d.previousSibling)) { d.parentNode.removeChild(d); changed = true; }
+        }
+        var maths = body().getElementsByTagName('math');
+        for (var k = maths.length - 1; k >= 0; k--) {
+            var m = maths[k];
+            if (m.getAttribute('data-murelo-drawn') === '1' && !isMathDrawing(m.nextSibling)) {
+                m.parentNode.removeChild(m);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    function mathOf(el) {
+        var n = el;
+        while (n && n !== body()) {
+            if (isMathDrawing(n)) return isMath(n.previousSibling) ? n.previousSibling : null;
+            if (isMath(n)) return n;
+            n = n.parentNode;
+        }
+        return null;
+    }
+
+    function describeFull(el) {
+        var d = describe(el);
+        if (!d) return null;
+        d.src = el.getAttribute('src') || '';
+        d.style = el.getAttribute('style') || '';
+        if (el.tagName === 'TABLE') {
+            d.rows = el.rows.length;
+            d.cols = el.rows.length ? el.rows[0].cells.length : 0;
+        }
+        if (isMath(el)) d.outer = mathText(el);
+        return d;
+    }
+
+    // The stored markup of a formula (the page's own marks left out).
+    function mathText(m) {
+        var c = m.cloneNode(true);
+        c.removeAttribute('data-murelo-drawn');
+        return c.outerHTML;
+    }
+
+    // Puts markup at the caret. Block content (figures, tables, listings)
+    // never lands inside a paragraph or heading: the block is split at the
+    // caret and the content goes between its halves; a half left empty goes.
+    function insertAtCaret(html) {
+        var sel = document.getSelection();
+        if (!sel || sel.rangeCount === 0) return null;
+        var range = sel.getRangeAt(0);
+        if (!body().contains(range.startContainer) && range.startContainer !== body()) return null;
+        range.deleteContents();
+        var t = document.createElement('template');
+        t.innerHTML = html;
+        var frag = t.content;
+        var nodes = Array.prototype.slice.call(frag.childNodes);
+        var hasBlock = nodes.some(function (n) { return isBlock(n); });
+        var b = blockElement();
+        if (hasBlock && b && b !== body() && /^(P|H[1-6])$/.test(b.tagName)) {
+            var tail = document.createRange();
+            tail.setStart(range.startContainer, range.startOffset);
+            tail.setEnd(b, b.childNodes.length);
+            var after = b.cloneNode(false);
+            after.removeAttribute('id');
+            after.appendChild(tail.extractContents());
+            b.parentNode.insertBefore(frag, b.nextSibling);
+            var last = nodes[nodes.length - 1];
+            if (!isEmptyOfContent(after)) last.parentNode.insertBefore(after, last.nextSibling);
+            if (isEmptyOfContent(b) && !b.id) b.parentNode.removeChild(b);
+        } else {
+            range.insertNode(frag);
+        }
+        var end = nodes[nodes.length - 1];
+        if (end && end.parentNode) {
+            var r = document.createRange();
+            r.setStartAfter(end);
+            r.collapse(true);
+            sel.removeAllRanges();
+            sel.addRange(r);
+        }
+        return nodes;
+    }
+
+    function nearestLink() {
+        var el = caretElement();
+        return nearest(el, 'A');
+    }
+
     var api = {
         beginLoad: function () { pendingLoad = []; },
         appendChunk: function (s) { pendingLoad.push(s); },
@@ -155,6 +278,8 @@
             generation = gen;
             pendingLoad = [];
             selectedEl = null;
+            clickedEl = null;
+            pendingMath = [];
             restOfLoad = null;
             var b = body();
             b.setAttribute('contenteditable', 'false');
@@ -189,7 +314,7 @@
             window.scrollTo(0, 0);
             return true;
         },
-        html: function () { return body().innerHTML; },
+        html: function () { return cleanCopy().innerHTML; },
         setStyles: function (css) {
             document.getElementById('murelo-project-css').textContent = css;
             return true;
@@ -312,6 +437,210 @@
             if (done && (cmd === 'insertOrderedList' || cmd === 'insertUnorderedList')) liftLists();
             return done;
         },
+
+        // ---- embedded items -------------------------------------------------
+        elementById: function (id) { return describeFull(document.getElementById(id)); },
+        setTextById: function (id, text) {
+            var el = document.getElementById(id);
+            if (!el || !body().contains(el)) return false;
+            el.textContent = text;
+            return true;
+        },
+        clicked: function () { return clickedEl && body().contains(clickedEl) ? describeFull(clickedEl) : null; },
+        setClickedAttr: function (name, value) {
+            if (!clickedEl || !body().contains(clickedEl)) return false;
+            clickedEl.setAttribute(name, value);
+            return true;
+        },
+        setClickedInner: function (html) {
+            if (!clickedEl || !body().contains(clickedEl)) return false;
+            clickedEl.innerHTML = html;
+            return true;
+        },
+        replaceClicked: function (html) {
+            if (!clickedEl || !body().contains(clickedEl)) return false;
+            var t = document.createElement('template');
+            t.innerHTML = html;
+            var first = t.content.firstElementChild;
+            var drawing = isMath(clickedEl) && isMathDrawing(clickedEl.nextSibling) ? clickedEl.nextSibling : null;
+            if (drawing) drawing.parentNode.removeChild(drawing);
+            clickedEl.parentNode.replaceChild(t.content, clickedEl);
+            clickedEl = first;
+            return true;
+        },
+        // Markup at the caret (see insertAtCaret).
+        insertBlock: function (html) {
+            if (api.isReadOnly()) return false;
+            body().focus();
+            return insertAtCaret(html) !== null;
+        },
+        // A new plain table before the caret's block, which moves into its first cell.
+        insertPlainTable: function (id, style, inner) {
+            if (api.isReadOnly()) return false;
+            var b = blockElement();
+            if (!b) return false;
+            if (b !== body()) {
+                var disp = getComputedStyle(b).display;
+                if (disp === 'table-row' || disp === 'table-row-group') return false;
+            }
+            var t = document.createElement('table');
+            t.id = id;
+            t.setAttribute('class', id);
+            t.setAttribute('style', style);
+            t.innerHTML = inner;
+            if (b === body()) {
+                body().appendChild(t);
+                return true;
+            }
+            b.parentNode.insertBefore(t, b);
+            var cell = t.querySelector('td');
+            if (cell) {
+                if (/^(P|H[1-5]|LI)$/.test(b.tagName)) {
+                    var kids = Array.prototype.slice.call(b.childNodes);
+                    for (var i = kids.length - 1; i >= 0; i--) cell.insertBefore(kids[i], cell.firstChild);
+                    b.parentNode.removeChild(b);
+                } else {
+                    cell.insertBefore(b, cell.firstChild);
+                }
+            }
+            return true;
+        },
+        canInsertPlainTable: function () {
+            var b = blockElement();
+            if (!b || b === body()) return !!b;
+            var disp = getComputedStyle(b).display;
+            return disp !== 'table-row' && disp !== 'table-row-group';
+        },
+        // Moves the caret by n characters (back when negative).
+        moveCaret: function (n) {
+            var sel = document.getSelection();
+            if (!sel || !sel.modify) return false;
+            for (var i = 0; i < Math.abs(n); i++) sel.modify('move', n < 0 ? 'backward' : 'forward', 'character');
+            return true;
+        },
+        insertPendingTable: function () {
+            return api.insertBlock('<table id="' + PENDING_TABLE + '"><tr><td>&nbsp;</td></tr></table>');
+        },
+        replacePendingTable: function (html) {
+            var el = document.getElementById(PENDING_TABLE);
+            if (!el) return false;
+            var t = document.createElement('template');
+            t.innerHTML = html;
+            el.parentNode.replaceChild(t.content, el);
+            return true;
+        },
+        removePendingTable: function () {
+            var el = document.getElementById(PENDING_TABLE);
+            if (!el) return false;
+            el.parentNode.removeChild(el);
+            return true;
+        },
+        // ---- links ---------------------------------------------------------
+        linkInfo: function () {
+            var a = nearestLink();
+            if (!a) return null;
+            return { href: a.getAttribute('href') || '', title: a.getAttribute('title') || '',
+                     target: a.getAttribute('target') || '' };
+        },
+        setLinkHref: function (href) {
+            var a = nearestLink();
+            if (!a) return false;
+            a.setAttribute('href', href);
+            return true;
+        },
+        // No link around the caret: a picked image is wrapped; else the
+        // selection (or the word at the caret) becomes the link's text; with
+        // nothing to wrap the address itself is inserted as a link.
+        addLink: function (href) {
+            if (api.isReadOnly()) return false;
+            var sel = document.getSelection();
+            var img = selectedEl && selectedEl.tagName === 'IMG' && body().contains(selectedEl) ? selectedEl : null;
+            if (img && (!sel || sel.isCollapsed)) {
+                var w = document.createElement('a');
+                w.setAttribute('href', href);
+                img.parentNode.replaceChild(w, img);
+                w.appendChild(img);
+                return true;
+            }
+            body().focus();
+            var made = false;
+            if (sel && sel.rangeCount && sel.isCollapsed && sel.modify) {
+                sel.modify('move', 'backward', 'word');
+                sel.modify('extend', 'forward', 'word');
+                // The word's trailing blank is not part of the link.
+                var txt = sel.toString();
+                if (txt.replace(/[\s\u00a0]/g, '') === '') sel.collapseToStart();
+                else {
+                    made = true;
+                    var trail = txt.length - txt.replace(/[\s\u00a0]+$/, '').length;
+                    for (var i = 0; i < trail; i++) sel.modify('extend', 'backward', 'character');
+                }
+            }
+            var done;
+            if (!sel || sel.isCollapsed) {
+                var a = document.createElement('a');
+                a.setAttribute('href', href);
+                a.textContent = href;
+                done = insertAtCaret(a.outerHTML) !== null;
+            } else {
+                done = document.execCommand('createLink', false, href);
+            }
+            if (made && sel.rangeCount) sel.collapseToEnd();
+            return done;
+        },
+        unlink: function () {
+            var a = nearestLink();
+            if (!a) return false;
+            var span = document.createElement('span');
+            for (var i = 0; i < a.attributes.length; i++)
+                if (a.attributes[i].name !== 'href') span.setAttribute(a.attributes[i].name, a.attributes[i].value);
+            while (a.firstChild) span.appendChild(a.firstChild);
+            a.parentNode.replaceChild(span, a);
+            return true;
+        },
+        // ---- formulas ------------------------------------------------------
+        // The formulas still to be drawn: their stored markup.
+        formulaSources: function () {
+            syncFormulas();
+            pendingMath = [];
+            var maths = body().getElementsByTagName('math'), out = [];
+            for (var i = 0; i < maths.length; i++) {
+                if (isMathDrawing(maths[i].nextSibling)) continue;
+                pendingMath.push(maths[i]);
+                out.push(mathText(maths[i]));
+            }
+            return out;
+        },
+        // Drawings (SVG markup) of the formulas formulaSources gave, in order;
+        // an empty one leaves its formula as it is.
+        showFormulas: function (svgs) {
+            for (var i = 0; i < pendingMath.length && i < svgs.length; i++) {
+                var m = pendingMath[i];
+                if (!svgs[i] || !body().contains(m)) continue;
+                var d = document.createElement('span');
+                d.className = MATH_DRAWING;
+                d.setAttribute('contenteditable', 'false');
+                d.innerHTML = svgs[i];
+                m.setAttribute('data-murelo-drawn', '1');
+                m.parentNode.insertBefore(d, m.nextSibling);
+            }
+            pendingMath = [];
+            return true;
+        },
+        // ---- images shown again after their file changed ---------------------
+        reloadImages: function () {
+            reloadCount++;
+            var imgs = body().querySelectorAll('img');
+            for (var i = 0; i < imgs.length; i++) {
+                var img = imgs[i], known = realSrc.get(img);
+                var stored = known && img.getAttribute('src') === known.shown ? known.stored : img.getAttribute('src');
+                if (!stored || !/^(file:|\/)/.test(stored)) continue;
+                var shown = stored + (stored.indexOf('?') >= 0 ? '&' : '?') + 'r' + reloadCount;
+                realSrc.set(img, { stored: stored, shown: shown });
+                img.setAttribute('src', shown);
+            }
+            return true;
+        },
         stripMarkup: function (html) {
             // Delete every "<...>" run, then read the entities as text.
             var s = html, lt, gt;
@@ -380,6 +709,7 @@
                 b = b.parentNode;
             }
         }
+        syncFormulas();
         notifyChanged();
     }, true);
     // Shift held on the last key press: paste the text without markup.
@@ -394,6 +724,13 @@
     document.addEventListener('click', function (e) {
         var a = e.target && e.target.closest ? e.target.closest('a') : null;
         if (a) e.preventDefault();
+        if (!e.ctrlKey || !host) return;
+        var t = e.target && e.target.nodeType === 1 ? e.target : (e.target ? e.target.parentNode : null);
+        if (!t || !body().contains(t) || t === body()) return;
+        t = mathOf(t) || t;
+        clickedEl = t;
+        e.preventDefault();
+        host.elementClicked(generation);
     }, true);
     document.addEventListener('wheel', function (e) {
         if (!e.ctrlKey) return;

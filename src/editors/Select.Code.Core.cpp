@@ -1,46 +1,15 @@
 #include "editors/Select.Code.Core.h"
 
+#include "foundation/Code.Style.h"
 #include "foundation/CodeLanguages.h"
-#include "foundation/UTypes.h"
-#include "foundation/Utils.h"
 #include "platform/highlight/Highlight.h"
 
 namespace CodeListing {
 
-QColor SettingsColor(qint64 value) {
-    if (value == kNoColor) return {};
-    const TColor rgb = TUtils::ColorToRGB(static_cast<TColor>(value));
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-TCodeLook AttributeLook(const JsonValue& setCode, int lng, int attr) {
-    const auto& attrs = Highlight::Attributes(lng);
-    TCodeLook look;
-    if (attr < 0 || attr >= static_cast<int>(attrs.size())) return look;
-    const Highlight::Attribute& a = attrs[attr];
-    if (!a.settingsKey) {
-        look.fore = SettingsColor(a.look.fcolor);
-        look.back = SettingsColor(a.look.bcolor);
-        look.bold = a.look.bold;
-        look.italic = a.look.italic;
-        return look;
-    }
-    const std::string key = a.settingsKey;
-    if (!setCode.is_object() || !setCode.contains(key) || !setCode.at(key).is_object()) return look;
-    const JsonValue& o = setCode.at(key);
-    look.fore = SettingsColor(Json::has(o, "fcolor") ? Json::integer(o, "fcolor") : kNoColor);
-    look.back = SettingsColor(Json::has(o, "bcolor") ? Json::integer(o, "bcolor") : kNoColor);
-    look.bold = Json::boolean(o, "bold");
-    look.italic = Json::boolean(o, "italic");
-    look.underline = Json::boolean(o, "underline");
-    look.strikeout = Json::boolean(o, "strikeout");
-    return look;
-}
-
 namespace {
 
 // What decides whether a token needs a span of its own.
-bool SameSpanLook(const TCodeLook& a, const TCodeLook& b) {
+bool SameSpanLook(const TAttrLook& a, const TAttrLook& b) {
     return a.fore == b.fore && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
            a.strikeout == b.strikeout;
 }
@@ -89,13 +58,13 @@ QString HTMLCode(int lng, const QString& text, const JsonValue& setCode) {
 
     const auto& attrs = Highlight::Attributes(lng);
     const QString prefix = CodeLanguageCssPrefixes().at(lng) + QLatin1Char('-');
-    std::vector<TCodeLook> looks;
+    std::vector<TAttrLook> looks;
     looks.reserve(attrs.size());
     for (int i = 0; i < static_cast<int>(attrs.size()); ++i) looks.push_back(AttributeLook(setCode, lng, i));
 
     QString out = QStringLiteral("<pre>\r\n<code><span style=\"font: 10pt Consolas;\">");
     bool spanOpen = false;
-    TCodeLook current;
+    TAttrLook current;
     int state = 0;
     std::vector<Highlight::Run> runs;
     for (const QStringView line : SplitLines(text)) {
@@ -103,7 +72,7 @@ QString HTMLCode(int lng, const QString& text, const JsonValue& setCode) {
         state = tk->Line(line, state, runs);
         for (const Highlight::Run& r : runs) {
             if (r.length <= 0) continue;
-            const TCodeLook& look = looks.at(r.attr);
+            const TAttrLook& look = looks.at(r.attr);
             if (!spanOpen || !SameSpanLook(look, current)) {
                 if (spanOpen) out += QLatin1String("</span>");
                 out += QStringLiteral("<span class=\"") + prefix + QLatin1String(attrs.at(r.attr).name) +

@@ -1,6 +1,6 @@
 #include "editors/Select.Code.h"
 
-#include "editors/Code.Memo.h"
+#include "editors/Code.Editor.h"
 #include "editors/Select.Code.Core.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/UDM.h"
@@ -22,7 +22,7 @@ TFInsertCode::TFInsertCode(QWidget* parent) : QDialog(parent) {
     CBTipoCodigo->addItems(CodeLanguageNames());
     CBTipoCodigo->setMaxVisibleItems(kCodeLanguageCount);
     label->setBuddy(CBTipoCodigo);
-    SynEdit = new TCodeMemo(this);
+    SynEdit = new TCodeEditor(this);
     SynEdit->setObjectName(QStringLiteral("SynEdit"));
     butAceptar = new QPushButton(DM->Lng(QStringLiteral("praSave")), this);
     butAceptar->setObjectName(QStringLiteral("butAceptar"));

@@ -9,7 +9,7 @@
 
 class QComboBox;
 class QPushButton;
-class TCodeMemo;
+class TCodeEditor;
 
 class TFInsertCode : public QDialog {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     QString HTMLCode() const;
 
     QComboBox* CBTipoCodigo;
-    TCodeMemo* SynEdit;
+    TCodeEditor* SynEdit;
     QPushButton* butAceptar;
     QPushButton* butCancelar;
 

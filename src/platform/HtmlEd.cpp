@@ -62,6 +62,10 @@ public slots:
         if (!m_ed->m_readOnly && generation == m_ed->m_generation) emit m_ed->contentChanged();
     }
     void zoomBy(int delta) { m_ed->setScale(m_ed->scale() + delta); }
+    // Clicks on a text that has since been replaced are dropped.
+    void elementClicked(int generation) {
+        if (generation == m_ed->m_generation) emit m_ed->ctrlClicked();
+    }
 
 private:
     HtmlEd* m_ed;
@@ -218,6 +222,55 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
                        caretTop ? QStringLiteral("true") : QStringLiteral("false"))
                   .arg(m_generation);
     runAsync(script);
+    // Formulas are drawn only where the text has some: asking the page for
+    // them completes a large load at once.
+    if (m_formulaRenderer && !m_formulasQueued && html.contains(QLatin1String("<math"), Qt::CaseInsensitive)) {
+        m_formulasQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ready) {
+                // Drawn once the page is there.
+                connect(this, &HtmlEd::ready, this, &HtmlEd::renderFormulas, Qt::SingleShotConnection);
+                return;
+            }
+            renderFormulas();
+        });
+    }
+}
+
+QVariant HtmlEd::call(const QString& function, const QVariantList& args) {
+    QStringList parts;
+    for (const QVariant& a : args) {
+        const QByteArray json = QJsonDocument(QJsonArray{QJsonValue::fromVariant(a)}).toJson(QJsonDocument::Compact);
+        parts << QString::fromUtf8(json.mid(1, json.size() - 2));
+    }
+    return evaluate(QStringLiteral("murelo.") + function + QLatin1Char('(') + parts.join(QLatin1Char(',')) +
+                    QLatin1Char(')'));
+}
+
+QJsonObject HtmlEd::clickedElement() {
+    return QJsonObject::fromVariantMap(call(QStringLiteral("clicked")).toMap());
+}
+
+QJsonObject HtmlEd::elementById(const QString& id) {
+    return QJsonObject::fromVariantMap(call(QStringLiteral("elementById"), {id}).toMap());
+}
+
+void HtmlEd::reloadImages() {
+    runAsync(QStringLiteral("murelo.reloadImages()"));
+}
+
+void HtmlEd::setFormulaRenderer(std::function<QString(const QString&)> renderer) {
+    m_formulaRenderer = std::move(renderer);
+}
+
+void HtmlEd::renderFormulas() {
+    m_formulasQueued = false;
+    if (!m_formulaRenderer || !m_ready) return;
+    const QVariantList sources = evaluate(QStringLiteral("murelo.formulaSources()")).toList();
+    if (sources.isEmpty()) return;
+    QVariantList svgs;
+    for (const QVariant& v : sources) svgs << m_formulaRenderer(v.toString());
+    call(QStringLiteral("showFormulas"), {QVariant(svgs)});
 }
 
 void HtmlEd::setReadOnly(bool readOnly) {

@@ -54,6 +54,23 @@ public:
     bool insertText(const QString& text);
     bool execCommand(const QString& command, const QString& value = QString());
 
+    // Embedded items. The module's functions by name, with JSON arguments.
+    QVariant call(const QString& function, const QVariantList& args = {});
+    // The element of the last Ctrl+click (tag, id, cls, outer, inner, text,
+    // src, style; rows and cols of a table); empty when it is gone.
+    QJsonObject clickedElement();
+    // The first element with this id in document order; empty when none.
+    QJsonObject elementById(const QString& id);
+    // Shows the images again from their files (after a file was rewritten);
+    // the stored text keeps their addresses.
+    void reloadImages();
+
+    // Formulas (math elements) are drawn by this function: MathML in, SVG
+    // markup out ("" when it cannot be drawn). Without it they show as text.
+    void setFormulaRenderer(std::function<QString(const QString&)> renderer);
+    // Draws the formulas that have no drawing yet (after every load and insert).
+    void renderFormulas();
+
     // Zoom in percent (10 to 500).
     int scale() const { return m_scale; }
     void setScale(int percent);
@@ -73,6 +90,8 @@ signals:
     void contentChanged();
     void scaleChanged(int percent);
     void ready();
+    // An element was clicked with Ctrl held (see clickedElement).
+    void ctrlClicked();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -94,4 +113,6 @@ private:
     QString m_copyText = QStringLiteral("Copiar");
     QString m_pasteText = QStringLiteral("Pegar");
     QStringList m_queue; // scripts waiting for the page
+    std::function<QString(const QString&)> m_formulaRenderer;
+    bool m_formulasQueued = false;
 };

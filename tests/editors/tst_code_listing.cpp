@@ -1,6 +1,6 @@
 // Code listings of sections: the highlighted HTML of a listing (spans by
 // look, escapes, line breaks) and the listing dialog on a stored row.
-#include "editors/Code.Memo.h"
+#include "editors/Code.Editor.h"
 #include "editors/Select.Code.Core.h"
 #include "editors/Select.Code.h"
 #include "foundation/SettingsDefaults.h"

@@ -7,7 +7,7 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
 #include "foundation/SettingsDefaults.h"
-#include "main/pages/Code.Editor.h"
+#include "editors/Code.Editor.h"
 #include "foundation/Code.Style.h"
 #include "foundation/SharedTexts.h"
 #include "main/special/Special.Settings.h"

@@ -5,7 +5,7 @@
 // a failed write reported without a file left behind.
 #include "editors/HtPrintPreview.h"
 #include "foundation/UTypes.h"
-#include "main/pages/Code.Editor.h"
+#include "editors/Code.Editor.h"
 #include "main/pages/Page.Exports.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,8 @@
 #include "main/document/Document.Generate.h"
 
+#include "editors/Formula.Core.h"
+#include "main/data/Projects.Core.h"
+#include "main/document/Section.Html.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
@@ -543,7 +546,8 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
-        const Paged::Numbered n = Paged::FillPageNumbers(a.html, a.pageIds(), css, options);
+        const Paged::Numbered n = Paged::FillPageNumbers(
+            Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css, options);
         if (!n.outcome.ok()) {
             g.paged = n.outcome;
             return g;
@@ -570,6 +574,7 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
     const QString pid = N(projectId);
     QSet<QString> used;
     bool anySection = false;
+    QStringList texts; // for the PlantUML figures shown without a caption (no id, only their file)
     {
         SqlStatement s =
             db.prepare(QStringLiteral("SELECT HTML,TEMPLATE FROM SECTIONS WHERE IDPROJECT = ") + pid);
@@ -577,6 +582,7 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
             anySection = true;
             CollectIds(s.text(0), used);
             CollectIds(s.text(1), used);
+            texts << s.text(0) << s.text(1);
         }
     }
     if (!anySection) return 0;
@@ -593,10 +599,12 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
         }
     }
     {
+        const QString allText = texts.join(QString());
         SqlStatement s = db.prepare(QStringLiteral("SELECT IDCODEPRO FROM CODEPRO WHERE IDPROJECT = ") + pid +
                                     QStringLiteral(" AND TIPO = 2"));
         while (s.next())
-            if (!used.contains(QStringLiteral("Uml") + N(s.integer(0))))
+            if (!used.contains(QStringLiteral("Uml") + N(s.integer(0))) &&
+                !allText.contains(SectionHtml::PlantUmlFileName(s.integer(0))))
                 deletes << QStringLiteral("DELETE FROM CODEPRO WHERE IDCODEPRO = ") + N(s.integer(0));
     }
     {
@@ -728,7 +736,7 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
         html = s.text(0);
         css = s.text(1);
     }
-    return Paged::WritePdf(html, css, fileName, options);
+    return Paged::WritePdf(Formula::WithDrawings(html, ProjectsCore::Folder(projectId)), css, fileName, options);
 }
 
 } // namespace ProjectDoc

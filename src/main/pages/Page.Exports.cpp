@@ -13,7 +13,7 @@
 #include "main/document/Export.Document.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.h"
-#include "main/pages/Code.Editor.h"
+#include "editors/Code.Editor.h"
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"

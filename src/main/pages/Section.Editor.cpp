@@ -5,6 +5,8 @@
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
 #include "main/data/Sections.Core.h"
+#include "editors/Formula.Render.h"
+#include "main/pages/Section.Insert.h"
 #include "platform/HtmlEd.h"
 
 #include <QAction>
@@ -106,6 +108,14 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
         m_zoomLabel->setText(QString::number(p) + QStringLiteral(" %"));
         emit zoomChanged(p);
     });
+    // Formulas are drawn by MathJax; their drawings are kept for printing.
+    m_ed->setFormulaRenderer([](const QString& mathml) {
+        return TFormulaRenderer::Instance().SvgKept(mathml, DM ? DM->State().pathCurPro : QString());
+    });
+    m_insert = new TSectionInsert(this);
+    connect(this, &TSectionEditor::saved, m_insert, [this](bool tagAdded, bool) {
+        if (tagAdded) m_insert->FillReplaceTagMenu();
+    });
     LoadCaptions();
     m_bar->setVisible(false);
 }
@@ -137,8 +147,10 @@ void TSectionEditor::guarded(const std::function<void()>& fn) {
 void TSectionEditor::LoadCaptions() {
     for (QAction* a : actions())
         if (!a->objectName().isEmpty()) {
-            a->setText(DM ? DM->Lng(a->objectName()) : a->objectName());
-            if (DM) a->setToolTip(DM->LngHint(a->objectName()));
+            // An action whose text id differs from its name carries the id.
+            const QString id = a->property("lngId").toString().isEmpty() ? a->objectName() : a->property("lngId").toString();
+            a->setText(DM ? DM->Lng(id) : id);
+            if (DM) a->setToolTip(DM->LngHint(id));
         }
     auto lng = [](const char* id) { return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id); };
     m_addStyle->setText(lng("praAddStyle"));
@@ -160,6 +172,7 @@ void TSectionEditor::selectProject(int idProject) {
     m_projectState = pro ? pro->state : 0;
     setStyles(pro ? pro->css : QString());
     FillStyleMenus();
+    m_insert->FillReplaceTagMenu();
 }
 
 void TSectionEditor::FillStyleMenus() {
@@ -205,6 +218,7 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     m_bar->setVisible(editable);
     const QString html = sec ? SectionsCore::Content(DM->Db(), m_sectionId, m_tipo) : QString();
     m_ed->loadHtml(html, !editable, SectionEdit::CaretToTopAfterLoad(m_tipo));
+    m_insert->FillTemplateTagMenu();
 }
 
 void TSectionEditor::showHtml(const QString& html, bool editable, int idSection) {

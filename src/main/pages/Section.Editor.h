@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TSectionInsert;
 
 class TSectionEditor : public QWidget {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     void discardChanges();
     // Changes are only noticed while the section tab shows (default true).
     void setSectionTabShown(bool shown) { m_tabShown = shown; }
+    bool sectionTabShown() const { return m_tabShown; }
+    // The insert commands, Ctrl+click editing and shortcut commands.
+    TSectionInsert* inserts() const { return m_insert; }
     // Marks the section changed (the editor's change event and every insert command).
     void MarkSectionChanged();
 
@@ -90,6 +94,7 @@ private:
     void guarded(const std::function<void()>& fn);
 
     HtmlEd* m_ed = nullptr;
+    TSectionInsert* m_insert = nullptr;
     QToolBar* m_bar = nullptr;
     QMenu* m_menuStyle = nullptr;
     QMenu* m_menuAddHeader = nullptr;

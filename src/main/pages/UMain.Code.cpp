@@ -5,7 +5,7 @@
 #include "foundation/CodeLanguages.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "main/pages/Code.Editor.h"
+#include "editors/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"

@@ -5,7 +5,7 @@
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Pro.h"
 #include "foundation/UDM.h"
-#include "main/pages/Code.Editor.h"
+#include "editors/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "platform/Query.h"
 

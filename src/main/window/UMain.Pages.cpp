@@ -5,6 +5,7 @@
 #include "main/pages/Home.Todo.h"
 #include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
+#include "main/pages/Section.Insert.h"
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"

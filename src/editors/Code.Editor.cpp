@@ -1,8 +1,10 @@
-#include "editors/Code.Memo.h"
+#include "editors/Code.Editor.h"
 
-#include "editors/Select.Code.Core.h"
+#include "foundation/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintillabase.h>
 
 namespace {
@@ -16,21 +18,21 @@ constexpr unsigned kEditedMarks = (1u << kMarkModified) | (1u << kMarkSaveModifi
 
 // ---------------------------------------------------------------- lexer
 
-TCodeMemoLexer::TCodeMemoLexer(QObject* parent) : QsciLexerCustom(parent) {}
+TCodeLexer::TCodeLexer(QObject* parent) : QsciLexerCustom(parent) {}
 
-void TCodeMemoLexer::SetLanguage(int lng) {
+void TCodeLexer::SetLanguage(int lng) {
     if (lng < 0 || lng >= Highlight::kLanguageCount) return;
     m_lng = lng;
 }
 
-QString TCodeMemoLexer::description(int style) const {
+QString TCodeLexer::description(int style) const {
     if (style == 0) return QStringLiteral("default");
     const auto& attrs = Highlight::Attributes(m_lng);
     if (style - 1 < static_cast<int>(attrs.size())) return QString::fromLatin1(attrs[style - 1].name);
     return {};
 }
 
-void TCodeMemoLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, const QColor& fore,
+void TCodeLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, const QColor& fore,
                             const QColor& paper) {
     setDefaultFont(font);
     setDefaultColor(fore);
@@ -40,7 +42,7 @@ void TCodeMemoLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, con
     setPaper(paper, 0);
     const auto& attrs = Highlight::Attributes(m_lng);
     for (int i = 0; i < static_cast<int>(attrs.size()); ++i) {
-        const TCodeLook look = CodeListing::AttributeLook(setCode, m_lng, i);
+        const TAttrLook look = AttributeLook(setCode, m_lng, i);
         QFont f = font;
         f.setBold(look.bold);
         f.setItalic(look.italic);
@@ -52,7 +54,7 @@ void TCodeMemoLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, con
     }
 }
 
-void TCodeMemoLexer::styleText(int start, int end) {
+void TCodeLexer::styleText(int start, int end) {
     QsciScintilla* ed = editor();
     const Highlight::Tokenizer* tk = Highlight::TokenizerFor(m_lng);
     if (!ed || !tk) return;
@@ -93,7 +95,7 @@ void TCodeMemoLexer::styleText(int start, int end) {
 
 // ---------------------------------------------------------------- editor
 
-TCodeMemo::TCodeMemo(QWidget* parent) : QsciScintilla(parent), m_lexer(new TCodeMemoLexer(this)) {
+TCodeEditor::TCodeEditor(QWidget* parent) : QsciScintilla(parent), m_lexer(new TCodeLexer(this)) {
     setUtf8(true);
     setEolMode(EolUnix);
     setLexer(m_lexer);
@@ -110,15 +112,41 @@ TCodeMemo::TCodeMemo(QWidget* parent) : QsciScintilla(parent), m_lexer(new TCode
     // Long lines widen the text area only as far as they reach.
     setScrollWidth(1);
     setScrollWidthTracking(true);
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+        if (line == m_lastLine && index == m_lastCol) return;
+        m_lastLine = line;
+        m_lastCol = index;
+        emit caretMoved(line + 1, index + 1);
+    });
     connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateNumberWidth(); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
                 onModified(position, type, linesAdded);
             });
     SetCodeHighlighter(0);
+    GiveUpWindowKeys();
 }
 
-void TCodeMemo::SetCodeHighlighter(int lng) {
+void TCodeEditor::GiveUpWindowKeys() {
+    // The window's commands keep their keys inside the editor: the editor's
+    // own bindings of those keys (Ctrl+T swaps lines, Ctrl+Del deletes a word,
+    // Ctrl+Ins copies, ...) are removed.
+    static const int windowKeys[] = {
+        Qt::CTRL | Qt::Key_T,           Qt::CTRL | Qt::Key_Insert,    Qt::CTRL | Qt::Key_E,
+        Qt::CTRL | Qt::Key_Delete,      Qt::CTRL | Qt::Key_S,         Qt::CTRL | Qt::ALT | Qt::Key_F,
+        Qt::CTRL | Qt::ALT | Qt::Key_L, Qt::CTRL | Qt::Key_Q,         Qt::CTRL | Qt::Key_Return,
+        Qt::CTRL | Qt::Key_Enter,       Qt::CTRL | Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_E,
+        Qt::CTRL | Qt::ALT | Qt::Key_D, Qt::ALT | Qt::Key_H,          Qt::ALT | Qt::Key_P,
+        Qt::ALT | Qt::Key_D,            Qt::ALT | Qt::Key_C,
+    };
+    for (QsciCommand* cmd : standardCommands()->commands())
+        for (int key : windowKeys) {
+            if (cmd->key() == key) cmd->setKey(0);
+            if (cmd->alternateKey() == key) cmd->setAlternateKey(0);
+        }
+}
+
+void TCodeEditor::SetCodeHighlighter(int lng) {
     if (lng < 0 || lng >= Highlight::kLanguageCount) return;
     m_lexer->SetLanguage(lng);
     ApplyEditorSettings(m_settings);
@@ -127,7 +155,7 @@ void TCodeMemo::SetCodeHighlighter(int lng) {
     recolor();
 }
 
-void TCodeMemo::ApplyEditorSettings(const JsonValue& setCode) {
+void TCodeEditor::ApplyEditorSettings(const JsonValue& setCode) {
     if (&setCode != &m_settings) m_settings = setCode;
     JsonValue s = m_settings.is_object() && m_settings.contains("Editor") ? m_settings.at("Editor")
                                                                           : JsonValue::object();
@@ -144,7 +172,7 @@ void TCodeMemo::ApplyEditorSettings(const JsonValue& setCode) {
                                 ? gutter.at("TrackChanges")
                                 : JsonValue::object();
     auto colour = [](const JsonValue& o, const char* key, const QColor& fallback) {
-        const QColor c = Json::has(o, key) ? CodeListing::SettingsColor(Json::integer(o, key)) : QColor();
+        const QColor c = Json::has(o, key) ? SettingsColor(Json::integer(o, key)) : QColor();
         return c.isValid() ? c : fallback;
     };
 
@@ -207,6 +235,8 @@ void TCodeMemo::ApplyEditorSettings(const JsonValue& setCode) {
     const bool marks = gutterVisible && Json::boolean(track, "visible");
     const int markWidth = static_cast<int>(Json::integer(track, "width"));
     setMarginWidth(kChangeMargin, marks ? (markWidth > 0 ? markWidth : 4) : 0);
+    m_changeMarks = marks;
+    if (!marks) ClearChangeMarks();
     setMarkerBackgroundColor(colour(track, "modifiedColor", QColor(255, 223, 0)), kMarkModified);
     setMarkerBackgroundColor(colour(track, "savedColor", QColor(51, 170, 51)), kMarkSaved);
     setMarkerBackgroundColor(colour(track, "saveModifiedColor", QColor(255, 165, 0)), kMarkSaveModified);
@@ -216,7 +246,7 @@ void TCodeMemo::ApplyEditorSettings(const JsonValue& setCode) {
     SendScintilla(SCI_SETMARGINLEFT, 0, gutterVisible ? 3L : 1L);
 }
 
-void TCodeMemo::UpdateNumberWidth() {
+void TCodeEditor::UpdateNumberWidth() {
     if (!m_lineNumbers) {
         setMarginWidth(0, 0);
         return;
@@ -228,8 +258,8 @@ void TCodeMemo::UpdateNumberWidth() {
     setMarginWidth(0, QString(digits, QLatin1Char('0')));
 }
 
-void TCodeMemo::onModified(int position, int type, int linesAdded) {
-    if (m_loading || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+void TCodeEditor::onModified(int position, int type, int linesAdded) {
+    if (m_loading || !m_changeMarks || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     const int first =
         static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     for (int l = first; l <= first + qMax(0, linesAdded); ++l) {
@@ -244,7 +274,7 @@ void TCodeMemo::onModified(int position, int type, int linesAdded) {
     }
 }
 
-void TCodeMemo::MarkSaved() {
+void TCodeEditor::MarkSaved() {
     for (int l = 0; l < lines(); ++l)
         if (markersAtLine(l) & kEditedMarks) {
             markerDelete(l, kMarkModified);
@@ -253,15 +283,27 @@ void TCodeMemo::MarkSaved() {
         }
 }
 
-void TCodeMemo::ClearChangeMarks() {
+void TCodeEditor::ClearChangeMarks() {
     markerDeleteAll(-1);
 }
 
-void TCodeMemo::LoadText(const QString& text) {
+void TCodeEditor::LoadText(const QString& text) {
     m_loading = true;
     setText(text);
     m_loading = false;
     ClearChangeMarks();
     setModified(false);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+int TCodeEditor::CaretLine() const {
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return line + 1;
+}
+
+int TCodeEditor::CaretColumn() const {
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return index + 1;
 }

@@ -1,0 +1,272 @@
+#include "main/document/Section.Insert.Core.h"
+
+#include "main/document/Section.Html.h"
+#include "platform/HtmlDoc.h"
+#include "platform/Json.h"
+#include "platform/Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace SectionInsert {
+
+QString FigureKindPrefix(int kind) {
+    switch (kind) {
+    case fkUml: return SectionHtml::kUml;
+    case fkDrw: return SectionHtml::kDrw;
+    case fkUse: return SectionHtml::kUse;
+    default: return SectionHtml::kImg;
+    }
+}
+
+QString FigureHtml(const QString& url, const QString& title, int, int, int id, int align, bool withCaption,
+                   int kind) {
+    if (withCaption) return SectionHtml::FigureHtml(FigureKindPrefix(kind), id, url, title);
+    return SectionHtml::BareImageHtml(url, align);
+}
+
+namespace {
+bool HasCharacters(const QString& code) {
+    for (const QChar c : code)
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) return true;
+    return false;
+}
+} // namespace
+
+int AppendCodeListing(SqlDatabase& db, int idProject, int idSection, int lng, const QString& code) {
+    if (!HasCharacters(code)) return 0;
+    SqlStatement st = db.prepare(QStringLiteral(
+        "INSERT INTO CODEPRO (IDPROJECT, IDSECTION, IDLNG, TIPO, CODE) VALUES (?, ?, ?, 1, ?)"));
+    st.bind(1, idProject);
+    st.bind(2, idSection);
+    st.bind(3, lng);
+    st.bind(4, code);
+    st.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+QString CodeListingMarkup(const QString& htmlCode, int n) {
+    QString html = htmlCode;
+    html.replace(QStringLiteral("<pre>"), QStringLiteral("<pre class=\"Code\" id=\"") +
+                                              SectionHtml::ElementId(SectionHtml::kPCO, n) +
+                                              QStringLiteral("\">"));
+    return html;
+}
+
+QString CodeListingInner(const QString& htmlCode) {
+    QString html = htmlCode;
+    html.remove(QStringLiteral("<pre>"));
+    html.remove(QStringLiteral("</pre>"));
+    return html;
+}
+
+void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code) {
+    SqlStatement st = db.prepare(QStringLiteral("UPDATE CODEPRO SET CODE = ?, IDLNG = ? WHERE IDCODEPRO = ?"));
+    st.bind(1, code);
+    st.bind(2, lng);
+    st.bind(3, idCodePro);
+    st.run();
+}
+
+TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro) {
+    TPlantUmlRow row;
+    SqlStatement st = db.prepare(QStringLiteral("SELECT TITLE, CODE FROM CODEPRO WHERE IDCODEPRO = ?"));
+    st.bind(1, idCodePro);
+    if (!st.next()) return row;
+    row.found = true;
+    row.title = st.text(0);
+    row.code = st.text(1);
+    return row;
+}
+
+int AppendPlantUml(SqlDatabase& db, int idProject, int idSection, const QString& title, const QString& code) {
+    SqlStatement st = db.prepare(QStringLiteral(
+        "INSERT INTO CODEPRO (IDPROJECT, IDSECTION, IDLNG, TIPO, TITLE, CODE) VALUES (?, ?, 0, 2, ?, ?)"));
+    st.bind(1, idProject);
+    st.bind(2, idSection);
+    st.bind(3, title);
+    st.bind(4, code);
+    st.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+void UpdatePlantUml(SqlDatabase& db, int idCodePro, const QString& title, const QString& code) {
+    SqlStatement st = db.prepare(QStringLiteral("UPDATE CODEPRO SET CODE = ?, TITLE = ? WHERE IDCODEPRO = ?"));
+    st.bind(1, code);
+    st.bind(2, title);
+    st.bind(3, idCodePro);
+    st.run();
+}
+
+TFigureRow ReadFigure(SqlDatabase& db, int idFigure) {
+    TFigureRow row;
+    SqlStatement st = db.prepare(QStringLiteral("SELECT IDDRAW, NAME, DESCRIP FROM FIGURES WHERE IDFIGURE = ?"));
+    st.bind(1, idFigure);
+    if (!st.next()) return row;
+    row.found = true;
+    row.idDraw = static_cast<int>(st.integer(0));
+    row.name = st.text(1);
+    row.descrip = st.text(2);
+    return row;
+}
+
+int AppendImageFigure(SqlDatabase& db, int idProject, int idSection, const QString& title) {
+    SqlStatement st = db.prepare(QStringLiteral("INSERT INTO FIGURES (IDPROJECT, IDSECTION, IDUSER, IDDRAW, POSIT, "
+                                                "DESCRIP) VALUES (?, ?, 0, 0, 0, ?)"));
+    st.bind(1, idProject);
+    st.bind(2, idSection);
+    st.bind(3, title);
+    st.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString& descrip) {
+    SqlStatement st = db.prepare(QStringLiteral("UPDATE FIGURES SET NAME = ?, DESCRIP = ? WHERE IDFIGURE = ?"));
+    st.bind(1, name);
+    st.bind(2, descrip);
+    st.bind(3, idFigure);
+    st.run();
+}
+
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
+                                     const QString& replacing, QString* errorText) {
+    auto fail = [errorText](const QString& why) -> std::optional<QString> {
+        if (errorText) *errorText = why;
+        return std::nullopt;
+    };
+    const QString suffix = QFileInfo(source).suffix();
+    const QString name = SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString target = projectFolder + name;
+    if (!QFileInfo(source).isFile()) return fail(source);
+    const bool ownFile = !replacing.isEmpty() && QFileInfo(replacing).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
+    if (QFileInfo::exists(target) && !ownFile) return fail(target);
+    if (!QDir().mkpath(projectFolder)) return fail(projectFolder);
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    if (!QFile::copy(source, temp)) return fail(target);
+    if (ownFile && !QFile::remove(target)) {
+        QFile::remove(temp);
+        return fail(target);
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        return fail(target);
+    }
+    // The figure's former file goes only now that the new one is in place.
+    if (!replacing.isEmpty() && !ownFile && QFileInfo::exists(replacing)) QFile::remove(replacing);
+    return name;
+}
+
+std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw) {
+    SqlStatement st =
+        db.prepare(QStringLiteral("SELECT NAME FROM FIGURES WHERE IDSECTION = ? AND IDDRAW = ? LIMIT 1"));
+    st.bind(1, idSection);
+    st.bind(2, idDraw);
+    if (!st.next()) return std::nullopt;
+    return st.text(0);
+}
+
+QString DrawName(SqlDatabase& db, int idDraw) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT NAME FROM DRAWS WHERE IDDRAW = ?"));
+    st.bind(1, idDraw);
+    return st.next() ? st.text(0) : QString();
+}
+
+int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName) {
+    SqlStatement st = db.prepare(QStringLiteral("INSERT INTO FIGURES (IDPROJECT, IDSECTION, IDUSER, IDDRAW, POSIT, "
+                                                "NAME, DESCRIP) VALUES (?, ?, 0, ?, 0, ?, ?)"));
+    st.bind(1, idProject);
+    st.bind(2, idSection);
+    st.bind(3, idDraw);
+    st.bind(4, SectionHtml::DiagramFileName(idDraw));
+    st.bind(5, drawName);
+    st.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+int AppendPlainTable(SqlDatabase& db, int idProject, int idSection, const QString& viewData) {
+    SqlStatement st = db.prepare(QStringLiteral(
+        "INSERT INTO TABLEDATA (IDPROJECT, IDSECTION, IDSECDATA, VIEWDATA) VALUES (?, ?, 0, ?)"));
+    st.bind(1, idProject);
+    st.bind(2, idSection);
+    st.bind(3, viewData);
+    st.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+void UpdatePlainTable(SqlDatabase& db, int idTable, const QString& viewData, const QString& css) {
+    SqlStatement st =
+        db.prepare(QStringLiteral("UPDATE TABLEDATA SET VIEWDATA = ?, TBSTYLE = ? WHERE IDTABLEDATA = ?"));
+    st.bind(1, viewData);
+    st.bind(2, css);
+    st.bind(3, idTable);
+    st.run();
+}
+
+QString PlainTableInner(int n, int rows, int cols, const QString& title) {
+    QString row = QStringLiteral("<tr>");
+    for (int c = 0; c < cols; ++c) row += QStringLiteral("<td>&nbsp;</td>");
+    row += QStringLiteral("</tr>");
+    QString html;
+    for (int r = 0; r < rows; ++r) html += row;
+    return html + SectionHtml::PlainTableCaptionRow(n, cols, title);
+}
+
+QString PlainTableStyle(int widthPercent) {
+    return QStringLiteral("width: ") + QString::number(widthPercent) + QLatin1Char('%');
+}
+
+QStringList ReplaceTagMenu(SqlDatabase& db, int idProject) {
+    QStringList tags;
+    SqlStatement st = db.prepare(
+        QStringLiteral("SELECT TAG FROM REPLACETAG WHERE IDPROJECT = ? AND TIPO = 1 ORDER BY IDREPLACETAG"));
+    st.bind(1, idProject);
+    while (st.next()) tags << st.text(0);
+    return tags;
+}
+
+QList<TTemplateField> TemplateFieldMenu(const QString& data) {
+    QList<TTemplateField> out;
+    if (data.trimmed().isEmpty()) return out;
+    JsonValue doc;
+    try {
+        doc = Json::parse(data);
+    } catch (const std::exception&) {
+        return out;
+    }
+    if (!doc.is_object() || !doc.contains("flds") || !doc["flds"].is_array()) return out;
+    for (const JsonValue& f : doc["flds"]) {
+        if (!f.is_object()) continue;
+        TTemplateField field;
+        field.id = Json::str(f, "id");
+        field.type = static_cast<int>(Json::integer(f, "ty"));
+        if (!field.id.isEmpty()) out << field;
+    }
+    return out;
+}
+
+QString TemplateFieldText(const TTemplateField& field) {
+    return field.type == 7 ? SectionHtml::BoolFieldTag(field.id) : SectionHtml::FieldTag(field.id);
+}
+
+int FirstSectionOfType(SqlDatabase& db, int idProject, int type) {
+    SqlStatement st = db.prepare(
+        QStringLiteral("SELECT IFNULL(IDSECTION,0) FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ? LIMIT 1"));
+    st.bind(1, idProject);
+    st.bind(2, type);
+    return st.next() ? static_cast<int>(st.integer(0)) : 0;
+}
+
+} // namespace SectionInsert

@@ -1,0 +1,100 @@
+#pragma once
+// The rows and files behind the items that the section editor inserts and
+// edits again: code listings and PlantUML figures (CODEPRO), image and
+// diagram figures (FIGURES), plain tables (TABLEDATA), the replacement tags
+// and template fields the editor's menus offer. Functions over the database
+// and the project folder; the section editor puts the markup in place.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class SqlDatabase;
+
+namespace SectionInsert {
+
+// Figure kinds of FigureHtml.
+enum TFigureKind { fkImg = 0, fkUml = 1, fkDrw = 2, fkUse = 3 };
+QString FigureKindPrefix(int kind);
+// The markup of a figure at the caret: with a caption the figure template
+// (title escaped), without one a bare image (align 0 none, 1 left, 2 right).
+// Width and height are accepted and not used.
+QString FigureHtml(const QString& url, const QString& title, int imgWidth, int imgHeight, int id, int align,
+                   bool withCaption, int kind);
+
+// ---- code listings ----
+// A new CODEPRO row (TIPO 1) for a listing; 0 (and nothing written) for a
+// code with no character besides line ends.
+int AppendCodeListing(SqlDatabase& db, int idProject, int idSection, int lng, const QString& code);
+// The listing dialog's HTMLCode with every "<pre>" turned into the opening
+// tag of listing n.
+QString CodeListingMarkup(const QString& htmlCode, int n);
+// The listing's inner HTML for an edited listing: HTMLCode without its
+// "<pre>" and "</pre>" tags.
+QString CodeListingInner(const QString& htmlCode);
+void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code);
+
+// ---- PlantUML figures ----
+struct TPlantUmlRow {
+    bool found = false;
+    QString title;
+    QString code;
+};
+TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro);
+int AppendPlantUml(SqlDatabase& db, int idProject, int idSection, const QString& title, const QString& code);
+void UpdatePlantUml(SqlDatabase& db, int idCodePro, const QString& title, const QString& code);
+
+// ---- image figures ----
+struct TFigureRow {
+    bool found = false;
+    int idDraw = 0;
+    QString name;
+    QString descrip;
+};
+TFigureRow ReadFigure(SqlDatabase& db, int idFigure);
+int AppendImageFigure(SqlDatabase& db, int idProject, int idSection, const QString& title);
+void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString& descrip);
+
+// Writes a file safely: the bytes go to a temporary name beside it, which
+// then replaces the file. False (and the old file untouched) on failure.
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
+
+// Copies a picture into the project folder as "I" + n (5 digits) + its
+// extension. The copy is made under a temporary name first and renamed
+// only when complete; an existing file of that name is not overwritten
+// unless it is `replacing` (the figure's own current file, then removed only
+// after the new one is in place). Returns the new file name (without folder),
+// or none with errorText set.
+std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
+                                     const QString& replacing, QString* errorText);
+
+// ---- diagram figures ----
+// The FIGURES row of a section that links a diagram (its NAME), if any.
+std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw);
+int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName);
+QString DrawName(SqlDatabase& db, int idDraw);
+
+// ---- plain tables ----
+int AppendPlainTable(SqlDatabase& db, int idProject, int idSection, const QString& viewData);
+void UpdatePlainTable(SqlDatabase& db, int idTable, const QString& viewData, const QString& css);
+// The inner HTML of a new plain table: rows of empty cells, then the caption row.
+QString PlainTableInner(int n, int rows, int cols, const QString& title);
+QString PlainTableStyle(int widthPercent);
+
+// ---- menus ----
+// The project's replacement tags that the menu offers (TIPO 1), in row order.
+QStringList ReplaceTagMenu(SqlDatabase& db, int idProject);
+struct TTemplateField {
+    QString id;
+    int type = 0;
+};
+// The fields of a data-template section's DATA ("flds": "id", "ty").
+QList<TTemplateField> TemplateFieldMenu(const QString& data);
+// What choosing a field inserts: "[|id||]" for a boolean field (type 7), "[|id|]" else.
+QString TemplateFieldText(const TTemplateField& field);
+
+// ---- shortcut commands ----
+// The project's first section of a type (0 when none).
+int FirstSectionOfType(SqlDatabase& db, int idProject, int type);
+
+} // namespace SectionInsert

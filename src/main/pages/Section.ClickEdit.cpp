@@ -1,0 +1,249 @@
+// Editing an embedded item again by Ctrl+click, the shortcut commands of the
+// project's requirement, glossary and bibliography sections, and the wiring
+// of the section editor's commands into the main window.
+#include "main/pages/Section.Insert.h"
+
+#include "editors/Editors.AddImage.h"
+#include "editors/Editors.Formula.h"
+#include "editors/Editors.Table.h"
+#include "editors/Editors.TableND.h"
+#include "editors/Formula.Render.h"
+#include "editors/Select.Code.h"
+#include "editors/Select.PlantUML.h"
+#include "foundation/UDM.h"
+#include "foundation/Utils.h"
+#include "main/document/Section.Html.h"
+#include "main/document/Section.Insert.Core.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Diagram.h"
+#include "main/special/Special.Biblio.h"
+#include "main/special/Special.Structured.h"
+#include "main/window/UMain.h"
+#include "platform/Dialogs.h"
+#include "platform/HtmlEd.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
+TState& state() {
+    return DM->State();
+}
+} // namespace
+
+bool TSectionInsert::HtmlEdElementClickEx() {
+    if (!m_se->sectionTabShown() || m_se->sectionId() <= 0 || m_se->isReadOnly()) return false;
+    const QJsonObject info = m_se->editor()->clickedElement();
+    const QString tag = info.value(QStringLiteral("tag")).toString();
+    const QString id = info.value(QStringLiteral("id")).toString();
+    using namespace SectionHtml;
+    if (tag == QLatin1String("img")) {
+        if (const qint64 n = ElementNumber(id, kDrw)) return EditDiagramFigure(int(n));
+        if (const qint64 n = ElementNumber(id, kUml)) return EditPlantUmlFigure(int(n));
+        if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n));
+    } else if (tag == QLatin1String("pre")) {
+        if (const qint64 n = ElementNumber(id, kPCO)) return EditCodeListing(int(n));
+    } else if (tag == QLatin1String("table")) {
+        if (const qint64 n = ElementNumber(id, kTbd)) return EditDataTable(int(n));
+        if (const qint64 n = ElementNumber(id, kTbn)) return EditPlainTable(int(n), info);
+    } else if (tag == QLatin1String("math")) {
+        return EditFormula(info);
+    }
+    return false;
+}
+
+bool TSectionInsert::EditDiagramFigure(int n) {
+    if (!m_diagrams) return false;
+    if (ShowDiagramPage) ShowDiagramPage();
+    m_diagrams->OpenLinkedDiagram(QString::number(n));
+    m_diagrams->setLinkedDrawToProject(true);
+    m_diagrams->setLinkImageEnabled(true);
+    return false;
+}
+
+bool TSectionInsert::EditPlantUmlFigure(int n) {
+    const QString file = state().pathCurPro + SectionHtml::PlantUmlFileName(n);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        TDialogs::ShowError(lng("infImageNotRead") + QLatin1Char(' ') + file);
+        return false;
+    }
+    const QByteArray svg = f.readAll();
+    f.close();
+    HtmlEd* ed = m_se->editor();
+    const QString spanId = SectionHtml::FigureTitleId(SectionHtml::kUml, n);
+    const QJsonObject span = ed->elementById(spanId);
+    const SectionInsert::TPlantUmlRow row = SectionInsert::ReadPlantUml(DM->Db(), n);
+    const QString title = span.isEmpty() ? row.title : span.value(QStringLiteral("text")).toString();
+    TFSelectPlantUML dlg(dialogParent());
+    dlg.Iniciar(svg, row.code, title, PlantUmlServer());
+    if (runDialog(&dlg) != QDialog::Accepted) return false;
+    if (row.title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
+    SectionInsert::UpdatePlantUml(DM->Db(), n, dlg.Title(), dlg.PlantText());
+    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData()))
+        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
+    ed->reloadImages();
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+bool TSectionInsert::EditImageFigure(int n) {
+    const SectionInsert::TFigureRow row = SectionInsert::ReadFigure(DM->Db(), n);
+    if (!row.found) return false;
+    const QString folder = state().pathCurPro;
+    const QString current = folder + row.name;
+    TFAddImage dlg(dialogParent());
+    dlg.Iniciar(current, row.descrip);
+    if (runDialog(&dlg) != QDialog::Accepted) return false;
+    const QString chosen = dlg.FileNameEdit->text().trimmed();
+    const QString title = dlg.edTitle->text();
+    if (chosen.isEmpty() || (chosen == current && title == row.descrip)) return false;
+    QString name = row.name;
+    if (chosen != current) {
+        QString error;
+        const auto copied = SectionInsert::CopyPictureIn(chosen, folder, n, row.name.isEmpty() ? QString() : current, &error);
+        if (!copied) {
+            // Nothing changes: the row, the file and the section stay as they were.
+            TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
+            return false;
+        }
+        name = *copied;
+    }
+    HtmlEd* ed = m_se->editor();
+    if (title != row.descrip)
+        ed->call(QStringLiteral("setTextById"), {SectionHtml::FigureTitleId(SectionHtml::kImg, n), title});
+    SectionInsert::SetFigure(DM->Db(), n, name, title);
+    state().fChangeFigure = true;
+    ed->call(QStringLiteral("setClickedAttr"), {QStringLiteral("src"), folder + name});
+    ed->reloadImages();
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+bool TSectionInsert::EditCodeListing(int n) {
+    TFInsertCode dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), n, static_cast<int>(Json::integer(Opciones.setOp, "lngCode")), Opciones.setCode);
+    if (runDialog(&dlg) != QDialog::Accepted) return false;
+    const QString html = dlg.HTMLCode();
+    if (html.isEmpty()) {
+        TDialogs::ShowInfo(lng("infEmptyListing"));
+        return false;
+    }
+    m_se->editor()->call(QStringLiteral("setClickedInner"), {SectionInsert::CodeListingInner(html)});
+    SectionInsert::UpdateCodeListing(DM->Db(), n, dlg.Language(), dlg.Text());
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+bool TSectionInsert::EditDataTable(int n) {
+    HtmlEd* ed = m_se->editor();
+    const QString title =
+        ed->elementById(SectionHtml::DataTableTitleId(n)).value(QStringLiteral("text")).toString();
+    TFEdTable dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), n, title, m_se->projectId(), m_se->sectionId(),
+                DataTables::TableRenderContext::FromSettings(state().pathCurPro, state().setCurPro));
+    if (runDialog(&dlg) != QDialog::Accepted) return false;
+    RegenerateProjectCss();
+    ed->call(QStringLiteral("replaceClicked"), {dlg.HtmlTable()});
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+bool TSectionInsert::EditPlainTable(int n, const QJsonObject& info) {
+    HtmlEd* ed = m_se->editor();
+    const QString spanId = SectionHtml::TableTitleId(n);
+    const QJsonObject span = ed->elementById(spanId);
+    const QString title = span.isEmpty() ? QString::number(n) : span.value(QStringLiteral("text")).toString();
+    const int width = TUtils::GetWidthStyle(info.value(QStringLiteral("style")).toString());
+    TFTableND dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), title, n, width, info.value(QStringLiteral("rows")).toInt() - 1,
+                info.value(QStringLiteral("cols")).toInt());
+    if (runDialog(&dlg) != QDialog::Accepted) return false;
+    if (!span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.edTitle->text()});
+    SectionInsert::UpdatePlainTable(DM->Db(), n, dlg.ViewData(), SectionHtml::PlainTableCss(dlg.CssTable(), n));
+    ed->call(QStringLiteral("setClickedAttr"),
+             {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.seTableWidth->value())});
+    RegenerateProjectCss();
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+bool TSectionInsert::EditFormula(const QJsonObject& info) {
+    const QString old = info.value(QStringLiteral("outer")).toString();
+    TFFormula dlg(dialogParent());
+    dlg.Iniciar(old);
+    if (runDialog(&dlg) != QDialog::Accepted || dlg.MathMl() == old) return false;
+    TFormulaRenderer::Instance().SvgKept(dlg.MathMl(), state().pathCurPro);
+    HtmlEd* ed = m_se->editor();
+    if (!ed->call(QStringLiteral("replaceClicked"), {dlg.MathMl()}).toBool()) return false;
+    ed->renderFormulas();
+    m_se->MarkSectionChanged();
+    return true;
+}
+
+// ---- shortcut commands ----
+
+void TSectionInsert::ShortcutCommand(int type) {
+    if (OnProjectsPage && !OnProjectsPage()) return;
+    const int project = state().CurProjectId;
+    if (project <= 0) return;
+    {
+        SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT STATE FROM PROJECTS WHERE IDPROJECT = ?"));
+        st.bind(1, project);
+        if (!st.next() || st.integer(0) != 0) return;
+    }
+    const int section = SectionInsert::FirstSectionOfType(DM->Db(), project, type);
+    if (section <= 0) return;
+    const int tab = ProjectTab ? ProjectTab() : 1;
+    SpecialStructured::Target target;
+    target.projectId = project;
+    target.sectionId = section;
+    target.isCurrent = section == m_se->sectionId();
+    target.projectFolder = state().pathCurPro;
+    bool stored = false;
+    QWidget* parent = dialogParent();
+    switch (type) {
+    case SectionHtml::stFuncReq:
+    case SectionHtml::stNonFuncReq:
+        stored = SpecialStructured::EditRequirementsSection(parent, DM->Db(), type == SectionHtml::stFuncReq ? 1 : 2,
+                                                             target)
+                     .rebuilt;
+        break;
+    case SectionHtml::stGlossary: {
+        QString word;
+        if (tab == 1 && m_se->editor()->hasCurrentElement()) word = m_se->editor()->selectedText().trimmed();
+        stored = SpecialStructured::EditGlossarySection(parent, DM->Db(), target, word).rebuilt;
+        break;
+    }
+    case SectionHtml::stBibliography:
+        stored = SpecialBiblio::EditBibliography(parent, section,
+                                                 [this](int id, const QString& html) { m_se->SetSectionHtml(id, html); });
+        break;
+    default: return;
+    }
+    if (!stored) return;
+    state().needMakePro = true;
+    if (target.isCurrent && type != SectionHtml::stBibliography) m_se->ShowSectionContent(section);
+    if (tab == 0 && GenerateProject) GenerateProject();
+}
+
+void TSectionInsert::addReqFExecute() {
+    ShortcutCommand(SectionHtml::stFuncReq);
+}
+void TSectionInsert::addReqNFExecute() {
+    ShortcutCommand(SectionHtml::stNonFuncReq);
+}
+void TSectionInsert::addGlossaryExecute() {
+    ShortcutCommand(SectionHtml::stGlossary);
+}
+void TSectionInsert::addBiblioExecute() {
+    ShortcutCommand(SectionHtml::stBibliography);
+}
+

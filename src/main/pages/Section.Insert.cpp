@@ -1,0 +1,391 @@
+#include "main/pages/Section.Insert.h"
+
+#include "editors/Editors.AddImage.h"
+#include "editors/Editors.Formula.h"
+#include "editors/Editors.Table.h"
+#include "editors/Editors.TableND.h"
+#include "editors/Formula.Render.h"
+#include "editors/Select.Bookmark.h"
+#include "editors/Select.Code.h"
+#include "editors/Select.PlantUML.h"
+#include "foundation/UDM.h"
+#include "main/data/Diagram.Data.h"
+#include "main/document/Section.Html.h"
+#include "main/document/Section.Insert.Core.h"
+#include "main/pages/Diagram.Export.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Diagram.h"
+#include "platform/Dialogs.h"
+#include "platform/HtmlEd.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+QString lng(const char* id) {
+    return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
+}
+TState& state() {
+    return DM->State();
+}
+} // namespace
+
+QString PlantUmlServer() {
+    const JsonValue& op = Opciones.setOp;
+    if (!op.is_object() || !op.contains("plantuml") || !op.at("plantuml").is_object()) return {};
+    return Json::str(op.at("plantuml"), "url");
+}
+
+TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(editor) {
+    setObjectName(QStringLiteral("SectionInsert"));
+    m_menu = new QMenu(editor);
+    m_menu->setObjectName(QStringLiteral("PopInsert"));
+    m_button = new QToolButton(editor);
+    m_button->setObjectName(QStringLiteral("tooButInsert"));
+    m_button->setPopupMode(QToolButton::MenuButtonPopup);
+    m_tagMenu = new QMenu(editor);
+    m_tagMenu->setObjectName(QStringLiteral("menuReplaceTag"));
+    m_fieldMenu = new QMenu(editor);
+    m_fieldMenu->setObjectName(QStringLiteral("menuTemplateTag"));
+
+    // In the menu's order; every command but the link becomes the button's face.
+    addCommand("InsertCode", "docInsertCode", true, &TSectionInsert::InsertCodeExecute);
+    addCommand("InsertTag", "docInsertTag", true, &TSectionInsert::InsertTagExecute);
+    addCommand("InsertTagTemplate", "docInsertTagTemplate", true, &TSectionInsert::InsertTagTemplateExecute);
+    addCommand("InsertPlantUML", "docInsertPlantUML", true, &TSectionInsert::InsertPlantUMLExecute);
+    addCommand("InsertDiagram", "docInsertDiagram", true, &TSectionInsert::InsertDiagramExecute);
+    addCommand("InsertMath", "docInsertMath", true, &TSectionInsert::InsertMathExecute);
+    addCommand("InsertTable", "docInsertTable", true, &TSectionInsert::InsertTableExecute);
+    addCommand("InsertTableData", "docInsertTableData", true, &TSectionInsert::InsertTableDataExecute);
+    addCommand("AddUrl", "docAddLInk", false, &TSectionInsert::AddUrlExecute);
+    addCommand("menuAddImage", "docAddImage", true, &TSectionInsert::menuAddImageExecute);
+    m_button->setDefaultAction(action(QStringLiteral("InsertCode")));
+    m_button->setMenu(m_menu);
+    m_button->setText(lng("tooButInsert"));
+    editor->toolBar()->addWidget(m_button);
+
+    // The shortcut commands work from anywhere on the projects page.
+    for (const auto& [name, fn] : {std::pair{"addReqF", &TSectionInsert::addReqFExecute},
+                                   std::pair{"addReqNF", &TSectionInsert::addReqNFExecute},
+                                   std::pair{"addGlossary", &TSectionInsert::addGlossaryExecute},
+                                   std::pair{"addBiblio", &TSectionInsert::addBiblioExecute}}) {
+        auto* a = new QAction(lng(name), editor);
+        a->setObjectName(QLatin1String(name));
+        if (DM) a->setToolTip(DM->LngHint(QLatin1String(name)));
+        connect(a, &QAction::triggered, this, [this, fn = fn] { guarded([&] { (this->*fn)(); }); });
+        m_actions << a;
+    }
+
+    // Handled after the page's message is done with: the editing talks to the page again.
+    connect(editor->editor(), &HtmlEd::ctrlClicked, this,
+            [this] { guarded([this] { HtmlEdElementClickEx(); }); }, Qt::QueuedConnection);
+}
+
+QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)()) {
+    auto* a = new QAction(lng(lngId), m_se);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("lngId", QLatin1String(lngId));
+    if (DM) a->setToolTip(DM->LngHint(QLatin1String(lngId)));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_se->addAction(a);
+    m_menu->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a, face, fn] {
+        guarded([&] {
+            if (face) {
+                m_button->setDefaultAction(a);
+                m_button->setMenu(m_menu); // an action's own menu never replaces the button's
+            }
+            (this->*fn)();
+        });
+    });
+    m_actions << a;
+    return a;
+}
+
+QAction* TSectionInsert::action(const QString& name) const {
+    for (QAction* a : m_actions)
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+void TSectionInsert::guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+int TSectionInsert::runDialog(QDialog* dlg) {
+    return RunDialog ? RunDialog(dlg) : dlg->exec();
+}
+
+QWidget* TSectionInsert::dialogParent() const {
+    return m_se->window();
+}
+
+bool TSectionInsert::canInsert() const {
+    return m_se->sectionId() > 0 && !m_se->isReadOnly() && m_se->editor()->hasCurrentElement();
+}
+
+bool TSectionInsert::canInsertTag() const {
+    if (OnProjectsPage && !OnProjectsPage()) return false;
+    return m_se->sectionId() > 0 && !m_se->isReadOnly();
+}
+
+void TSectionInsert::RegenerateProjectCss() {
+    const QString css = DM->GetEstiloProject();
+    SqlStatement st = DM->Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
+    st.bind(1, css);
+    st.bind(2, m_se->projectId());
+    st.run();
+    m_se->setStyles(css);
+}
+
+bool TSectionInsert::FigureHtml(const QString& url, const QString& title, int imgWidth, int imgHeight, int id,
+                                int align, bool withCaption, int kind) {
+    return m_se->editor()
+        ->call(QStringLiteral("insertBlock"),
+               {SectionInsert::FigureHtml(url, title, imgWidth, imgHeight, id, align, withCaption, kind)})
+        .toBool();
+}
+
+// ---- code listing ----
+
+void TSectionInsert::InsertCodeExecute() {
+    if (!canInsert()) return;
+    TFInsertCode dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), 0, static_cast<int>(Json::integer(Opciones.setOp, "lngCode")), Opciones.setCode);
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const int n = SectionInsert::AppendCodeListing(DM->Db(), m_se->projectId(), m_se->sectionId(), dlg.Language(),
+                                                   dlg.Text());
+    if (n <= 0) {
+        TDialogs::ShowInfo(lng("infEmptyListing"));
+        return;
+    }
+    if (m_se->editor()->call(QStringLiteral("insertBlock"), {SectionInsert::CodeListingMarkup(dlg.HTMLCode(), n)}).toBool())
+        m_se->MarkSectionChanged();
+}
+
+// ---- tags ----
+
+void TSectionInsert::InsertTagExecute() {
+    // With tags recorded the button's drop-down offers them instead.
+    if (!canInsertTag() || !m_tagMenu->isEmpty()) return;
+    if (m_se->editor()->insertText(QStringLiteral("[##]"))) {
+        m_se->editor()->call(QStringLiteral("moveCaret"), {-2});
+        m_se->MarkSectionChanged();
+    }
+}
+
+void TSectionInsert::InsertReplaceTag(const QString& caption) {
+    if (!canInsertTag()) return;
+    if (m_se->editor()->insertText(SectionHtml::ReplaceTag(SectionHtml::CaptionText(caption))))
+        m_se->MarkSectionChanged();
+}
+
+void TSectionInsert::InsertTagTemplateExecute() {
+    if (!canInsertTag() || !m_fieldMenu->isEmpty()) return;
+    if (m_se->editor()->insertText(QStringLiteral("[||]"))) {
+        m_se->editor()->call(QStringLiteral("moveCaret"), {-2});
+        m_se->MarkSectionChanged();
+    }
+}
+
+void TSectionInsert::InsertTemplateTag(const QString& id, int type) {
+    if (!canInsertTag()) return;
+    if (m_se->editor()->insertText(SectionInsert::TemplateFieldText({id, type}))) m_se->MarkSectionChanged();
+}
+
+void TSectionInsert::FillReplaceTagMenu() {
+    m_tagMenu->clear();
+    if (m_se->projectId() > 0)
+        for (const QString& tag : SectionInsert::ReplaceTagMenu(DM->Db(), m_se->projectId())) {
+            QAction* a = m_tagMenu->addAction(tag);
+            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { InsertReplaceTag(a->text()); }); });
+        }
+    action(QStringLiteral("InsertTag"))->setMenu(m_tagMenu->isEmpty() ? nullptr : m_tagMenu);
+    m_button->setMenu(m_menu);
+}
+
+void TSectionInsert::FillTemplateTagMenu() {
+    m_fieldMenu->clear();
+    if (m_se->sectionId() > 0 && m_se->sectionType() == SectionHtml::stDataTemplate) {
+        SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ?"));
+        st.bind(1, m_se->sectionId());
+        const QString data = st.next() ? st.text(0) : QString();
+        for (const SectionInsert::TTemplateField& f : SectionInsert::TemplateFieldMenu(data)) {
+            QAction* a = m_fieldMenu->addAction(f.id);
+            a->setData(f.type);
+            connect(a, &QAction::triggered, this,
+                    [this, a] { guarded([&] { InsertTemplateTag(a->text(), a->data().toInt()); }); });
+        }
+    }
+    action(QStringLiteral("InsertTagTemplate"))->setMenu(m_fieldMenu->isEmpty() ? nullptr : m_fieldMenu);
+    action(QStringLiteral("InsertTagTemplate"))->setVisible(m_se->sectionType() == SectionHtml::stDataTemplate);
+    m_button->setMenu(m_menu);
+}
+
+// ---- PlantUML figure ----
+
+void TSectionInsert::InsertPlantUMLExecute() {
+    if (!canInsert()) return;
+    TFSelectPlantUML dlg(dialogParent());
+    dlg.Iniciar(QByteArray(), QString(), QString(), PlantUmlServer());
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const QString title = dlg.Title();
+    const int n = SectionInsert::AppendPlantUml(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
+                                                dlg.PlantText());
+    const QString file = state().pathCurPro + SectionHtml::PlantUmlFileName(n);
+    QDir().mkpath(state().pathCurPro);
+    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData())) {
+        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
+        return;
+    }
+    FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml);
+    m_se->MarkSectionChanged();
+}
+
+// ---- diagram figure ----
+
+void TSectionInsert::InsertDiagramExecute() {
+    if (!canInsert() || !m_diagrams) return;
+    m_linkingDiagram = true;
+    m_diagrams->setLinkImageEnabled(true);
+    if (ShowDiagramPage) ShowDiagramPage();
+}
+
+void TSectionInsert::linkImageExecute() {
+    if (!m_diagrams) return;
+    if (state().DrawChanged) m_diagrams->SaveDrawing();
+    if (m_diagrams->linkedDrawToProject()) m_linkingDiagram = false;
+    else linkDrawSectionExecute();
+    m_linkingDiagram = false;
+    if (ShowProjectsPage) ShowProjectsPage();
+    m_diagrams->setLinkImageEnabled(false);
+}
+
+bool TSectionInsert::linkDrawSectionExecute() {
+    const int draw = state().CurDrawId;
+    const int section = m_se->sectionId();
+    if (draw <= 0 || section <= 0 || !m_diagrams) return false;
+    if (SectionInsert::DrawFigureName(DM->Db(), section, draw)) {
+        TDialogs::ShowInfo(lng("queAlreadyAddedDraw"), true);
+        m_diagrams->setLinkedDrawToProject(false);
+        return false;
+    }
+    const QString drawName = SectionInsert::DrawName(DM->Db(), draw);
+    SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
+    const QString file = state().pathCurPro + SectionHtml::DiagramFileName(draw);
+    QDir().mkpath(state().pathCurPro);
+    AdjustDiagramPng(*m_diagrams->diagram(), file);
+    FigureHtml(file, drawName, 0, 0, draw, 0, true, SectionInsert::fkDrw);
+    m_se->MarkSectionChanged();
+    state().needMakePro = true;
+    m_diagrams->setLinkedDrawToProject(true);
+    return true;
+}
+
+// ---- formula ----
+
+void TSectionInsert::InsertMathExecute() {
+    if (!canInsert()) return;
+    TFFormula dlg(dialogParent());
+    dlg.Iniciar(QString());
+    // Nothing is put in the section unless the formula is accepted.
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    TFormulaRenderer::Instance().SvgKept(dlg.MathMl(), state().pathCurPro);
+    if (m_se->editor()->call(QStringLiteral("insertBlock"), {dlg.MathMl()}).toBool()) {
+        m_se->editor()->renderFormulas();
+        m_se->MarkSectionChanged();
+    }
+}
+
+// ---- tables ----
+
+void TSectionInsert::InsertTableExecute() {
+    if (!canInsert()) return;
+    if (!m_se->editor()->call(QStringLiteral("canInsertPlainTable")).toBool()) return;
+    TFTableND dlg(dialogParent());
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const QString viewData = dlg.ViewData();
+    const int n = SectionInsert::AppendPlainTable(DM->Db(), m_se->projectId(), m_se->sectionId(), viewData);
+    SectionInsert::UpdatePlainTable(DM->Db(), n, viewData, SectionHtml::PlainTableCss(dlg.CssTable(), n));
+    const QString id = SectionHtml::ElementId(SectionHtml::kTbn, n);
+    m_se->editor()->call(QStringLiteral("insertPlainTable"),
+                         {id, SectionInsert::PlainTableStyle(dlg.seTableWidth->value()),
+                          SectionInsert::PlainTableInner(n, dlg.SENumRows->value(), dlg.SENumCols->value(),
+                                                         dlg.edTitle->text())});
+    RegenerateProjectCss();
+    m_se->MarkSectionChanged();
+}
+
+void TSectionInsert::InsertTableDataExecute() {
+    if (!canInsert()) return;
+    if (HasDataTemplate ? !HasDataTemplate()
+                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionHtml::stDataTemplate) == 0)
+        return;
+    HtmlEd* ed = m_se->editor();
+    if (!ed->call(QStringLiteral("insertPendingTable")).toBool()) return;
+    TFEdTable dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), 0, QString(), m_se->projectId(), m_se->sectionId(),
+                DataTables::TableRenderContext::FromSettings(state().pathCurPro, state().setCurPro));
+    if (runDialog(&dlg) != QDialog::Accepted) {
+        ed->call(QStringLiteral("removePendingTable"));
+        return;
+    }
+    RegenerateProjectCss();
+    ed->call(QStringLiteral("replacePendingTable"), {dlg.HtmlTable()});
+    m_se->MarkSectionChanged();
+}
+
+// ---- link ----
+
+void TSectionInsert::AddUrlExecute() {
+    if (!canInsert()) return;
+    HtmlEd* ed = m_se->editor();
+    const QVariantMap link = ed->call(QStringLiteral("linkInfo")).toMap();
+    const bool hasLink = !link.isEmpty();
+    const QString old = link.value(QStringLiteral("href")).toString();
+    TFSelBookmark dlg(dialogParent());
+    dlg.Iniciar(DM->Db(), m_se->projectId(), old);
+    const int r = runDialog(&dlg);
+    bool changed = false;
+    if (r == QDialog::Accepted && dlg.SelLink() != old) {
+        changed = hasLink ? ed->call(QStringLiteral("setLinkHref"), {dlg.SelLink()}).toBool()
+                          : ed->call(QStringLiteral("addLink"), {dlg.SelLink()}).toBool();
+    } else if (r == TFSelBookmark::kRemoveLink && hasLink) {
+        changed = ed->call(QStringLiteral("unlink")).toBool();
+    }
+    if (changed) m_se->MarkSectionChanged();
+}
+
+// ---- image figure ----
+
+void TSectionInsert::menuAddImageExecute() {
+    if (!canInsert()) return;
+    TFAddImage dlg(dialogParent());
+    if (runDialog(&dlg) != QDialog::Accepted) return;
+    const QString source = dlg.FileNameEdit->text().trimmed();
+    if (source.isEmpty()) return;
+    const QString title = dlg.edTitle->text();
+    const int n = SectionInsert::AppendImageFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title);
+    QString error;
+    const auto name = SectionInsert::CopyPictureIn(source, state().pathCurPro, n, QString(), &error);
+    if (!name) {
+        // The row stays without a file name; nothing enters the section.
+        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
+        return;
+    }
+    SectionInsert::SetFigure(DM->Db(), n, *name, title);
+    state().fChangeFigure = true;
+    if (FigureHtml(state().pathCurPro + *name, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
+                   dlg.ckIncTitle->isChecked(), SectionInsert::fkImg))
+        m_se->MarkSectionChanged();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The insert commands of the section editor (the insert button and its
+// menu: code listing, replacement tag, template field, PlantUML figure,
+// diagram figure, formula, plain table, data table, link, image figure),
+// the editing again of an embedded item by Ctrl+click, and the four
+// shortcut commands that open the project's requirement, glossary or
+// bibliography section. Each command opens its dialog, writes the item's row
+// and file, and puts the item's markup at the caret.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QDialog;
+class QJsonObject;
+class QMenu;
+class QToolButton;
+class QWidget;
+class TDiagramPage;
+class TFMain;
+class TSectionEditor;
+
+// The address of the configured PlantUML server ("" when none).
+QString PlantUmlServer();
+
+class TSectionInsert : public QObject {
+    Q_OBJECT
+public:
+    explicit TSectionInsert(TSectionEditor* editor);
+
+    // Runs a modal dialog (tests answer them here); default: exec.
+    std::function<int(QDialog*)> RunDialog;
+    // What the window tells: whether the projects page shows, which project
+    // tab shows (0 the list, 1 the section), page switches, the data-template
+    // flag and the project document's regeneration.
+    std::function<bool()> OnProjectsPage;
+    std::function<int()> ProjectTab;
+    std::function<void()> ShowDiagramPage;
+    std::function<void()> ShowProjectsPage;
+    std::function<bool()> HasDataTemplate;
+    std::function<void()> GenerateProject;
+
+    // Wires the commands into the main window: shortcuts, page hooks and the
+
+    // ---- insert commands ----
+    void InsertCodeExecute();
+    void InsertTagExecute();
+    void InsertReplaceTag(const QString& caption);
+    void InsertTagTemplateExecute();
+    void InsertTemplateTag(const QString& id, int type);
+    void InsertPlantUMLExecute();
+    void InsertDiagramExecute();
+    void linkImageExecute();
+    // Links the diagram open on the diagram page into the current section.
+    bool linkDrawSectionExecute();
+    void InsertMathExecute();
+    void InsertTableExecute();
+    void InsertTableDataExecute();
+    void AddUrlExecute();
+    void menuAddImageExecute();
+    // The shared figure writer: the figure's markup at the caret.
+    bool FigureHtml(const QString& url, const QString& title, int imgWidth, int imgHeight, int id, int align,
+                    bool withCaption, int kind);
+    // The tag menus (rebuilt when a project or section becomes current and
+    // after a save that added a tag).
+    void FillReplaceTagMenu();
+    void FillTemplateTagMenu();
+
+    // ---- Ctrl+click ----
+    // Edits the element of the last Ctrl+click again; true when something changed.
+    bool HtmlEdElementClickEx();
+
+    // ---- shortcut commands ----
+    void addReqFExecute();
+    void addReqNFExecute();
+    void addGlossaryExecute();
+    void addBiblioExecute();
+
+    QToolButton* insertButton() const { return m_button; }
+    QMenu* insertMenu() const { return m_menu; }
+    QMenu* replaceTagMenu() const { return m_tagMenu; }
+    QMenu* templateTagMenu() const { return m_fieldMenu; }
+    QAction* action(const QString& name) const;
+    QList<QAction*> actions() const { return m_actions; }
+    bool linkingDiagram() const { return m_linkingDiagram; }
+
+private:
+    QAction* addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)());
+    void guarded(const std::function<void()>& fn);
+    int runDialog(QDialog* dlg);
+    QWidget* dialogParent() const;
+    bool canInsert() const;
+    bool canInsertTag() const;
+    void RegenerateProjectCss();
+    void ShortcutCommand(int type);
+    // Click-to-edit of each kind.
+    bool EditDiagramFigure(int n);
+    bool EditPlantUmlFigure(int n);
+    bool EditImageFigure(int n);
+    bool EditCodeListing(int n);
+    bool EditDataTable(int n);
+    bool EditPlainTable(int n, const QJsonObject& info);
+    bool EditFormula(const QJsonObject& info);
+
+    TSectionEditor* m_se;
+    TDiagramPage* m_diagrams = nullptr;
+    QToolButton* m_button = nullptr;
+    QMenu* m_menu = nullptr;
+    QMenu* m_tagMenu = nullptr;
+    QMenu* m_fieldMenu = nullptr;
+    QList<QAction*> m_actions;
+    bool m_linkingDiagram = false;
+};

@@ -1,0 +1,485 @@
+// The insert commands and the Ctrl+click editing of the section editor over
+// a real database, a real project folder and a real web view, offscreen.
+#include "editors/Editors.AddImage.h"
+#include "editors/Editors.Formula.h"
+#include "editors/Editors.TableND.h"
+#include "editors/Formula.Core.h"
+#include "editors/Formula.Render.h"
+#include "editors/Select.Bookmark.h"
+#include "editors/Select.Code.h"
+#include "editors/Code.Editor.h"
+#include "editors/Select.PlantUML.h"
+#include "main/document/Document.Generate.h"
+#include "main/document/Section.Html.h"
+#include "main/document/Section.Insert.Core.h"
+#include "main/pages/Section.Editor.h"
+#include "main/pages/Section.Insert.h"
+#include "platform/HtmlDoc.h"
+#include "platform/HtmlEd.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const char* kSvg = R"(<?xml version="1.0" encoding="UTF-8"?><svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#3a7"/></svg>)";
+
+int scalarInt(const QString& sql) {
+    return DM->Db().scalar(sql).toInt();
+}
+QString scalarText(const QString& sql) {
+    return DM->Db().scalar(sql).toString();
+}
+void settle(HtmlEd* ed) {
+    ed->evaluate(QStringLiteral("1"));
+    QTest::qWait(30);
+}
+// The caret at the end of the first text inside the element with this id.
+void caretIn(HtmlEd* ed, const QString& id, int offset = -1) {
+    ed->evaluate(QStringLiteral("(function(){var t=document.getElementById('%1');while(t.firstChild)t=t.firstChild;"
+                                "var r=document.createRange();r.setStart(t,%2<0?t.length:%2);r.collapse(true);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
+                     .arg(id)
+                     .arg(offset));
+}
+void ctrlClick(HtmlEd* ed, const QString& id, bool ctrl = true) {
+    ed->evaluate(QStringLiteral("document.getElementById('%1').dispatchEvent(new MouseEvent('click',"
+                                "{bubbles:true,cancelable:true,ctrlKey:%2}))")
+                     .arg(id, ctrl ? "true" : "false"));
+}
+// Presses the dialog's OK button (so that it runs its own checks) and gives its result.
+int pressOk(QDialog* dlg) {
+    auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("butAceptar"));
+    if (!ok) return QDialog::Rejected;
+    ok->click();
+    return dlg->result();
+}
+QString picture(const QString& dir, const QString& name, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    const QString path = dir + QLatin1Char('/') + name;
+    img.save(path);
+    return path;
+}
+} // namespace
+
+class TestSectionInsert : public QObject {
+    Q_OBJECT
+    TestEnv env;
+    QTemporaryDir files;
+    TSectionEditor* panel = nullptr;
+    TSectionInsert* cmds = nullptr;
+    int project = 0;
+    int dialogs = 0;
+    std::function<int(QDialog*)> answer;
+
+    int addSection(const QString& html, int tipo = 0, const QString& data = QString()) {
+        SqlStatement st = DM->Db().prepare(
+            "INSERT INTO SECTIONS (IDPROJECT, IDTIPO, NAME, HTML, TEMPLATE, DATA) VALUES (?, ?, 'S', ?, ?, ?)");
+        st.bind(1, project);
+        st.bind(2, tipo);
+        st.bind(3, html);
+        st.bind(4, html);
+        st.bind(5, data.isEmpty() ? QVariant() : QVariant(data));
+        st.run();
+        return int(DM->Db().lastInsertId());
+    }
+    // Shows a fresh section and puts the caret at the end of element `at`.
+    int open(const QString& html, const QString& at = QStringLiteral("p1"), int tipo = 0,
+             const QString& data = QString()) {
+        const int s = addSection(html, tipo, data);
+        DM->State().CurSectionId = s;
+        panel->ShowSectionContent(s);
+        settle(panel->editor());
+        if (!at.isEmpty()) caretIn(panel->editor(), at);
+        return s;
+    }
+    QString shown() { return panel->editor()->html(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(env.startDataModule());
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, STATE, NUMHEAD, CSS) VALUES ('P', 0, 0, '')");
+        project = int(DM->Db().lastInsertId());
+        DM->State().CurProjectId = project;
+        // The project's row as the main window holds it (the project CSS is made from it).
+        DM->QyProjects->Close();
+        DM->QyProjects->setSqlLine(2, " IDPROJECT = " + QString::number(project));
+        DM->QyProjects->Open();
+        DM->State().pathCurPro = files.path() + QStringLiteral("/P0001/");
+        QDir().mkpath(DM->State().pathCurPro);
+        panel = new TSectionEditor;
+        panel->resize(900, 600);
+        panel->show();
+        QVERIFY(panel->editor()->waitReady());
+        panel->selectProject(project);
+        cmds = panel->inserts();
+        cmds->RunDialog = [this](QDialog* d) {
+            ++dialogs;
+            return answer ? answer(d) : int(QDialog::Rejected);
+        };
+    }
+    void cleanupTestCase() { delete panel; }
+    void init() {
+        dialogs = 0;
+        answer = {};
+    }
+
+    void codeListing() {
+        open("<p id=\"p1\">Antes</p>");
+        answer = [](QDialog* d) {
+            auto* dlg = qobject_cast<TFInsertCode*>(d);
+            dlg->CBTipoCodigo->setCurrentIndex(0);
+            dlg->SynEdit->setText("x := 1; // <uno> & \"dos\"");
+            return pressOk(dlg);
+        };
+        cmds->action("InsertCode")->trigger();
+        const int n = scalarInt("SELECT MAX(IDCODEPRO) FROM CODEPRO WHERE TIPO = 1");
+        QVERIFY(n > 0);
+        QCOMPARE(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)),
+                 QString("x := 1; // <uno> & \"dos\""));
+        QCOMPARE(scalarInt(QString("SELECT IDSECTION FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)), panel->sectionId());
+        HtmlDoc d = HtmlDoc::parseFragment(shown());
+        HtmlNode* pre = d.firstElementById("PCO" + QString::number(n));
+        QVERIFY(pre);
+        QCOMPARE(pre->tag(), QString("pre"));
+        QVERIFY(pre->hasClass("Code"));
+        QVERIFY(pre->text().contains(QString::fromUtf8("x\u00a0:=\u00a01;")));
+        QVERIFY(panel->isChanged());
+        QCOMPARE(cmds->insertButton()->defaultAction(), cmds->action("InsertCode"));
+        // Text before the caret stays in its paragraph.
+        QVERIFY(shown().startsWith("<p id=\"p1\">Antes</p><pre class=\"Code\" id=\"PCO"));
+
+        // An empty listing writes no row and inserts nothing.
+        const int rows = scalarInt("SELECT COUNT(*) FROM CODEPRO");
+        const QString before = shown();
+        answer = [](QDialog* d) {
+            qobject_cast<TFInsertCode*>(d)->SynEdit->setText("\n\n");
+            return int(QDialog::Accepted);
+        };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, QString());
+        cmds->action("InsertCode")->trigger();
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM CODEPRO"), rows);
+        QCOMPARE(shown(), before);
+    }
+
+    void plantUml_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("titled") << QString("Flujo <A> & B");
+        QTest::newRow("untitled") << QString();
+    }
+    void plantUml() {
+        QFETCH(QString, title);
+        open("<p id=\"p1\">x</p>");
+        answer = [title](QDialog* d) {
+            auto* dlg = qobject_cast<TFSelectPlantUML*>(d);
+            dlg->Iniciar(QByteArray(kSvg), "@startuml\nA -> B\n@enduml", title, QString());
+            return int(QDialog::Accepted);
+        };
+        cmds->action("InsertPlantUML")->trigger();
+        const int n = scalarInt("SELECT MAX(IDCODEPRO) FROM CODEPRO WHERE TIPO = 2");
+        QCOMPARE(scalarText(QString("SELECT TITLE FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)), title);
+        QVERIFY(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)).contains("A -> B"));
+        const QString file = DM->State().pathCurPro + QString("U%1.svg").arg(n, 5, 10, QChar('0'));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(kSvg));
+        HtmlDoc d = HtmlDoc::parseFragment(shown());
+        if (title.isEmpty()) {
+            QVERIFY(!d.firstElementById("Uml" + QString::number(n)));
+            bool bare = false;
+            for (HtmlNode* el : d.elements())
+                bare = bare || (el->tag() == "img" && el->attribute("src") == file && el->id().isEmpty());
+            QVERIFY(bare);
+            // Its source survives the purge of unused rows while the picture is in the section.
+            QVERIFY(panel->SaveSection());
+            ProjectDoc::PurgeOrphans(DM->Db(), project, QString());
+            QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)), 1);
+        } else {
+            HtmlNode* img = d.firstElementById("Uml" + QString::number(n));
+            QVERIFY(img);
+            QCOMPARE(img->attribute("src"), file);
+            QCOMPARE(img->attribute("alt"), title);
+            QCOMPARE(d.firstElementById("TiUml" + QString::number(n))->text(), title);
+            QVERIFY(shown().contains("Flujo &lt;A&gt; &amp; B</span>"));
+        }
+    }
+
+    void imageFigure_data() {
+        QTest::addColumn<bool>("caption");
+        QTest::addColumn<int>("align");
+        QTest::newRow("caption") << true << 0;
+        QTest::newRow("bare, left") << false << 1;
+        QTest::newRow("bare, right") << false << 2;
+    }
+    void imageFigure() {
+        QFETCH(bool, caption);
+        QFETCH(int, align);
+        const QString src = picture(files.path(), "foto.png", 30, 20);
+        open("<p id=\"p1\">x</p>");
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFAddImage*>(d);
+            dlg->TakeFile(src);
+            dlg->edTitle->setText("Vista <general>");
+            dlg->ckIncTitle->setChecked(caption);
+            dlg->SetAlignIndex(align);
+            return pressOk(dlg);
+        };
+        cmds->action("menuAddImage")->trigger();
+        const int n = scalarInt("SELECT MAX(IDFIGURE) FROM FIGURES");
+        const QString name = QString("I%1.png").arg(n, 5, 10, QChar('0'));
+        QCOMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(n)), name);
+        QCOMPARE(scalarText(QString("SELECT DESCRIP FROM FIGURES WHERE IDFIGURE = %1").arg(n)), QString("Vista <general>"));
+        QCOMPARE(scalarInt(QString("SELECT IDDRAW FROM FIGURES WHERE IDFIGURE = %1").arg(n)), 0);
+        QVERIFY(QFile::exists(DM->State().pathCurPro + name));
+        QVERIFY(!QFile::exists(DM->State().pathCurPro + name + ".part"));
+        HtmlDoc d = HtmlDoc::parseFragment(shown());
+        HtmlNode* img = d.firstElementById("Img" + QString::number(n));
+        QCOMPARE(img != nullptr, caption);
+        if (!caption) {
+            for (HtmlNode* el : d.elements())
+                if (el->tag() == "img") img = el;
+            QCOMPARE(img->attribute("align"), QString(align == 1 ? "left" : "right"));
+        } else {
+            QCOMPARE(d.firstElementById("TiImg" + QString::number(n))->text(), QString("Vista <general>"));
+        }
+        QCOMPARE(img->attribute("src"), DM->State().pathCurPro + name);
+    }
+
+    // The caret's paragraph moves into the first cell of the new table.
+    void plainTable() {
+        open("<p id=\"p0\">arriba</p><p id=\"p1\">abc</p>");
+        answer = [](QDialog* d) {
+            auto* dlg = qobject_cast<TFTableND*>(d);
+            dlg->SENumRows->setValue(2);
+            dlg->SENumCols->setValue(3);
+            dlg->seTableWidth->setValue(80);
+            dlg->edTitle->setText("Datos & más");
+            return pressOk(dlg);
+        };
+        cmds->action("InsertTable")->trigger();
+        QCOMPARE(dialogs, 1);
+        const int n = scalarInt("SELECT MAX(IDTABLEDATA) FROM TABLEDATA");
+        const QString id = "Tbn" + QString::number(n);
+        QCOMPARE(scalarInt(QString("SELECT IDSECDATA FROM TABLEDATA WHERE IDTABLEDATA = %1").arg(n)), 0);
+        const QString css = scalarText(QString("SELECT TBSTYLE FROM TABLEDATA WHERE IDTABLEDATA = %1").arg(n));
+        QVERIFY(css.contains(id));
+        QVERIFY(!css.contains("tb1"));
+        QVERIFY(!scalarText(QString("SELECT VIEWDATA FROM TABLEDATA WHERE IDTABLEDATA = %1").arg(n)).isEmpty());
+        const QString html = shown();
+        QVERIFY2(html.startsWith("<p id=\"p0\">arriba</p><table id=\"" + id + "\" class=\"" + id +
+                                 "\" style=\"width: 80%\"><tbody><tr><td>abc&nbsp;</td><td>&nbsp;</td>"),
+                 qPrintable(html));
+        QVERIFY(html.contains("<span id=\"tTb" + QString::number(n) + "\">Datos &amp; más</span>"));
+        // The project CSS is made again, stored and given to the editor.
+        QCOMPARE(panel->editor()->styles(), scalarText(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(project)));
+        QVERIFY(!panel->editor()->styles().isEmpty());
+    }
+
+    void formula() {
+        open("<p id=\"p1\">Sea </p>");
+        answer = [](QDialog* d) {
+            qobject_cast<TFFormula*>(d)->memMath->setPlainText("<math><msup><mi>y</mi><mn>2</mn></msup></math>");
+            return pressOk(d);
+        };
+        cmds->action("InsertMath")->trigger();
+        const QString html = shown();
+        QVERIFY2(html.contains("<math><msup><mi>y</mi><mn>2</mn></msup></math>"), qPrintable(html));
+        QVERIFY(!html.contains("murelo"));
+        if (TFormulaRenderer::Available()) {
+            QTRY_VERIFY(panel->editor()->evaluate("document.querySelectorAll('span.murelo-math svg').length").toInt() == 1);
+            const QString kept = Formula::KeptDrawing(DM->State().pathCurPro, "<math><msup><mi>y</mi><mn>2</mn></msup></math>");
+            QVERIFY(kept.contains("<svg"));
+            const QString print = Formula::WithDrawings("<p>a <math><msup><mi>y</mi><mn>2</mn></msup></math></p>",
+                                                        DM->State().pathCurPro);
+            QVERIFY(print.startsWith("<p>a <span class=\"formula\"><svg"));
+        }
+        // Cancel leaves the section as it was.
+        const QString before = shown();
+        answer = [](QDialog*) { return int(QDialog::Rejected); };
+        cmds->action("InsertMath")->trigger();
+        QCOMPARE(shown(), before);
+    }
+
+    void link() {
+        open("<p id=\"p1\">ver manual ahora</p>");
+        caretIn(panel->editor(), "p1", 6);
+        answer = [](QDialog* d) {
+            qobject_cast<TFSelBookmark*>(d)->SetSelLink("#TIT7");
+            return pressOk(d);
+        };
+        cmds->action("AddUrl")->trigger();
+        QCOMPARE(shown(), QString("<p id=\"p1\">ver <a href=\"#TIT7\">manual</a> ahora</p>"));
+        // The link is changed in place, then removed.
+        caretIn(panel->editor(), "p1", -1);
+        panel->editor()->evaluate("(function(){var t=document.querySelector('a').firstChild;var r=document.createRange();"
+                                  "r.setStart(t,2);r.collapse(true);getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        answer = [](QDialog* d) {
+            qobject_cast<TFSelBookmark*>(d)->SetSelLink("https://ejemplo.org/");
+            return pressOk(d);
+        };
+        cmds->action("AddUrl")->trigger();
+        QCOMPARE(shown(), QString("<p id=\"p1\">ver <a href=\"https://ejemplo.org/\">manual</a> ahora</p>"));
+        answer = [](QDialog*) { return TFSelBookmark::kRemoveLink; };
+        cmds->action("AddUrl")->trigger();
+        QCOMPARE(shown(), QString("<p id=\"p1\">ver <span>manual</span> ahora</p>"));
+    }
+
+    void tagMenus() {
+        open("<p id=\"p1\">v</p>");
+        cmds->FillReplaceTagMenu();
+        cmds->action("InsertTag")->trigger();
+        QCOMPARE(shown(), QString("<p id=\"p1\">v[##]</p>"));
+        for (const char* t : {"version", "cliente", "fecha"})
+            DM->Db().exec(QString("INSERT INTO REPLACETAG (IDPROJECT, TIPO, TAG, VALUE) VALUES (%1, 1, '%2', '')")
+                              .arg(project)
+                              .arg(t));
+        cmds->FillReplaceTagMenu();
+        QCOMPARE(cmds->replaceTagMenu()->actions().size(), 3);
+        const QString before = shown();
+        cmds->action("InsertTag")->trigger(); // the drop-down offers the tags instead
+        QCOMPARE(shown(), before);
+        cmds->replaceTagMenu()->actions().at(1)->trigger();
+        QVERIFY(shown().contains("[#cliente#]"));
+
+        const QString data = R"({"flds":[{"id":"nombre","ty":0},{"id":"paid","ty":7}]})";
+        open("<p id=\"p1\">r</p>", "p1", 8, data);
+        QCOMPARE(cmds->templateTagMenu()->actions().size(), 2);
+        cmds->templateTagMenu()->actions().at(1)->trigger();
+        cmds->templateTagMenu()->actions().at(0)->trigger();
+        QCOMPARE(shown(), QString("<p id=\"p1\">r[|paid||][|nombre|]</p>"));
+    }
+
+    // Ctrl+click round trips: the item's element, row and file change, all
+    // markup around it stays byte for byte; a plain click changes nothing.
+    void clickToEdit() {
+        const QString folder = DM->State().pathCurPro;
+        // An image figure with its file.
+        const int fig = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "Antes");
+        const QString oldName = QString("I%1.png").arg(fig, 5, 10, QChar('0'));
+        picture(folder.chopped(1), oldName, 10, 10);
+        SectionInsert::SetFigure(DM->Db(), fig, oldName, "Antes");
+        // A plain table and a listing.
+        const int tb = SectionInsert::AppendPlainTable(DM->Db(), project, 0, "{}");
+        const int code = SectionInsert::AppendCodeListing(DM->Db(), project, 0, 0, "a := 1;");
+        const QString before = "<p id=\"b\">Texto <b>uno</b> &amp; más</p>";
+        const QString after = "<p id=\"a\">Fin <i>dos</i></p>";
+        const QString figure = SectionInsert::FigureHtml(folder + oldName, "Antes", 0, 0, fig, 0, true, 0);
+        const QString table = "<table id=\"Tbn" + QString::number(tb) + "\" class=\"Tbn" + QString::number(tb) +
+                              "\" style=\"width: 50%\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr>" +
+                              SectionHtml::PlainTableCaptionRow(tb, 2, "T") + "</tbody></table>";
+        const QString listing = "<pre class=\"Code\" id=\"PCO" + QString::number(code) + "\"><code>a</code></pre>";
+        open(before + figure + "<p id=\"m\">medio</p>" + table + "<p id=\"n\">x</p>" + listing + after, QString());
+        const QString start = shown();
+        auto unchangedAround = [&](const QString& now) {
+            QVERIFY2(now.startsWith(before), qPrintable(now));
+            QVERIFY2(now.endsWith(after), qPrintable(now));
+            QVERIFY(now.contains("<p id=\"m\">medio</p>"));
+            QVERIFY(now.contains("<p id=\"n\">x</p>"));
+        };
+
+        // A plain click only moves the caret.
+        ctrlClick(panel->editor(), "Img" + QString::number(fig), false);
+        QTest::qWait(200);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(shown(), start);
+
+        // The title of the image figure: DESCRIP and caption change, the file and alt stay.
+        answer = [](QDialog* d) {
+            qobject_cast<TFAddImage*>(d)->edTitle->setText("Después <1>");
+            return pressOk(d);
+        };
+        ctrlClick(panel->editor(), "Img" + QString::number(fig));
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_COMPARE(scalarText(QString("SELECT DESCRIP FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), QString("Después <1>"));
+        QString now = shown();
+        QVERIFY(now.contains("<span id=\"TiImg" + QString::number(fig) + "\">Después &lt;1&gt;</span>"));
+        QVERIFY(now.contains("alt=\"Antes\""));
+        QVERIFY(QFile::exists(folder + oldName));
+        unchangedAround(now);
+
+        // Another file with another extension: the new file first, then the old one goes.
+        const QString jpg = picture(files.path(), "nueva.jpg", 12, 8);
+        answer = [jpg](QDialog* d) {
+            qobject_cast<TFAddImage*>(d)->TakeFile(jpg);
+            return pressOk(d);
+        };
+        ctrlClick(panel->editor(), "Img" + QString::number(fig));
+        QTRY_COMPARE(dialogs, 2);
+        const QString newName = QString("I%1.jpg").arg(fig, 5, 10, QChar('0'));
+        QTRY_COMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), newName);
+        QVERIFY(QFile::exists(folder + newName));
+        QVERIFY(!QFile::exists(folder + oldName));
+        now = shown();
+        QVERIFY2(now.contains("src=\"" + folder + newName + "\""), qPrintable(now));
+        unchangedAround(now);
+
+        // The plain table's width and style.
+        answer = [](QDialog* d) {
+            auto* dlg = qobject_cast<TFTableND*>(d);
+            dlg->seTableWidth->setValue(65);
+            dlg->edTitle->setText("Nueva");
+            return pressOk(d);
+        };
+        ctrlClick(panel->editor(), "Tbn" + QString::number(tb));
+        QTRY_COMPARE(dialogs, 3);
+        QTRY_VERIFY(shown().contains("style=\"width: 65%\""));
+        now = shown();
+        QVERIFY(now.contains("<span id=\"tTb" + QString::number(tb) + "\">Nueva</span>"));
+        QVERIFY(scalarText(QString("SELECT TBSTYLE FROM TABLEDATA WHERE IDTABLEDATA = %1").arg(tb)).contains("Tbn" + QString::number(tb)));
+        unchangedAround(now);
+
+        // The listing: its row and its inner markup; the pre keeps class and id.
+        answer = [](QDialog* d) {
+            qobject_cast<TFInsertCode*>(d)->SynEdit->setText("b := 2;");
+            return pressOk(d);
+        };
+        ctrlClick(panel->editor(), "PCO" + QString::number(code));
+        QTRY_COMPARE(dialogs, 4);
+        QTRY_COMPARE(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(code)), QString("b := 2;"));
+        now = shown();
+        QVERIFY(now.contains("<pre class=\"Code\" id=\"PCO" + QString::number(code) + "\">"));
+        QVERIFY(now.contains(QString::fromUtf8("b&nbsp;:=&nbsp;2;")));
+        unchangedAround(now);
+        QVERIFY(panel->isChanged());
+    }
+
+    // A failed copy keeps the figure: the row, its file and the section stay.
+    void imageCopyFailureKeepsFigure() {
+        const QString folder = DM->State().pathCurPro;
+        const int fig = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "F");
+        const QString name = QString("I%1.png").arg(fig, 5, 10, QChar('0'));
+        picture(folder.chopped(1), name, 10, 10);
+        SectionInsert::SetFigure(DM->Db(), fig, name, "F");
+        // The target name of the new picture is taken by something that is no file of ours.
+        QDir().mkpath(folder + QString("I%1.gif").arg(fig, 5, 10, QChar('0')));
+        QString error;
+        const QString gif = files.path() + "/x.gif";
+        QFile(gif).open(QIODevice::WriteOnly);
+        QVERIFY(!SectionInsert::CopyPictureIn(gif, folder, fig, folder + name, &error));
+        QVERIFY(QFile::exists(folder + name));
+        QCOMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), name);
+    }
+
+    void diagramLinkedOnce() {
+        const int s = addSection("<p>x</p>");
+        DM->Db().exec("INSERT INTO DRAWS (NAME) VALUES ('Flujo')");
+        const int draw = int(DM->Db().lastInsertId());
+        QVERIFY(!SectionInsert::DrawFigureName(DM->Db(), s, draw));
+        SectionInsert::AppendDrawFigure(DM->Db(), project, s, draw, SectionInsert::DrawName(DM->Db(), draw));
+        QCOMPARE(*SectionInsert::DrawFigureName(DM->Db(), s, draw), QString("D%1.png").arg(draw, 5, 10, QChar('0')));
+        QCOMPARE(scalarText(QString("SELECT DESCRIP FROM FIGURES WHERE IDDRAW = %1").arg(draw)), QString("Flujo"));
+    }
+};
+
+QTEST_MAIN(TestSectionInsert)
+#include "tst_section_insert.moc"
