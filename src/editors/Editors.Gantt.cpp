@@ -1,6 +1,7 @@
 #include "editors/Editors.Gantt.h"
 
 #include "editors/Color.Button.h"
+#include "editors/Editors.Cards.h"
 #include "editors/Gantt.Svg.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -236,6 +237,9 @@ void TFGantt::buildUi() {
         if (!fCambio) jsonGantt.setWidth(v);
     });
 
+    // The commands' keys also work while typing (Ctrl+Ins would copy there).
+    EditorCards::RouteActionKeys(this, {edActivity, cbTask->lineEdit(), MemComent, DTDesde, DTHasta, numPersons,
+                                        numHours, seGanttWidth});
     setEntryState(false);
     delGantt->setEnabled(false);
     resize(1180, 640);
