@@ -508,6 +508,19 @@ void TstStructuredDialogs::actorsGetTheProject() {
     QTest::mouseClick(dlg.butActors, Qt::LeftButton);
     QCOMPARE(Scalar("SELECT IDPROJECT || NAME FROM ACTORS").toString(), QString("2Operador"));
     QCOMPARE(dlg.Data()->QyActors->RecordCount(), 1);
+
+    // The navigators delete a stored row only after a question; a row being
+    // added is just given up.
+    TFActors actors(dlg.Data()->QyActors, &dlg);
+    boxes->expect(DialogKind::Question, DM->Lng("queDeleteRecord"), {7, {}});
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 1);
+    actors.navActors->run(TDBNavigator::nbInsert);
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(dlg.Data()->QyActors->RecordCount(), 1);
+    boxes->expect(DialogKind::Question, DM->Lng("queDeleteRecord"), {6, {}});
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 0);
 }
 
 void TstStructuredDialogs::entryPointsRebuildTheSection() {
