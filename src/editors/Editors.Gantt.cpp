@@ -489,8 +489,11 @@ void TFGantt::aceptarGanttExecute() {
     const int id = GanttEdit::StoreActivity(m_db, aIdSec, fIdAct, f);
     const TTGanttAc row = GanttEdit::ActivityRow(id, f);
     if (shown && id == fIdAct) {
-        // The row keeps its place, also under another task, until the plan is opened again.
-        SetRow(shown, row);
+        // The row keeps its place (and its look), also under another task,
+        // until the plan is opened again.
+        TTGanttAc kept = row;
+        kept.Level = RowOf(shown).Level;
+        SetRow(shown, kept);
     } else {
         QTreeWidgetItem* parent = fIdTask > 0 ? NodeTask(fIdTask) : nullptr;
         shown = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeGantt);
