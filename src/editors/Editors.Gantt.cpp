@@ -238,7 +238,7 @@ void TFGantt::buildUi() {
     });
 
     // The commands' keys also work while typing (Ctrl+Ins would copy there).
-    EditorCards::RouteActionKeys(this, {edActivity, cbTask->lineEdit(), MemComent, DTDesde, DTHasta, numPersons,
+    EditorCards::RouteActionKeys(this, {edActivity, cbTask, cbTask->lineEdit(), MemComent, DTDesde, DTHasta, numPersons,
                                         numHours, seGanttWidth});
     setEntryState(false);
     delGantt->setEnabled(false);

@@ -423,6 +423,13 @@ void TstGanttEditor::keysWorkWhileTyping() {
     QCOMPARE(dlg.CurrentActivity(), 0);
     QVERIFY(!dlg.addGantt->isEnabled());
     QVERIFY(dlg.edActivity->text().isEmpty());
+    // The same in the task box, which hands its keys to its line edit.
+    QTest::keyClicks(dlg.edActivity, "Despliegue");
+    dlg.cbTask->setFocus();
+    QTest::keyClick(dlg.cbTask, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(dlg.CurrentActivity() > id);
+    QTest::keyClick(dlg.cbTask, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(dlg.CurrentActivity(), 0);
 }
 
 void TstGanttEditor::emptyNameIsRefused() {
