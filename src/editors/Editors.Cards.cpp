@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -45,6 +46,48 @@ QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, c
     owner->addAction(a);
     QObject::connect(a, &QAction::triggered, owner, [fn] { Guarded(fn); });
     return a;
+}
+
+namespace {
+// Hands the keys of the owner's enabled actions to those actions before an
+// edit control can claim them.
+class ActionKeys : public QObject {
+public:
+    explicit ActionKeys(QWidget* owner) : QObject(owner), m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        QAction* hit = actionOf(k);
+        if (!hit) return QObject::eventFilter(o, e);
+        if (e->type() == QEvent::ShortcutOverride) {
+            // Claimed here so that the key press comes to this filter.
+            e->accept();
+            return true;
+        }
+        hit->trigger();
+        return true;
+    }
+
+private:
+    QAction* actionOf(const QKeyEvent* k) const {
+        if (k->key() == 0 || k->key() == Qt::Key_unknown) return nullptr;
+        const QKeySequence pressed(QKeyCombination(k->modifiers() & ~Qt::KeypadModifier, Qt::Key(k->key())));
+        for (QAction* a : m_owner->actions())
+            if (a->isEnabled())
+                for (const QKeySequence& s : a->shortcuts())
+                    if (s.matches(pressed) == QKeySequence::ExactMatch) return a;
+        return nullptr;
+    }
+    QWidget* m_owner;
+};
+} // namespace
+
+void RouteActionKeys(QWidget* owner, const QList<QWidget*>& editors) {
+    auto* filter = new ActionKeys(owner);
+    for (QWidget* w : editors)
+        w->installEventFilter(filter);
 }
 
 namespace {

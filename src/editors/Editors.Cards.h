@@ -26,6 +26,11 @@ bool Guarded(const std::function<void()>& fn);
 QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, const QKeySequence& key,
                     const std::function<void()>& fn);
 
+// Lets the shortcuts of `owner`'s actions work while the focus is in one of
+// `editors`, also keys that an edit control would otherwise keep for itself
+// (Ctrl+Ins is "copy" in a line edit or a memo).
+void RouteActionKeys(QWidget* owner, const QList<QWidget*>& editors);
+
 // Draws a card: the code on a green box, the title after it in the same
 // bold font, the text wrapped below. Selected cards write in white.
 class TCardDelegate : public QStyledItemDelegate {

@@ -1,6 +1,7 @@
 #include "editors/Editors.DataControls.h"
 
 #include "editors/Editors.Cards.h"
+#include "platform/Dialogs.h"
 #include "platform/Query.h"
 
 #include <QAction>
@@ -108,7 +109,14 @@ void TDBNavigator::run(Button b) {
         case nbLast: m_query->Last(); break;
         case nbInsert: m_query->Append(); break;
         case nbDelete:
-            if (!m_query->IsEmpty()) m_query->Delete();
+            if (m_query->IsEmpty()) break;
+            // A row still being added is only given up; a stored one goes after a question.
+            if (m_query->State() == QueryState::Insert) {
+                m_query->Cancel();
+                break;
+            }
+            if (TDialogs::ShowQuestion(window()->windowTitle(), Lng(QStringLiteral("queDeleteRecord"))))
+                m_query->Delete();
             break;
         case nbEdit: m_query->Edit(); break;
         case nbPost: m_query->Post(); break;

@@ -13,6 +13,7 @@ namespace {
 const QColor kGroupBack(240, 240, 240);
 const QColor kTick(175, 225, 25);
 constexpr int kRowHeight = 28;
+constexpr int kGroupIndent = 16;
 
 QColor BarColor(qint32 color) {
     const QColor c = QColor::fromRgb(TUtils::ColorToCardinal(color));
@@ -43,7 +44,11 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
         p->setFont(QFont(QStringLiteral("Verdana"), 9));
         p->setPen(selected ? Qt::white : Qt::black);
-        p->drawText(r.adjusted(12, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, row.Name);
+        // The tree has no indentation (the bars share one scale): an activity
+        // of a task group is set in by hand, so that one without task does not
+        // look like a member of the group above it.
+        const int indent = row.Level == 1 ? 12 + kGroupIndent : 12;
+        p->drawText(r.adjusted(indent, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop, row.Name);
         if (m_scale->sizeD > 0) {
             const double sz = m_scale->sizeD;
             const int x1 = r.left() + static_cast<int>(std::trunc(DaysFromStart(*m_scale, row.Desde) * sz));

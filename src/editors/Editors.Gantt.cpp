@@ -1,6 +1,7 @@
 #include "editors/Editors.Gantt.h"
 
 #include "editors/Color.Button.h"
+#include "editors/Editors.Cards.h"
 #include "editors/Gantt.Svg.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -236,6 +237,9 @@ void TFGantt::buildUi() {
         if (!fCambio) jsonGantt.setWidth(v);
     });
 
+    // The commands' keys also work while typing (Ctrl+Ins would copy there).
+    EditorCards::RouteActionKeys(this, {edActivity, cbTask, cbTask->lineEdit(), MemComent, DTDesde, DTHasta, numPersons,
+                                        numHours, seGanttWidth});
     setEntryState(false);
     delGantt->setEnabled(false);
     resize(1180, 640);
@@ -485,8 +489,11 @@ void TFGantt::aceptarGanttExecute() {
     const int id = GanttEdit::StoreActivity(m_db, aIdSec, fIdAct, f);
     const TTGanttAc row = GanttEdit::ActivityRow(id, f);
     if (shown && id == fIdAct) {
-        // The row keeps its place, also under another task, until the plan is opened again.
-        SetRow(shown, row);
+        // The row keeps its place (and its look), also under another task,
+        // until the plan is opened again.
+        TTGanttAc kept = row;
+        kept.Level = RowOf(shown).Level;
+        SetRow(shown, kept);
     } else {
         QTreeWidgetItem* parent = fIdTask > 0 ? NodeTask(fIdTask) : nullptr;
         shown = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeGantt);

@@ -70,6 +70,7 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(bar);
     lay->addWidget(split);
+    RouteActionKeys(this, {edWord, MemTxt});
     aceptarGlo->setEnabled(false);
     cancelAction->setEnabled(false);
     resize(700, 600);

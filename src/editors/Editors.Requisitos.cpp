@@ -79,6 +79,7 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(bar);
     lay->addWidget(split);
+    RouteActionKeys(this, {edTitle, MemTxt});
     aceptarReq->setEnabled(false);
     cancelAction->setEnabled(false);
     resize(760, 640);
@@ -125,7 +126,7 @@ void TFRequisitos::reload(int selectId) {
 }
 
 void TFRequisitos::onCurrentChanged(QListWidgetItem* item) {
-    if (!item) {
+    if (!item || m_keepEditor) {
         updateMoves();
         return;
     }
@@ -226,7 +227,12 @@ void TFRequisitos::move(int direction) {
     const int idN = VDR->item(row + direction)->data(IdRole).toInt();
     RequirementsCore::Exchange(*m_db, aTipo, idF, idN, m_code);
     aCambio = true;
+    // The moved requirement stays the focused one: what the edit controls hold
+    // (a new entry, or changes not accepted yet) is left as it is.
+    m_keepEditor = true;
     reload(idF);
+    m_keepEditor = false;
+    updateMoves();
 }
 
 bool TFRequisitos::eventFilter(QObject* o, QEvent* e) {

@@ -59,4 +59,5 @@ private:
     QString aTitle, aText;
     bool aCambio = false;
     bool aReading = false;
+    bool m_keepEditor = false; // a move refills the list without touching the edit controls
 };

@@ -148,7 +148,7 @@ void TFUserCase::buildDrawingPage() {
     new TFieldLink(Data()->QyUseCaseDraw, QStringLiteral("NAME"), edDrawName, 80);
 
     auto* bottom = new QGridLayout;
-    bottom->addWidget(gridDiagrams, 0, 0, 4, 1);
+    bottom->addWidget(gridDiagrams, 0, 0, 5, 1);
     bottom->addWidget(new QLabel(Lng(QStringLiteral("fdeCode")), TabDrawing), 0, 1);
     bottom->addWidget(new QLabel(Lng(QStringLiteral("hgrVersion")), TabDrawing), 0, 2);
     bottom->addWidget(edDrawCode, 1, 1);
@@ -158,6 +158,7 @@ void TFUserCase::buildDrawingPage() {
     bottom->setColumnStretch(0, 3);
     bottom->setColumnStretch(1, 1);
     bottom->setColumnStretch(2, 1);
+    bottom->setRowStretch(4, 1); // labels stay on their edits
     gridDiagrams->setMaximumHeight(130);
 
     auto* centre = new QVBoxLayout;

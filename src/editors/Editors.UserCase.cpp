@@ -259,6 +259,8 @@ void TFUserCase::butAddClick() {
         m_data->QyUseCase->Append();
         edCode->setFocus();
     } else {
+        // The drawing shown is kept before the canvas is emptied for the new row.
+        if (DiagramSave->isEnabled()) DiagramSaveExecute();
         diagram()->clearDiagram();
         diagram()->undoStack()->clear();
         DiagramSave->setEnabled(false);

@@ -110,6 +110,7 @@ private slots:
     void sectionJson_data();
     void sectionJson();
     void editorMainPath();
+    void keysWorkWhileTyping();
     void emptyNameIsRefused();
     void cancelRestoresTheActivity();
     void sectionAfterClosing();
@@ -402,6 +403,33 @@ void TstGanttEditor::editorMainPath() {
     const QString svg = dlg.GetSvg();
     QVERIFY(svg.startsWith("<svg width=\"908\""));
     QVERIFY(svg.contains("Prototipo rápido"));
+}
+
+void TstGanttEditor::keysWorkWhileTyping() {
+    const int sec = newSection();
+    TFGantt dlg(db());
+    dlg.Iniciar(sec, Settings(false, 8));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.addGantt->trigger();
+    QTest::keyClicks(dlg.edActivity, "Pruebas");
+    QTest::keyClick(dlg.edActivity, Qt::Key_Return, Qt::ControlModifier);
+    const int id = dlg.CurrentActivity();
+    QVERIFY(id > 0);
+    QVERIFY(dlg.addGantt->isEnabled());
+    // Ctrl+Ins is "copy" in a line edit or a memo; here it starts a new activity.
+    dlg.MemComent->setFocus();
+    QTest::keyClick(dlg.MemComent, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(dlg.CurrentActivity(), 0);
+    QVERIFY(!dlg.addGantt->isEnabled());
+    QVERIFY(dlg.edActivity->text().isEmpty());
+    // The same in the task box, which hands its keys to its line edit.
+    QTest::keyClicks(dlg.edActivity, "Despliegue");
+    dlg.cbTask->setFocus();
+    QTest::keyClick(dlg.cbTask, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(dlg.CurrentActivity() > id);
+    QTest::keyClick(dlg.cbTask, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(dlg.CurrentActivity(), 0);
 }
 
 void TstGanttEditor::emptyNameIsRefused() {

@@ -65,6 +65,9 @@ private slots:
     void requirementsMainPath();
     void requirementsDeleteLeavesNoStaleRow();
     void requirementsResult();
+    void requirementsMoveKeepsTheEditControls();
+    void shortcutsWorkInTheEditControls_data();
+    void shortcutsWorkInTheEditControls();
     void glossaryStartsWithAWord();
     void glossaryReordersAndDeletes();
     void useCaseRoundTrip();
@@ -192,6 +195,90 @@ void TstStructuredDialogs::requirementsResult() {
     dlg.aceptarReqExecute();
     dlg.reject(); // the close box and Escape still report the stored change
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TstStructuredDialogs::requirementsMoveKeepsTheEditControls() {
+    Db().exec("INSERT INTO FUNCREQ (IDFUNCREQ,IDSECTION,STYPE,POSIT,CODE,TITLE) VALUES "
+              "(1,5,1,1,'RF-01','Alta'),(2,5,1,2,'RF-02','Baja'),(3,5,1,3,'RF-03','Listado')");
+    TFRequisitos dlg;
+    dlg.Iniciar(Db(), 1, 5, Code);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // A change not accepted yet survives moving its requirement.
+    dlg.VDR->setCurrentRow(1);
+    QTest::keyClicks(dlg.edTitle, " de cliente");
+    dlg.reqUpExecute();
+    QCOMPARE(Codes(dlg.VDR).first(), QString("RF-01 Baja"));
+    QCOMPARE(dlg.edTitle->text(), QString("Baja de cliente"));
+    QCOMPARE(dlg.CurrentId(), 2);
+    QVERIFY(dlg.aceptarReq->isEnabled());
+    QVERIFY(!dlg.reqUp->isEnabled());
+    dlg.aceptarReqExecute();
+    QCOMPARE(Codes(dlg.VDR).first(), QString("RF-01 Baja de cliente"));
+
+    // A new entry being typed is neither lost nor turned into the moved requirement.
+    dlg.VDR->setCurrentRow(2);
+    dlg.addReqExecute();
+    QTest::keyClicks(dlg.edTitle, "Exportar");
+    dlg.reqUpExecute();
+    QCOMPARE(dlg.CurrentId(), 0);
+    QCOMPARE(dlg.edTitle->text(), QString("Exportar"));
+    dlg.aceptarReqExecute();
+    QCOMPARE(Codes(dlg.VDR), QStringList({"RF-01 Baja de cliente", "RF-02 Listado", "RF-03 Alta", "RF-04 Exportar"}));
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM FUNCREQ").toInt(), 4);
+}
+
+void TstStructuredDialogs::shortcutsWorkInTheEditControls_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("action");
+    const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+    QTest::newRow("req add in text") << "req" << "MemTxt" << int(Qt::Key_Insert) << ctrl << "addReq";
+    QTest::newRow("req add in title") << "req" << "edTitle" << int(Qt::Key_Insert) << ctrl << "addReq";
+    QTest::newRow("req accept in text") << "req" << "MemTxt" << int(Qt::Key_Return) << ctrl << "aceptarReq";
+    QTest::newRow("req accept in title") << "req" << "edTitle" << int(Qt::Key_Return) << ctrl << "aceptarReq";
+    QTest::newRow("req delete in text") << "req" << "MemTxt" << int(Qt::Key_Delete) << alt << "delReq";
+    QTest::newRow("req cancel in text") << "req" << "MemTxt" << int(Qt::Key_Q) << ctrl << "cancelAction";
+    QTest::newRow("glo add in word") << "glo" << "edWord" << int(Qt::Key_Insert) << ctrl << "addGlo";
+    QTest::newRow("glo add in text") << "glo" << "MemTxt" << int(Qt::Key_Insert) << ctrl << "addGlo";
+    QTest::newRow("glo accept in text") << "glo" << "MemTxt" << int(Qt::Key_Return) << ctrl << "aceptarGlo";
+    QTest::newRow("glo delete in word") << "glo" << "edWord" << int(Qt::Key_Delete) << ctrl << "delGlo";
+    QTest::newRow("glo delete in text") << "glo" << "MemTxt" << int(Qt::Key_Delete) << ctrl << "delGlo";
+}
+
+void TstStructuredDialogs::shortcutsWorkInTheEditControls() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, action);
+    Db().exec("INSERT INTO FUNCREQ (IDFUNCREQ,IDSECTION,STYPE,POSIT,CODE,TITLE) VALUES (1,5,1,1,'RF-01','Alta')");
+    Db().exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDPROJECT,IDSECTION,WORD,DESCRIP) VALUES (1,2,7,'API','Interfaz')");
+    std::unique_ptr<QDialog> dlg;
+    if (dialog == "req") {
+        auto* d = new TFRequisitos;
+        d->Iniciar(Db(), 1, 5, Code);
+        dlg.reset(d);
+    } else {
+        auto* d = new TFGlossary;
+        d->Iniciar(Db(), 2, 7, {});
+        dlg.reset(d);
+    }
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->findChild<QListWidget*>("VDR")->setCurrentRow(0);
+    QWidget* w = dlg->findChild<QWidget*>(control);
+    QVERIFY(w);
+    w->setFocus();
+    QTest::keyClicks(w, "x"); // an edit, so that accept and cancel are enabled
+    auto* a = dlg->findChild<QAction*>(action);
+    QVERIFY(a && a->isEnabled());
+    QSignalSpy spy(a, &QAction::triggered);
+    if (action.startsWith("del")) boxes->expect(DialogKind::Question, QString(), {7, {}});
+    QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(spy.count(), 1);
 }
 
 void TstStructuredDialogs::glossaryStartsWithAWord() {
@@ -395,6 +482,18 @@ void TstStructuredDialogs::movingToAnotherDiagramSavesTheFirst() {
     dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(0, 0));
     QCOMPARE(dlg.diagram()->controlCount(), 1);
     QVERIFY(!QFile::exists(dir + "USC8.png")); // an unchanged diagram is not saved
+
+    // Adding a diagram keeps the drawing of the one shown.
+    dlg.diagram()->beginChange();
+    dlg.diagram()->insertBlock("TUMLUseCaseBlock", QPointF(200, 40));
+    dlg.diagram()->endChange("insert");
+    QVERIFY(dlg.DiagramSave->isEnabled());
+    QTest::mouseClick(dlg.butAdd, Qt::LeftButton);
+    QCOMPARE(dlg.diagram()->controlCount(), 0);
+    dlg.Data()->PostPending();
+    dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(0, 0));
+    QCOMPARE(dlg.Data()->CurrentDiagramId(), 7);
+    QCOMPARE(dlg.diagram()->controlCount(), 2);
 }
 
 void TstStructuredDialogs::actorsGetTheProject() {
@@ -409,6 +508,19 @@ void TstStructuredDialogs::actorsGetTheProject() {
     QTest::mouseClick(dlg.butActors, Qt::LeftButton);
     QCOMPARE(Scalar("SELECT IDPROJECT || NAME FROM ACTORS").toString(), QString("2Operador"));
     QCOMPARE(dlg.Data()->QyActors->RecordCount(), 1);
+
+    // The navigators delete a stored row only after a question; a row being
+    // added is just given up.
+    TFActors actors(dlg.Data()->QyActors, &dlg);
+    boxes->expect(DialogKind::Question, DM->Lng("queDeleteRecord"), {7, {}});
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 1);
+    actors.navActors->run(TDBNavigator::nbInsert);
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(dlg.Data()->QyActors->RecordCount(), 1);
+    boxes->expect(DialogKind::Question, DM->Lng("queDeleteRecord"), {6, {}});
+    actors.navActors->run(TDBNavigator::nbDelete);
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 0);
 }
 
 void TstStructuredDialogs::entryPointsRebuildTheSection() {
