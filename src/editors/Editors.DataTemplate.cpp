@@ -164,6 +164,8 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridData->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridData->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridData->setWordWrap(false);
+    gridData->verticalHeader()->setDefaultSectionSize(gridData->fontMetrics().height() + 8);
     QFont hf = gridData->horizontalHeader()->font();
     hf.setBold(true);
     gridData->horizontalHeader()->setFont(hf);
@@ -200,7 +202,8 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     addField->setEnabled(true);
     for (QAction* a : {delField, acepField, cancelField, upField, downField})
         a->setEnabled(false);
-    resize(840, 640);
+    // Wide enough for the two columns of entry controls (x 8 and 406, 390 wide).
+    resize(900, 680);
 }
 
 TFEdDataTemplate::~TFEdDataTemplate() {
@@ -681,12 +684,15 @@ void TFEdDataTemplate::buildDataPage() {
     panEntry->setWidget(area); // the previous area is deleted
     m_records->quiet = false;
 
-    // Grid columns share the width; boolean columns centred.
+    // Grid columns share the width, each at least as wide as its caption and
+    // its values, so that nothing is cut; the grid scrolls when they do not fit.
     const int n = int(fields.size());
     if (n > 0) {
-        const int w = (gridData->viewport()->width()) / n - 1;
+        const int w = gridData->viewport()->width() / n - 1;
+        gridData->horizontalHeader()->setResizeContentsPrecision(200);
+        gridData->resizeColumnsToContents();
         for (int i = 0; i < n; ++i)
-            gridData->setColumnWidth(i, qMax(60, w));
+            gridData->setColumnWidth(i, qBound(w, gridData->columnWidth(i), qMax(w, 320)));
     }
     fFillData = false;
     fillEntryControls();

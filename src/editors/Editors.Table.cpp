@@ -155,10 +155,6 @@ void TFEdTable::buildUi() {
     bottom->addWidget(memRules, 2);
 
     auto* buttons = new QDialogButtonBox(this);
-    btSame = new QPushButton(QStringLiteral("="), this);
-    btSame->setObjectName(QStringLiteral("btSame"));
-    btSame->setToolTip(Lng("infApplySameSettingsCols"));
-    buttons->addButton(btSame, QDialogButtonBox::ActionRole);
     auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("butAceptar"));
     auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
@@ -291,7 +287,15 @@ QWidget* TFEdTable::buildColumnGroup() {
     seColWidth = SpinBox(col, "seColWidth", 5, 100);
     f->addRow(Lng("fdeWidth") + QStringLiteral(" (%)"), seColWidth);
     ckGroup = Check(col, "ckGroup", Lng("fosGroupColumn"));
-    f->addRow(ckGroup);
+    // "=": this column's typography for every other column.
+    btSame = new QPushButton(QStringLiteral("="), col);
+    btSame->setObjectName(QStringLiteral("btSame"));
+    btSame->setToolTip(Lng("infApplySameSettingsCols"));
+    btSame->setFixedWidth(40);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addWidget(ckGroup, 1);
+    groupRow->addWidget(btSame);
+    f->addRow(groupRow);
     v->addWidget(col);
 
     auto* foot = new QGroupBox(Lng("fosFooter"), box);
