@@ -253,6 +253,7 @@ QWidget* TFEdTable::buildColumnGroup() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     auto* col = new QGroupBox(Lng("fosColumn"), box);
+    m_columnBox = col;
     auto* f = new QFormLayout(col);
     cbColFont = FontCombo(col, "cbColFont");
     f->addRow(Lng("fosFontName"), cbColFont);
@@ -299,6 +300,7 @@ QWidget* TFEdTable::buildColumnGroup() {
     v->addWidget(col);
 
     auto* foot = new QGroupBox(Lng("fosFooter"), box);
+    m_footerBox = foot;
     auto* g = new QFormLayout(foot);
     cbFootStyle = Combo(foot, "cbFootStyle",
                         {Lng("edgNone"), Lng("fosSum"), Lng("fosMin"), Lng("fosMax"), Lng("fosMean"),
@@ -624,6 +626,9 @@ void TFEdTable::updateActions() {
     btUpColumn->setEnabled(n >= 2 && sel > 0);
     btDownColumn->setEnabled(n >= 2 && sel >= 0 && sel < n - 1);
     btSame->setEnabled(sel >= 0);
+    // The column and footer settings edit the selected column only.
+    m_columnBox->setEnabled(sel >= 0);
+    m_footerBox->setEnabled(sel >= 0);
 }
 
 void TFEdTable::checkWidthSum() {

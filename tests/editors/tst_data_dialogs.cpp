@@ -186,7 +186,10 @@ void TestDataDialogs::dataTableNew() {
     add("CITY");
     QCOMPARE(dlg.lbFields->count(), 2);
     QCOMPARE(dlg.twColumns->topLevelItemCount(), 3);
+    // No column selected: its settings are not offered.
+    QVERIFY(!dlg.ckGroup->isEnabled() && !dlg.cbFootStyle->isEnabled());
     dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(0));
+    QVERIFY(dlg.ckGroup->isEnabled() && dlg.cbFootStyle->isEnabled());
     dlg.seColWidth->setValue(60);
     dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(1));
     dlg.seColWidth->setValue(30);
