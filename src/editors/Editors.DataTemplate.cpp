@@ -61,8 +61,9 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     PicturePicker = [](QWidget* p) {
         return QFileDialog::getOpenFileName(
             p, Lng("fdeImage"), QString(),
-            QStringLiteral("Imágenes (*.svg *.jpg *.jpeg *.png);;Scalable Vector Graphics (*.svg);;"
-                           "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Portable Network Graphics (*.png)"));
+            Lng("fdeImageFiles") +
+                QStringLiteral(" (*.svg *.jpg *.jpeg *.png);;Scalable Vector Graphics (*.svg);;"
+                               "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Portable Network Graphics (*.png)"));
     };
 
     auto* lay = new QVBoxLayout(this);
@@ -80,6 +81,8 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     addField = action("addField", QKeySequence(Qt::CTRL | Qt::Key_Insert));
     delField = action("delField", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     acepField = action("acepField", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Ctrl+Enter of the numeric keypad as well.
+    acepField->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     cancelField = action("cancelField", QKeySequence(Qt::CTRL | Qt::Key_Escape));
     upField = action("upField", {});
     downField = action("downField", {});
@@ -127,6 +130,7 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     seDecimals = SpinBox(TabFields, "seDecimals", -1000000, 1000000);
     edFormat = new QLineEdit(TabFields);
     edFormat->setObjectName(QStringLiteral("edFormat"));
+    edFormat->setPlaceholderText(Lng("infFormatHint"));
     lbFormat = new QLabel(Lng("fdeFormat"), TabFields);
     ed->addWidget(new QLabel(Lng("fosIdentifier"), TabFields), 0, 0);
     ed->addWidget(edIdent, 0, 1);
@@ -160,6 +164,8 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridData->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridData->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridData->setWordWrap(false);
+    gridData->verticalHeader()->setDefaultSectionSize(gridData->fontMetrics().height() + 8);
     QFont hf = gridData->horizontalHeader()->font();
     hf.setBold(true);
     gridData->horizontalHeader()->setFont(hf);
@@ -196,7 +202,8 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     addField->setEnabled(true);
     for (QAction* a : {delField, acepField, cancelField, upField, downField})
         a->setEnabled(false);
-    resize(840, 640);
+    // Wide enough for the two columns of entry controls (x 8 and 406, 390 wide).
+    resize(900, 680);
 }
 
 TFEdDataTemplate::~TFEdDataTemplate() {
@@ -267,6 +274,7 @@ void TFEdDataTemplate::clearEditor() {
     m_listText.clear();
     typeChanged();
     fFillData = false;
+    fHayCambio = false;
 }
 
 void TFEdDataTemplate::showField(int pos) {
@@ -292,7 +300,9 @@ void TFEdDataTemplate::typeChanged() {
     const int ty = cbType->currentIndex();
     btList->setVisible(ty == ftList);
     lbFormat->setText(ty == ftImage ? Lng("fdeImageStyle") : Lng("fdeFormat"));
-    edFormat->setToolTip(ty == ftImage ? Lng("infImgStyleHint") : Lng("infFormatHint"));
+    const QString hint = ty == ftImage ? Lng("infImgStyleHint") : Lng("infFormatHint");
+    edFormat->setToolTip(hint);
+    edFormat->setPlaceholderText(hint);
 }
 
 void TFEdDataTemplate::editorChanged() {
@@ -308,6 +318,17 @@ void TFEdDataTemplate::updateMoveActions() {
     const int i = row ? twFields->indexOfTopLevelItem(row) : -1;
     upField->setEnabled(i > 0);
     downField->setEnabled(i >= 0 && i < twFields->topLevelItemCount() - 1);
+}
+
+// Back on the fields page the actions act on fields again; the field editor
+// keeps what it holds (a field being added or changes not yet accepted).
+void TFEdDataTemplate::restoreFieldActions() {
+    const bool pending = fAdding || fHayCambio;
+    addField->setEnabled(!pending);
+    acepField->setEnabled(fHayCambio);
+    cancelField->setEnabled(pending);
+    delField->setEnabled(twFields->currentItem() != nullptr);
+    updateMoveActions();
 }
 
 void TFEdDataTemplate::rowSelected() {
@@ -517,7 +538,7 @@ void TFEdDataTemplate::pageChanged(int index) {
     if (pages->widget(index) == TabFields) {
         syncRecords();
         fCambioFields = false;
-        rowSelected();
+        restoreFieldActions();
         return;
     }
     if (fCambioFields) {
@@ -638,6 +659,7 @@ void TFEdDataTemplate::buildDataPage() {
             h->setContentsMargins(0, 0, 0, 0);
             auto* e = new QLineEdit(w);
             e->setObjectName(QStringLiteral("edImage"));
+            e->setMaxLength(120);
             auto* b = new QToolButton(w);
             b->setObjectName(QStringLiteral("btImage"));
             b->setText(QStringLiteral("…"));
@@ -662,12 +684,15 @@ void TFEdDataTemplate::buildDataPage() {
     panEntry->setWidget(area); // the previous area is deleted
     m_records->quiet = false;
 
-    // Grid columns share the width; boolean columns centred.
+    // Grid columns share the width, each at least as wide as its caption and
+    // its values, so that nothing is cut; the grid scrolls when they do not fit.
     const int n = int(fields.size());
     if (n > 0) {
-        const int w = (gridData->viewport()->width()) / n - 1;
+        const int w = gridData->viewport()->width() / n - 1;
+        gridData->horizontalHeader()->setResizeContentsPrecision(200);
+        gridData->resizeColumnsToContents();
         for (int i = 0; i < n; ++i)
-            gridData->setColumnWidth(i, qMax(60, w));
+            gridData->setColumnWidth(i, qBound(w, gridData->columnWidth(i), qMax(w, 320)));
     }
     fFillData = false;
     fillEntryControls();

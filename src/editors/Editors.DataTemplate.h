@@ -60,6 +60,7 @@ private:
     void editorChanged();
     void typeChanged();
     void rowSelected();
+    void restoreFieldActions();
     void updateMoveActions();
 
     void doAdd();

@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ QString lng(const char* id) {
 
 TFEdList::TFEdList(QWidget* parent) : QDialog(parent) {
     setWindowTitle(lng("fdeList"));
-    resize(320, 360);
+    resize(380, 380);
     auto* lay = new QVBoxLayout(this);
     lbList = new QListWidget(this);
     lbList->setObjectName(QStringLiteral("lbList"));
@@ -25,6 +26,11 @@ TFEdList::TFEdList(QWidget* parent) : QDialog(parent) {
                             QAbstractItemView::AnyKeyPressed);
     lbList->installEventFilter(this);
     lay->addWidget(lbList);
+    // The list is worked with keys: say which.
+    auto* keys = new QLabel(lng("fdeListKeys"), this);
+    keys->setObjectName(QStringLiteral("lbKeys"));
+    keys->setWordWrap(true);
+    lay->addWidget(keys);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(lng("praSave"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("butAceptar"));

@@ -155,10 +155,6 @@ void TFEdTable::buildUi() {
     bottom->addWidget(memRules, 2);
 
     auto* buttons = new QDialogButtonBox(this);
-    btSame = new QPushButton(QStringLiteral("="), this);
-    btSame->setObjectName(QStringLiteral("btSame"));
-    btSame->setToolTip(Lng("infApplySameSettingsCols"));
-    buttons->addButton(btSame, QDialogButtonBox::ActionRole);
     auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("butAceptar"));
     auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
@@ -257,6 +253,7 @@ QWidget* TFEdTable::buildColumnGroup() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     auto* col = new QGroupBox(Lng("fosColumn"), box);
+    m_columnBox = col;
     auto* f = new QFormLayout(col);
     cbColFont = FontCombo(col, "cbColFont");
     f->addRow(Lng("fosFontName"), cbColFont);
@@ -291,10 +288,19 @@ QWidget* TFEdTable::buildColumnGroup() {
     seColWidth = SpinBox(col, "seColWidth", 5, 100);
     f->addRow(Lng("fdeWidth") + QStringLiteral(" (%)"), seColWidth);
     ckGroup = Check(col, "ckGroup", Lng("fosGroupColumn"));
-    f->addRow(ckGroup);
+    // "=": this column's typography for every other column.
+    btSame = new QPushButton(QStringLiteral("="), col);
+    btSame->setObjectName(QStringLiteral("btSame"));
+    btSame->setToolTip(Lng("infApplySameSettingsCols"));
+    btSame->setFixedWidth(40);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addWidget(ckGroup, 1);
+    groupRow->addWidget(btSame);
+    f->addRow(groupRow);
     v->addWidget(col);
 
     auto* foot = new QGroupBox(Lng("fosFooter"), box);
+    m_footerBox = foot;
     auto* g = new QFormLayout(foot);
     cbFootStyle = Combo(foot, "cbFootStyle",
                         {Lng("edgNone"), Lng("fosSum"), Lng("fosMin"), Lng("fosMax"), Lng("fosMean"),
@@ -620,6 +626,9 @@ void TFEdTable::updateActions() {
     btUpColumn->setEnabled(n >= 2 && sel > 0);
     btDownColumn->setEnabled(n >= 2 && sel >= 0 && sel < n - 1);
     btSame->setEnabled(sel >= 0);
+    // The column and footer settings edit the selected column only.
+    m_columnBox->setEnabled(sel >= 0);
+    m_footerBox->setEnabled(sel >= 0);
 }
 
 void TFEdTable::checkWidthSum() {

@@ -102,4 +102,6 @@ private:
     bool fReading = false;
     bool fIni = false;
     QString m_html;
+    QWidget* m_columnBox = nullptr;
+    QWidget* m_footerBox = nullptr;
 };

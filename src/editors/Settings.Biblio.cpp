@@ -110,7 +110,7 @@ TFSetBiblio::TFSetBiblio(QWidget* parent) : QDialog(parent) {
     butCancelar = box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole);
     butCancelar->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &TFSetBiblio::butAceptarClick);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
     top->addWidget(box);
 
     connect(TVBiblio, &QListWidget::currentRowChanged, this, &TFSetBiblio::SelectKind);

@@ -18,8 +18,9 @@ class QTextBrowser;
 class TFSetBiblio : public QDialog {
     Q_OBJECT
 public:
-    // Results: the formats were stored; accepted without a change.
+    // Results: the formats were stored; cancelled; accepted without a change.
     static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
     static constexpr int mrIgnore = 5;
 
     explicit TFSetBiblio(QWidget* parent = nullptr);

@@ -167,6 +167,9 @@ private:
         case ftDateTime:
         case ftTime:
             if (!f.fo.isEmpty()) return FormatDateTime(f.fo, v.toDouble());
+            // Without a format each kind shows what it holds: a date its day, a
+            // date-time day and time, a time its time of day (never a bare
+            // time of day for a date).
             return TemplateRecordSet::DisplayText(f.ty, v);
         case ftBoolean:
             return HtmlEscapeText(v.toBool() ? m_ctx.symTrue : m_ctx.symFalse);

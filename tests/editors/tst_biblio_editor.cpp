@@ -486,7 +486,7 @@ private slots:
         f.TVBiblio->setCurrentRow(2);
         f.ckUnderline->click();
         f.butCancelar->click();
-        QCOMPARE(f.result(), int(QDialog::Rejected));
+        QCOMPARE(f.result(), TFSetBiblio::mrCancel);
         QVERIFY(DM->Db().scalar("SELECT SETBIBLIO FROM PROJECTS WHERE IDPROJECT = 1").isNull());
     }
 

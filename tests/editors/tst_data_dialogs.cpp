@@ -72,6 +72,7 @@ private slots:
     void dataTableReopenAndSwitchTemplate();
     void dataTemplateFields();
     void dataTemplateRecords();
+    void dataTemplateFieldEditorKeptAcrossPages();
     void specialEntry();
 
 private:
@@ -185,7 +186,10 @@ void TestDataDialogs::dataTableNew() {
     add("CITY");
     QCOMPARE(dlg.lbFields->count(), 2);
     QCOMPARE(dlg.twColumns->topLevelItemCount(), 3);
+    // No column selected: its settings are not offered.
+    QVERIFY(!dlg.ckGroup->isEnabled() && !dlg.cbFootStyle->isEnabled());
     dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(0));
+    QVERIFY(dlg.ckGroup->isEnabled() && dlg.cbFootStyle->isEnabled());
     dlg.seColWidth->setValue(60);
     dlg.twColumns->setCurrentItem(dlg.twColumns->topLevelItem(1));
     dlg.seColWidth->setValue(30);
@@ -361,6 +365,41 @@ void TestDataDialogs::dataTemplateRecords() {
     QCOMPARE(stored["data"].size(), size_t(3));
     QCOMPARE(Json::dump(stored["data"][2]), QString(R"({"NAME":"Marta","QTY":7,"PRICE":0.0,"CITY":"","PAID":false})"));
     QVERIFY(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6").contains(">Marta</td>"));
+}
+
+void TestDataDialogs::dataTemplateFieldEditorKeptAcrossPages() {
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 5, {}));
+    dlg.show();
+    // A field being added survives a look at the records.
+    dlg.addField->trigger();
+    QTest::keyClicks(dlg.edIdent, "notas");
+    QTest::keyClicks(dlg.edTitulo, "Notas");
+    dlg.cbType->setCurrentIndex(1);
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    QVERIFY(dlg.addField->isEnabled()); // records can be added there
+    dlg.pages->setCurrentWidget(dlg.TabFields);
+    QCOMPARE(dlg.edIdent->text(), QString("notas"));
+    QVERIFY(!dlg.addField->isEnabled());
+    QVERIFY(dlg.acepField->isEnabled());
+    QVERIFY(dlg.cancelField->isEnabled());
+    dlg.acepField->trigger();
+    QCOMPARE(dlg.twFields->topLevelItemCount(), 6);
+    QCOMPARE(Json::str(dlg.Document()["flds"][5], "id"), QString("NOTAS"));
+
+    // Unaccepted changes of an existing field stay in the editor too.
+    dlg.twFields->setCurrentItem(dlg.twFields->topLevelItem(0));
+    dlg.edTitulo->clear();
+    QTest::keyClicks(dlg.edTitulo, "Nombre completo");
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    dlg.pages->setCurrentWidget(dlg.TabFields);
+    QCOMPARE(dlg.edTitulo->text(), QString("Nombre completo"));
+    QVERIFY(dlg.acepField->isEnabled());
+    dlg.cancelField->trigger();
+    QCOMPARE(dlg.edTitulo->text(), QString("Nombre"));
+    QVERIFY(!dlg.acepField->isEnabled() && !dlg.cancelField->isEnabled());
+    QVERIFY(boxes.failures().isEmpty());
 }
 
 void TestDataDialogs::specialEntry() {
