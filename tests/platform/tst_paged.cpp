@@ -137,6 +137,9 @@ private slots:
     void headerAndFooterRunOnPages_data();
     void headerAndFooterRunOnPages();
     void contentsGetsPageNumbersThatSettle();
+    void pageNumbersDrawnByTheEngine_data();
+    void pageNumbersDrawnByTheEngine();
+    void pageCounterSetByTheStyleSheet();
     void engineFailures_data();
     void engineFailures();
     void failedWriteKeepsExistingFile();
@@ -328,6 +331,53 @@ void TstPaged::contentsGetsPageNumbersThatSettle() {
     QVERIFY(!r.html.contains("[TIT"));
 }
 
+void TstPaged::pageNumbersDrawnByTheEngine_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("drawn");
+    const QString cell = "<span class=\"mrlPage\" data-page=\"#%1\"></span>";
+    QTest::newRow("page cell") << "<td>[a]</td><h2 id=\"a\">A</h2>" << "<td>" + cell.arg("a") + "</td><h2 id=\"a\">A</h2>"
+                               << QStringList{"a"};
+    QTest::newRow("every place in the text")
+        << "<p>[a] y [a]</p><p id=\"a\">x</p>" << "<p>" + cell.arg("a") + " y " + cell.arg("a") + "</p><p id=\"a\">x</p>"
+        << QStringList{"a"};
+    QTest::newRow("inside a tag it stays") << "<img alt=\"[a]\"><p id=\"a\">x</p>" << "<img alt=\"[a]\"><p id=\"a\">x</p>"
+                                           << QStringList{};
+    QTest::newRow("no element keeps its text") << "<td>[b]</td><p id=\"a\">x</p>" << "<td>[b]</td><p id=\"a\">x</p>"
+                                               << QStringList{};
+    QTest::newRow("not an id of the list") << "<td>[c]</td><p id=\"c\">x</p>" << "<td>[c]</td><p id=\"c\">x</p>"
+                                           << QStringList{};
+    QTest::newRow("nested brackets") << "<td>[[a]]</td><p id=\"a\">x</p>" << "<td>[" + cell.arg("a") + "]</td><p id=\"a\">x</p>"
+                                     << QStringList{"a"};
+}
+
+void TstPaged::pageNumbersDrawnByTheEngine() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, drawn);
+    QStringList turned;
+    QCOMPARE(Paged::DrawPageNumbers(html, {"a", "b"}, &turned), expected);
+    QCOMPARE(turned, drawn);
+}
+
+void TstPaged::pageCounterSetByTheStyleSheet() {
+    // A style sheet that restarts the page counter draws other numbers than
+    // the pages found: the numbering falls back to laying the text out again,
+    // and the numbers written are the pages of the PDF.
+    const QString css = kCss + "@page :first {counter-reset: page 5;}";
+    const QString html = "<html><body><table><tr><td>[x]</td></tr></table>" + kBreak + "<h2 id=\"x\">Equis</h2>";
+    const Paged::Numbered r = Paged::NumberPages(html, {"x"}, css);
+    QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.detail));
+    QVERIFY(r.rounds >= 2);
+    QCOMPARE(r.pages.value("x"), 2);
+    QVERIFY(r.html.contains("<td>2</td>"));
+    // Without it, one layout.
+    const Paged::Numbered one = Paged::NumberPages(html, {"x"}, kCss);
+    QCOMPARE(one.rounds, 1);
+    QVERIFY(one.html.contains("<td>2</td>"));
+    QVERIFY(ReadPdf(one.pdf).pages.value(0).contains("2"));
+}
+
 void TstPaged::engineFailures_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("timeoutMs");
@@ -357,6 +407,9 @@ void TstPaged::engineFailures() {
     const Paged::Numbered n = Paged::FillPageNumbers("<p>[a]</p><p id=\"a\">x</p>", {"a"}, kCss, opt);
     QCOMPARE(int(n.outcome.failure), failure);
     QVERIFY(!n.settled);
+    const Paged::Numbered one = Paged::NumberPages("<p>[a]</p><p id=\"a\">x</p>", {"a"}, kCss, opt);
+    QCOMPARE(int(one.outcome.failure), failure);
+    QVERIFY(!one.settled);
 }
 
 void TstPaged::failedWriteKeepsExistingFile() {
