@@ -206,7 +206,8 @@ void TstDocumentGenerate::assembly_data() {
                             TocRow("tbTocTitle TOCh3", "toc00002", "2.2 Límites") +
                             TocRow("tbTocTitle TOCh3", "TIT4", "2.3.Diseño") +
                             TocRow("tbTocTitle TOCh4", "toc00003", "2.3.1 Detalle") +
-                            TocRow("tbTocTitle TOCh2", "TIT7", "5.Plantilla") + "</tbody></table>";
+                            TocRow("tbTocTitle TOCh2", "TIT7", "3.Plantilla") + "</tbody></table>";
+        // The lists of figures and tables take no number: the contents runs 2, 3.
         QTest::newRow("numbered titles and headings")
             << true << true
             << start + kBreakP + "<h2 id=\"TIT2\">1.Índice</h2>" + toc + kBreakP +
@@ -215,8 +216,8 @@ void TstDocumentGenerate::assembly_data() {
                    "<p>x</p><h3 class=\"x\" id=\"toc00002\">2.2 Límites</h3>" +
                    figure4 + table2 + kBreakL +
                    "<h3 id=\"TIT4\">2.3.Diseño</h3><h4 id=\"toc00003\">2.3.1 Detalle</h4>" + section4 +
-                   kBreakP + "<h2 id=\"TIT5\">3.Figuras</h2>" + figureList + "<h2 id=\"TIT6\">4.Tablas</h2>" +
-                   tableList + "<h2 id=\"TIT7\">5.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+                   kBreakP + "<h2 id=\"TIT5\">Figuras</h2>" + figureList + "<h2 id=\"TIT6\">Tablas</h2>" +
+                   tableList + "<h2 id=\"TIT7\">3.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
             << ids;
     }
     {
@@ -395,8 +396,8 @@ void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
 }
 
 void TstDocumentGenerate::titleNumbersAgreeWithContents() {
-    // A title section with a printed title, and a section whose own headings
-    // are of its title's level.
+    // A title section with a printed title (no contents row, no number), and
+    // a section whose own headings are of its title's level.
     Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (7,'T')");
     Exec("INSERT INTO SECTIONS "
          "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,"
@@ -404,15 +405,12 @@ void TstDocumentGenerate::titleNumbersAgreeWithContents() {
          "(3,7,0,3,0,1,0,1,'A','h2','<h2 id=\"toc00001\">Sub</h2><h3 id=\"toc00002\">Hoja</h3>')");
     const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 7, Json::parseObject(Settings(true, true)),
                                                          Json::parseObject(kSetPro));
-    const QString toc = kList +
-                        "<tr><td><a class=\"tbTocTitle TOCh2\" href=\"#TIT2\">1.Portada</a></td><td "
-                        "class=\"tbTocPage TOCPage\"></td></tr>" +
-                        TocRow("tbTocTitle TOCh2", "TIT3", "2.A") +
-                        TocRow("tbTocTitle TOCh2", "toc00001", "3 Sub") +
-                        TocRow("tbTocTitle TOCh3", "toc00002", "3.1 Hoja") + "</tbody></table>";
+    const QString toc = kList + TocRow("tbTocTitle TOCh2", "TIT3", "1.A") +
+                        TocRow("tbTocTitle TOCh2", "toc00001", "2 Sub") +
+                        TocRow("tbTocTitle TOCh3", "toc00002", "2.1 Hoja") + "</tbody></table>";
     QCOMPARE(a.html, "<html><body>" + toc +
-                         "<p>P</p><h2 id=\"TIT3\">2.A</h2><h2 id=\"toc00001\">3 Sub</h2>"
-                         "<h3 id=\"toc00002\">3.1 Hoja</h3>");
+                         "<p>P</p><h2 id=\"TIT3\">1.A</h2><h2 id=\"toc00001\">2 Sub</h2>"
+                         "<h3 id=\"toc00002\">2.1 Hoja</h3>");
     QCOMPARE(a.tocIds, QStringList({"TIT3", "toc00001", "toc00002"}));
 }
 

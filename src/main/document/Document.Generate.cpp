@@ -408,22 +408,16 @@ QString TocRow(const QString& level, const QString& id, const QString& title) {
 // row ("" when none).
 QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QString& toc, QStringList& tocIds) {
     QString listedNumber;
-    const QString titId = ElementId(kTIT, p.id);
-    if (p.printTitle) {
+    // A title section writes no heading: it has no contents row and takes no number.
+    if (p.printTitle && p.type != stTitle) {
+        const QString titId = ElementId(kTIT, p.id);
         QString title = p.name;
         if (run.autoSec) {
             listedNumber = numbers.NumberHeading(p.level, true);
             title = listedNumber + QLatin1Char('.') + p.name;
         }
-        if (p.type == stTitle) {
-            // A title section writes no heading: its row has no page to show.
-            toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + p.level + QStringLiteral("\" href=\"#") +
-                   titId + QStringLiteral("\">") + title +
-                   QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\"></td></tr>");
-        } else {
-            toc += TocRow(p.level, titId, title);
-            tocIds << titId;
-        }
+        toc += TocRow(p.level, titId, title);
+        tocIds << titId;
     }
     // The numbered text is built piece by piece: one copy of the section
     // however many headings it has.
@@ -477,16 +471,18 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
             p.firstTable = tableCounter;
             tableCounter += static_cast<int>(p.tables.size());
         }
-        if (p.printTitle && p.type != stTitle && run.autoSec) {
-            // A listed section's heading shows the number of its contents row
-            // (headings inside it may have been counted since); the contents,
-            // the lists and every section of a project without contents count
-            // a number of their own.
-            const bool listed = run.hasToc && !IsListType(p.type);
-            p.title =
-                (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
-        } else {
+        // A listed section's heading shows the number of its contents row
+        // (headings inside it may have been counted since). The contents
+        // section and every section of a project without contents count a
+        // number of their own. The lists of figures and tables have no row
+        // in the contents and take no number, so the numbers run without a gap.
+        const bool numbered = p.printTitle && p.type != stTitle && run.autoSec &&
+                              !(run.hasToc && (p.type == stListImages || p.type == stListTables));
+        if (!numbered) {
             p.title = p.name;
+        } else {
+            const bool listed = run.hasToc && !IsListType(p.type);
+            p.title = (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
         }
     }
     return toc;
