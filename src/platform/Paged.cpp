@@ -224,7 +224,12 @@ QString DrawPageNumbers(const QString& html, const QStringList& ids, QStringList
     return out;
 }
 
-QString PrintDocument(const QString& html, const QString& css, const QString& title) {
+namespace {
+// The document for the engine and, when it has a running header or footer,
+// the bands alone in the flow of a page of the same width (bands), which
+// the driver lays out first to make each page margin at least as tall as the
+// band placed in it.
+QString PrepareDocument(const QString& html, const QString& css, const QString& title, QString* bands) {
     QString body = html;
     const qsizetype bodyTag = body.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
     if (bodyTag >= 0) {
@@ -241,9 +246,22 @@ QString PrintDocument(const QString& html, const QString& css, const QString& ti
     const QString footer = TakeBand(body, QStringLiteral("footer"));
     QString head = QStringLiteral("<meta charset=\"utf-8\">");
     if (!title.isEmpty()) head += QStringLiteral("<title>") + title.toHtmlEscaped() + QStringLiteral("</title>");
-    return QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + PrintStyleSheet(css) +
+    const QString style = PrintStyleSheet(css);
+    if (bands) {
+        bands->clear();
+        if (!header.isEmpty() || !footer.isEmpty())
+            *bands = QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
+                     QStringLiteral("header, footer {position: static !important;}</style></head><body>") + header +
+                     footer + QStringLiteral("</body></html>");
+    }
+    return QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
            QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(body) +
            QStringLiteral("</body></html>");
+}
+} // namespace
+
+QString PrintDocument(const QString& html, const QString& css, const QString& title) {
+    return PrepareDocument(html, css, title, nullptr);
 }
 
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options) {
@@ -252,10 +270,17 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
     if (!dir.isValid()) return {Failure::WriteFailed, dir.errorString()};
     const QString input = dir.filePath(QStringLiteral("document.html"));
     const QString output = dir.filePath(QStringLiteral("document.pdf"));
+    QString bands;
     {
         QFile f(input);
         if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
-        f.write(PrintDocument(html, css, options.title).toUtf8());
+        f.write(PrepareDocument(html, css, options.title, &bands).toUtf8());
+    }
+    const QString bandsFile = dir.filePath(QStringLiteral("bands.html"));
+    if (!bands.isEmpty()) {
+        QFile f(bandsFile);
+        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, bandsFile};
+        f.write(bands.toUtf8());
     }
     const QString driver = dir.filePath(QStringLiteral("render.py"));
     if (!QFile::copy(QStringLiteral(":/paged/render.py"), driver)) return {Failure::WriteFailed, driver};
@@ -268,8 +293,11 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         f = QDir(f).absolutePath();
     QProcess proc;
     proc.setProgram(options.program.isEmpty() ? DefaultProgram() : options.program);
-    proc.setArguments({QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
-                       folders.join(QLatin1Char('\n')), input, output});
+    QStringList arguments = {QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
+                             folders.join(QLatin1Char('\n'))};
+    if (!bands.isEmpty()) arguments << bandsFile;
+    arguments << input << output;
+    proc.setArguments(arguments);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000))
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};

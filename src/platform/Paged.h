@@ -33,7 +33,7 @@ struct Outcome {
 
 struct Options {
     // The Python interpreter that runs the layout driver; empty for the
-    // default. It is started as: program -I DRIVER BASE_URL FOLDERS INPUT OUTPUT.
+    // default. It is started as: program -I DRIVER BASE_URL FOLDERS [BANDS] INPUT OUTPUT.
     QString program;
     int timeoutMs = 300000;
     QString baseFolder; // where relative addresses in the document point to (readable)
