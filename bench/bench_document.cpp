@@ -47,7 +47,9 @@
 namespace {
 
 const QString kCss = QStringLiteral(
-    "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}"
+    // Margins that hold the 10 mm bands: the engine is given the same text
+    // in the export and in the bare run (no margin raised by the driver).
+    "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 14mm 10mm ;}"
     ".page, .pagecount {display: inline;} .page:before {content: counter(page)} "
     ".pagecount:before {content: counter(pagecount)}.tbToc{width: 90%;margin-left: auto;margin-right: auto;}"
     ".tbTocTitle{width: 90%;}.tbTocPage{width: 10%;text-align: right;}"
