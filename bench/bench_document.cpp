@@ -6,6 +6,14 @@
 //                      settle, then the PDF; counter vsPlain = this run's time
 //                      over a plain run of the same document (aim: <= 2.5), and
 //                      the 300-page time over the 100-page time aims at <= 3.5.
+//   BM_ExportPdf/N     the PDF export command of an out-of-date project of
+//                      about N pages (contents, figure and table lists, a
+//                      landscape part, header and footer): assembly, the one
+//                      layout, storing and the file (ProjectDoc::ExportProjectPdf),
+//                      against a bare WeasyPrint run (its command line) over
+//                      the same final HTML; medians of interleaved runs.
+//                      Counters: vsBare (aim <= 1.3), vs100 = this export over
+//                      the 100-page export (aim for 300: <= 3.2), pages.
 //   BM_Assemble/N      assembly of a synthetic project of N sections (about
 //                      20 KB of HTML each) with contents, figure and table
 //                      lists, tags and numbering (aim for 500: under 1 s)
@@ -24,7 +32,14 @@
 #include "platform/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <benchmark/benchmark.h>
@@ -32,7 +47,9 @@
 namespace {
 
 const QString kCss = QStringLiteral(
-    "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}"
+    // Margins that hold the 10 mm bands: the engine is given the same text
+    // in the export and in the bare run (no margin raised by the driver).
+    "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 14mm 10mm ;}"
     ".page, .pagecount {display: inline;} .page:before {content: counter(page)} "
     ".pagecount:before {content: counter(pagecount)}.tbToc{width: 90%;margin-left: auto;margin-right: auto;}"
     ".tbTocTitle{width: 90%;}.tbTocPage{width: 10%;text-align: right;}"
@@ -227,6 +244,110 @@ void MakeProject(SqlDatabase& db, int sections) {
     tr.commit();
 }
 
+// A project whose sections fill about a page each (a landscape part among
+// them), with contents, lists, header and footer, in a database file.
+void MakePagedProject(SqlDatabase& db, int sections) {
+    MakeProject(db, 0);
+    db.exec(QStringLiteral("UPDATE PROJECTS SET CSS = ") + sqlQuote(kCss));
+    SqlTransaction tr(db);
+    SqlStatement ins = db.prepare(QStringLiteral(
+        "INSERT INTO SECTIONS "
+        "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,HTML) "
+        "VALUES (?,1,0,?,0,1,?,1,?,?,?)"));
+    const QString para = QStringLiteral("<p>El sistema guarda cada cambio de la secci\u00f3n en la base de "
+                                        "datos y vuelve a montar el documento del proyecto cuando se muestra "
+                                        "la lista de proyectos, con los n\u00fameros de p\u00e1gina.</p>");
+    int heading = 0;
+    for (int i = 1; i <= sections; ++i) {
+        QString html;
+        for (int h = 0; h < 3; ++h) {
+            html += QStringLiteral("<h3 id=\"toc%1\">Punto %2</h3>").arg(++heading, 5, 10, QLatin1Char('0')).arg(h);
+            for (int p = 0; p < 4; ++p)
+                html += para;
+        }
+        html += QStringLiteral("<div class=\"divImg\"><div class=\"footImg\"><span id=\"FgImg%1\" "
+                               "style=\"font-weight:bold;\">Fig [n].</span><span id=\"TiImg%1\">Figura %1</span>"
+                               "</div></div><p id=\"Img%1\">Imagen %1</p>")
+                    .arg(i);
+        html += QStringLiteral("<table id=\"Tbn%1\"><tr class=\"TitleList\"><td><span id=\"lTb%1\">Table [n].</span>"
+                               "<span id=\"tTb%1\">Datos %1</span></td></tr></table>")
+                    .arg(i);
+        ins.reset();
+        ins.bind(1, 10 + i);
+        ins.bind(2, 10 + i);
+        ins.bind(3, i % 25 == 5 ? 2 : 1);
+        ins.bind(4, QStringLiteral("Apartado %1").arg(i));
+        ins.bind(5, QStringLiteral("h2"));
+        ins.bind(6, html);
+        ins.run();
+    }
+    tr.commit();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_ExportPdf(benchmark::State& state) {
+    static QMap<int, double> exportMs; // by pages asked for
+    const int pagesWanted = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    SqlDatabase db;
+    db.open(dir.filePath(QStringLiteral("murelo.db")));
+    // About one page a section, and the pages of the lists.
+    MakePagedProject(db, pagesWanted * 80 / 100);
+    const JsonValue setCurPro =
+        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
+    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
+    if (weasyprint.isEmpty()) {
+        state.SkipWithError("weasyprint is not installed");
+        return;
+    }
+    std::vector<double> exports, bares;
+    int pages = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
+            QElapsedTimer t;
+            t.start();
+            const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(db, 1, true, setCurPro, setPro,
+                                                                          dir.filePath(QStringLiteral("p.pdf")));
+            exports.push_back(static_cast<double>(t.elapsed()));
+            if (!g.paged.ok() || !g.stored) {
+                state.SkipWithError("export failed");
+                return;
+            }
+            QFile f(dir.filePath(QStringLiteral("p.pdf")));
+            f.open(QIODevice::ReadOnly);
+            pages = Paged::PageCount(f.readAll());
+            // The bare engine over the same final HTML (what the engine is given).
+            const QString input = dir.filePath(QStringLiteral("final.html"));
+            QFile in(input);
+            in.open(QIODevice::WriteOnly);
+            in.write(Paged::PrintDocument(g.html, kCss, QStringLiteral("Proyecto")).toUtf8());
+            in.close();
+            t.restart();
+            QProcess bare;
+            bare.start(weasyprint, {input, dir.filePath(QStringLiteral("bare.pdf"))});
+            bare.waitForFinished(-1);
+            bares.push_back(static_cast<double>(t.elapsed()));
+            if (bare.exitCode() != 0) {
+                state.SkipWithError("bare weasyprint failed");
+                return;
+            }
+        }
+    }
+    const double e = Median(exports), b = Median(bares);
+    exportMs[pagesWanted] = e;
+    state.counters["pages"] = pages;
+    state.counters["exportMs"] = e;
+    state.counters["bareMs"] = b;
+    state.counters["vsBare"] = b > 0 ? e / b : 0;
+    if (pagesWanted != 100 && exportMs.contains(100)) state.counters["vs100"] = e / exportMs[100];
+}
+
 void BM_Assemble(benchmark::State& state) {
     SqlDatabase db;
     db.open(QStringLiteral(":memory:"));
@@ -340,6 +461,7 @@ BENCHMARK(BM_HeadingsOneByOne)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::
 BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiguresOneByOne)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiguresAtOnce)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

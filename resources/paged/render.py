@@ -1,6 +1,11 @@
 # Lays out one HTML document into a PDF with WeasyPrint.
 #
-#   python3 -I render.py BASE_URL READ_FOLDERS INPUT OUTPUT
+#   python3 -I render.py BASE_URL READ_FOLDERS [BANDS] INPUT OUTPUT
+#
+# BANDS, when given, holds the running header and footer alone in the flow
+# of a page: they are laid out first, and a page margin lower than the band
+# placed in it is raised to the band's height, so that the body of every
+# page (portrait and landscape alike) stays clear of them.
 #
 # READ_FOLDERS holds the folders the document may read from, separated by
 # newlines. Every address the document asks for (images, style sheets,
@@ -9,6 +14,7 @@
 # files, http, https, ftp ...). A refused address is logged and left out of
 # the PDF; the layout goes on.
 import logging
+import math
 import os
 import pathlib
 import sys
@@ -50,18 +56,64 @@ def make_fetcher(folders):
     return fetch
 
 
+def band_extent(box):
+    """Height of a band with whatever its content overflows."""
+    top = box.position_y
+    bottom = top + box.margin_height()
+    for child in box.descendants():
+        try:
+            bottom = max(bottom, child.position_y + child.margin_height())
+        except (AttributeError, TypeError):
+            pass
+    return bottom - top
+
+
+def band_margins(path, base_url, fetcher):
+    """A page rule raising the top and bottom margins to hold the bands.
+
+    A margin box centres its band; a band whose content runs past its own
+    height (extent E over height h) needs a margin of 2E - h to keep that
+    content inside the margin (E when nothing overflows).
+    """
+    with open(path, 'rb') as f:
+        text = f.read().decode('utf-8')
+    document = weasyprint.HTML(string=text, base_url=base_url or None,
+                               url_fetcher=fetcher).render()
+    if not document.pages:
+        return ''
+    page = document.pages[0]._page_box
+    needed = {}
+    for box in page.descendants():
+        tag = getattr(box, 'element_tag', None)
+        if tag in ('header', 'footer') and tag not in needed:
+            extent = band_extent(box)
+            needed[tag] = 2 * extent - min(extent, box.margin_height())
+    rule = ''
+    if needed.get('header', 0) > page.margin_top:
+        rule += 'margin-top: %.3fpx;' % math.ceil(needed['header'])
+    if needed.get('footer', 0) > page.margin_bottom:
+        rule += 'margin-bottom: %.3fpx;' % math.ceil(needed['footer'])
+    return '@page {%s}' % rule if rule else ''
+
+
 def main(argv):
-    if len(argv) != 5:
-        sys.stderr.write('usage: render.py BASE_URL READ_FOLDERS INPUT OUTPUT\n')
+    if len(argv) not in (5, 6):
+        sys.stderr.write('usage: render.py BASE_URL READ_FOLDERS [BANDS] INPUT OUTPUT\n')
         return 2
-    base_url, folders, source, output = argv[1:]
+    base_url, folders = argv[1:3]
+    source, output = argv[-2:]
+    fetcher = make_fetcher(folders.split('\n'))
     handler = logging.StreamHandler()
     handler.setFormatter(logging.Formatter('%(levelname)s: %(message)s'))
     LOGGER.addHandler(handler)
     with open(source, 'rb') as f:
         text = f.read().decode('utf-8')
+    if len(argv) == 6:
+        rule = band_margins(argv[3], base_url, fetcher)
+        if rule:
+            text = text.replace('</style></head>', rule + '</style></head>', 1)
     document = weasyprint.HTML(string=text, base_url=base_url or None,
-                               url_fetcher=make_fetcher(folders.split('\n')))
+                               url_fetcher=fetcher)
     document.write_pdf(output)
     return 0
 

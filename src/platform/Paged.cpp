@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -143,10 +144,92 @@ QString PrintStyleSheet(const QString& css) {
     }
     out += QStringLiteral("@page mrlLandscape {size: ") + PaperSize(css) +
            QStringLiteral(" landscape;}.mrlLandscape {page: mrlLandscape;}");
+    out += QStringLiteral(".mrlPage::after {content: target-counter(attr(data-page), page);}");
     return out;
 }
 
-QString PrintDocument(const QString& html, const QString& css) {
+QString DrawPageNumbers(const QString& html, const QStringList& ids, QStringList* drawn) {
+    if (drawn) drawn->clear();
+    if (ids.isEmpty()) return html;
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    // The element ids of the document that are wanted.
+    QSet<QString> present;
+    {
+        const QString marker = QStringLiteral("id=\"");
+        qsizetype pos = 0;
+        while (true) {
+            const qsizetype a = html.indexOf(marker, pos);
+            if (a < 0) break;
+            const qsizetype start = a + marker.size();
+            const qsizetype b = html.indexOf(QLatin1Char('"'), start);
+            if (b < 0) break;
+            const QString id = html.mid(start, b - start);
+            if (wanted.contains(id)) present.insert(id);
+            pos = b + 1;
+        }
+    }
+    if (present.isEmpty()) return html;
+    qsizetype longest = 0;
+    for (const QString& id : present)
+        longest = std::max(longest, id.size());
+    QSet<QString> turned;
+    QString out;
+    out.reserve(html.size() + html.size() / 16);
+    qsizetype copied = 0;
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            // Placeholders inside a tag (attribute values) are not drawn.
+            const qsizetype gt = html.indexOf(QLatin1Char('>'), i + 1);
+            if (gt < 0) break;
+            i = gt + 1;
+            continue;
+        }
+        if (c != QLatin1Char('[')) {
+            ++i;
+            continue;
+        }
+        qsizetype close = -1;
+        const qsizetype limit = std::min(n, i + longest + 2);
+        for (qsizetype k = i + 1; k < limit; ++k) {
+            const QChar d = html.at(k);
+            if (d == QLatin1Char(']')) {
+                close = k;
+                break;
+            }
+            if (d == QLatin1Char('[') || d == QLatin1Char('<')) break;
+        }
+        if (close < 0) {
+            ++i;
+            continue;
+        }
+        const QString id = html.mid(i + 1, close - i - 1);
+        if (!present.contains(id)) {
+            i = close; // the "]" may end nothing else, but a following "[" may start a placeholder
+            continue;
+        }
+        out += QStringView(html).mid(copied, i - copied);
+        out += QStringLiteral("<span class=\"mrlPage\" data-page=\"#") + id +
+               QStringLiteral("\"></span>");
+        copied = i = close + 1;
+        turned.insert(id);
+    }
+    if (turned.isEmpty()) return html;
+    out += QStringView(html).mid(copied);
+    if (drawn)
+        for (const QString& id : ids)
+            if (turned.contains(id) && !drawn->contains(id)) *drawn << id;
+    return out;
+}
+
+namespace {
+// The document for the engine and, when it has a running header or footer,
+// the bands alone in the flow of a page of the same width (bands), which
+// the driver lays out first to make each page margin at least as tall as the
+// band placed in it.
+QString PrepareDocument(const QString& html, const QString& css, const QString& title, QString* bands) {
     QString body = html;
     const qsizetype bodyTag = body.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
     if (bodyTag >= 0) {
@@ -161,9 +244,24 @@ QString PrintDocument(const QString& html, const QString& css) {
     }
     const QString header = TakeBand(body, QStringLiteral("header"));
     const QString footer = TakeBand(body, QStringLiteral("footer"));
-    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>") + PrintStyleSheet(css) +
+    QString head = QStringLiteral("<meta charset=\"utf-8\">");
+    if (!title.isEmpty()) head += QStringLiteral("<title>") + title.toHtmlEscaped() + QStringLiteral("</title>");
+    const QString style = PrintStyleSheet(css);
+    if (bands) {
+        bands->clear();
+        if (!header.isEmpty() || !footer.isEmpty())
+            *bands = QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
+                     QStringLiteral("header, footer {position: static !important;}</style></head><body>") + header +
+                     footer + QStringLiteral("</body></html>");
+    }
+    return QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
            QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(body) +
            QStringLiteral("</body></html>");
+}
+} // namespace
+
+QString PrintDocument(const QString& html, const QString& css, const QString& title) {
+    return PrepareDocument(html, css, title, nullptr);
 }
 
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options) {
@@ -172,10 +270,17 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
     if (!dir.isValid()) return {Failure::WriteFailed, dir.errorString()};
     const QString input = dir.filePath(QStringLiteral("document.html"));
     const QString output = dir.filePath(QStringLiteral("document.pdf"));
+    QString bands;
     {
         QFile f(input);
         if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
-        f.write(PrintDocument(html, css).toUtf8());
+        f.write(PrepareDocument(html, css, options.title, &bands).toUtf8());
+    }
+    const QString bandsFile = dir.filePath(QStringLiteral("bands.html"));
+    if (!bands.isEmpty()) {
+        QFile f(bandsFile);
+        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, bandsFile};
+        f.write(bands.toUtf8());
     }
     const QString driver = dir.filePath(QStringLiteral("render.py"));
     if (!QFile::copy(QStringLiteral(":/paged/render.py"), driver)) return {Failure::WriteFailed, driver};
@@ -188,8 +293,11 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         f = QDir(f).absolutePath();
     QProcess proc;
     proc.setProgram(options.program.isEmpty() ? DefaultProgram() : options.program);
-    proc.setArguments({QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
-                       folders.join(QLatin1Char('\n')), input, output});
+    QStringList arguments = {QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
+                             folders.join(QLatin1Char('\n'))};
+    if (!bands.isEmpty()) arguments << bandsFile;
+    arguments << input << output;
+    proc.setArguments(arguments);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000))
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};
@@ -272,6 +380,40 @@ QString FillPlaceholders(const QString& text, const QHash<QString, int>& pages) 
     }
     out += QStringView(text).mid(pos);
     return out;
+}
+
+namespace {
+// A style sheet that sets the page counter makes the counter the engine draws
+// differ from the page found in the PDF.
+bool SetsPageCounter(const QString& css) {
+    static const QRegularExpression re(QStringLiteral("counter-(reset|increment|set)\\s*:[^;}]*\\bpage\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(css).hasMatch();
+}
+} // namespace
+
+Numbered NumberPages(const QString& html, const QStringList& ids, const QString& css, const Options& options) {
+    if (SetsPageCounter(css)) return FillPageNumbers(html, ids, css, options);
+    Numbered r;
+    r.html = html;
+    QStringList drawn;
+    const QString drawnHtml = DrawPageNumbers(html, ids, &drawn);
+    r.outcome = RenderPdf(drawnHtml, css, r.pdf, options);
+    r.rounds = 1;
+    if (!r.outcome.ok()) return r;
+    QString error;
+    if (!FirstPages(r.pdf, ids, r.pages, &error)) {
+        r.pdf.clear();
+        r.outcome = {Failure::BadOutput, error};
+        return r;
+    }
+    // A drawn id without a page shows nothing where the text keeps "[id]":
+    // the PDF would not be the layout of the text.
+    for (const QString& id : drawn)
+        if (!r.pages.contains(id)) return FillPageNumbers(html, ids, css, options);
+    r.html = FillPlaceholders(html, r.pages);
+    r.settled = true;
+    return r;
 }
 
 Numbered FillPageNumbers(const QString& html, const QStringList& ids, const QString& css,

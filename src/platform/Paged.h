@@ -6,8 +6,9 @@
 // (data: addresses too); every other local file and every network address is
 // refused, so nothing else is fetched or embedded into the PDF. The engine
 // writes a named destination for every element id; the first page of each id
-// is read back from the PDF with poppler. Page numbers are filled into the
-// document and the layout is repeated until they no longer change.
+// is read back from the PDF with poppler. The page cells of the contents and
+// lists are drawn by the engine itself (a target counter of the id), so one
+// layout gives both the PDF and the numbers to write into the document.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -32,12 +33,13 @@ struct Outcome {
 
 struct Options {
     // The Python interpreter that runs the layout driver; empty for the
-    // default. It is started as: program -I DRIVER BASE_URL FOLDERS INPUT OUTPUT.
+    // default. It is started as: program -I DRIVER BASE_URL FOLDERS [BANDS] INPUT OUTPUT.
     QString program;
     int timeoutMs = 300000;
     QString baseFolder; // where relative addresses in the document point to (readable)
     // Folders whose files the document may use; empty for the default read folders.
     QStringList readFolders;
+    QString title; // the title of the PDF (its document information)
 };
 
 // Debian's WeasyPrint module belongs to /usr/bin/python3; a python3 found
@@ -56,11 +58,16 @@ QStringList DefaultReadFolders();
 // named landscape page.
 QString PrintStyleSheet(const QString& css);
 
-// The complete HTML text handed to the engine: the style sheet in the head,
-// the running header and footer moved to the start of the body (so that every
-// page has them), and the content after each landscape page break placed on
-// landscape pages until the next page break.
-QString PrintDocument(const QString& html, const QString& css);
+// The complete HTML text handed to the engine: the title and the style sheet
+// in the head, the running header and footer moved to the start of the body
+// (so that every page has them), and the content after each landscape page
+// break placed on landscape pages until the next page break.
+QString PrintDocument(const QString& html, const QString& css, const QString& title = {});
+
+// The document with every "[" + id + "]" of ids outside a tag, whose id is an
+// element id of html, turned into an element the engine fills with the page of
+// that id ("drawn"); the others keep their text. drawn: the ids turned.
+QString DrawPageNumbers(const QString& html, const QStringList& ids, QStringList* drawn = nullptr);
 
 // Lays the document out and returns the PDF bytes in pdf.
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options = {});
@@ -83,6 +90,15 @@ struct Numbered {
     int rounds = 0;       // layouts made
     bool settled = false; // the last layout gave the numbers written into html
 };
+
+// Lays out the document once with its page numbers drawn by the engine
+// (DrawPageNumbers) and fills the pages found into the text: html then gets
+// the numbers that the PDF shows, and pdf is the layout of html. Where the
+// engine's page counter may differ from the page found (a style sheet that
+// sets the page counter) or a drawn id has no page, it falls back to
+// FillPageNumbers.
+Numbered NumberPages(const QString& html, const QStringList& ids, const QString& css,
+                     const Options& options = {});
 
 // Lays out the document, fills the page numbers of ids into it, and lays it
 // out again until the pages found are the pages written (at most maxRounds

@@ -1,6 +1,8 @@
 // Sections built from rows: requirements, glossary, use cases, Gantt image and
 // data templates, and how the built HTML is stored.
+#include "foundation/UDM.Records.h"
 #include "main/document/Document.Builders.h"
+#include "platform/Formats.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -32,6 +34,7 @@ private slots:
     void gantt();
     void dataTemplate_data();
     void dataTemplate();
+    void templateDatesAgreeWithTheDataTable();
     void templateSectionFromStoredData();
     void rebuildStoresOnlyItsSection();
 
@@ -197,6 +200,22 @@ void TstDocumentBuilders::dataTemplate() {
     const QString base = folder.path() + "/";
     expected.replace("FOLDER/", base);
     QCOMPARE(DocBuild::RenderDataTemplate(tpl, Json::parseObject(json), base), expected);
+}
+
+void TstDocumentBuilders::templateDatesAgreeWithTheDataTable() {
+    // A date-time as the data-template editor writes it (UTC text, 5 ms
+    // written as ".5"): the rendered section shows the local time the data
+    // table shows, to the millisecond.
+    const double local = DateTimeToDays(QDate(2024, 3, 5), QTime(8, 9, 10, 5));
+    const QString text = DataTemplate::DateTimeToText(local);
+    QVERIFY2(text.endsWith(".5Z"), qPrintable(text));
+    const JsonValue doc = Json::parseObject(R"({"flds":[{"id":"day","ty":5,"fo":"dd/mm/yyyy hh:nn:ss.zzz"},)"
+                                            R"({"id":"plain","ty":5}],"data":[{"day":")" + text +
+                                            R"(","plain":")" + text + R"("}]})");
+    const DataTemplate::TemplateRecords table = DataTemplate::ReadRecords(doc);
+    QCOMPARE(table.records.value(0).value(0).toDouble(), local);
+    QCOMPARE(DocBuild::RenderDataTemplate("[|day|]", doc, "/"), QString("05/03/2024 08:09:10.005"));
+    QCOMPARE(DocBuild::RenderDataTemplate("[|plain|]", doc, "/"), QString("05/03/2024 08:09:10"));
 }
 
 void TstDocumentBuilders::templateSectionFromStoredData() {

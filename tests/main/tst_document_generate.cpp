@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poppler/qt6/poppler-qt6.h>
+
 namespace {
 
 void Exec(const QString& sql) {
@@ -125,6 +127,9 @@ private slots:
     void regenerateRebuildsEverySection();
     void regenerateWithBrokenTemplateChangesNothing();
     void projectPdf();
+    void singleLayoutEqualsTwoLayouts_data();
+    void singleLayoutEqualsTwoLayouts();
+    void exportGeneratesWithOneLayout();
     void currentProjectCommands();
 
 private:
@@ -201,7 +206,8 @@ void TstDocumentGenerate::assembly_data() {
                             TocRow("tbTocTitle TOCh3", "toc00002", "2.2 Límites") +
                             TocRow("tbTocTitle TOCh3", "TIT4", "2.3.Diseño") +
                             TocRow("tbTocTitle TOCh4", "toc00003", "2.3.1 Detalle") +
-                            TocRow("tbTocTitle TOCh2", "TIT7", "5.Plantilla") + "</tbody></table>";
+                            TocRow("tbTocTitle TOCh2", "TIT7", "3.Plantilla") + "</tbody></table>";
+        // The lists of figures and tables take no number: the contents runs 2, 3.
         QTest::newRow("numbered titles and headings")
             << true << true
             << start + kBreakP + "<h2 id=\"TIT2\">1.Índice</h2>" + toc + kBreakP +
@@ -210,8 +216,8 @@ void TstDocumentGenerate::assembly_data() {
                    "<p>x</p><h3 class=\"x\" id=\"toc00002\">2.2 Límites</h3>" +
                    figure4 + table2 + kBreakL +
                    "<h3 id=\"TIT4\">2.3.Diseño</h3><h4 id=\"toc00003\">2.3.1 Detalle</h4>" + section4 +
-                   kBreakP + "<h2 id=\"TIT5\">3.Figuras</h2>" + figureList + "<h2 id=\"TIT6\">4.Tablas</h2>" +
-                   tableList + "<h2 id=\"TIT7\">5.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+                   kBreakP + "<h2 id=\"TIT5\">Figuras</h2>" + figureList + "<h2 id=\"TIT6\">Tablas</h2>" +
+                   tableList + "<h2 id=\"TIT7\">3.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
             << ids;
     }
     {
@@ -390,8 +396,8 @@ void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
 }
 
 void TstDocumentGenerate::titleNumbersAgreeWithContents() {
-    // A title section with a printed title, and a section whose own headings
-    // are of its title's level.
+    // A title section with a printed title (no contents row, no number), and
+    // a section whose own headings are of its title's level.
     Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (7,'T')");
     Exec("INSERT INTO SECTIONS "
          "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,"
@@ -399,15 +405,12 @@ void TstDocumentGenerate::titleNumbersAgreeWithContents() {
          "(3,7,0,3,0,1,0,1,'A','h2','<h2 id=\"toc00001\">Sub</h2><h3 id=\"toc00002\">Hoja</h3>')");
     const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 7, Json::parseObject(Settings(true, true)),
                                                          Json::parseObject(kSetPro));
-    const QString toc = kList +
-                        "<tr><td><a class=\"tbTocTitle TOCh2\" href=\"#TIT2\">1.Portada</a></td><td "
-                        "class=\"tbTocPage TOCPage\"></td></tr>" +
-                        TocRow("tbTocTitle TOCh2", "TIT3", "2.A") +
-                        TocRow("tbTocTitle TOCh2", "toc00001", "3 Sub") +
-                        TocRow("tbTocTitle TOCh3", "toc00002", "3.1 Hoja") + "</tbody></table>";
+    const QString toc = kList + TocRow("tbTocTitle TOCh2", "TIT3", "1.A") +
+                        TocRow("tbTocTitle TOCh2", "toc00001", "2 Sub") +
+                        TocRow("tbTocTitle TOCh3", "toc00002", "2.1 Hoja") + "</tbody></table>";
     QCOMPARE(a.html, "<html><body>" + toc +
-                         "<p>P</p><h2 id=\"TIT3\">2.A</h2><h2 id=\"toc00001\">3 Sub</h2>"
-                         "<h3 id=\"toc00002\">3.1 Hoja</h3>");
+                         "<p>P</p><h2 id=\"TIT3\">1.A</h2><h2 id=\"toc00001\">2 Sub</h2>"
+                         "<h3 id=\"toc00002\">2.1 Hoja</h3>");
     QCOMPARE(a.tocIds, QStringList({"TIT3", "toc00001", "toc00002"}));
 }
 
@@ -590,6 +593,153 @@ void TstDocumentGenerate::projectPdf() {
     QHash<QString, int> pages;
     QVERIFY(Paged::FirstPages(pdf, {"TIT1"}, pages));
     QCOMPARE(pages.value("TIT1"), 1);
+}
+
+namespace {
+
+// Project 4: a contents long enough to run over two pages (so its own page
+// numbers move the sections), lists of figures and tables, and landscape parts.
+void MakeLongProject(bool landscape) {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HEADER,FOOTER,CSS) VALUES (4,'Largo',"
+         "'<header><table style=\"width:100%;\"><tr><td>[title]</td></tr></table></header>',"
+         "'<footer><table style=\"width:100%;\"><tr><td>[p] / [pt]</td></tr></table></footer>'," +
+         sqlQuote(kCss) + ")");
+    SqlStatement st = DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,"
+                                       "PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,HTML) VALUES (?,4,0,?,?,1,?,1,?,?,?)");
+    auto add = [&](int id, int type, int pageBreak, const QString& name, const QString& level, const QString& html) {
+        const QVariantList values{id, id, type, pageBreak, name, level, html};
+        st.reset();
+        st.clearBindings();
+        for (int i = 0; i < values.size(); ++i)
+            st.bind(i + 1, values[i]);
+        st.run();
+    };
+    add(1, 9, 1, "Índice", "h2", "");
+    add(2, 6, 1, "Figuras", "h2", "");
+    add(3, 11, 0, "Tablas", "h2", "");
+    int figure = 1, table = 1, heading = 1;
+    for (int i = 0; i < 18; ++i) {
+        QString html;
+        for (int h = 0; h < 3; ++h) {
+            html += "<h3 id=\"toc" + QString("%1").arg(heading, 5, 10, QChar('0')) + "\">Apartado " +
+                    QString::number(heading) + "</h3>";
+            ++heading;
+            for (int p = 0; p < 3 + (i * 7 + h) % 9; ++p)
+                html += "<p>Texto del apartado con bastante contenido para llenar la página del documento.</p>";
+        }
+        if (i % 2 == 0) html += Figure("Img", figure++, "Figura de la parte " + QString::number(i));
+        if (i % 3 == 0) html += PlainTable(table++, "Tabla de la parte " + QString::number(i));
+        const int pageBreak = landscape && i % 5 == 2 ? 2 : (i % 4 == 0 ? 1 : 0);
+        add(10 + i, 0, pageBreak, "Parte " + QString::number(i), i % 3 == 1 ? "h3" : "h2", html);
+    }
+}
+
+// The first page of every id, as the PDF's named destinations give them.
+QHash<QString, int> PagesOf(const QByteArray& pdf, const QStringList& ids) {
+    QHash<QString, int> pages;
+    Paged::FirstPages(pdf, ids, pages);
+    return pages;
+}
+
+} // namespace
+
+void TstDocumentGenerate::singleLayoutEqualsTwoLayouts_data() {
+    QTest::addColumn<int>("project");
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("contents, lists, landscape part") << 1 << true;
+    QTest::newRow("long contents, portrait") << 4 << false;
+    QTest::newRow("long contents, landscape parts") << 4 << true;
+}
+
+void TstDocumentGenerate::singleLayoutEqualsTwoLayouts() {
+    QFETCH(int, project);
+    QFETCH(bool, landscape);
+    if (project == 1) {
+        MakeProject();
+        QString filler;
+        for (int i = 0; i < 40; ++i)
+            filler += "<p>Texto de relleno para que el apartado ocupe más de una página del documento.</p>";
+        Exec("UPDATE SECTIONS SET HTML = HTML || " + sqlQuote(filler) + " WHERE IDSECTION IN (3,4)");
+    } else {
+        MakeLongProject(landscape);
+    }
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), project, Json::parseObject(Settings(true, true)),
+                                                         Json::parseObject(kSetPro));
+    const QStringList ids = a.pageIds();
+    QVERIFY(ids.size() > 5);
+    const Paged::Numbered one = Paged::NumberPages(a.html, ids, kCss);
+    QVERIFY2(one.outcome.ok(), qPrintable(one.outcome.detail));
+    QCOMPARE(one.rounds, 1);
+    QVERIFY(one.settled);
+    const Paged::Numbered two = Paged::FillPageNumbers(a.html, ids, kCss);
+    QVERIFY2(two.outcome.ok(), qPrintable(two.outcome.detail));
+    QVERIFY(two.settled);
+    // The same numbers and the same stored document.
+    QCOMPARE(one.pages, two.pages);
+    QCOMPARE(one.html, two.html);
+    // The PDF of the one layout is the layout of the stored document: the
+    // same pages for every id, page by page the same text.
+    QCOMPARE(PagesOf(one.pdf, ids), PagesOf(two.pdf, ids));
+    std::unique_ptr<Poppler::Document> d1 = Poppler::Document::loadFromData(one.pdf);
+    std::unique_ptr<Poppler::Document> d2 = Poppler::Document::loadFromData(two.pdf);
+    QVERIFY(d1 && d2);
+    QCOMPARE(d1->numPages(), d2->numPages());
+    bool anyLandscape = false;
+    for (int i = 0; i < d1->numPages(); ++i) {
+        QCOMPARE(d1->page(i)->text(QRectF()).simplified(), d2->page(i)->text(QRectF()).simplified());
+        QCOMPARE(d1->page(i)->pageSizeF(), d2->page(i)->pageSizeF());
+        const QSizeF size = d1->page(i)->pageSizeF();
+        anyLandscape = anyLandscape || size.width() > size.height();
+    }
+    QCOMPARE(anyLandscape, landscape);
+    if (project == 4) QVERIFY(one.pages.value("toc00054") > one.pages.value("TIT10"));
+}
+
+void TstDocumentGenerate::exportGeneratesWithOneLayout() {
+    // An out-of-date document is generated and stored by the export, and the
+    // PDF written is the layout that numbered its pages, titled with the project's name.
+    MakeLongProject(true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("largo.pdf");
+    const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
+        DM->Db(), 4, true, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+    QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
+    QVERIFY(g.stored);
+    QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QCOMPARE(pdf, g.pdf);
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    QVERIFY(doc);
+    QCOMPARE(doc->info("Title"), QString("Largo"));
+    // Every page cell of the stored document shows the page of its entry in this PDF.
+    static const QRegularExpression cell("href=\"#(\\w+)\">([^<]*)</a></td><td class=\"tbTocPage TOCPage\">(\\d+)</td>");
+    int checked = 0;
+    for (auto it = cell.globalMatch(g.html); it.hasNext();) {
+        const auto m = it.next();
+        const QHash<QString, int> pages = PagesOf(pdf, {m.captured(1)});
+        QCOMPARE(m.captured(3).toInt(), pages.value(m.captured(1)));
+        ++checked;
+    }
+    QVERIFY(checked > 60);
+    // Laid out again, the stored document gives the same PDF text.
+    QByteArray again;
+    QVERIFY(Paged::RenderPdf(g.html, kCss, again).ok());
+    std::unique_ptr<Poppler::Document> other = Poppler::Document::loadFromData(again);
+    QCOMPARE(other->numPages(), doc->numPages());
+    for (int i = 0; i < doc->numPages(); ++i)
+        QCOMPARE(other->page(i)->text(QRectF()).simplified(), doc->page(i)->text(QRectF()).simplified());
+    // Not out of date: the stored document is laid out as it is.
+    Exec("UPDATE PROJECTS SET HTML = '<html><body><p>Guardado</p>' WHERE IDPROJECT = 4");
+    const ProjectDoc::TGenerated kept = ProjectDoc::ExportProjectPdf(
+        DM->Db(), 4, false, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+    QVERIFY(kept.paged.ok());
+    QVERIFY(!kept.stored);
+    QFile f2(file);
+    QVERIFY(f2.open(QIODevice::ReadOnly));
+    std::unique_ptr<Poppler::Document> plain = Poppler::Document::loadFromData(f2.readAll());
+    QVERIFY(plain && plain->page(0)->text(QRectF()).contains("Guardado"));
 }
 
 void TstDocumentGenerate::currentProjectCommands() {

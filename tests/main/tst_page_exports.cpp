@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poppler/qt6/poppler-qt6.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -131,10 +133,32 @@ void TstPageExports::documentExportsAddTheirExtension() {
 
     if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
     answer = dir->filePath("informe");
+    QStringList status;
+    ex->ShowStatus = [&status](const QString& text) { status << text; };
     ex->ExportPdf();
     QCOMPARE(asked.last().filter, QStringLiteral("PDF File|*.pdf"));
     QCOMPARE(asked.last().extension, QStringLiteral("pdf"));
     QVERIFY(ReadAll(dir->filePath("informe.pdf")).startsWith("%PDF"));
+    // The status bar says where the file was written.
+    QCOMPARE(status, QStringList{"PDF guardado en " + QDir::toNativeSeparators(dir->filePath("informe.pdf"))});
+
+    // An out-of-date document is generated, stored and written by the same
+    // command; the window is told to show it.
+    DM->Db().exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE,HTML) "
+                  "VALUES (1,1,0,1,1,'Alcance','h2','<p>Texto nuevo</p>')");
+    state->needMakePro = true;
+    QString shown;
+    ex->DocumentStored = [&shown](const QString& html) { shown = html; };
+    answer = dir->filePath("nuevo");
+    ex->ExportPdf();
+    QVERIFY(!state->needMakePro);
+    QVERIFY2(shown.contains("<p>Texto nuevo</p>"), qPrintable(shown));
+    QCOMPARE(DM->Db().scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1").toString(), shown);
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(ReadAll(dir->filePath("nuevo.pdf")));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->info("Title"), QStringLiteral("Almacén"));
+    QVERIFY(pdf->page(0)->text(QRectF()).contains("Texto nuevo"));
+    QCOMPARE(status.size(), 2);
 }
 
 void TstPageExports::cancelWritesNothing() {

@@ -137,6 +137,11 @@ private slots:
     void headerAndFooterRunOnPages_data();
     void headerAndFooterRunOnPages();
     void contentsGetsPageNumbersThatSettle();
+    void pageNumbersDrawnByTheEngine_data();
+    void pageNumbersDrawnByTheEngine();
+    void pageCounterSetByTheStyleSheet();
+    void bodyClearOfTallBands_data();
+    void bodyClearOfTallBands();
     void engineFailures_data();
     void engineFailures();
     void failedWriteKeepsExistingFile();
@@ -328,6 +333,124 @@ void TstPaged::contentsGetsPageNumbersThatSettle() {
     QVERIFY(!r.html.contains("[TIT"));
 }
 
+void TstPaged::pageNumbersDrawnByTheEngine_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("drawn");
+    const QString cell = "<span class=\"mrlPage\" data-page=\"#%1\"></span>";
+    QTest::newRow("page cell") << "<td>[a]</td><h2 id=\"a\">A</h2>" << "<td>" + cell.arg("a") + "</td><h2 id=\"a\">A</h2>"
+                               << QStringList{"a"};
+    QTest::newRow("every place in the text")
+        << "<p>[a] y [a]</p><p id=\"a\">x</p>" << "<p>" + cell.arg("a") + " y " + cell.arg("a") + "</p><p id=\"a\">x</p>"
+        << QStringList{"a"};
+    QTest::newRow("inside a tag it stays") << "<img alt=\"[a]\"><p id=\"a\">x</p>" << "<img alt=\"[a]\"><p id=\"a\">x</p>"
+                                           << QStringList{};
+    QTest::newRow("no element keeps its text") << "<td>[b]</td><p id=\"a\">x</p>" << "<td>[b]</td><p id=\"a\">x</p>"
+                                               << QStringList{};
+    QTest::newRow("not an id of the list") << "<td>[c]</td><p id=\"c\">x</p>" << "<td>[c]</td><p id=\"c\">x</p>"
+                                           << QStringList{};
+    QTest::newRow("nested brackets") << "<td>[[a]]</td><p id=\"a\">x</p>" << "<td>[" + cell.arg("a") + "]</td><p id=\"a\">x</p>"
+                                     << QStringList{"a"};
+}
+
+void TstPaged::pageNumbersDrawnByTheEngine() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, drawn);
+    QStringList turned;
+    QCOMPARE(Paged::DrawPageNumbers(html, {"a", "b"}, &turned), expected);
+    QCOMPARE(turned, drawn);
+}
+
+void TstPaged::pageCounterSetByTheStyleSheet() {
+    // A style sheet that restarts the page counter draws other numbers than
+    // the pages found: the numbering falls back to laying the text out again,
+    // and the numbers written are the pages of the PDF.
+    const QString css = kCss + "@page :first {counter-reset: page 5;}";
+    const QString html = "<html><body><table><tr><td>[x]</td></tr></table>" + kBreak + "<h2 id=\"x\">Equis</h2>";
+    const Paged::Numbered r = Paged::NumberPages(html, {"x"}, css);
+    QVERIFY2(r.outcome.ok(), qPrintable(r.outcome.detail));
+    QVERIFY(r.rounds >= 2);
+    QCOMPARE(r.pages.value("x"), 2);
+    QVERIFY(r.html.contains("<td>2</td>"));
+    // Without it, one layout.
+    const Paged::Numbered one = Paged::NumberPages(html, {"x"}, kCss);
+    QCOMPARE(one.rounds, 1);
+    QVERIFY(one.html.contains("<td>2</td>"));
+    QVERIFY(ReadPdf(one.pdf).pages.value(0).contains("2"));
+}
+
+void TstPaged::bodyClearOfTallBands_data() {
+    QTest::addColumn<QString>("bandRules");
+    QTest::newRow("bands taller than their margins")
+        << "header {position: running(heading);width:100%;height:10mm;}"
+           "footer {position: running(footer);width:100%;height:5mm;}";
+    QTest::newRow("bands without a height, header from page 2")
+        << "header {position: running(heading);width:80%;left: 10%;page: 2+;}"
+           "footer {position: running(footer);width:100%;border-top: solid #000000 1px;}";
+}
+
+void TstPaged::bodyClearOfTallBands() {
+    // Margins of 8 mm and bands of three lines of large text: on every page,
+    // portrait and landscape, the body stays between the header and the footer.
+    QFETCH(QString, bandRules);
+    const QString css = "body {background: white;margin: 0px} @page {size: A4 ; margin: 8mm 8mm 8mm 8mm ;}"
+                        ".page:before {content: counter(page)} td {font-size: 18pt;}" + bandRules;
+    QString body;
+    for (int i = 0; i < 160; ++i)
+        body += "<p>Cuerpo " + QString::number(i) + " del documento con texto de relleno.</p>";
+    const QString html = "<html><body>" + body + kBreakLand + body + kBreak + body +
+                         "<header><table style=\"width:100%;\"><tr><td>Cabecera uno<br>Cabecera dos<br>Cabecera "
+                         "tres</td></tr></table></header><footer><table style=\"width:100%;\"><tr><td>Pie uno<br>"
+                         "Pie dos<br>Pie <span class=\"page\"></span></td></tr></table></footer>";
+    QByteArray pdf;
+    const Paged::Outcome o = Paged::RenderPdf(html, css, pdf);
+    QVERIFY2(o.ok(), qPrintable(o.detail));
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+    QVERIFY(doc);
+    int landscapePages = 0, checkedHeaders = 0;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page = doc->page(i);
+        const QSizeF size = page->pageSizeF();
+        if (size.width() > size.height()) ++landscapePages;
+        double headBottom = 0, footTop = size.height(), bodyTop = size.height(), bodyBottom = 0;
+        double headTop = size.height(), footBottom = 0;
+        for (const auto& box : page->textList()) {
+            const QRectF r = box->boundingBox();
+            if (box->text().startsWith("Cabecera") || box->text() == "uno" || box->text() == "dos" ||
+                box->text() == "tres") {
+                if (r.top() < size.height() / 2) {
+                    headBottom = std::max(headBottom, r.bottom());
+                    headTop = std::min(headTop, r.top());
+                } else {
+                    footTop = std::min(footTop, r.top());
+                    footBottom = std::max(footBottom, r.bottom());
+                }
+            } else if (box->text() == "Pie") {
+                footTop = std::min(footTop, r.top());
+                footBottom = std::max(footBottom, r.bottom());
+            } else if (box->text() == "Cuerpo") {
+                bodyTop = std::min(bodyTop, r.top());
+                bodyBottom = std::max(bodyBottom, r.bottom());
+            }
+        }
+        QVERIFY2(bodyBottom > 0, qPrintable(QString("page %1 has no body").arg(i + 1)));
+        QVERIFY2(footBottom > 0, qPrintable(QString("page %1 has no footer").arg(i + 1)));
+        // The bands are taller than 8 mm (about 23 points): the margins grew to hold them.
+        QVERIFY(footBottom - footTop > 23);
+        QVERIFY2(bodyBottom <= footTop, qPrintable(QString("page %1: body to %2, footer from %3")
+                                                       .arg(i + 1).arg(bodyBottom).arg(footTop)));
+        if (headBottom > 0) {
+            ++checkedHeaders;
+            QVERIFY(headBottom - headTop > 23);
+            QVERIFY2(headBottom <= bodyTop, qPrintable(QString("page %1: header to %2, body from %3")
+                                                           .arg(i + 1).arg(headBottom).arg(bodyTop)));
+        }
+    }
+    QVERIFY(landscapePages >= 2);
+    QVERIFY(checkedHeaders >= doc->numPages() - 1);
+}
+
 void TstPaged::engineFailures_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("timeoutMs");
@@ -357,6 +480,9 @@ void TstPaged::engineFailures() {
     const Paged::Numbered n = Paged::FillPageNumbers("<p>[a]</p><p id=\"a\">x</p>", {"a"}, kCss, opt);
     QCOMPARE(int(n.outcome.failure), failure);
     QVERIFY(!n.settled);
+    const Paged::Numbered one = Paged::NumberPages("<p>[a]</p><p id=\"a\">x</p>", {"a"}, kCss, opt);
+    QCOMPARE(int(one.outcome.failure), failure);
+    QVERIFY(!one.settled);
 }
 
 void TstPaged::failedWriteKeepsExistingFile() {

@@ -2,6 +2,8 @@
 
 #include "platform/Sqlite.h"
 
+#include <QHash>
+
 namespace SectionsCore {
 
 QList<TTSec> Load(SqlDatabase& db, int projectId) {
@@ -22,6 +24,60 @@ QList<TTSec> Load(SqlDatabase& db, int projectId) {
         rows.append(r);
     }
     return rows;
+}
+
+std::vector<TTreeNode> TreeOrder(const QList<TTSec>& rows) {
+    const int n = static_cast<int>(rows.size());
+    QHash<int, int> rowOf; // section id -> its first row
+    rowOf.reserve(n);
+    for (int i = 0; i < n; ++i)
+        if (!rowOf.contains(rows[i].Id)) rowOf.insert(rows[i].Id, i);
+    // Children of each row as a linked list in row order (first child, next sibling).
+    std::vector<int> firstChild(static_cast<size_t>(n), -1), lastChild(static_cast<size_t>(n), -1),
+        nextSibling(static_cast<size_t>(n), -1), parentOf(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const int parentId = rows[i].IdParent;
+        if (parentId == 0) continue;
+        const auto it = rowOf.constFind(parentId);
+        if (it == rowOf.cend() || *it == i) continue;
+        const int p = *it;
+        parentOf[static_cast<size_t>(i)] = p;
+        if (lastChild[static_cast<size_t>(p)] < 0) firstChild[static_cast<size_t>(p)] = i;
+        else nextSibling[static_cast<size_t>(lastChild[static_cast<size_t>(p)])] = i;
+        lastChild[static_cast<size_t>(p)] = i;
+    }
+    std::vector<TTreeNode> out;
+    out.reserve(static_cast<size_t>(n));
+    std::vector<char> placed(static_cast<size_t>(n), 0);
+    std::vector<int> stack;
+    // A row and everything under it, depth first, parents before children.
+    auto placeFrom = [&](int root) {
+        placed[static_cast<size_t>(root)] = 1;
+        out.push_back({root, -1});
+        stack.assign(1, root);
+        std::vector<int> cursor; // the next child to visit of each row on the stack
+        cursor.assign(1, firstChild[static_cast<size_t>(root)]);
+        while (!stack.empty()) {
+            const int child = cursor.back();
+            if (child < 0) {
+                stack.pop_back();
+                cursor.pop_back();
+                continue;
+            }
+            cursor.back() = nextSibling[static_cast<size_t>(child)];
+            if (placed[static_cast<size_t>(child)]) continue;
+            placed[static_cast<size_t>(child)] = 1;
+            out.push_back({child, stack.back()});
+            stack.push_back(child);
+            cursor.push_back(firstChild[static_cast<size_t>(child)]);
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        if (parentOf[static_cast<size_t>(i)] < 0 && !placed[static_cast<size_t>(i)]) placeFrom(i);
+    // Rows left are in loops of parents: each loop hangs from its first row.
+    for (int i = 0; i < n; ++i)
+        if (!placed[static_cast<size_t>(i)]) placeFrom(i);
+    return out;
 }
 
 int NextPosition(SqlDatabase& db, int projectId) {

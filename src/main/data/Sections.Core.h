@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 class SqlDatabase;
 
@@ -19,6 +20,18 @@ struct SectionFields {
 namespace SectionsCore {
 // The rows of a project's tree, ordered by parent and position.
 QList<TTSec> Load(SqlDatabase& db, int projectId);
+
+// One row of the tree to build: rows[row] goes under rows[parent] (-1: at the top level).
+struct TTreeNode {
+    int row = 0;
+    int parent = -1;
+};
+// The order in which to build the tree of rows, in time linear in their
+// number: every parent before its children, siblings in the order of rows
+// (whatever the order of the parents themselves). A row whose parent is not
+// among the rows (or is itself, or whose parents form a loop) is placed at the
+// top level. Every row appears once.
+std::vector<TTreeNode> TreeOrder(const QList<TTSec>& rows);
 // The position of a new section: the project's largest position + 1.
 int NextPosition(SqlDatabase& db, int projectId);
 int Insert(SqlDatabase& db, int projectId, const SectionFields& f, double now);

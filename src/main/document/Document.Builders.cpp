@@ -1,5 +1,6 @@
 #include "main/document/Document.Builders.h"
 
+#include "foundation/UDM.Records.h"
 #include "foundation/UDM.h"
 #include "foundation/UTypes.h"
 #include "foundation/Utils.h"
@@ -41,29 +42,6 @@ QString Plain(const QString& s) {
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-// A date-time of the template JSON: "yyyy-mm-ddThh:nn:ss.zZ" (a number is taken as a day count).
-bool ReadDateTime(const JsonValue& v, double& days) {
-    if (v.is_number()) {
-        days = Json::asNumber(v);
-        return true;
-    }
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{1,4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d+))?)?)?Z?$"));
-    const auto m = re.match(Json::asStr(v).trimmed());
-    if (!m.hasMatch()) return false;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid()) return false;
-    const QString ms = m.captured(7).left(3);
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                  ms.isEmpty() ? 0
-                               : ms.toInt() * (ms.size() == 1   ? 100
-                                               : ms.size() == 2 ? 10
-                                                                : 1));
-    if (!t.isValid()) return false;
-    days = DateTimeToDays(d, t);
-    return true;
 }
 
 QString DateText(double days) {
@@ -250,7 +228,7 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
         case 5:
         case 6: {
             double days = 0;
-            if (ReadDateTime(v, days)) text = f.fo.isEmpty() ? DateText(days) : FormatDateTime(f.fo, days);
+            if (DataTemplate::TextToDateTime(v, days)) text = f.fo.isEmpty() ? DateText(days) : FormatDateTime(f.fo, days);
             break;
         }
         case 9: {
@@ -328,10 +306,6 @@ QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& proje
         db.scalar(QStringLiteral("SELECT TEMPLATE FROM SECTIONS WHERE IDSECTION = ") + N(idSection))
             .toString();
     return RenderDataTemplate(tpl, Json::parseObject(data), projectFolder);
-}
-
-bool TemplateDateTime(const JsonValue& value, double& days) {
-    return ReadDateTime(value, days);
 }
 
 QString TemplateDateText(double days) {

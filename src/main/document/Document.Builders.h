@@ -28,9 +28,6 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
 // ("<p>&nbsp;</p>" when DATA is empty). Throws JsonError when DATA is not an object.
 QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& projectFolder);
 
-// A date-time value of the template JSON (text "yyyy-mm-ddThh:nn:ss.zZ" or a
-// day count) as a day count; false when it is neither.
-bool TemplateDateTime(const JsonValue& value, double& days);
 // The text of a date, date-time or time field without a format.
 QString TemplateDateText(double days);
 

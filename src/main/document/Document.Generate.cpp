@@ -7,6 +7,7 @@
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
+#include "main/document/Section.Html.h"
 #include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
@@ -71,37 +72,6 @@ void CollectIds(const QString& text, QSet<QString>& ids) {
     }
 }
 
-// Numbers the figures (or tables) of one section from first + 1: the label
-// element gets symbol + number + " ", a captioned one gets a list row and its page id.
-void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
-                 bool figures, int first, QString& rows, QStringList& ids) {
-    int c = first;
-    for (const TIdTag& t : found) {
-        const QString id = t.aTag + N(t.aID);
-        ++c;
-        QString labelId, captionId;
-        if (figures) {
-            labelId = QStringLiteral("Fg") + id;
-            captionId = QStringLiteral("Ti") + id;
-        } else if (t.aTag == QLatin1String("Tbd")) {
-            labelId = QStringLiteral("listTb") + N(t.aID);
-            captionId = QStringLiteral("titTb") + N(t.aID);
-        } else {
-            labelId = QStringLiteral("lTb") + N(t.aID);
-            captionId = QStringLiteral("tTb") + N(t.aID);
-        }
-        if (HtmlNode* label = doc.firstElementById(labelId)) label->setText(symbol + N(c) + QLatin1Char(' '));
-        HtmlNode* caption = doc.firstElementById(captionId);
-        if (!caption) continue;
-        const QString text = caption->text();
-        rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
-                QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
-        ids << id;
-        if (figures)
-            if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
-    }
-}
-
 // Every "[#" + tag + "#]" of text whose tag is one of tags (letter case
 // ignored; the first of equal tags counts) becomes the tag's value, in one
 // pass: what a value brings in is never taken for a tag.
@@ -134,29 +104,14 @@ void FillTags(QString& text, const QList<QPair<QString, QString>>& tags) {
     text = out;
 }
 
-struct TPart {
-    qint64 id = 0;
-    int type = 0;
-    int pageBreak = 0;
-    bool printTitle = false;
-    QString name, stored, level, title;
-    QList<QPair<QString, QString>> tags;                  // tag, value
-    QString H;                                            // the section's text in the document
-    std::vector<std::pair<TDataTOC, qsizetype>> headings; // heading, start of its title (-1: unknown)
-    QList<TIdTag> figures, tables;
-    int firstFigure = 0, firstTable = 0;
-    QString figureRows, tableRows;
-    QStringList figureIds, tableIds;
-};
-
 // Runs fn on every part, on several threads when there are many. The helpers
 // are threads of the global pool that are free right now (never waited for
 // while queued, so a caller that itself runs on the pool cannot block it);
 // the calling thread works too.
-template <typename Fn> void ForEachPart(std::vector<TPart>& parts, Fn fn) {
+template <typename Part, typename Fn> void ForEachPart(std::vector<Part>& parts, Fn fn) {
     const int threads = std::min<int>(std::max(1, QThread::idealThreadCount()), 8);
     if (parts.size() < 16 || threads < 2) {
-        for (TPart& p : parts)
+        for (Part& p : parts)
             fn(p);
         return;
     }
@@ -195,6 +150,14 @@ int NextOf(const QString& text, const QString& what, int from, int& cache) {
     if (cache == -1) return -1;
     if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
     return cache;
+}
+
+// The options with the project's name as the title of the PDF (unless one is given).
+Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options) {
+    if (options.title.isEmpty())
+        options.title =
+            db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + N(projectId)).toString();
+    return options;
 }
 
 } // namespace
@@ -308,229 +271,345 @@ QString THeadingNumbers::NumberHeading(const QString& level, bool increment) {
     return parts.join(QLatin1Char('.'));
 }
 
-TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
-    TAssembly a;
-    if (projectId < 1) {
-        a.html = QStringLiteral("<p>&nbsp;</p>");
-        return a;
-    }
-    const QString pid = N(projectId);
-    QString D = QStringLiteral("<html><body>");
-    const bool hasFigures = Count(db, projectId, 6) > 0;
-    const bool hasTables = Count(db, projectId, 11) > 0;
-    const bool hasToc = Count(db, projectId, 9) > 0;
-    a.hasLists = hasFigures || hasTables || hasToc;
-    QString top =
-        db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + pid +
-                  QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
-                                 "HEADSTYLE ASC LIMIT 1"))
-            .toString();
-    if (top.isEmpty()) top = QStringLiteral("h2");
-    THeadingNumbers numbers(top);
-    const JsonValue& doc = Member(setCurPro, "doc");
-    const bool autoSec = Json::boolean(doc, "autoNumbersSec");
-    const bool autoHead = Json::boolean(doc, "autoNumbersHead");
-    const QString symFigure = Json::str(setPro, "symFigure");
-    const QString symTable = Json::str(setPro, "symTable");
+namespace {
 
-    // The project's replacement tags by id.
-    QHash<qint64, QPair<QString, QString>> tags;
+using namespace SectionHtml;
+
+// Where the lists go in the document until they are complete.
+const QString kTocPlace = QStringLiteral("[toc]");
+const QString kFiguresPlace = QStringLiteral("[listFigures]");
+const QString kTablesPlace = QStringLiteral("[listTables]");
+
+bool IsListType(int type) {
+    return type == stTableContents || type == stListImages || type == stListTables;
+}
+
+// The settings of one assembly.
+struct TRun {
+    bool hasToc = false, hasFigures = false, hasTables = false; // the list sections printed
+    QString top;                                                // the highest heading level used
+    bool autoSec = false, autoHead = false;                     // number titles, headings
+    QString symFigure, symTable;
+};
+
+// One printed section on its way into the document.
+struct TPart {
+    qint64 id = 0;
+    int type = stNormal;
+    int pageBreak = 0; // 0 none, 1 portrait, 2 landscape
+    bool printTitle = false;
+    QString name, stored, level, title;
+    QList<QPair<QString, QString>> tags;                  // tag, value
+    QString H;                                            // the section's text in the document
+    std::vector<std::pair<TDataTOC, qsizetype>> headings; // heading, start of its title (-1: unknown)
+    QList<TIdTag> figures, tables;
+    int firstFigure = 0, firstTable = 0;
+    QString figureRows, tableRows;
+    QStringList figureIds, tableIds;
+};
+
+// ---- reading ----
+
+TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
+    TRun run;
+    run.hasFigures = Count(db, projectId, stListImages) > 0;
+    run.hasTables = Count(db, projectId, stListTables) > 0;
+    run.hasToc = Count(db, projectId, stTableContents) > 0;
+    run.top = db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
+                        QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
+                                       "HEADSTYLE ASC LIMIT 1"))
+                  .toString();
+    if (run.top.isEmpty()) run.top = QStringLiteral("h2");
+    const JsonValue& doc = Member(setCurPro, "doc");
+    run.autoSec = Json::boolean(doc, "autoNumbersSec");
+    run.autoHead = Json::boolean(doc, "autoNumbersHead");
+    run.symFigure = Json::str(setPro, "symFigure");
+    run.symTable = Json::str(setPro, "symTable");
+    return run;
+}
+
+// The printed sections in order, each with the replacement tags it uses.
+std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
+    const QString pid = N(projectId);
+    QHash<qint64, QPair<QString, QString>> tags; // the project's tags by id
     {
         SqlStatement q = db.prepare(
             QStringLiteral("SELECT IDREPLACETAG,TAG,VALUE FROM REPLACETAG WHERE IDPROJECT = ") + pid);
         while (q.next())
             tags.insert(q.integer(0), {q.text(1), q.text(2)});
     }
-
-    // The printed sections with the tags they use.
     std::vector<TPart> parts;
-    {
-        SqlStatement q =
-            db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE "
-                                      "FROM SECTIONS WHERE IDPROJECT = ") +
-                       pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
-        SqlStatement rep =
-            db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
-        while (q.next()) {
-            TPart p;
-            p.id = q.integer(0);
-            p.type = static_cast<int>(q.integer(1));
-            p.pageBreak = static_cast<int>(q.integer(2));
-            p.printTitle = q.integer(3) == 1;
-            p.name = HtmlEscapeText(q.text(4));
-            p.stored = q.text(5);
-            p.level = q.text(6).trimmed();
-            if (p.level.isEmpty()) p.level = QStringLiteral("h2");
-            if (p.type == 0 || p.type == 1) {
-                rep.reset();
-                rep.clearBindings();
-                rep.bind(1, p.id);
-                while (rep.next()) {
-                    const auto it = tags.constFind(rep.integer(0));
-                    if (it != tags.cend()) p.tags << *it;
-                }
+    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE "
+                                               "FROM SECTIONS WHERE IDPROJECT = ") +
+                                pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+    SqlStatement rep = db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+    while (q.next()) {
+        TPart p;
+        p.id = q.integer(0);
+        p.type = static_cast<int>(q.integer(1));
+        p.pageBreak = static_cast<int>(q.integer(2));
+        p.printTitle = q.integer(3) == 1;
+        p.name = HtmlEscapeText(q.text(4));
+        p.stored = q.text(5);
+        p.level = q.text(6).trimmed();
+        if (p.level.isEmpty()) p.level = QStringLiteral("h2");
+        if (p.type == stNormal || p.type == stTitle) {
+            rep.reset();
+            rep.clearBindings();
+            rep.bind(1, p.id);
+            while (rep.next()) {
+                const auto it = tags.constFind(rep.integer(0));
+                if (it != tags.cend()) p.tags << *it;
             }
-            parts.push_back(std::move(p));
+        }
+        parts.push_back(std::move(p));
+    }
+    return parts;
+}
+
+// ---- scanning ----
+
+QStringList IdTags(std::initializer_list<QString> prefixes) {
+    QStringList out;
+    for (const QString& prefix : prefixes)
+        out << QStringLiteral("id=\"") + prefix;
+    return out;
+}
+
+// The section's text without its document tags, its headings (when listed),
+// figures (normal and use-case sections) and tables (normal sections).
+void ScanPart(TPart& p, const TRun& run) {
+    static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
+    static const QStringList tableTags = IdTags({kTbd, kTbn});
+    if (IsListType(p.type)) return;
+    p.H = p.stored;
+    for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
+        p.H.remove(QLatin1String(t));
+    if (run.hasToc) {
+        for (const THeadingAt& found : FindHeadings(p.H)) {
+            const TDataTOC& h = found.heading;
+            // next is just past the closing "</hN>"; the title ends at its "<".
+            const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
+            const qsizetype titleStart = titleEnd - h.aTitle.size();
+            const bool placed = titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
+            p.headings.push_back({h, placed ? titleStart : -1});
         }
     }
+    if (run.hasFigures && (p.type == stNormal || p.type == stUseCases)) p.figures = FindIdTags(p.stored, figureTags);
+    if (run.hasTables && p.type == stNormal) p.tables = FindIdTags(p.stored, tableTags);
+}
 
-    // Scanning, each section on its own: headings, figures, tables.
-    const QStringList figureTags = {QStringLiteral("id=\"Img"), QStringLiteral("id=\"Uml"),
-                                    QStringLiteral("id=\"Drw"), QStringLiteral("id=\"Use")};
-    const QStringList tableTags = {QStringLiteral("id=\"Tbd"), QStringLiteral("id=\"Tbn")};
-    ForEachPart(parts, [&](TPart& p) {
-        if (p.type == 9 || p.type == 6 || p.type == 11) return;
-        p.H = p.stored;
-        for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
-            p.H.remove(QLatin1String(t));
-        if (hasToc) {
-            for (const THeadingAt& found : FindHeadings(p.H)) {
-                const TDataTOC& h = found.heading;
-                // next is just past the closing "</hN>"; the title ends at its "<".
-                const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
-                const qsizetype titleStart = titleEnd - h.aTitle.size();
-                const bool placed =
-                    titleStart >= 0 && QStringView(p.H).mid(titleStart, h.aTitle.size()) == h.aTitle;
-                p.headings.push_back({h, placed ? titleStart : -1});
+// ---- numbering ----
+
+QString TocRow(const QString& level, const QString& id, const QString& title) {
+    return QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + level + QStringLiteral("\" href=\"#") + id +
+           QStringLiteral("\">") + title + PageCell(id);
+}
+
+// The contents rows and heading numbers of one section; the section's
+// headings get their numbers in its text. Returns the number of its contents
+// row ("" when none).
+QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QString& toc, QStringList& tocIds) {
+    QString listedNumber;
+    // A title section writes no heading: it has no contents row and takes no number.
+    if (p.printTitle && p.type != stTitle) {
+        const QString titId = ElementId(kTIT, p.id);
+        QString title = p.name;
+        if (run.autoSec) {
+            listedNumber = numbers.NumberHeading(p.level, true);
+            title = listedNumber + QLatin1Char('.') + p.name;
+        }
+        toc += TocRow(p.level, titId, title);
+        tocIds << titId;
+    }
+    // The numbered text is built piece by piece: one copy of the section
+    // however many headings it has.
+    QString numbered;
+    qsizetype copied = 0;
+    for (const auto& [h, titleStart] : p.headings) {
+        QString shown = h.aTitle;
+        if (run.autoHead) {
+            const QString number = numbers.NumberHeading(h.aType, true);
+            if (!number.isEmpty()) {
+                // The number goes before the title inside the heading itself,
+                // whatever attributes the heading carries.
+                const QString prefix = number + QLatin1Char(' ');
+                shown = prefix + h.aTitle;
+                if (titleStart >= 0) {
+                    if (copied == 0) numbered.reserve(p.H.size() + p.H.size() / 16);
+                    numbered += QStringView(p.H).mid(copied, titleStart - copied);
+                    numbered += prefix;
+                    copied = titleStart;
+                }
             }
         }
-        if (hasFigures && (p.type == 0 || p.type == 4)) p.figures = FindIdTags(p.stored, figureTags);
-        if (hasTables && p.type == 0) p.tables = FindIdTags(p.stored, tableTags);
-    });
+        toc += TocRow(h.aType, h.aID, shown);
+        tocIds << h.aID;
+    }
+    if (copied > 0) {
+        numbered += QStringView(p.H).mid(copied);
+        p.H = numbered;
+    }
+    return listedNumber;
+}
 
-    // Numbers in document order: contents rows, headings, first figure and table numbers.
-    QString toc = kListStart;
+// Numbers in document order: the contents rows, the headings, the titles and
+// the first figure and table number of each section. Returns the contents rows.
+QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& tocIds) {
+    THeadingNumbers numbers(run.top);
+    QString toc;
     int figureCounter = 0, tableCounter = 0;
     for (TPart& p : parts) {
-        const QString titId = QStringLiteral("TIT") + N(p.id);
         QString listedNumber;
-        if (p.type == 9) {
-            p.H = QStringLiteral("[toc]");
-        } else if (p.type == 6) {
-            p.H = QStringLiteral("[listFigures]");
-        } else if (p.type == 11) {
-            p.H = QStringLiteral("[listTables]");
+        if (p.type == stTableContents) {
+            p.H = kTocPlace;
+        } else if (p.type == stListImages) {
+            p.H = kFiguresPlace;
+        } else if (p.type == stListTables) {
+            p.H = kTablesPlace;
         } else {
-            if (hasToc) {
-                if (p.printTitle) {
-                    QString title = p.name;
-                    if (autoSec) {
-                        listedNumber = numbers.NumberHeading(p.level, true);
-                        title = listedNumber + QLatin1Char('.') + p.name;
-                    }
-                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + p.level +
-                           QStringLiteral("\" href=\"#") + titId + QStringLiteral("\">") + title;
-                    if (p.type == 1) {
-                        // A title section writes no heading: its row has no page to show.
-                        toc += QStringLiteral("</a></td><td class=\"tbTocPage TOCPage\"></td></tr>");
-                    } else {
-                        toc += PageCell(titId);
-                        a.tocIds << titId;
-                    }
-                }
-                // The numbered text is built piece by piece: one copy of the section
-                // however many headings it has.
-                QString numbered;
-                qsizetype copied = 0;
-                for (const auto& [h, titleStart] : p.headings) {
-                    QString shown = h.aTitle;
-                    if (autoHead) {
-                        const QString number = numbers.NumberHeading(h.aType, true);
-                        if (!number.isEmpty()) {
-                            // The number goes before the title inside the heading itself,
-                            // whatever attributes the heading carries.
-                            const QString prefix = number + QLatin1Char(' ');
-                            shown = prefix + h.aTitle;
-                            if (titleStart >= 0) {
-                                if (copied == 0) numbered.reserve(p.H.size() + p.H.size() / 16);
-                                numbered += QStringView(p.H).mid(copied, titleStart - copied);
-                                numbered += prefix;
-                                copied = titleStart;
-                            }
-                        }
-                    }
-                    toc += QStringLiteral("<tr><td><a class=\"tbTocTitle TOC") + h.aType +
-                           QStringLiteral("\" href=\"#") + h.aID + QStringLiteral("\">") + shown +
-                           PageCell(h.aID);
-                    a.tocIds << h.aID;
-                }
-                if (copied > 0) {
-                    numbered += QStringView(p.H).mid(copied);
-                    p.H = numbered;
-                }
-            }
+            if (run.hasToc) listedNumber = NumberContents(p, run, numbers, toc, tocIds);
             p.firstFigure = figureCounter;
             figureCounter += static_cast<int>(p.figures.size());
             p.firstTable = tableCounter;
             tableCounter += static_cast<int>(p.tables.size());
         }
-        if (p.printTitle && p.type != 1 && autoSec) {
-            // A listed section's heading shows the number of its contents row
-            // (headings inside it may have been counted since); the contents,
-            // the lists and every section of a project without contents count
-            // a number of their own.
-            const bool listed = hasToc && p.type != 9 && p.type != 6 && p.type != 11;
-            p.title =
-                (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
-        } else {
+        // A listed section's heading shows the number of its contents row
+        // (headings inside it may have been counted since). The contents
+        // section and every section of a project without contents count a
+        // number of their own. The lists of figures and tables have no row
+        // in the contents and take no number, so the numbers run without a gap.
+        const bool numbered = p.printTitle && p.type != stTitle && run.autoSec &&
+                              !(run.hasToc && (p.type == stListImages || p.type == stListTables));
+        if (!numbered) {
             p.title = p.name;
+        } else {
+            const bool listed = run.hasToc && !IsListType(p.type);
+            p.title = (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
         }
     }
+    return toc;
+}
 
-    // Figures, tables and tags, each section on its own.
-    ForEachPart(parts, [&](TPart& p) {
-        if (!p.figures.isEmpty() || !p.tables.isEmpty()) {
-            HtmlDoc model = HtmlDoc::parseFragment(p.H);
-            NumberItems(model, p.figures, symFigure, QStringLiteral("TOCImages"), true, p.firstFigure,
-                        p.figureRows, p.figureIds);
-            NumberItems(model, p.tables, symTable, QStringLiteral("TOCTables"), false, p.firstTable,
-                        p.tableRows, p.tableIds);
-            p.H = model.toHtml();
+// ---- filling ----
+
+// Numbers the figures (or tables) of one section from first + 1: the label
+// element gets symbol + number + " ", a captioned one gets a list row and its page id.
+void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
+                 bool figures, int first, QString& rows, QStringList& ids) {
+    int c = first;
+    for (const TIdTag& t : found) {
+        const QString id = ElementId(t.aTag, t.aID);
+        ++c;
+        QString labelId, captionId;
+        if (figures) {
+            labelId = FigureLabelId(t.aTag, t.aID);
+            captionId = FigureTitleId(t.aTag, t.aID);
+        } else if (t.aTag == kTbd) {
+            labelId = DataTableLabelId(t.aID);
+            captionId = DataTableTitleId(t.aID);
+        } else {
+            labelId = TableLabelId(t.aID);
+            captionId = TableTitleId(t.aID);
         }
-        FillTags(p.H, p.tags);
-    });
+        if (HtmlNode* label = doc.firstElementById(labelId)) label->setText(symbol + N(c) + QLatin1Char(' '));
+        HtmlNode* caption = doc.firstElementById(captionId);
+        if (!caption) continue;
+        const QString text = caption->text();
+        rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
+                QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
+        ids << id;
+        if (figures)
+            if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
+    }
+}
 
+// The figure and table labels and list rows of one section, and its replacement tags.
+void FillPart(TPart& p, const TRun& run) {
+    if (!p.figures.isEmpty() || !p.tables.isEmpty()) {
+        HtmlDoc model = HtmlDoc::parseFragment(p.H);
+        NumberItems(model, p.figures, run.symFigure, QStringLiteral("TOCImages"), true, p.firstFigure, p.figureRows,
+                    p.figureIds);
+        NumberItems(model, p.tables, run.symTable, QStringLiteral("TOCTables"), false, p.firstTable, p.tableRows,
+                    p.tableIds);
+        p.H = model.toHtml();
+    }
+    FillTags(p.H, p.tags);
+}
+
+// ---- writing ----
+
+QString PageBreak(int pageBreak) {
+    return QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"") +
+           (pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) + QStringLiteral("\"></div>");
+}
+
+// The sections one after another: a title section as it is, any other after
+// its page break and title heading.
+void WriteBody(QString& D, const std::vector<TPart>& parts) {
+    for (const TPart& p : parts) {
+        if (p.type == stTitle) {
+            D += p.H;
+            continue;
+        }
+        if (p.pageBreak == 1 || p.pageBreak == 2) D += PageBreak(p.pageBreak);
+        if (p.printTitle)
+            D += QLatin1Char('<') + p.level + QStringLiteral(" id=\"") + ElementId(kTIT, p.id) +
+                 QStringLiteral("\">") + p.title + QStringLiteral("</") + p.level + QLatin1Char('>');
+        D += p.H;
+    }
+}
+
+// The running header and footer, each band with its fields filled in.
+void WriteBands(QString& D, SqlDatabase& db, int projectId) {
+    SqlStatement p = db.prepare(
+        QStringLiteral("SELECT NAME,AUTHOR,HEADER,FOOTER FROM PROJECTS WHERE IDPROJECT = ") + N(projectId));
+    if (!p.next()) return;
+    for (int col : {2, 3}) {
+        QString band = p.text(col);
+        if (band.isEmpty()) continue;
+        band.replace(QStringLiteral("[title]"), HtmlEscapeText(p.text(0)));
+        band.replace(QStringLiteral("[author]"), HtmlEscapeText(p.text(1)));
+        band.replace(QStringLiteral("[p]"), QStringLiteral("<span class=\"page\"></span>"));
+        band.replace(QStringLiteral("[pt]"), QStringLiteral("<span class=\"pagecount\"></span>"));
+        D += band;
+    }
+}
+
+// ---- lists ----
+
+void PlaceLists(QString& D, const TRun& run, const QString& tocRows, const std::vector<TPart>& parts,
+                TAssembly& a) {
     QString figureRows, tableRows;
     for (const TPart& p : parts) {
         figureRows += p.figureRows;
         tableRows += p.tableRows;
         a.figureIds += p.figureIds;
         a.tableIds += p.tableIds;
-        if (p.type == 1) {
-            D += p.H;
-            continue;
-        }
-        if (p.pageBreak == 1 || p.pageBreak == 2)
-            D += QStringLiteral("<div style=\"display: block;page-break-after: always\" orientation=\"") +
-                 (p.pageBreak == 1 ? QStringLiteral("portrait") : QStringLiteral("landscape")) +
-                 QStringLiteral("\"></div>");
-        if (p.printTitle)
-            D += QLatin1Char('<') + p.level + QStringLiteral(" id=\"TIT") + N(p.id) + QStringLiteral("\">") +
-                 p.title + QStringLiteral("</") + p.level + QLatin1Char('>');
-        D += p.H;
     }
+    if (run.hasToc) D.replace(kTocPlace, kListStart + tocRows + kListEnd);
+    if (run.hasFigures) D.replace(kFiguresPlace, kListStart + figureRows + kListEnd);
+    if (run.hasTables) D.replace(kTablesPlace, kListStart + tableRows + kListEnd);
+}
 
-    // Running header and footer.
-    {
-        SqlStatement p = db.prepare(
-            QStringLiteral("SELECT NAME,AUTHOR,HEADER,FOOTER FROM PROJECTS WHERE IDPROJECT = ") + pid);
-        if (p.next()) {
-            for (int col : {2, 3}) {
-                QString band = p.text(col);
-                if (band.isEmpty()) continue;
-                band.replace(QStringLiteral("[title]"), HtmlEscapeText(p.text(0)));
-                band.replace(QStringLiteral("[author]"), HtmlEscapeText(p.text(1)));
-                band.replace(QStringLiteral("[p]"), QStringLiteral("<span class=\"page\"></span>"));
-                band.replace(QStringLiteral("[pt]"), QStringLiteral("<span class=\"pagecount\"></span>"));
-                D += band;
-            }
-        }
+} // namespace
+
+TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
+    TAssembly a;
+    if (projectId < 1) {
+        a.html = kEmptyContent;
+        return a;
     }
-
-    // Lists.
-    if (hasToc) D.replace(QStringLiteral("[toc]"), toc + kListEnd);
-    if (hasFigures) D.replace(QStringLiteral("[listFigures]"), kListStart + figureRows + kListEnd);
-    if (hasTables) D.replace(QStringLiteral("[listTables]"), kListStart + tableRows + kListEnd);
+    const TRun run = ReadRun(db, projectId, setCurPro, setPro);
+    a.hasLists = run.hasFigures || run.hasTables || run.hasToc;
+    std::vector<TPart> parts = ReadParts(db, projectId);
+    ForEachPart(parts, [&](TPart& p) { ScanPart(p, run); });
+    const QString tocRows = NumberParts(parts, run, a.tocIds);
+    ForEachPart(parts, [&](TPart& p) { FillPart(p, run); });
+    QString D = QStringLiteral("<html><body>");
+    WriteBody(D, parts);
+    WriteBands(D, db, projectId);
+    PlaceLists(D, run, tocRows, parts, a);
     a.html = D;
     return a;
 }
@@ -546,13 +625,15 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
-        const Paged::Numbered n = Paged::FillPageNumbers(
-            Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css, options);
+        const Paged::Numbered n =
+            Paged::NumberPages(Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css,
+                               WithTitle(db, projectId, options));
         if (!n.outcome.ok()) {
             g.paged = n.outcome;
             return g;
         }
         g.html = n.html;
+        if (n.settled) g.pdf = n.pdf;
     }
     if (cancelled && cancelled()) {
         g.cancelled = true;
@@ -736,7 +817,24 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
         html = s.text(0);
         css = s.text(1);
     }
-    return Paged::WritePdf(Formula::WithDrawings(html, ProjectsCore::Folder(projectId)), css, fileName, options);
+    return Paged::WritePdf(Formula::WithDrawings(html, ProjectsCore::Folder(projectId)), css, fileName,
+                           WithTitle(db, projectId, options));
+}
+
+TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
+                            const JsonValue& setPro, const QString& fileName, const Paged::Options& options,
+                            const TCancelled& cancelled) {
+    if (!generate) {
+        TGenerated g;
+        g.paged = WriteProjectPdf(db, projectId, fileName, options);
+        return g;
+    }
+    TGenerated g = GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
+    if (!g.paged.ok() || g.cancelled || !g.stored) return g;
+    // The layout that numbered the pages is the document's PDF; a document
+    // without lists was not laid out yet.
+    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, fileName, options) : Paged::SavePdf(g.pdf, fileName);
+    return g;
 }
 
 } // namespace ProjectDoc

@@ -69,6 +69,9 @@ struct TGenerated {
     bool stored = false;  // PROJECTS.HTML was written
     int purged = 0;       // rows deleted by the purge
     bool cancelled = false; // stopped on request before anything was stored
+    // The PDF of the stored document when a layout was made for its page
+    // numbers (empty otherwise): the layout that gave the numbers, kept for the export.
+    QByteArray pdf;
 };
 
 // Asked between the steps of long work: true stops it before its next write.
@@ -123,8 +126,18 @@ bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, con
 QString PagedFailureText(const Paged::Outcome& outcome);
 
 // Writes the PDF of the stored project document (PROJECTS.HTML with the
-// project CSS) to fileName; an existing file stays as it was on failure.
+// project CSS, the project name as its title) to fileName; an existing file
+// stays as it was on failure.
 Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
                                const Paged::Options& options = {});
+
+// The PDF export of a project: when generate is set (the stored document is
+// out of date) the document is generated and stored first, and the one layout
+// that gave its page numbers is the PDF written; otherwise the stored document
+// is laid out once. The result tells whether the document was stored (html)
+// and how the layout or the write went (paged).
+TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
+                            const JsonValue& setPro, const QString& fileName, const Paged::Options& options = {},
+                            const TCancelled& cancelled = {});
 
 } // namespace ProjectDoc

@@ -1,5 +1,6 @@
 #include "main/document/Export.Csv.h"
 
+#include "foundation/UDM.Records.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Export.Files.h"
 #include "platform/Formats.h"
@@ -59,51 +60,28 @@ TCsvSymbols SymbolsFromSettings(const JsonValue& setCurPro) {
 TCsvRecords RecordsFromTemplate(const JsonValue& data) {
     TCsvRecords r;
     if (!data.is_object()) return r;
-    std::vector<std::string> ids;
-    const auto flds = data.find("flds");
-    if (flds != data.end() && flds->is_array()) {
-        for (const JsonValue& f : *flds) {
-            r.fields.push_back({Json::str(f, "ti"), static_cast<int>(Json::integer(f, "ty")), Json::str(f, "fo")});
-            ids.push_back(Json::str(f, "id").toStdString());
-        }
-    }
-    const auto rows = data.find("data");
-    if (rows == data.end() || !rows->is_array()) return r;
-    for (const JsonValue& rec : *rows) {
+    // The values as the data table reads them; a date that is missing or
+    // cannot be read stays empty rather than showing the zero day.
+    const DataTemplate::TemplateRecords table = DataTemplate::ReadRecords(data);
+    for (const DataTemplate::TemplateField& f : table.fields)
+        r.fields.push_back({f.ti, f.ty, f.fo});
+    const auto stored = data.find("data");
+    for (qsizetype i = 0; i < table.records.size(); ++i) {
+        const JsonValue& rec = (*stored)[static_cast<size_t>(i)];
         std::vector<QVariant> row;
-        row.reserve(ids.size());
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const JsonValue* v = nullptr;
-            if (rec.is_object()) {
-                const auto it = rec.find(ids[i]);
-                if (it != rec.end() && !it->is_null()) v = &*it;
-            }
-            if (!v) {
-                row.emplace_back();
+        row.reserve(static_cast<size_t>(table.fields.size()));
+        for (qsizetype k = 0; k < table.fields.size(); ++k) {
+            const DataTemplate::TemplateField& f = table.fields[k];
+            const QVariant value = table.records[i].value(k);
+            if (f.ty == ftDate || f.ty == ftDateTime || f.ty == ftTime) {
+                double days = 0;
+                const auto it = rec.is_object() ? rec.find(f.id.toStdString()) : rec.end();
+                const bool readable = rec.is_object() && it != rec.end() && !it->is_null() &&
+                                      DataTemplate::TextToDateTime(*it, days);
+                row.push_back(readable ? value : QVariant());
                 continue;
             }
-            switch (r.fields[i].type) {
-            case ftInteger:
-                row.emplace_back(v->is_number_integer() ? static_cast<qlonglong>(v->get<qint64>())
-                                                        : static_cast<qlonglong>(Json::asNumber(*v)));
-                break;
-            case ftDecimal:
-                row.emplace_back(Json::asNumber(*v));
-                break;
-            case ftDate:
-            case ftDateTime:
-            case ftTime: {
-                double days = 0;
-                row.emplace_back(DocBuild::TemplateDateTime(*v, days) ? QVariant(days) : QVariant());
-                break;
-            }
-            case ftBoolean:
-                row.emplace_back(Json::asBool(*v));
-                break;
-            default:
-                row.emplace_back(Json::asStr(*v));
-                break;
-            }
+            row.push_back(value);
         }
         r.rows.push_back(std::move(row));
     }

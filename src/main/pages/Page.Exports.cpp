@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace {
@@ -140,19 +141,41 @@ void TPageExports::ExportPdf() {
         const QString file = saveFile(ExportDocument::PdfFilter(), QStringLiteral("pdf"), QString(),
                                       ProjectName() + QStringLiteral(".pdf"));
         if (file.isEmpty()) return;
-        const QString html = DocumentHtml(), css = DocumentCss();
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
-        const DocumentJob::Result r = DocumentJob::Run(
-            m_window, DM->DatabasePath(), Lng("docExportPdf"),
-            [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
-                ProjectDoc::TGenerated g;
-                g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);
-                return g;
-            });
+        options.title = ProjectName();
+        const int project = m_state.CurProjectId;
+        // An out-of-date document is generated in the same work: the layout
+        // that numbers its pages is the PDF written.
+        const bool generate = m_state.needMakePro && DocumentStored;
+        DocumentJob::Result r;
+        if (generate) {
+            const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+            r = DocumentJob::Run(m_window, DM->DatabasePath(), Lng("docExportPdf"),
+                                 [project, settings, setPro, file, options](SqlDatabase& db,
+                                                                          const ProjectDoc::TCancelled& cancelled) {
+                                     return ProjectDoc::ExportProjectPdf(db, project, true, settings, setPro, file,
+                                                                         options, cancelled);
+                                 });
+            if (r.finished && r.generated.stored && project == m_state.CurProjectId) {
+                m_state.needMakePro = false;
+                m_state.ClearDocumentChanges();
+                DocumentStored(r.generated.html);
+            }
+        } else {
+            const QString html = DocumentHtml(), css = DocumentCss();
+            r = DocumentJob::Run(m_window, DM->DatabasePath(), Lng("docExportPdf"),
+                                 [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
+                                     ProjectDoc::TGenerated g;
+                                     g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);
+                                     return g;
+                                 });
+        }
         if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
         else if (r.finished && !r.generated.paged.ok())
             TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+        else if (r.finished && !r.generated.cancelled && ShowStatus)
+            ShowStatus(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
     });
 }
 

@@ -51,6 +51,11 @@ public:
     std::function<QString()> ProjectName;         // caption of the print preview
     std::function<TCodeEditor*()> CodeEditor;     // the code page's editor (null: none)
     std::function<QString()> WindowCaption;       // title of printed code
+    // The document was generated and stored by the PDF export (the window
+    // shows it); unset: the export never generates, it takes DocumentHtml.
+    std::function<void(const QString& html)> DocumentStored;
+    // A message in the status bar (where a finished export was written).
+    std::function<void(const QString& text)> ShowStatus;
     // The save dialog: filter ("description|pattern" pairs), default
     // extension, folder ("" keeps the last one) and suggested name; the chosen
     // file or "" when cancelled. Tests replace it.

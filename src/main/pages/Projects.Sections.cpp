@@ -81,16 +81,14 @@ void TProjectsPage::LoadSections() {
             VSTS->clear();
             fTipoSec = -1;
             m_state.CurSectionId = 0;
-            for (const TTSec& r : rows) {
-                QTreeWidgetItem* it = nullptr;
-                if (r.IdParent == 0) {
-                    it = new QTreeWidgetItem(VSTS);
-                } else if (QTreeWidgetItem* parent = NodeS(nullptr, r.IdParent)) {
-                    it = new QTreeWidgetItem(parent);
-                } else {
-                    // A section whose parent is not in the tree is shown at the top level.
-                    it = new QTreeWidgetItem(VSTS);
-                }
+            // Parents first, whatever their order in the rows; a section whose
+            // parent is not in the tree is shown at the top level.
+            std::vector<QTreeWidgetItem*> items(static_cast<size_t>(rows.size()), nullptr);
+            for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(rows)) {
+                const TTSec& r = rows[node.row];
+                QTreeWidgetItem* it = node.parent < 0 ? new QTreeWidgetItem(VSTS)
+                                                      : new QTreeWidgetItem(items[static_cast<size_t>(node.parent)]);
+                items[static_cast<size_t>(node.row)] = it;
                 fillSectionItem(it, r);
                 if (r.Tipo == 8) fHayDataTemplate = true;
             }
