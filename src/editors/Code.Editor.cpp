@@ -1,5 +1,6 @@
 #include "editors/Code.Editor.h"
 
+#include "editors/Lexer.Lines.h"
 #include "foundation/Code.Style.h"
 #include "platform/highlight/Highlight.h"
 
@@ -55,42 +56,12 @@ void TCodeLexer::ApplyLooks(const JsonValue& setCode, const QFont& font, const Q
 }
 
 void TCodeLexer::styleText(int start, int end) {
-    QsciScintilla* ed = editor();
     const Highlight::Tokenizer* tk = Highlight::TokenizerFor(m_lng);
-    if (!ed || !tk) return;
-    const int space = Highlight::SpaceAttribute(m_lng) + 1;
-    const long lineCount = ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    long line = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    const long lastLine =
-        ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
-    int state =
-        line > 0 ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
-    startStyling(static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
-    std::vector<Highlight::Run> runs;
-    QByteArray bytes;
-    for (; line < lineCount; ++line) {
-        const long from = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-        const long to = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-        const long next =
-            line + 1 < lineCount ? ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) : to;
-        bytes.resize(to - from + 1); // the range is written with a terminating zero
-        ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
-        bytes.chop(1);
-        const QString text = QString::fromUtf8(bytes);
-        runs.clear();
-        const int newState = tk->Line(text, state, runs);
-        for (const Highlight::Run& r : runs) {
-            const int len = static_cast<int>(QStringView(text).mid(r.start, r.length).toUtf8().size());
-            setStyling(len, r.attr + 1);
-        }
-        if (next > to) setStyling(static_cast<int>(next - to), space);
-        const int oldState = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line));
-        ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, newState);
-        state = newState;
-        // Past the asked range the lines are restyled only while the state they
-        // start in keeps changing (an opened or closed comment runs on).
-        if (line >= lastLine && oldState == newState) break;
-    }
+    if (!editor() || !tk) return;
+    StyleLinesByState(
+        *this, start, end,
+        [tk](const QString& text, int state, std::vector<Highlight::Run>& runs) { return tk->Line(text, state, runs); },
+        1, Highlight::SpaceAttribute(m_lng) + 1);
 }
 
 // ---------------------------------------------------------------- editor

@@ -6,7 +6,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <exception>
@@ -29,6 +36,46 @@ bool Guarded(const std::function<void()>& fn) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));
     }
     return false;
+}
+
+QListWidget* MakeCardList(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("VDR"));
+    list->setItemDelegate(new TCardDelegate(list));
+    list->setResizeMode(QListView::Adjust);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    return list;
+}
+
+QSplitter* CardEditorSplitter(QWidget* parent, QListWidget* list, const QString& lineCaption, QLineEdit* line,
+                              const QString& memoCaption, QPlainTextEdit* memo) {
+    auto* editor = new QWidget(parent);
+    auto* el = new QVBoxLayout(editor);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(new QLabel(lineCaption, editor));
+    el->addWidget(line);
+    el->addWidget(new QLabel(memoCaption, editor));
+    el->addWidget(memo);
+    auto* split = new QSplitter(Qt::Vertical, parent);
+    split->addWidget(list);
+    split->addWidget(editor);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    return split;
+}
+
+void SetCardActionIcons(QWidget* owner, QAction* add, QAction* accept, QAction* del, QAction* cancel) {
+    QStyle* st = owner->style();
+    add->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    accept->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
+    del->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    cancel->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
+}
+
+QString MemoTextCrLf(const QPlainTextEdit* memo) {
+    QString text = memo->toPlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
 }
 
 QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, const QKeySequence& key,

@@ -8,6 +8,10 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSplitter;
 class QWidget;
 
 namespace EditorCards {
@@ -30,6 +34,22 @@ QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, c
 // `editors`, also keys that an edit control would otherwise keep for itself
 // (Ctrl+Ins is "copy" in a line edit or a memo).
 void RouteActionKeys(QWidget* owner, const QList<QWidget*>& editors);
+
+// The card list of an editor, named "VDR": cards drawn by TCardDelegate, rows
+// that follow the list's width, scrolling by pixels.
+QListWidget* MakeCardList(QWidget* parent);
+
+// The card list above, and below it the edit controls of one card: a caption
+// and `line`, a caption and `memo`. The list takes three parts of the height,
+// the edit controls one.
+QSplitter* CardEditorSplitter(QWidget* parent, QListWidget* list, const QString& lineCaption, QLineEdit* line,
+                              const QString& memoCaption, QPlainTextEdit* memo);
+
+// The standard icons of a card editor's add, accept, delete and cancel actions.
+void SetCardActionIcons(QWidget* owner, QAction* add, QAction* accept, QAction* del, QAction* cancel);
+
+// The memo's text with CR LF line ends, as the cards keep it in the database.
+QString MemoTextCrLf(const QPlainTextEdit* memo);
 
 // Draws a card: the code on a green box, the title after it in the same
 // bold font, the text wrapped below. Selected cards write in white.

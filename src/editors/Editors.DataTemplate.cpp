@@ -172,14 +172,7 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     dl->addWidget(gridData, 2);
     pages->addTab(TabData, Lng("fdeData"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("butAceptar"));
-    auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("butCancel"));
-    lay->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, guard([this] { butAceptar(); }));
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    lay->addWidget(SaveCancelButtons(this, [this] { butAceptar(); }));
 
     connect(twFields, &QTreeWidget::currentItemChanged, this, [this] { rowSelected(); });
     connect(edIdent, &QLineEdit::textEdited, this, [this] { editorChanged(); });

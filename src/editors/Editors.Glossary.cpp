@@ -6,12 +6,10 @@
 #include "platform/Sqlite.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,18 +31,11 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
                         QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { delGloExecute(); });
     cancelAction = MakeAction(this, QStringLiteral("cancelAction"), QStringLiteral("praCancelEdit"),
                               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { cancelActionExecute(); });
-    addGlo->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    aceptarGlo->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    delGlo->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    cancelAction->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    SetCardActionIcons(this, addGlo, aceptarGlo, delGlo, cancelAction);
     for (QAction* a : {addGlo, aceptarGlo, cancelAction, delGlo})
         bar->addAction(a);
 
-    VDR = new QListWidget(this);
-    VDR->setObjectName(QStringLiteral("VDR"));
-    VDR->setItemDelegate(new TCardDelegate(VDR));
-    VDR->setResizeMode(QListView::Adjust);
-    VDR->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    VDR = MakeCardList(this);
     connect(VDR, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* cur) { onCurrentChanged(cur); });
 
     edWord = new QLineEdit(this);
@@ -55,18 +46,8 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
     connect(edWord, &QLineEdit::textChanged, this, [this] { onEdited(); });
     connect(MemTxt, &QPlainTextEdit::textChanged, this, [this] { onEdited(); });
 
-    auto* editor = new QWidget(this);
-    auto* el = new QVBoxLayout(editor);
-    el->setContentsMargins(0, 0, 0, 0);
-    el->addWidget(new QLabel(Lng(QStringLiteral("gloWord")), editor));
-    el->addWidget(edWord);
-    el->addWidget(new QLabel(Lng(QStringLiteral("gloDefinition")), editor));
-    el->addWidget(MemTxt);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(VDR);
-    split->addWidget(editor);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    QSplitter* split = CardEditorSplitter(this, VDR, Lng(QStringLiteral("gloWord")), edWord,
+                                          Lng(QStringLiteral("gloDefinition")), MemTxt);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(bar);
     lay->addWidget(split);
@@ -147,8 +128,7 @@ void TFGlossary::addGloExecute() {
 }
 
 void TFGlossary::aceptarGloExecute() {
-    QString text = MemTxt->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString text = MemoTextCrLf(MemTxt);
     const QString word = edWord->text().left(GlossaryCore::kMaxWord);
     int id = aIdGlos;
     if (id > 0 && !GlossaryCore::Update(*m_db, id, word, text)) id = 0; // the row is gone: add it again

@@ -1,5 +1,6 @@
 #include "editors/Editors.HeadFoot.Core.h"
 
+#include "foundation/Css.Rules.h"
 #include "foundation/Utils.h"
 #include "platform/HtmlDoc.h"
 
@@ -129,9 +130,7 @@ QString ItemRule(const JsonValue& band, bool isHeader, int item) {
                   QStringLiteral("%;font-family: ") + Json::str(f, "font") + QStringLiteral(";font-size: ") +
                   n(Json::integer(f, "size")) + QStringLiteral("pt;color: ") +
                   TUtils::ColorToHtml1(TColor(Json::integer(f, "color"))) + QLatin1Char(';');
-    if (Json::boolean(f, "bold")) css += QStringLiteral("font-weight: bold;");
-    if (Json::boolean(f, "cursive")) css += QStringLiteral("font-style: italic;");
-    if (Json::boolean(f, "underline")) css += QStringLiteral("text-decoration: underline;");
+    css += CssRules::FontDecorations(f);
     switch (Json::integer(f, "align")) {
     case 0:
         css += QStringLiteral("text-align: left;");

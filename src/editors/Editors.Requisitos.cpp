@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -37,20 +36,13 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
                          QKeySequence(Qt::ALT | Qt::Key_Down), [this] { reqDownExecute(); });
     cancelAction = MakeAction(this, QStringLiteral("cancelAction"), QStringLiteral("praCancelEdit"),
                               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { cancelActionExecute(); });
-    addReq->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    aceptarReq->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    delReq->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    SetCardActionIcons(this, addReq, aceptarReq, delReq, cancelAction);
     reqUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     reqDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cancelAction->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     for (QAction* a : {addReq, aceptarReq, cancelAction, delReq, reqUp, reqDown})
         bar->addAction(a);
 
-    VDR = new QListWidget(this);
-    VDR->setObjectName(QStringLiteral("VDR"));
-    VDR->setItemDelegate(new TCardDelegate(VDR));
-    VDR->setResizeMode(QListView::Adjust);
-    VDR->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    VDR = MakeCardList(this);
     VDR->setWordWrap(true);
     VDR->installEventFilter(this);
     connect(VDR, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* cur) { onCurrentChanged(cur); });
@@ -63,18 +55,8 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     connect(edTitle, &QLineEdit::textChanged, this, [this] { onEdited(); });
     connect(MemTxt, &QPlainTextEdit::textChanged, this, [this] { onEdited(); });
 
-    auto* editor = new QWidget(this);
-    auto* el = new QVBoxLayout(editor);
-    el->setContentsMargins(0, 0, 0, 0);
-    el->addWidget(new QLabel(Lng(QStringLiteral("reqTitle")), editor));
-    el->addWidget(edTitle);
-    el->addWidget(new QLabel(Lng(QStringLiteral("reqText")), editor));
-    el->addWidget(MemTxt);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(VDR);
-    split->addWidget(editor);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    QSplitter* split = CardEditorSplitter(this, VDR, Lng(QStringLiteral("reqTitle")), edTitle,
+                                          Lng(QStringLiteral("reqText")), MemTxt);
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(bar);
@@ -165,8 +147,7 @@ void TFRequisitos::addReqExecute() {
 
 void TFRequisitos::aceptarReqExecute() {
     // Text typed in the memo keeps CR LF line ends in the database.
-    QString text = MemTxt->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString text = MemoTextCrLf(MemTxt);
     const QString title = edTitle->text();
     int id = aIdReq;
     if (id != 0 && !RequirementsCore::Update(*m_db, id, title, text)) id = 0; // the row is gone: add it again

@@ -154,15 +154,8 @@ void TFEdTable::buildUi() {
     memRules->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     bottom->addWidget(memRules, 2);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("butAceptar"));
-    auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("butCancel"));
-    lay->addWidget(buttons);
+    lay->addWidget(SaveCancelButtons(this, [this] { butAceptar(); }));
 
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { butAceptar(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(btSame, &QPushButton::clicked, this, [this] { sameSettings(); });
     connect(btFieldRight, &QPushButton::clicked, this, [this] { fieldRight(); });
     connect(btFieldLeft, &QPushButton::clicked, this, [this] { fieldLeft(); });

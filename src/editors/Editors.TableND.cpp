@@ -53,14 +53,7 @@ TFTableND::TFTableND(QWidget* parent) : QDialog(parent) {
     grid->addWidget(SENumRows, 7, 1);
     grid->setColumnStretch(3, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("butAceptar"));
-    auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("butCancel"));
-    lay->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { butAceptar(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    lay->addWidget(SaveCancelButtons(this, [this] { butAceptar(); }));
 }
 
 void TFTableND::Iniciar(SqlDatabase& db, const QString& Title, int idTb, int aWidth, int aRows, int aCols) {

@@ -5,6 +5,8 @@
 #include "foundation/Utils.h"
 
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <exception>
@@ -56,6 +58,17 @@ void Guarded(const std::function<void()>& fn) {
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));
     }
+}
+
+QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& save) {
+    auto* buttons = new QDialogButtonBox(dlg);
+    auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("butAceptar"));
+    auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("butCancel"));
+    QObject::connect(ok, &QPushButton::clicked, dlg, [save] { Guarded(save); });
+    QObject::connect(cancel, &QPushButton::clicked, dlg, [dlg] { dlg->done(2); });
+    return buttons;
 }
 
 } // namespace EditorWidgets

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
+class QDialogButtonBox;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -22,5 +24,8 @@ qint32 ColorValue(const QPushButton* button);
 void SetColorValue(QPushButton* button, qint32 color);
 // Runs fn; an exception is shown with TDialogs::ShowError.
 void Guarded(const std::function<void()>& fn);
+// The Save ("butAceptar") and Cancel ("butCancel") buttons at the foot of a
+// dialog: Save runs `save` behind the barrier, Cancel ends the dialog with 2.
+QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& save);
 
 } // namespace EditorWidgets

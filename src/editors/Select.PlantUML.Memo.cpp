@@ -1,5 +1,6 @@
 #include "editors/Select.PlantUML.Memo.h"
 
+#include "editors/Lexer.Lines.h"
 #include "editors/Select.PlantUML.Core.h"
 #include "foundation/UDM.h"
 
@@ -53,34 +54,7 @@ QString TPlantUmlLexer::description(int style) const {
 }
 
 void TPlantUmlLexer::styleText(int start, int end) {
-    QsciScintilla* ed = editor();
-    if (!ed) return;
-    const long lineCount = ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    long line = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    const long lastLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
-    int state = line > 0 ? static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
-    startStyling(static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
-    std::vector<Highlight::Run> runs;
-    QByteArray bytes;
-    for (; line < lineCount; ++line) {
-        const long from = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-        const long to = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-        const long next =
-            line + 1 < lineCount ? ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) : to;
-        bytes.resize(to - from + 1);
-        ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, bytes.data());
-        bytes.chop(1);
-        const QString text = QString::fromUtf8(bytes);
-        runs.clear();
-        const int newState = PlantUml::TokenizeLine(text, state, runs);
-        for (const Highlight::Run& r : runs)
-            setStyling(static_cast<int>(QStringView(text).mid(r.start, r.length).toUtf8().size()), r.attr);
-        if (next > to) setStyling(static_cast<int>(next - to), PlantUml::stSymbol);
-        const int oldState = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line));
-        ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, newState);
-        state = newState;
-        if (line >= lastLine && oldState == newState) break;
-    }
+    StyleLinesByState(*this, start, end, PlantUml::TokenizeLine, 0, PlantUml::stSymbol);
 }
 
 // ---------------------------------------------------------------- memo

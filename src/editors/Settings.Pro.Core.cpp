@@ -1,8 +1,7 @@
 #include "editors/Settings.Pro.Core.h"
 
+#include "foundation/Css.Rules.h"
 #include "foundation/UDM.h"
-#include "foundation/Utils.h"
-#include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
 #include <optional>
@@ -12,25 +11,6 @@ namespace ProSettings {
 namespace {
 constexpr const char* kGroupCaptions[kGroupCount] = {"fosBaseStyles", "fosTOCStyles", "fosFRStyles",
                                                       "fosGLOStyles", "fosUserStyles"};
-
-QString n(qint64 v) { return QString::number(v); }
-
-QString colorOf(const JsonValue& o, const char* key) {
-    return TUtils::ColorToHtml1(TColor(Json::integer(o, key)));
-}
-
-// A text inside a CSS string: quotes, backslashes and line breaks escaped,
-// and "<" so that it cannot end a style element.
-QString cssString(const QString& s) {
-    QString out;
-    for (QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\') + QString(c);
-        else if (c == QLatin1Char('<')) out += QStringLiteral("\\3C ");
-        else if (c == QLatin1Char('\n')) out += QStringLiteral("\\A ");
-        else if (c != QLatin1Char('\r')) out += c;
-    }
-    return out;
-}
 
 JsonValue& sub(JsonValue& o, const char* key) { return Json::obj(o, key); }
 const JsonValue& csub(const JsonValue& o, const char* key) {
@@ -94,43 +74,12 @@ bool GroupShown(int group, const TSectionCounts& counts) {
 }
 
 QString PreviewCss(const JsonValue& s) {
-    QString css = QStringLiteral(".estilo{color: ") + colorOf(s, "color") + QLatin1Char(';');
-    if (Json::integer(s, "bcolor") >= 0) css += QStringLiteral("background-color: ") + colorOf(s, "bcolor") + ';';
-    css += QStringLiteral("font-family: ") + Json::str(s, "font") + QStringLiteral(";font-size: ") +
-           n(Json::integer(s, "size")) + QStringLiteral("pt;");
-    if (Json::boolean(s, "bold")) css += QStringLiteral("font-weight: bold;");
-    if (Json::boolean(s, "cursive")) css += QStringLiteral("font-style: italic;");
-    if (Json::boolean(s, "underline")) css += QStringLiteral("text-decoration: underline;");
-    static const char* const kAlign[] = {"left", "right", "center", "justify"};
-    const qint64 align = Json::integer(s, "align");
-    if (align >= 0 && align <= 3)
-        css += QStringLiteral("text-align: ") + QLatin1String(kAlign[align]) + QLatin1Char(';');
-    css += QStringLiteral("line-height: ") + FormatFloat(QStringLiteral("0.0"), Json::number(s, "line-height")) +
-           QLatin1Char(';');
-    const std::pair<const char*, const char*> spacing[] = {
-        {"text-indent", "text-indent"}, {"margl", "margin-left"},   {"margt", "margin-top"},
-        {"margr", "margin-right"},      {"margb", "margin-bottom"}, {"padl", "padding-left"},
-        {"padt", "padding-top"},        {"padr", "padding-right"},  {"padb", "padding-bottom"}};
-    for (const auto& [key, prop] : spacing) {
-        const qint64 v = Json::integer(s, key);
-        if (v > 0) css += QLatin1String(prop) + QStringLiteral(": ") + n(v) + QStringLiteral("pt;");
-    }
-    if (Json::integer(s, "bordstyt") > 0 || Json::integer(s, "bordstyr") > 0 || Json::integer(s, "bordstyb") > 0 ||
-        Json::integer(s, "bordstyl") > 0) {
-        auto bs = [&s](const char* k) { return TUtils::StyleBorder(int(Json::integer(s, k))); };
-        css += QStringLiteral("border-style: ") + bs("bordstyt") + ' ' + bs("bordstyr") + ' ' + bs("bordstyb") +
-               ' ' + bs("bordstyl") + ';';
-        css += QStringLiteral("border-color: ") + colorOf(s, "bordcot") + ' ' + colorOf(s, "bordcor") + ' ' +
-               colorOf(s, "bordcob") + ' ' + colorOf(s, "bordcol") + ';';
-        css += QStringLiteral("border-width: ") + n(Json::integer(s, "bordert")) + QStringLiteral("pt ") +
-               n(Json::integer(s, "borderr")) + QStringLiteral("pt ") + n(Json::integer(s, "borderb")) +
-               QStringLiteral("pt ") + n(Json::integer(s, "borderl")) + QStringLiteral("pt;");
-    }
+    QString css = QStringLiteral(".estilo{") + CssRules::StyleDeclarations(s);
     css += QLatin1Char('}');
     const QString pre = Json::str(s, "pre");
-    if (!pre.isEmpty()) css += QStringLiteral("\r\n.estilo:before {content: \"") + cssString(pre) + "\";}";
+    if (!pre.isEmpty()) css += QStringLiteral("\r\n.estilo:before {content: \"") + CssRules::CssString(pre) + "\";}";
     const QString post = Json::str(s, "post");
-    if (!post.isEmpty()) css += QStringLiteral("\r\n.estilo:after {content: \"") + cssString(post) + "\";}";
+    if (!post.isEmpty()) css += QStringLiteral("\r\n.estilo:after {content: \"") + CssRules::CssString(post) + "\";}";
     return css;
 }
 

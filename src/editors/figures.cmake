@@ -9,6 +9,7 @@ list(APPEND MURELO_CORE_SOURCES
 list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.PlantUML.Memo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Lexer.Lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.PlantUML.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Bookmark.cpp

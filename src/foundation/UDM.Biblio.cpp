@@ -1,5 +1,6 @@
 #include "foundation/UDM.Biblio.h"
 
+#include "foundation/Css.Rules.h"
 #include "foundation/UDM.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
@@ -13,14 +14,6 @@ namespace {
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-QString fontDecorations(const JsonValue& o) {
-    QString s;
-    if (Json::boolean(o, "bold")) s += QStringLiteral("font-weight: bold;");
-    if (Json::boolean(o, "cursive")) s += QStringLiteral("font-style: italic;");
-    if (Json::boolean(o, "underline")) s += QStringLiteral("text-decoration: underline;");
-    return s;
 }
 
 // The "info" array of a format; null when it has none.
@@ -203,7 +196,7 @@ QString FillDataBiblio(SqlDatabase& db, int idSection) {
 
 QString ItemRule(const QString& selector, const JsonValue& item, const QString& unit) {
     return selector + QStringLiteral("{font-family: ") + Json::str(item, "font") + QStringLiteral(";font-size: ") +
-           N(Json::integer(item, "size")) + unit + QLatin1Char(';') + fontDecorations(item) +
+           N(Json::integer(item, "size")) + unit + QLatin1Char(';') + CssRules::FontDecorations(item) +
            QStringLiteral("}\r\n");
 }
 

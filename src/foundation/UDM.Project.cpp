@@ -1,6 +1,7 @@
 // Project settings, paragraph styles and the project's style sheet, all read
 // from the current row of QyProjects.
 #include "foundation/UDM.h"
+#include "foundation/Css.Rules.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/Utils.h"
@@ -24,37 +25,6 @@ JsonValue cellFont(bool withText) {
     c["underline"] = false;
     if (withText) c["text"] = "";
     return c;
-}
-
-// A text placed inside a CSS string: backslashes, quotes and line breaks
-// escaped, and "<" too, so the text cannot end the document's style element.
-QString cssString(const QString& s) {
-    QString out;
-    for (QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\') + QString(c);
-        else if (c == QLatin1Char('<'))
-            out += QStringLiteral("\\3C ");
-        else if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\A ");
-        else if (c == QLatin1Char('\r'))
-            continue;
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString fontDecorations(const JsonValue& o) {
-    QString s;
-    if (Json::boolean(o, "bold")) s += QStringLiteral("font-weight: bold;");
-    if (Json::boolean(o, "cursive")) s += QStringLiteral("font-style: italic;");
-    if (Json::boolean(o, "underline")) s += QStringLiteral("text-decoration: underline;");
-    return s;
-}
-
-QString html(const JsonValue& o, const char* key) {
-    return TUtils::ColorToHtml1(TColor(Json::integer(o, key)));
 }
 } // namespace
 
@@ -294,56 +264,14 @@ QString TDM::GetEstiloProject() {
                 const QString type = Json::str(s, "type");
                 const qint64 kind = Json::integer(s, "kind");
                 css += (kind == psBase || kind == psHead) ? type : "." + TUtils::OnlyAlpha(type);
-                css += "{color: " + html(s, "color") + ";";
-                if (Json::integer(s, "bcolor") >= 0) css += "background-color: " + html(s, "bcolor") + ";";
-                css += "font-family: " + Json::str(s, "font") + ";";
-                css += "font-size: " + QString::number(Json::integer(s, "size")) + "pt;";
-                css += fontDecorations(s);
-                switch (Json::integer(s, "align")) {
-                case 0:
-                    css += QStringLiteral("text-align: left;");
-                    break;
-                case 1:
-                    css += QStringLiteral("text-align: right;");
-                    break;
-                case 2:
-                    css += QStringLiteral("text-align: center;");
-                    break;
-                case 3:
-                    css += QStringLiteral("text-align: justify;");
-                    break;
-                default:
-                    break;
-                }
-                css += "line-height: " + FormatFloat("0.0", Json::number(s, "line-height")) + ";";
-                const std::pair<const char*, const char*> spacing[] = {
-                    {"text-indent", "text-indent"}, {"margl", "margin-left"},   {"margt", "margin-top"},
-                    {"margr", "margin-right"},      {"margb", "margin-bottom"}, {"padl", "padding-left"},
-                    {"padt", "padding-top"},        {"padr", "padding-right"},  {"padb", "padding-bottom"}};
-                for (const auto& [key, prop] : spacing) {
-                    const qint64 v = Json::integer(s, key);
-                    if (v > 0) css += QString::fromLatin1(prop) + ": " + QString::number(v) + "pt;";
-                }
-                if (Json::integer(s, "bordstyt") > 0 || Json::integer(s, "bordstyr") > 0 ||
-                    Json::integer(s, "bordstyb") > 0 || Json::integer(s, "bordstyl") > 0) {
-                    css += "border-style: " + TUtils::StyleBorder(int(Json::integer(s, "bordstyt"))) + " " +
-                           TUtils::StyleBorder(int(Json::integer(s, "bordstyr"))) + " " +
-                           TUtils::StyleBorder(int(Json::integer(s, "bordstyb"))) + " " +
-                           TUtils::StyleBorder(int(Json::integer(s, "bordstyl"))) + ";";
-                    css += "border-color: " + html(s, "bordcot") + " " + html(s, "bordcor") + " " +
-                           html(s, "bordcob") + " " + html(s, "bordcol") + ";";
-                    css += "border-width: " + QString::number(Json::integer(s, "bordert")) + "pt " +
-                           QString::number(Json::integer(s, "borderr")) + "pt " +
-                           QString::number(Json::integer(s, "borderb")) + "pt " +
-                           QString::number(Json::integer(s, "borderl")) + "pt;";
-                }
+                css += QLatin1Char('{') + CssRules::StyleDeclarations(s);
                 if (type == QLatin1String("TitleUseCase")) css += QStringLiteral("width: 35%;");
                 if (type == QLatin1String("TextUseCase")) css += QStringLiteral("vertical-align: top;");
                 css += "}";
                 const QString pre = Json::str(s, "pre");
-                if (!pre.isEmpty()) css += "\r\n" + type + ":before {content: \"" + cssString(pre) + "\";}";
+                if (!pre.isEmpty()) css += "\r\n" + type + ":before {content: \"" + CssRules::CssString(pre) + "\";}";
                 const QString post = Json::str(s, "post");
-                if (!post.isEmpty()) css += "\r\n" + type + ":after {content: \"" + cssString(post) + "\";}";
+                if (!post.isEmpty()) css += "\r\n" + type + ":after {content: \"" + CssRules::CssString(post) + "\";}";
             }
         }
         css += QStringLiteral(

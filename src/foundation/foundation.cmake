@@ -8,6 +8,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Queries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Project.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Css.Rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodeLanguages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Colors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.Text.cpp
