@@ -535,6 +535,51 @@ private:
     }
 };
 
+// Building an index from all its rows at once (a sort, then pages filled in
+// order) costs far less than adding hundreds of thousands of rows to it one
+// by one in no order, as the name index takes them. So when a reading brings
+// at least about as many declarations as the table holds besides them, the
+// table's indexes are dropped before the rows come and created again, from
+// their stored definitions, once they are in. All of it happens inside the
+// reading's transaction: a failure or a kill takes the indexes back with the
+// rest, and the schema after a reading is the one before it.
+class IndicesAplazados {
+public:
+    IndicesAplazados(SqlDatabase& db, qint64 filasPrevistas) : m_db(db) {
+        if (filasPrevistas < kMinimo) return;
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL")).toLongLong() > filasPrevistas) return;
+        {
+            SqlStatement q = db.prepare(QStringLiteral(
+                "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CODESYMBOL' "
+                "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"));
+            while (q.next())
+                m_indices.push_back({q.text(0), q.text(1)});
+        }
+        for (const auto& [nombre, sql] : m_indices) {
+            QString citado = nombre;
+            citado.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            db.exec(QStringLiteral("DROP INDEX \"") + citado + QLatin1Char('"'));
+        }
+    }
+
+    // Creates the dropped indexes again.
+    void restaura() {
+        for (const auto& [nombre, sql] : m_indices)
+            m_db.exec(sql);
+        m_indices.clear();
+    }
+
+    // The declarations a reading of this many bytes of Pascal source is
+    // expected to bring, on the low side (real units hold fewer declarations
+    // per byte than generated ones).
+    static qint64 previstas(qint64 bytesPascal) { return bytesPascal / 256; }
+
+private:
+    static constexpr qint64 kMinimo = 1000;
+    SqlDatabase& m_db;
+    std::vector<std::pair<QString, QString>> m_indices; // name and definition
+};
+
 // A file row of the folder as the last reading stored it.
 struct Guardado {
     qint64 Id = 0;
@@ -676,12 +721,14 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     }
     std::vector<Hallado> aLeer;
     int siguen = 0;
+    qint64 bytesPascal = 0;
     for (Hallado& h : hallados) {
         const qsizetype g = porRuta.value(h.Rel, -1);
         if (g >= 0 && sinCambios(h, guardados[static_cast<size_t>(g)])) {
             guardados[static_cast<size_t>(g)].Sigue = true;
             ++siguen;
         } else {
+            if (h.Lang == lgPascal) bytesPascal += std::min(h.Info.size(), kMaxTamanoCodigo);
             aLeer.push_back(std::move(h));
         }
     }
@@ -702,6 +749,7 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         }
     }
 
+    IndicesAplazados indices(aConexion, IndicesAplazados::previstas(bytesPascal));
     Insercion insArchivo(
         aConexion, QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,"
                                   "DATEMOD) VALUES (:f,:p,:r,:l,:n,:s,:d)"));
@@ -740,6 +788,7 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         }
     }
     insSimbolos.vacia();
+    indices.restaura();
     if (siguen > 0) {
         r.Archivos += siguen;
         r.Simbolos = aConexion
