@@ -291,9 +291,12 @@ Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
     }
     f.close();
     const QString texto = TIndiceCodigo::DecodificaTexto(bytes);
+    // Outside UTF-16 every line feed is one byte of its own: counting bytes
+    // gives the same as counting characters, faster.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    l.Lineas = utf16 ? contaLineas(texto) : 1 + static_cast<int>(std::count(bytes.cbegin(), bytes.cend(), '\n'));
     bytes.clear();
     l.Estado = Lectura::Leido;
-    l.Lineas = contaLineas(texto);
     l.Fecha = DateTimeToDays(modificado);
     if (lang != lgPascal) return l;
     QList<TSimbolo> simbolos;
@@ -380,7 +383,7 @@ public:
 
 private:
     static constexpr size_t kAdelanto = 256;
-    static constexpr size_t kMaxHilos = 4;
+    static constexpr size_t kMaxHilos = 6;
     struct Resultado {
         bool Lista = false;
         Lectura L;
