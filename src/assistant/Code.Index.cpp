@@ -627,7 +627,13 @@ class IndicesAplazados {
 public:
     IndicesAplazados(SqlDatabase& db, qint64 filasPrevistas) : m_db(db) {
         if (filasPrevistas < kMinimo) return;
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL")).toLongLong() > filasPrevistas) return;
+        // Counting stops past the expected rows: the question costs no more
+        // than the reading, however large the table.
+        SqlStatement cuenta =
+            db.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM CODESYMBOL LIMIT :n)"));
+        cuenta.bind(":n", filasPrevistas + 1);
+        if (!cuenta.next() || cuenta.integer(0) > filasPrevistas) return;
+        cuenta = SqlStatement();
         {
             SqlStatement q = db.prepare(QStringLiteral(
                 "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CODESYMBOL' "
