@@ -291,9 +291,12 @@ Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
     }
     f.close();
     const QString texto = TIndiceCodigo::DecodificaTexto(bytes);
+    // Outside UTF-16 every line feed is one byte of its own: counting bytes
+    // gives the same as counting characters, faster.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    l.Lineas = utf16 ? contaLineas(texto) : 1 + static_cast<int>(std::count(bytes.cbegin(), bytes.cend(), '\n'));
     bytes.clear();
     l.Estado = Lectura::Leido;
-    l.Lineas = contaLineas(texto);
     l.Fecha = DateTimeToDays(modificado);
     if (lang != lgPascal) return l;
     QList<TSimbolo> simbolos;
@@ -380,7 +383,7 @@ public:
 
 private:
     static constexpr size_t kAdelanto = 256;
-    static constexpr size_t kMaxHilos = 4;
+    static constexpr size_t kMaxHilos = 6;
     struct Resultado {
         bool Lista = false;
         Lectura L;
@@ -429,24 +432,43 @@ private:
     }
 };
 
-// The declarations of a reading go in a few rows per statement: one insert of
-// kPorLote rows costs far less than as many single-row inserts. A row's id is
+// The declarations of a reading go in large batches, one statement each,
+// which reads the queued rows through a table of its own kind: the rows come
+// straight from the parsers' buffers (texts in UTF-8, handed over without a
+// copy), with no call per value as binding them would need. A row's id is
 // needed before it is stored (it is the IDPARENT of its members), and an
 // AUTOINCREMENT key gives each new row the next number above every id the
 // table has ever had, so the rows of a reading get consecutive ids from that
-// number on; every statement checks that they did.
+// number on, in the order the statement reads them; every statement checks
+// that they did.
 class InsercionDeclaraciones {
 public:
-    InsercionDeclaraciones(SqlDatabase& db, qint64 proyecto) : m_db(db.handle()), m_proyecto(proyecto) {
-        m_lote = db.prepare(texto(kPorLote));
-        m_una = db.prepare(texto(1));
+    InsercionDeclaraciones(SqlDatabase& db, qint64 proyecto) : m_db(db.handle()) {
         m_siguiente =
             db.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
                                      "'CODESYMBOL'), 0), COALESCE((SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL), 0))"))
                 .toLongLong() +
             1;
+        comprueba(sqlite3_create_module_v2(m_db, kModulo, modulo(), this, nullptr));
+        try {
+            m_st = db.prepare(QStringLiteral("INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,"
+                                             "VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,LINENUM) SELECT "
+                                             "archivo,?1,padre,tipo,visib,publico,nombre,completo,firma,ancestro,"
+                                             "linea FROM ") +
+                              QLatin1String(kModulo));
+            comprueba(sqlite3_bind_int64(m_st.handle(), 1, proyecto));
+        } catch (...) {
+            sqlite3_create_module_v2(m_db, kModulo, nullptr, nullptr, nullptr);
+            throw;
+        }
         m_filas.reserve(kPorLote);
     }
+    ~InsercionDeclaraciones() {
+        m_st = SqlStatement(); // the statement goes before the kind of table it reads
+        sqlite3_create_module_v2(m_db, kModulo, nullptr, nullptr, nullptr);
+    }
+    InsercionDeclaraciones(const InsercionDeclaraciones&) = delete;
+    InsercionDeclaraciones& operator=(const InsercionDeclaraciones&) = delete;
 
     // Takes the text buffer of the file whose declarations come next.
     void archivo(std::string&& textos) { m_textos.push_back(std::move(textos)); }
@@ -461,78 +483,187 @@ public:
 
     // Stores the queued rows.
     void vacia() {
-        if (m_filas.size() == kPorLote) {
-            for (size_t k = 0; k < m_filas.size(); ++k)
-                liga(m_lote, static_cast<int>(k) * kColumnas, m_filas[k]);
-            ejecuta(m_lote);
-        } else {
-            for (const Pendiente& p : m_filas) {
-                liga(m_una, 0, p);
-                ejecuta(m_una);
+        if (!m_filas.empty()) {
+            const int rc = sqlite3_step(m_st.handle());
+            if (rc != SQLITE_DONE) {
+                const std::string msg = sqlite3_errmsg(m_db);
+                sqlite3_reset(m_st.handle());
+                throw SqlError(msg);
             }
+            sqlite3_reset(m_st.handle());
+            if (static_cast<size_t>(sqlite3_changes64(m_db)) != m_filas.size() ||
+                sqlite3_last_insert_rowid(m_db) != m_siguiente - 1)
+                throw SqlError("CODESYMBOL: las claves nuevas no son consecutivas");
+            m_filas.clear();
         }
-        if (!m_filas.empty() && sqlite3_last_insert_rowid(m_db) != m_siguiente - 1)
-            throw SqlError("CODESYMBOL: las claves nuevas no son consecutivas");
-        m_filas.clear();
         // Only the last file's texts can still have rows to come.
         while (m_textos.size() > 1)
             m_textos.pop_front();
     }
 
 private:
-    static constexpr size_t kPorLote = 64;
-    static constexpr int kColumnas = 11;
+    static constexpr size_t kPorLote = 4096;
+    static constexpr const char* kModulo = "murelo_declaraciones_en_cola";
     struct Pendiente {
         qint64 Archivo, Padre;
         Lectura::Fila F;
         const char* Textos;
     };
     sqlite3* m_db;
-    qint64 m_proyecto;
     qint64 m_siguiente = 1;
-    SqlStatement m_lote, m_una;
+    SqlStatement m_st;
     std::vector<Pendiente> m_filas;
     std::deque<std::string> m_textos; // elements never move while others come and go
-
-    static QString texto(size_t filas) {
-        QString sql = QStringLiteral("INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,"
-                                     "NAME,FULLNAME,SIGNATURE,ANCESTOR,LINENUM) VALUES ");
-        for (size_t k = 0; k < filas; ++k)
-            sql += k ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?)");
-        return sql;
-    }
 
     void comprueba(int rc) {
         if (rc != SQLITE_OK) throw SqlError(sqlite3_errmsg(m_db));
     }
-    void texto(sqlite3_stmt* st, int i, const char* textos, Tramo t) {
-        comprueba(sqlite3_bind_text64(st, i, textos + t.Desde, t.Largo, SQLITE_STATIC, SQLITE_UTF8));
+
+    // The queued rows as a read-only table that exists only under its own
+    // name (no CREATE VIRTUAL TABLE), for this connection and this reading.
+    struct Tabla {
+        sqlite3_vtab Base; // first: SQLite sees a pointer to it
+        InsercionDeclaraciones* Cola;
+    };
+    struct Cursor {
+        sqlite3_vtab_cursor Base;
+        size_t Fila;
+    };
+    static InsercionDeclaraciones& cola(sqlite3_vtab_cursor* c) {
+        return *reinterpret_cast<Tabla*>(c->pVtab)->Cola;
     }
-    // Binds a row from parameter base + 1 on; its texts stay alive until the
-    // rows are cleared after the statement has run.
-    void liga(SqlStatement& st, int base, const Pendiente& p) {
-        sqlite3_stmt* h = st.handle();
-        comprueba(sqlite3_bind_int64(h, base + 1, p.Archivo));
-        comprueba(sqlite3_bind_int64(h, base + 2, m_proyecto));
-        comprueba(sqlite3_bind_int64(h, base + 3, p.Padre));
-        comprueba(sqlite3_bind_int(h, base + 4, p.F.Tipo));
-        comprueba(sqlite3_bind_int(h, base + 5, p.F.Visib));
-        comprueba(sqlite3_bind_int(h, base + 6, p.F.Publico));
-        texto(h, base + 7, p.Textos, p.F.Nombre);
-        texto(h, base + 8, p.Textos, p.F.Completo);
-        texto(h, base + 9, p.Textos, p.F.Firma);
-        texto(h, base + 10, p.Textos, p.F.Ancestro);
-        comprueba(sqlite3_bind_int(h, base + 11, p.F.Linea));
+    static int conecta(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** tabla, char**) {
+        const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(archivo,padre,tipo,visib,publico,nombre,"
+                                                "completo,firma,ancestro,linea)");
+        if (rc != SQLITE_OK) return rc;
+        auto* t = new (std::nothrow) Tabla{};
+        if (!t) return SQLITE_NOMEM;
+        t->Cola = static_cast<InsercionDeclaraciones*>(aux);
+        *tabla = &t->Base;
+        return SQLITE_OK;
     }
-    void ejecuta(SqlStatement& st) {
-        const int rc = sqlite3_step(st.handle());
-        if (rc != SQLITE_DONE) {
-            const std::string msg = sqlite3_errmsg(m_db);
-            sqlite3_reset(st.handle());
-            throw SqlError(msg);
+    static int desconecta(sqlite3_vtab* t) {
+        delete reinterpret_cast<Tabla*>(t);
+        return SQLITE_OK;
+    }
+    static int planea(sqlite3_vtab*, sqlite3_index_info* info) {
+        info->estimatedCost = kPorLote;
+        info->estimatedRows = kPorLote;
+        return SQLITE_OK;
+    }
+    static int abre(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+        auto* c = new (std::nothrow) Cursor{};
+        if (!c) return SQLITE_NOMEM;
+        *cursor = &c->Base;
+        return SQLITE_OK;
+    }
+    static int cierra(sqlite3_vtab_cursor* c) {
+        delete reinterpret_cast<Cursor*>(c);
+        return SQLITE_OK;
+    }
+    static int filtra(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**) {
+        reinterpret_cast<Cursor*>(c)->Fila = 0;
+        return SQLITE_OK;
+    }
+    static int siguiente(sqlite3_vtab_cursor* c) {
+        ++reinterpret_cast<Cursor*>(c)->Fila;
+        return SQLITE_OK;
+    }
+    static int fin(sqlite3_vtab_cursor* c) {
+        return reinterpret_cast<Cursor*>(c)->Fila >= cola(c).m_filas.size();
+    }
+    static void texto(sqlite3_context* ctx, const char* textos, Tramo t) {
+        sqlite3_result_text64(ctx, textos + t.Desde, t.Largo, SQLITE_STATIC, SQLITE_UTF8);
+    }
+    static int columna(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
+        const Pendiente& p = cola(c).m_filas[reinterpret_cast<Cursor*>(c)->Fila];
+        switch (i) {
+        case 0: sqlite3_result_int64(ctx, p.Archivo); break;
+        case 1: sqlite3_result_int64(ctx, p.Padre); break;
+        case 2: sqlite3_result_int(ctx, p.F.Tipo); break;
+        case 3: sqlite3_result_int(ctx, p.F.Visib); break;
+        case 4: sqlite3_result_int(ctx, p.F.Publico); break;
+        case 5: texto(ctx, p.Textos, p.F.Nombre); break;
+        case 6: texto(ctx, p.Textos, p.F.Completo); break;
+        case 7: texto(ctx, p.Textos, p.F.Firma); break;
+        case 8: texto(ctx, p.Textos, p.F.Ancestro); break;
+        default: sqlite3_result_int(ctx, p.F.Linea); break;
         }
-        sqlite3_reset(st.handle());
+        return SQLITE_OK;
     }
+    static int clave(sqlite3_vtab_cursor* c, sqlite3_int64* id) {
+        *id = static_cast<sqlite3_int64>(reinterpret_cast<Cursor*>(c)->Fila);
+        return SQLITE_OK;
+    }
+    static const sqlite3_module* modulo() {
+        static const sqlite3_module m = [] {
+            sqlite3_module t{}; // no xCreate: the table exists only under its own name
+            t.xConnect = &conecta;
+            t.xBestIndex = &planea;
+            t.xDisconnect = &desconecta;
+            t.xDestroy = &desconecta;
+            t.xOpen = &abre;
+            t.xClose = &cierra;
+            t.xFilter = &filtra;
+            t.xNext = &siguiente;
+            t.xEof = &fin;
+            t.xColumn = &columna;
+            t.xRowid = &clave;
+            return t;
+        }();
+        return &m;
+    }
+};
+
+// Building an index from all its rows at once (a sort, then pages filled in
+// order) costs far less than adding hundreds of thousands of rows to it one
+// by one in no order, as the name index takes them. So when a reading brings
+// at least about as many declarations as the table holds besides them, the
+// table's indexes are dropped before the rows come and created again, from
+// their stored definitions, once they are in. All of it happens inside the
+// reading's transaction: a failure or a kill takes the indexes back with the
+// rest, and the schema after a reading is the one before it.
+class IndicesAplazados {
+public:
+    IndicesAplazados(SqlDatabase& db, qint64 filasPrevistas) : m_db(db) {
+        if (filasPrevistas < kMinimo) return;
+        // Counting stops past the expected rows: the question costs no more
+        // than the reading, however large the table.
+        SqlStatement cuenta =
+            db.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM CODESYMBOL LIMIT :n)"));
+        cuenta.bind(":n", filasPrevistas + 1);
+        if (!cuenta.next() || cuenta.integer(0) > filasPrevistas) return;
+        cuenta = SqlStatement();
+        {
+            SqlStatement q = db.prepare(QStringLiteral(
+                "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CODESYMBOL' "
+                "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"));
+            while (q.next())
+                m_indices.push_back({q.text(0), q.text(1)});
+        }
+        for (const auto& [nombre, sql] : m_indices) {
+            QString citado = nombre;
+            citado.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            db.exec(QStringLiteral("DROP INDEX \"") + citado + QLatin1Char('"'));
+        }
+    }
+
+    // Creates the dropped indexes again.
+    void restaura() {
+        for (const auto& [nombre, sql] : m_indices)
+            m_db.exec(sql);
+        m_indices.clear();
+    }
+
+    // The declarations a reading of this many bytes of Pascal source is
+    // expected to bring, on the low side (real units hold fewer declarations
+    // per byte than generated ones).
+    static qint64 previstas(qint64 bytesPascal) { return bytesPascal / 256; }
+
+private:
+    static constexpr qint64 kMinimo = 1000;
+    SqlDatabase& m_db;
+    std::vector<std::pair<QString, QString>> m_indices; // name and definition
 };
 
 // A file row of the folder as the last reading stored it.
@@ -676,12 +807,14 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
     }
     std::vector<Hallado> aLeer;
     int siguen = 0;
+    qint64 bytesPascal = 0;
     for (Hallado& h : hallados) {
         const qsizetype g = porRuta.value(h.Rel, -1);
         if (g >= 0 && sinCambios(h, guardados[static_cast<size_t>(g)])) {
             guardados[static_cast<size_t>(g)].Sigue = true;
             ++siguen;
         } else {
+            if (h.Lang == lgPascal) bytesPascal += std::min(h.Info.size(), kMaxTamanoCodigo);
             aLeer.push_back(std::move(h));
         }
     }
@@ -702,6 +835,7 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         }
     }
 
+    IndicesAplazados indices(aConexion, IndicesAplazados::previstas(bytesPascal));
     Insercion insArchivo(
         aConexion, QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,"
                                   "DATEMOD) VALUES (:f,:p,:r,:l,:n,:s,:d)"));
@@ -740,6 +874,7 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
         }
     }
     insSimbolos.vacia();
+    indices.restaura();
     if (siguen > 0) {
         r.Archivos += siguen;
         r.Simbolos = aConexion

@@ -344,12 +344,22 @@ void Reader::skipToSemicolon() {
 }
 
 QString Reader::signature(int a, int b) const {
-    QString r;
     if (a < 0) a = 0;
     if (b >= count()) b = count() - 1;
+    if (a > b) return {};
+    // Written in place into a buffer that holds the longest possible result
+    // (every token and a space before each), then cut to what was written.
+    qsizetype most = 0;
+    for (int k = a; k <= b; ++k) {
+        const TToken& t = m_toks[static_cast<size_t>(k)];
+        most += (t.Tipo == ttCadena ? 2 : t.len) + 1;
+    }
+    QString r(most, Qt::Uninitialized);
+    QChar* const out = r.data();
+    qsizetype n = 0;
     for (int k = a; k <= b; ++k) {
         const QStringView t = text(m_toks[static_cast<size_t>(k)]);
-        if (!r.isEmpty()) {
+        if (n > 0) {
             bool tight = false;
             if (t.size() == 1) {
                 switch (t.at(0).unicode()) {
@@ -370,7 +380,7 @@ QString Reader::signature(int a, int b) const {
                 }
             }
             if (!tight) {
-                switch (r.back().unicode()) {
+                switch (out[n - 1].unicode()) {
                 case '(':
                 case '[':
                 case '.':
@@ -382,10 +392,12 @@ QString Reader::signature(int a, int b) const {
                     break;
                 }
             }
-            if (!tight) r += QLatin1Char(' ');
+            if (!tight) out[n++] = QLatin1Char(' ');
         }
-        r += t;
+        std::memcpy(out + n, t.data(), static_cast<size_t>(t.size()) * sizeof(QChar));
+        n += t.size();
     }
+    r.truncate(n);
     return r;
 }
 
