@@ -1,5 +1,6 @@
 #include "main/pages/Page.Exports.h"
 
+#include "editors/Formula.Core.h"
 #include "editors/HtPrintPreview.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
@@ -81,7 +82,7 @@ TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_
     DocumentCss = [] { return QString(); };
     ProjectName = [] { return QString(); };
     CodeEditor = [] { return static_cast<TCodeEditor*>(nullptr); };
-    WindowCaption = [this] { return m_window ? m_window->windowTitle() : QString(); };
+    WindowCaption = [this] { return m_window ? m_window->window()->windowTitle() : QString(); };
     OnProjectList = [] { return true; };
     OnTemplateSection = [] { return false; };
     RunDialog = [](QDialog* d) { return d->exec(); };
@@ -125,7 +126,9 @@ QString TPageExports::saveFile(const QString& filter, const QString& extension, 
 void TPageExports::PrintProject() {
     guarded([&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
-        THtPrintPreview preview(DocumentHtml(), LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
+        // Formulas are printed as their kept drawings.
+        const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro);
+        THtPrintPreview preview(html, LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
         preview.setObjectName(QStringLiteral("HtPrintPreview"));
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
@@ -140,11 +143,11 @@ void TPageExports::ExportPdf() {
         const QString file = saveFile(ExportDocument::PdfFilter(), QStringLiteral("pdf"), QString(),
                                       ProjectName() + QStringLiteral(".pdf"));
         if (file.isEmpty()) return;
-        const QString html = DocumentHtml(), css = DocumentCss();
+        const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro), css = DocumentCss();
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
         const DocumentJob::Result r = DocumentJob::Run(
-            m_window, DM->DatabasePath(), Lng("docExportPdf"),
+            m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
             [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
                 ProjectDoc::TGenerated g;
                 g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);

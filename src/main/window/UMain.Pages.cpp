@@ -66,6 +66,8 @@ void TFMain::buildPages() {
     connect(m_projects, &TProjectsPage::captionChanged, this, whenActive(paProjects, &TFMain::UpdateCaption));
     connect(m_projects, &TProjectsPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
+    // Linking a diagram into the open section goes to the diagram page and back.
+    connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { guarded([&] { ShowPage(page); }); });
 
     // ---- diagram library ----
     m_diagrams = new TDiagramPage(m_state);
@@ -92,6 +94,7 @@ void TFMain::buildPages() {
     });
     connect(dp, &TDiagramPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
+    m_projects->LinkDiagramPage(dp);
     // The picture of a figure in the open section was written again.
     connect(dp, &TDiagramPage::sectionFigureRefreshed, this,
             [this] { guarded([this] { m_projects->RefreshSectionFigure(); }); });
