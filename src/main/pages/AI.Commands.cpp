@@ -95,7 +95,8 @@ void TAICommands::setBusy(bool on) {
 
 void TAICommands::disableWindowActions() {
     if (!m_window) return;
-    for (QAction* a : m_window->findChildren<QAction*>())
+    // Every command of the main window (the helper may belong to one of its pages).
+    for (QAction* a : m_window->window()->findChildren<QAction*>())
         if (a->isEnabled()) {
             a->setEnabled(false);
             m_disabled << a;

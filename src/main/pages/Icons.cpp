@@ -156,6 +156,19 @@ QIcon Action(const QString& name) {
                 p.restore();
             }
         });
+    else if (name == QLatin1String("addChatGPT"))
+        icon = glyph([](QPainter& p) {
+            // a speech bubble with a question mark
+            QPainterPath bubble;
+            bubble.addRoundedRect(QRectF(5, 6, 22, 15), 4, 4);
+            p.drawPath(bubble);
+            p.drawPolyline(QPolygonF({QPointF(11, 21), QPointF(9, 27), QPointF(16, 21)}));
+            QFont f = p.font();
+            f.setBold(true);
+            f.setPixelSize(12);
+            p.setFont(f);
+            p.drawText(QRectF(5, 6, 22, 15), Qt::AlignCenter, QStringLiteral("?"));
+        });
     else if (name == QLatin1String("navInfo"))
         icon = glyph([](QPainter& p) {
             p.drawEllipse(QRectF(5, 5, 22, 22));

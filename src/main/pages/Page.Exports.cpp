@@ -1,5 +1,6 @@
 #include "main/pages/Page.Exports.h"
 
+#include "editors/Formula.Core.h"
 #include "editors/HtPrintPreview.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
@@ -82,7 +83,7 @@ TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_
     DocumentCss = [] { return QString(); };
     ProjectName = [] { return QString(); };
     CodeEditor = [] { return static_cast<TCodeEditor*>(nullptr); };
-    WindowCaption = [this] { return m_window ? m_window->windowTitle() : QString(); };
+    WindowCaption = [this] { return m_window ? m_window->window()->windowTitle() : QString(); };
     OnProjectList = [] { return true; };
     OnTemplateSection = [] { return false; };
     RunDialog = [](QDialog* d) { return d->exec(); };
@@ -126,7 +127,9 @@ QString TPageExports::saveFile(const QString& filter, const QString& extension, 
 void TPageExports::PrintProject() {
     guarded([&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
-        THtPrintPreview preview(DocumentHtml(), LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
+        // Formulas are printed as their kept drawings.
+        const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro);
+        THtPrintPreview preview(html, LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
         preview.setObjectName(QStringLiteral("HtPrintPreview"));
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
@@ -151,7 +154,7 @@ void TPageExports::ExportPdf() {
         DocumentJob::Result r;
         if (generate) {
             const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
-            r = DocumentJob::Run(m_window, DM->DatabasePath(), Lng("docExportPdf"),
+            r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
                                  [project, settings, setPro, file, options](SqlDatabase& db,
                                                                           const ProjectDoc::TCancelled& cancelled) {
                                      return ProjectDoc::ExportProjectPdf(db, project, true, settings, setPro, file,
@@ -163,8 +166,8 @@ void TPageExports::ExportPdf() {
                 DocumentStored(r.generated.html);
             }
         } else {
-            const QString html = DocumentHtml(), css = DocumentCss();
-            r = DocumentJob::Run(m_window, DM->DatabasePath(), Lng("docExportPdf"),
+            const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro), css = DocumentCss();
+            r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
                                  [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
                                      ProjectDoc::TGenerated g;
                                      g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);

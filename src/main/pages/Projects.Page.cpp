@@ -38,6 +38,7 @@ TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : QWidget(parent), 
     makeAction(QStringLiteral("menuVisible"), [this] { ToggleSectionVisible(); });
     buildLayout();
     buildEditorPanel();
+    buildCommands();
 }
 
 QAction* TProjectsPage::makeAction(const QString& name, const std::function<void()>& slot) {
@@ -156,12 +157,16 @@ TPageCommands TProjectsPage::Commands() const {
         const bool project = VSTP->currentItem() && m_state.CurProjectId > 0;
         c.edit = c.del = project;
         c.search = true;
-        if (project) c.exports << QStringLiteral("exportPdf");
+        c.print = project;
+        if (project)
+            c.exports << QStringLiteral("exportHtml") << QStringLiteral("exportRtf")
+                      << QStringLiteral("exportMarkdown") << QStringLiteral("exportPdf");
     } else {
         const bool section = m_state.CurSectionId > 0;
         c.edit = c.del = c.editSection = section;
         c.save = section && m_state.SectionChanged;
-        // The CSV export of a data template is offered once it can be written.
+        // Only the records of a data template are exported from a section.
+        if (section && fTipoSec == 8) c.exports << QStringLiteral("exportCsv");
     }
     return c;
 }
@@ -215,25 +220,6 @@ bool TProjectsPage::RunCommand(const QString& name) {
         return false;
     }
     return true;
-}
-
-void TProjectsPage::Export(const QString& kind) {
-    if (kind != QLatin1String("exportPdf") || m_state.CurProjectId <= 0) return;
-    if (m_state.needMakePro) GenerateProject();
-    const QString file = QFileDialog::getSaveFileName(this, kMsgCaption, m_state.pathCurPro + fCurProject +
-                                                                              QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF (*.pdf)"));
-    if (file.isEmpty()) return;
-    const int project = m_state.CurProjectId;
-    const DocumentJob::Result r =
-        DocumentJob::Run(window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docExportPdf")),
-                         [project, file](SqlDatabase& db, const ProjectDoc::TCancelled&) {
-                             ProjectDoc::TGenerated g;
-                             g.paged = ProjectDoc::WriteProjectPdf(db, project, file);
-                             return g;
-                         });
-    if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
-    else if (!r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
 }
 
 void TProjectsPage::ApplyProjectCss(const QString& css) {

@@ -4,6 +4,7 @@
 // on it (project, section, their names and states), the section's unsaved
 // edits, the project document and the content editors of special sections.
 #include "foundation/UState.h"
+#include "foundation/UTypes.h"
 #include "main/pages/Page.h"
 
 #include <QWidget>
@@ -17,6 +18,9 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAICommands;
+class TDiagramPage;
+class TPageExports;
 class TSectionEditor;
 
 class TProjectsPage : public QWidget, public TPage {
@@ -31,7 +35,7 @@ public:
     bool Save() override;
     bool HasUnsavedChanges() const override { return m_state.SectionChanged && m_state.CurSectionId > 0; }
     void Discard() override;
-    void Print() override {}
+    void Print() override;
     void Export(const QString& kind) override;
     void Settings() override;
     bool RunCommand(const QString& name) override;
@@ -88,19 +92,28 @@ public:
     TSectionEditor* sectionEditor() const { return m_sectionEditor; }
     // Actions of the page that the window gives keys and a place in its shortcut table.
     QList<QAction*> Actions() const;
+    // The diagram page that diagram figures are linked from and reopened on.
+    void LinkDiagramPage(TDiagramPage* diagrams);
 
 signals:
     // What Commands(), Status() or the caption answer may have changed.
     void commandsChanged();
     void statusChanged();
+    // A passing message for the status bar (for example where an export was written).
+    void statusMessage(const QString& text);
     void captionChanged(const QString& caption);
     void zoomChanged(int percent);
     // The home page's project list is out of date.
     void homeListStale();
+    // A command of the page goes on on another page (linking a diagram) or comes back.
+    void pageRequested(TPantalla page);
 
 private:
     void buildLayout();
     void buildEditorPanel();
+    // The insert commands, the AI commands of the popups, print and exports.
+    void buildCommands();
+    void PopSeccionAI();
     QAction* act(const char* name) const;
     void VSTPFocusChanged();
     void VSTSFocusChanged();
@@ -132,6 +145,8 @@ private:
     TSectionEditor* m_sectionEditor = nullptr;
     QMenu* PopProject = nullptr;
     QMenu* PopSeccion = nullptr;
+    TAICommands* m_ai = nullptr;
+    TPageExports* m_exports = nullptr;
     QList<QAction*> m_actions;
     QList<QPair<QAction*, QString>> m_formatActions;
 

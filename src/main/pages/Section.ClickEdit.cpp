@@ -1,6 +1,6 @@
 // Editing an embedded item again by Ctrl+click, the shortcut commands of the
-// project's requirement, glossary and bibliography sections, and the wiring
-// of the section editor's commands into the main window.
+// project's requirement, glossary and bibliography sections, and the link to
+// the diagram page.
 #include "main/pages/Section.Insert.h"
 
 #include "editors/Editors.AddImage.h"
@@ -16,9 +16,6 @@
 #include "main/document/Section.Insert.Core.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Diagram.h"
-#include "main/special/Special.Biblio.h"
-#include "main/special/Special.Structured.h"
-#include "main/window/UMain.h"
 #include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
 
@@ -192,6 +189,7 @@ bool TSectionInsert::EditFormula(const QJsonObject& info) {
 
 void TSectionInsert::ShortcutCommand(int type) {
     if (OnProjectsPage && !OnProjectsPage()) return;
+    if (!EditSectionById) return;
     const int project = state().CurProjectId;
     if (project <= 0) return;
     {
@@ -202,35 +200,11 @@ void TSectionInsert::ShortcutCommand(int type) {
     const int section = SectionInsert::FirstSectionOfType(DM->Db(), project, type);
     if (section <= 0) return;
     const int tab = ProjectTab ? ProjectTab() : 1;
-    SpecialStructured::Target target;
-    target.projectId = project;
-    target.sectionId = section;
-    target.isCurrent = section == m_se->sectionId();
-    target.projectFolder = state().pathCurPro;
-    bool stored = false;
-    QWidget* parent = dialogParent();
-    switch (type) {
-    case SectionHtml::stFuncReq:
-    case SectionHtml::stNonFuncReq:
-        stored = SpecialStructured::EditRequirementsSection(parent, DM->Db(), type == SectionHtml::stFuncReq ? 1 : 2,
-                                                             target)
-                     .rebuilt;
-        break;
-    case SectionHtml::stGlossary: {
-        QString word;
-        if (tab == 1 && m_se->editor()->hasCurrentElement()) word = m_se->editor()->selectedText().trimmed();
-        stored = SpecialStructured::EditGlossarySection(parent, DM->Db(), target, word).rebuilt;
-        break;
-    }
-    case SectionHtml::stBibliography:
-        stored = SpecialBiblio::EditBibliography(parent, section,
-                                                 [this](int id, const QString& html) { m_se->SetSectionHtml(id, html); });
-        break;
-    default: return;
-    }
-    if (!stored) return;
-    state().needMakePro = true;
-    if (target.isCurrent && type != SectionHtml::stBibliography) m_se->ShowSectionContent(section);
+    // On the section tab the selected text starts a new glossary entry.
+    QString word;
+    if (type == SectionHtml::stGlossary && tab == 1 && m_se->sectionId() > 0 && m_se->editor()->hasCurrentElement())
+        word = m_se->editor()->selectedText().trimmed();
+    if (!EditSectionById(section, word)) return;
     if (tab == 0 && GenerateProject) GenerateProject();
 }
 
@@ -247,3 +221,12 @@ void TSectionInsert::addBiblioExecute() {
     ShortcutCommand(SectionHtml::stBibliography);
 }
 
+
+// ---- the diagram page ----
+
+void TSectionInsert::SetDiagramPage(TDiagramPage* diagrams) {
+    if (m_diagrams) disconnect(m_diagrams, nullptr, this, nullptr);
+    m_diagrams = diagrams;
+    if (diagrams)
+        connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { guarded([this] { linkImageExecute(); }); });
+}

@@ -17,7 +17,6 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class TDiagramPage;
-class TFMain;
 class TSectionEditor;
 
 // The address of the configured PlantUML server ("" when none).
@@ -39,8 +38,13 @@ public:
     std::function<void()> ShowProjectsPage;
     std::function<bool()> HasDataTemplate;
     std::function<void()> GenerateProject;
+    // Opens the content editor of a section of the current project and builds
+    // it again (the page's one special-section dispatch); word: a glossary
+    // word to start a new entry. True when something was stored.
+    std::function<bool(int idSection, const QString& word)> EditSectionById;
 
-    // Wires the commands into the main window: shortcuts, page hooks and the
+    // The diagram page that the diagram figures link from and reopen on.
+    void SetDiagramPage(TDiagramPage* diagrams);
 
     // ---- insert commands ----
     void InsertCodeExecute();

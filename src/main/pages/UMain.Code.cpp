@@ -1,4 +1,6 @@
 #include "main/pages/UMain.Code.h"
+#include "main/pages/AI.Commands.h"
+#include "main/pages/Page.Exports.h"
 #include "main/special/Special.Settings.h"
 
 #include "editors/Editors.Props.h"
@@ -202,6 +204,13 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(
 
     FillCodeTypeFilter();
     ApplyEditorSettings(paCode);
+
+    // The free question's answer goes to the end of the open snippet.
+    m_ai = new TAICommands(m_state, this);
+    m_ai->CodePageActive = [] { return Opciones.panActiva == paCode; };
+    m_ai->CodeEditor = [this]() -> QsciScintilla* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
+    m_exports = new TPageExports(this, m_state);
+    m_exports->CodeEditor = [this]() -> TCodeEditor* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
 }
 
 void TCodePage::Guard(const std::function<void()>& fn) {
@@ -608,9 +617,18 @@ void TCodePage::SetCodeHighlighter(int lng) {
 }
 
 bool TCodePage::RunCommand(const QString& name) {
-    if (name != QLatin1String("navImport")) return false;
-    ImportCode();
+    if (name == QLatin1String("navImport")) ImportCode();
+    else if (name == QLatin1String("addChatGPT")) m_ai->addChatGPTExecute();
+    else return false;
     return true;
+}
+
+void TCodePage::Print() { m_exports->PrintCode(); }
+
+void TCodePage::Export(const QString& kind) {
+    if (kind == QLatin1String("exportHtml")) m_exports->ExportCodeHtml();
+    else if (kind == QLatin1String("exportRtf")) m_exports->ExportCodeRtf();
+    else if (kind == QLatin1String("exportFile")) m_exports->ExportCodeFile();
 }
 
 void TCodePage::Settings() {
@@ -624,8 +642,11 @@ TPageCommands TCodePage::Commands() const {
     c.add = true;
     c.settings = true;
     const bool open = m_state.CurCodeId > 0;
-    c.edit = c.del = c.import = open;
+    // The answer of the free question is added to the open snippet.
+    c.assistant = open;
+    c.edit = c.del = c.import = c.print = open;
     c.save = open && m_state.CodeChanged;
+    if (open) c.exports = {QStringLiteral("exportHtml"), QStringLiteral("exportRtf"), QStringLiteral("exportFile")};
     return c;
 }
 

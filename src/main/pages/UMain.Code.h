@@ -18,7 +18,9 @@ class QListWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
+class TAICommands;
 class TCodeEditor;
+class TPageExports;
 
 // What the snippet property dialog returns.
 struct TCodeProps {
@@ -43,8 +45,9 @@ public:
     }
     bool HasUnsavedChanges() const override { return m_state.CodeChanged && m_state.CurCodeId > 0; }
     void Discard() override { SetChanged(false); }
-    void Print() override {}
-    void Export(const QString&) override {}
+    // Printing through the print dialog; the snippet as HTML, RTF or source file.
+    void Print() override;
+    void Export(const QString& kind) override;
     // The code-listing settings; the open project's listings follow them.
     void Settings() override;
     bool RunCommand(const QString& name) override;
@@ -140,4 +143,6 @@ private:
     bool m_changed = false;
     bool m_fillFiltro = false;
     bool m_fillingTags = false;
+    TAICommands* m_ai = nullptr;      // the free question (addChatGPT)
+    TPageExports* m_exports = nullptr; // print and exports of the open snippet
 };

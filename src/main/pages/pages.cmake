@@ -5,6 +5,7 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Projects.Page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Projects.List.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Projects.Sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Projects.Commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.ClickEdit.cpp

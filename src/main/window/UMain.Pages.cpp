@@ -10,6 +10,7 @@
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
 
+#include <QStatusBar>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -65,7 +66,11 @@ void TFMain::buildPages() {
     connect(m_projects, &TProjectsPage::statusChanged, this, whenActive(paProjects, &TFMain::UpdateStatusBar));
     connect(m_projects, &TProjectsPage::captionChanged, this, whenActive(paProjects, &TFMain::UpdateCaption));
     connect(m_projects, &TProjectsPage::zoomChanged, this, [this] { ShowZoom(); });
+    connect(m_projects, &TProjectsPage::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
+    // Linking a diagram into the open section goes to the diagram page and back.
+    connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { guarded([&] { ShowPage(page); }); });
 
     // ---- diagram library ----
     m_diagrams = new TDiagramPage(m_state);
@@ -92,6 +97,7 @@ void TFMain::buildPages() {
     });
     connect(dp, &TDiagramPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
+    m_projects->LinkDiagramPage(dp);
     // The picture of a figure in the open section was written again.
     connect(dp, &TDiagramPage::sectionFigureRefreshed, this,
             [this] { guarded([this] { m_projects->RefreshSectionFigure(); }); });

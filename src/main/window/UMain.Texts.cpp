@@ -81,7 +81,7 @@ void TFMain::LoadCaptions() {
     // Page, item and view actions: caption and hint of the id of the same name.
     for (const char* n : {"moHome", "moProjects", "moDiagrams", "moCode", "navAdd", "navEdit", "navDel", "navSave",
                           "navPrint", "navImport", "navLista", "navSearch", "navClearSearch", "confSettings",
-                          "navInfo"}) {
+                          "navInfo", "addChatGPT"}) {
         QAction* a = m_actions.value(QLatin1String(n));
         a->setText(DM->Lng(QLatin1String(n)));
         a->setToolTip(DM->LngHint(QLatin1String(n)));

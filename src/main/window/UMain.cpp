@@ -104,7 +104,7 @@ void TFMain::buildActions() {
     make("confSettings", [this] { confSettingsExecute(); });
     make("navInfo", [this] { navInfoExecute(); });
     make("taAddTask", [this] { AddTaskFromPage(); }, false);
-    make("addChatGPT", [] {}, false)->setVisible(false);
+    make("addChatGPT", onPage([](TPage& p) { p.RunCommand(QStringLiteral("addChatGPT")); }));
     // Second keys of the page actions.
     for (auto [name, key] : {std::pair{"moHome", "Alt+H"}, {"moProjects", "Alt+P"}, {"moDiagrams", "Alt+D"},
                              {"moCode", "Alt+C"}}) {
@@ -117,7 +117,7 @@ void TFMain::buildActions() {
     const std::pair<const char*, const char*> keys[] = {
         {"navAdd", "Ctrl+Ins"},         {"navEdit", "Ctrl+E"},       {"navDel", "Ctrl+Del"},
         {"navSave", "Ctrl+S"},          {"navSearch", "Ctrl+Alt+F"}, {"navLista", "Ctrl+Alt+L"},
-        {"navClearSearch", "Ctrl+Q"},   {"taAddTask", "Ctrl+Alt+T"}};
+        {"navClearSearch", "Ctrl+Q"},   {"taAddTask", "Ctrl+Alt+T"}, {"addChatGPT", "Ctrl+H"}};
     for (const auto& [name, key] : keys) m_actions[name]->setShortcut(QKeySequence(QString::fromLatin1(key)));
 
     auto* bar = new QToolBar(this);
@@ -149,6 +149,7 @@ void TFMain::buildActions() {
     toolExport->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(toolExport);
     bar->addAction(m_actions["navImport"]);
+    bar->addAction(m_actions["addChatGPT"]);
     bar->addSeparator();
     for (const char* n : {"navLista", "navSearch", "confSettings", "navInfo"}) bar->addAction(m_actions[n]);
 }
