@@ -310,6 +310,19 @@ private slots:
         QCOMPARE(shown(), before);
     }
 
+    // A stored formula is drawn when its section is shown.
+    void storedFormulaDrawn() {
+        if (!TFormulaRenderer::Available()) QSKIP("no MathJax");
+        open("<p>Sea</p><math><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></math><p>fin</p>");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            panel->editor()->evaluate("document.querySelectorAll('span.murelo-math svg').length").toInt() == 1, 20000);
+        const int width = panel->editor()
+                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg')"
+                                         ".getBoundingClientRect().width)")
+                              .toInt();
+        QVERIFY2(width > 10, qPrintable(QString::number(width)));
+    }
+
     void link() {
         open("<p id=\"p1\">ver manual ahora</p>");
         caretIn(panel->editor(), "p1", 6);
