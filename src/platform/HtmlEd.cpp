@@ -266,7 +266,17 @@ void HtmlEd::setFormulaRenderer(std::function<QString(const QString&)> renderer)
 void HtmlEd::renderFormulas() {
     m_formulasQueued = false;
     if (!m_formulaRenderer || !m_ready) return;
-    const QVariantList sources = evaluate(QStringLiteral("murelo.formulaSources()")).toList();
+    const QVariant answer = evaluate(QStringLiteral("murelo.formulaSources()"));
+    if (!answer.isValid()) {
+        // The page did not answer (it is still taking a load): ask again shortly.
+        if (m_formulaRetries++ < 20) {
+            m_formulasQueued = true;
+            QTimer::singleShot(100, this, &HtmlEd::renderFormulas);
+        }
+        return;
+    }
+    m_formulaRetries = 0;
+    const QVariantList sources = answer.toList();
     if (sources.isEmpty()) return;
     QVariantList svgs;
     for (const QVariant& v : sources) svgs << m_formulaRenderer(v.toString());

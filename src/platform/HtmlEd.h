@@ -114,5 +114,6 @@ private:
     QString m_pasteText = QStringLiteral("Pegar");
     QStringList m_queue; // scripts waiting for the page
     std::function<QString(const QString&)> m_formulaRenderer;
+    int m_formulaRetries = 0;
     bool m_formulasQueued = false;
 };

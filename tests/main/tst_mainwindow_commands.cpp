@@ -34,6 +34,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QSignalSpy>
+#include "editors/Formula.Render.h"
 #include <QtTest>
 
 namespace {
@@ -166,6 +167,21 @@ private slots:
 
     // The code listing command of the insert menu writes its row and puts its
     // listing after the paragraph of the caret; the section is to be saved.
+    // A section holding a formula shows its drawing when opened from the tree.
+    void storedFormulaDrawnInTheWindow() {
+        if (!TFormulaRenderer::Available()) QSKIP("no MathJax");
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '<p>Sea</p><math><mi>E</mi><mo>=</mo><mi>m</mi>"
+                      "<msup><mi>c</mi><mn>2</mn></msup></math><p>fin</p>' WHERE IDSECTION = 1");
+        openSection("Alcance");
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->evaluate("document.querySelectorAll('span.murelo-math svg').length").toInt() == 1,
+                                 20000);
+        const int width = editor()
+                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg')"
+                                         ".getBoundingClientRect().width)")
+                              .toInt();
+        QVERIFY2(width > 10, qPrintable(QString::number(width)));
+    }
+
     void insertCodeListing() {
         openSection("Alcance");
         QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"p1\"")));
