@@ -620,7 +620,15 @@
                 var d = document.createElement('span');
                 d.className = MATH_DRAWING;
                 d.setAttribute('contenteditable', 'false');
-                d.innerHTML = svgs[i];
+                // Parsed as XML, so that prefixed links (xlink:href under any
+                // prefix) keep their namespace; HTML parsing would drop them
+                // and the glyphs would be drawn blank.
+                var parsed = new DOMParser().parseFromString(svgs[i], 'image/svg+xml');
+                if (parsed.documentElement && parsed.documentElement.namespaceURI === 'http://www.w3.org/2000/svg' &&
+                    !parsed.getElementsByTagName('parsererror').length)
+                    d.appendChild(document.importNode(parsed.documentElement, true));
+                else
+                    d.innerHTML = svgs[i];
                 m.setAttribute('data-murelo-drawn', '1');
                 m.parentNode.insertBefore(d, m.nextSibling);
             }

@@ -175,9 +175,9 @@ private slots:
         openSection("Alcance");
         QTRY_VERIFY_WITH_TIMEOUT(editor()->evaluate("document.querySelectorAll('span.murelo-math svg').length").toInt() == 1,
                                  20000);
+        // The glyphs themselves are drawn: the formula's group has a size.
         const int width = editor()
-                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg')"
-                                         ".getBoundingClientRect().width)")
+                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg g').getBBox().width)")
                               .toInt();
         QVERIFY2(width > 10, qPrintable(QString::number(width)));
     }

@@ -316,9 +316,9 @@ private slots:
         open("<p>Sea</p><math><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></math><p>fin</p>");
         QTRY_VERIFY_WITH_TIMEOUT(
             panel->editor()->evaluate("document.querySelectorAll('span.murelo-math svg').length").toInt() == 1, 20000);
+        // The glyphs themselves are drawn: the formula's group has a size.
         const int width = panel->editor()
-                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg')"
-                                         ".getBoundingClientRect().width)")
+                              ->evaluate("Math.round(document.querySelector('span.murelo-math svg g').getBBox().width)")
                               .toInt();
         QVERIFY2(width > 10, qPrintable(QString::number(width)));
     }
