@@ -96,12 +96,42 @@ def band_margins(path, base_url, fetcher):
     return '@page {%s}' % rule if rule else ''
 
 
+def fix_target_counter_lookups():
+    """Keeps page references from being laid out a third time.
+
+    When WeasyPrint (up to at least 57) builds the content of
+    target-counter(), the list of counters missing at the target also becomes
+    the box's list of its own missing counters. The box then looks as if it
+    showed counter(page) itself: once the first pass has counted the pages,
+    every page holding a page reference differs from its cached counters
+    and is laid out once more although nothing in it changed. A list shared
+    that way is not the box's own: it is dropped, and the pages are laid out
+    again only when a target's page changed.
+    """
+    try:
+        from weasyprint.css.targets import TargetCollector
+        original = TargetCollector.collect_missing_counters
+    except (ImportError, AttributeError):
+        return
+
+    def collect(self, parent_box, css_token, parse_again, missing_counters,
+                missing_target_counters):
+        if any(missing_counters is names
+               for names in missing_target_counters.values()):
+            missing_counters = []
+        return original(self, parent_box, css_token, parse_again,
+                        missing_counters, missing_target_counters)
+
+    TargetCollector.collect_missing_counters = collect
+
+
 def main(argv):
     if len(argv) not in (5, 6):
         sys.stderr.write('usage: render.py BASE_URL READ_FOLDERS [BANDS] INPUT OUTPUT\n')
         return 2
     base_url, folders = argv[1:3]
     source, output = argv[-2:]
+    fix_target_counter_lookups()
     fetcher = make_fetcher(folders.split('\n'))
     handler = logging.StreamHandler()
     handler.setFormatter(logging.Formatter('%(levelname)s: %(message)s'))
