@@ -7,7 +7,8 @@
 // iterations read from a warm disk cache). Units average about 25 KB, so 2,000
 // of them make about 50 MB. BM_Ctags runs the system's ctags over the same
 // tree for comparison when it is installed (skipped otherwise; Debian's
-// universal-ctags); both report wall time. A reading parses files on a pool of
+// universal-ctags); both report wall time. BM_IndexVsCtags runs them in turn
+// and gives the ratios. A reading parses files on a pool of
 // threads while the calling thread stores rows, so BM_IndexTree's CPU column
 // counts the storing only; BM_ParseTree gives the parsing on one thread.
 // BM_ReindexFewChanged reads the tree again after a few units changed.
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -222,26 +224,120 @@ void BM_ReindexFewChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_ReindexFewChanged)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The system's ctags over the same tree, for comparison (not part of the program).
-void BM_Ctags(benchmark::State& state) {
+// The system's ctags over the same tree, for comparison (not part of the
+// program): as its plain command runs (`ctags -R --languages=Pascal`, which
+// writes and sorts a tags file in the working folder), and with its output
+// thrown away (-f /dev/null: the parsing alone).
+void ctagsRun(benchmark::State& state, bool tagsFile) {
     const QString ctags = QStandardPaths::findExecutable(QStringLiteral("ctags"));
     if (ctags.isEmpty()) {
         state.SkipWithError("ctags is not installed");
         return;
     }
     const Tree& t = tree(static_cast<int>(state.range(0)));
+    QTemporaryDir work;
+    qint64 lines = 0;
     for (auto _ : state) {
+        QFile::remove(work.filePath(QStringLiteral("tags")));
         QProcess p;
-        p.start(ctags, {QStringLiteral("-R"), QStringLiteral("--languages=Pascal"), QStringLiteral("-f"),
-                        QStringLiteral("/dev/null"), t.dir->path()});
+        p.setWorkingDirectory(work.path());
+        QStringList args = {QStringLiteral("-R"), QStringLiteral("--languages=Pascal")};
+        if (!tagsFile) args << QStringLiteral("-f") << QStringLiteral("/dev/null");
+        p.start(ctags, args << t.dir->path());
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             state.SkipWithError("ctags failed");
             return;
         }
     }
+    if (tagsFile) {
+        QFile f(work.filePath(QStringLiteral("tags")));
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("ctags wrote no tags file");
+            return;
+        }
+        while (!f.atEnd())
+            if (!f.readLine().startsWith('!')) ++lines;
+        state.counters["tags"] = static_cast<double>(lines);
+    }
     state.SetBytesProcessed(state.iterations() * t.bytes);
 }
+void BM_Ctags(benchmark::State& state) {
+    ctagsRun(state, true);
+}
+void BM_CtagsDevNull(benchmark::State& state) {
+    ctagsRun(state, false);
+}
+// The reading and both ctags runs in turn over the same tree, round after
+// round, so that the machine's drift falls on both sides alike. Counters:
+// medians in ms of the reading (indexMs), of ctags writing its tags file
+// (ctagsMs) and of ctags with its output thrown away (ctagsDevNullMs), and
+// the medians of the ratios of each round (vsCtags, vsCtagsDevNull; aim: < 1).
+void BM_IndexVsCtags(benchmark::State& state) {
+    const QString ctags = QStandardPaths::findExecutable(QStringLiteral("ctags"));
+    if (ctags.isEmpty()) {
+        state.SkipWithError("ctags is not installed");
+        return;
+    }
+    const Tree& t = tree(static_cast<int>(state.range(0)));
+    QTemporaryDir work;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const auto runCtags = [&](bool tagsFile) -> double {
+        QFile::remove(work.filePath(QStringLiteral("tags")));
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        QStringList args = {QStringLiteral("-R"), QStringLiteral("--languages=Pascal")};
+        if (!tagsFile) args << QStringLiteral("-f") << QStringLiteral("/dev/null");
+        QElapsedTimer clock;
+        clock.start();
+        p.start(ctags, args << t.dir->path());
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> index, withFile, devNull, ratioFile, ratioDevNull;
+    int round = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 7; ++pair) {
+            SqlDatabase db;
+            db.open(work.filePath(QStringLiteral("index%1.db").arg(round++)));
+            TIndiceCodigo::AseguraEsquema(db);
+            SqlStatement ins = db.prepare(QStringLiteral(
+                "INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (1,:r,0,0,0)"));
+            ins.bind(":r", t.dir->path());
+            ins.run();
+            const int id = static_cast<int>(db.lastInsertId());
+            QElapsedTimer clock;
+            clock.start();
+            const TResumenIndice r = TIndiceCodigo::Reindexa(db, id, nullptr);
+            const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (r.Archivos != state.range(0) || r.Simbolos < 100 * r.Archivos) {
+                state.SkipWithError("the reading did not store every unit");
+                return;
+            }
+            const double file = runCtags(true);
+            const double null = runCtags(false);
+            if (file < 0 || null < 0) {
+                state.SkipWithError("ctags failed");
+                return;
+            }
+            index.push_back(ms);
+            withFile.push_back(file);
+            devNull.push_back(null);
+            ratioFile.push_back(ms / file);
+            ratioDevNull.push_back(ms / null);
+        }
+    }
+    state.counters["indexMs"] = median(index);
+    state.counters["ctagsMs"] = median(withFile);
+    state.counters["ctagsDevNullMs"] = median(devNull);
+    state.counters["vsCtags"] = median(ratioFile);
+    state.counters["vsCtagsDevNull"] = median(ratioDevNull);
+}
+BENCHMARK(BM_IndexVsCtags)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ctags)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CtagsDevNull)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 
