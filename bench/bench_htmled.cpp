@@ -1,6 +1,8 @@
 // Loading a large section into the section editor (offscreen web view): from
-// the call to the moment the section shows from its start, and to the moment
-// the page holds the whole text, laid out.
+// the call to the moment the section shows from its start (Shown), to the
+// moment the page holds the whole text, laid out, when something asks for all
+// of it at once (Whole), and when the page is left to take the rest in its
+// steps between frames (InBackground).
 //
 //   QT_QPA_PLATFORM=offscreen bench_htmled
 //
@@ -59,7 +61,10 @@ QString runRaw(const QString& script) {
     return result;
 }
 
-void loadSection(benchmark::State& state, bool whole) {
+enum class Until { Shown, Whole, InBackground };
+
+void loadSection(benchmark::State& state, Until until) {
+    const bool whole = until != Until::Shown;
     const int groups = static_cast<int>(state.range(0));
     const QString html = section(groups);
     int round = 0;
@@ -70,6 +75,13 @@ void loadSection(benchmark::State& state, bool whole) {
         QElapsedTimer t;
         t.start();
         editor->loadHtml(text, false);
+        if (until == Until::InBackground) {
+            // Left alone, the page takes the rest of the text in steps
+            // between frames; asked every 10 ms whether it is all in.
+            while (runRaw(QStringLiteral("murelo.loadPending()")) == QLatin1String("true"))
+                QTest::qWait(50);
+            fprintf(stderr, "DBG %s\n", qPrintable(runRaw(QStringLiteral("var d=(window.DBG||[]).join(' ');window.DBG=[];d"))));
+        }
         const QString got = whole ? editor->evaluate(kWholeProbe, 60000).toString() : runRaw(kShownProbe);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
 
@@ -97,10 +109,12 @@ void loadSection(benchmark::State& state, bool whole) {
     state.counters["KB"] = static_cast<double>(html.toUtf8().size()) / 1024.0;
 }
 
-void BM_LoadSectionShown(benchmark::State& state) { loadSection(state, false); }
-void BM_LoadSectionWhole(benchmark::State& state) { loadSection(state, true); }
+void BM_LoadSectionShown(benchmark::State& state) { loadSection(state, Until::Shown); }
+void BM_LoadSectionWhole(benchmark::State& state) { loadSection(state, Until::Whole); }
+void BM_LoadSectionInBackground(benchmark::State& state) { loadSection(state, Until::InBackground); }
 BENCHMARK(BM_LoadSectionShown)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_LoadSectionWhole)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LoadSectionInBackground)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 } // namespace
 
 int main(int argc, char** argv) {

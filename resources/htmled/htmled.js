@@ -6,12 +6,10 @@
     'use strict';
     var host = null;
     var lastShift = false;
-    var pendingLoad = [];
     var selectedEl = null; // element picked by a click (images, tables...)
     var generation = 0;    // which load the edits belong to
     var restOfLoad = null; // nodes of the last load not yet in the body
-    var loadToken = 0;     // which load the pending steps belong to
-    var FIRST_NODES = 60, STEP_NODES = 150;
+    var FIRST_NODES = 60, STEP_NODES = 150, STEP_MS = 40;
     var clickedEl = null;  // element of the last Ctrl+click
     var pendingMath = [];  // formulas waiting for their drawing
     var reloadCount = 0;
@@ -32,12 +30,27 @@
         return f;
     }
 
-    // Appends the next step of the load's remaining nodes, and schedules the next.
-    function feedLoad(token) {
-        if (!restOfLoad || token !== loadToken) return;
-        body().appendChild(takeNodes(restOfLoad, STEP_NODES));
+    // Appends the next step of the load's remaining nodes: as many as are laid
+    // out in about STEP_MS, so that the page paints and answers input between
+    // steps. Timers do not run in a page whose own scripts are off: the host
+    // asks for each step. Gives whether more is to come.
+    function feedLoad() {
+        if (!restOfLoad) return false;
+        var start = performance.now();
+        var count = STEP_NODES;
+        for (;;) {
+            var before = performance.now();
+            body().appendChild(takeNodes(restOfLoad, count));
+            void body().offsetHeight; // laid out within this step, not in the next frame
+            if (!restOfLoad.firstChild) break;
+            var now = performance.now();
+            var left = STEP_MS - (now - start);
+            if (left <= 0) break;
+            var perNode = Math.max(now - before, 0.1) / count;
+            count = Math.max(20, Math.floor(left / perNode));
+        }
         if (!restOfLoad.firstChild) restOfLoad = null;
-        else setTimeout(function () { feedLoad(token); }, 0);
+        return restOfLoad !== null;
     }
 
     // Puts what remains of the load into the body now: before anything reads
@@ -264,8 +277,6 @@
     }
 
     var api = {
-        beginLoad: function () { pendingLoad = []; },
-        appendChunk: function (s) { pendingLoad.push(s); },
         // Puts the loaded text into the body; a load is never a user edit.
         // The text is parsed in a document of its own that shows nothing and
         // runs nothing (no scripts, no handlers, no image loads), exactly as
@@ -273,15 +284,17 @@
         // body at once, so the start of the text shows without laying out
         // the whole of a large one; the rest follows in steps between frames
         // (see feedLoad), or at once as soon as anything needs the whole text.
-        finishLoad: function (readOnly, caretTop, gen) {
-            var html = pendingLoad.join('');
+        // Gives whether part of the text is still to come.
+        load: function (html, readOnly, caretTop, gen) {
             generation = gen;
-            pendingLoad = [];
             selectedEl = null;
             clickedEl = null;
             pendingMath = [];
             restOfLoad = null;
             var b = body();
+            // The old text goes first: switching editing off over all of it
+            // would restyle every element of it.
+            b.replaceChildren();
             b.setAttribute('contenteditable', 'false');
             var inert = document.implementation.createHTMLDocument('');
             inert.body.innerHTML = html;
@@ -290,20 +303,15 @@
             b.replaceChildren(takeNodes(rest, FIRST_NODES));
             api.setReadOnly(readOnly);
             if (caretTop) api.caretToTop();
-            if (rest.firstChild) {
-                restOfLoad = rest;
-                var token = ++loadToken;
-                setTimeout(function () { feedLoad(token); }, 0);
-            }
-            return true;
+            if (rest.firstChild) restOfLoad = rest;
+            return restOfLoad !== null;
         },
         // Completes the last load now (the host does so before evaluating anything).
         flushLoad: function () { flushLoad(); return true; },
-        // The whole text in one call.
-        load: function (html, readOnly, caretTop, gen) {
-            pendingLoad = [html];
-            return api.finishLoad(readOnly, caretTop, gen);
-        },
+        // Whether part of the last load is still to come into the body.
+        loadPending: function () { return restOfLoad !== null; },
+        // The next step of load gen, if it is still the last one; whether more is to come.
+        feedLoad: function (gen) { return gen === generation && feedLoad(); },
         setReadOnly: function (ro) {
             body().setAttribute('contenteditable', ro ? 'false' : 'true');
             return true;
@@ -662,7 +670,7 @@
     // Every operation but those of loading, read-only state, caret-to-top and
     // styles works on the whole text.
     Object.keys(api).forEach(function (k) {
-        if (['beginLoad', 'appendChunk', 'finishLoad', 'load', 'flushLoad', 'setReadOnly', 'isReadOnly', 'caretToTop',
+        if (['load', 'flushLoad', 'loadPending', 'feedLoad', 'setReadOnly', 'isReadOnly', 'caretToTop',
              'setStyles', 'stripMarkup'].indexOf(k) >= 0) return;
         var f = api[k];
         api[k] = function () { flushLoad(); return f.apply(api, arguments); };

@@ -21,6 +21,8 @@
 
 namespace {
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
+// From a large text's start shown to the first step of its rest: a frame.
+constexpr int kFirstStepDelayMs = 20;
 
 QString readResource(const QString& path) {
     QFile f(path);
@@ -154,6 +156,7 @@ void HtmlEd::onReady() {
     const QStringList queued = std::exchange(m_queue, {});
     for (const QString& s : queued)
         page()->runJavaScript(s, kWorld);
+    feedLoad(m_generation);
     emit ready();
 }
 
@@ -221,7 +224,19 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
                   .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
                        caretTop ? QStringLiteral("true") : QStringLiteral("false"))
                   .arg(m_generation);
-    runAsync(script);
+    if (m_ready) {
+        // The rest of a large text comes once the start has had a frame to show.
+        QPointer<HtmlEd> self(this);
+        const int generation = m_generation;
+        page()->runJavaScript(script, kWorld, [self, generation](const QVariant& more) {
+            if (!self || !more.toBool()) return;
+            QTimer::singleShot(kFirstStepDelayMs, self, [self, generation] {
+                if (self) self->feedLoad(generation);
+            });
+        });
+    } else {
+        m_queue.append(script); // the page starts the rest once it is there
+    }
     // Formulas are drawn only where the text has some: asking the page for
     // them completes a large load at once.
     if (m_formulaRenderer && !m_formulasQueued && html.contains(QLatin1String("<math"), Qt::CaseInsensitive)) {
@@ -235,6 +250,21 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
             renderFormulas();
         });
     }
+}
+
+// The page shows the start of a large text at once and takes the rest in
+// steps, one per request, each followed by a turn of the event loops (the
+// page paints and answers input in between). A newer load ends the chain.
+void HtmlEd::feedLoad(int generation) {
+    if (generation != m_generation || !m_ready) return;
+    QPointer<HtmlEd> self(this);
+    page()->runJavaScript(QStringLiteral("murelo.feedLoad(%1)").arg(generation), kWorld,
+                          [self, generation](const QVariant& more) {
+                              if (!self || !more.toBool()) return;
+                              QTimer::singleShot(0, self, [self, generation] {
+                                  if (self) self->feedLoad(generation);
+                              });
+                          });
 }
 
 QVariant HtmlEd::call(const QString& function, const QVariantList& args) {

@@ -100,6 +100,7 @@ private:
     friend class HtmlEdHost;
     void onReady();
     void runAsync(const QString& script);
+    void feedLoad(int generation);
     static QString jsString(const QString& s);
 
     HtmlEdHost* m_host = nullptr;

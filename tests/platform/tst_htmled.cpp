@@ -262,6 +262,34 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // Left alone (no read, no key), the page takes the rest of a large text by
+    // itself; a newer load ends the steps of the one before.
+    void largeTextRestArrivesAlone() {
+        const auto rawCount = [this] {
+            QEventLoop loop;
+            int count = -1;
+            ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
+                                      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                                          count = v.toInt();
+                                          loop.quit();
+                                      });
+            loop.exec();
+            return count;
+        };
+        QString big;
+        for (int i = 0; i < 20000; ++i)
+            big += QStringLiteral("<p id=\"p%1\">Párrafo %1 con algo de texto</p>").arg(i);
+        ed->loadHtml(big, false);
+        QVERIFY(rawCount() < 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rawCount(), 20000, 10000);
+
+        ed->loadHtml(big, false);
+        ed->loadHtml(QStringLiteral("<p>uno</p><p>dos</p>"), false);
+        QTest::qWait(300);
+        QCOMPARE(rawCount(), 2);
+        QCOMPARE(ed->html(), QStringLiteral("<p>uno</p><p>dos</p>"));
+    }
+
     void applyBlockTag_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("caretId");
