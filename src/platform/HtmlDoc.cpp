@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -316,6 +319,46 @@ void checkNesting(const QByteArray& html) {
     }
 }
 
+// The installed gumbo is built with its assertions on, and some misnested
+// foreign content (an svg or math element holding markup named like the
+// table or head elements) trips one of them in the middle of a parse: the
+// process would abort. A parse runs under a guard: an abort raised inside it
+// comes back here, the parse counts as failed (what gumbo had built is left
+// behind) and the text is refused like markup nested too deep. Any other
+// abort goes on to the handler that was there before.
+thread_local sigjmp_buf* t_parseGuard = nullptr;
+struct sigaction g_previousAbort;
+
+extern "C" void onAbortDuringParse(int sig) {
+    if (sigjmp_buf* guard = t_parseGuard) {
+        t_parseGuard = nullptr;
+        siglongjmp(*guard, 1);
+    }
+    if (g_previousAbort.sa_handler != SIG_IGN && g_previousAbort.sa_handler != SIG_DFL) {
+        g_previousAbort.sa_handler(sig);
+        return;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+GumboOutput* guardedParse(const GumboOptions* opts, const QByteArray& utf8) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction sa = {};
+        sa.sa_handler = onAbortDuringParse;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGABRT, &sa, &g_previousAbort);
+    });
+    sigjmp_buf guard;
+    if (sigsetjmp(guard, 1) != 0)
+        throw HtmlTooDeepError(QStringLiteral("El HTML tiene elementos mal anidados que no se pueden leer."));
+    t_parseGuard = &guard;
+    GumboOutput* out = gumbo_parse_with_options(opts, utf8.constData(), size_t(utf8.size()));
+    t_parseGuard = nullptr;
+    return out;
+}
+
 GumboOptions parseOptions() {
     GumboOptions opts = kGumboDefaultOptions;
     // Each recorded parse error keeps a copy of the open elements: with deep
@@ -526,7 +569,7 @@ struct HtmlBuilder {
         GumboOptions opts = parseOptions();
         opts.fragment_context = ctx;
         opts.fragment_namespace = ns;
-        GumboOutput* out = gumbo_parse_with_options(&opts, utf8.constData(), size_t(utf8.size()));
+        GumboOutput* out = guardedParse(&opts, utf8);
         std::vector<std::unique_ptr<HtmlNode>> nodes;
         // For a fragment the root is an html element holding the parsed nodes.
         if (!buffer) {
@@ -909,8 +952,7 @@ HtmlDoc HtmlDoc::parse(const QString& html) {
     d.m_originalUtf8 = html.toUtf8();
     checkNesting(d.m_originalUtf8);
     const GumboOptions opts = parseOptions();
-    GumboOutput* out =
-        gumbo_parse_with_options(&opts, d.m_originalUtf8.constData(), size_t(d.m_originalUtf8.size()));
+    GumboOutput* out = guardedParse(&opts, d.m_originalUtf8);
     HtmlBuilder b;
     b.buffer = d.m_originalUtf8.constData();
     b.length = size_t(d.m_originalUtf8.size());

@@ -119,8 +119,9 @@ private:
 };
 
 // Markup nested too deep (or with too many unclosed formatting elements) to be
-// parsed without exhausting memory; checked before parsing by parse(),
-// parseFragment(), setInnerHtml() and replaceWith().
+// parsed without exhausting memory, checked before parsing by parse(),
+// parseFragment(), setInnerHtml() and replaceWith(); also markup the parser
+// itself gives up on.
 class HtmlTooDeepError : public std::runtime_error {
 public:
     explicit HtmlTooDeepError(const QString& message) : std::runtime_error(message.toStdString()) {}

@@ -55,18 +55,42 @@ private slots:
             "<!DOCTYPE html>", "<?x?>", "<!x>", "<a b c=d e='f'>", "</x y>", "<h1>", "<center>", "<nobr>",
             "<font>", "<dd>", "<dt>", "<caption>", "<col>", "<colgroup>", "<tbody>", "<thead>", "<input>",
             "<image>", "<mi>", "<mglyph>", "<annotation-xml encoding=text/html>", "\t", "\f", "\r",
-            "<noembed>", "<noframes>", "<a<b>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>"};
+            "<noembed>", "<noframes>", "<a<b>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>", "<template>", "</template>", "<head>", "</head>", "<body>", "<html>", "<frameset>", "</body>"};
         std::mt19937 rng(15);
         for (int i = 0; i < 20000; ++i) {
             QString html;
             const int n = 1 + int(rng() % 8);
             for (int k = 0; k < n; ++k)
                 html += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
-            const QString once = writtenOnce(html);
-            const QString twice = writtenOnce(once);
+            // Markup the parser gives up on is refused, never a crash.
+            QString once, twice;
+            try {
+                once = writtenOnce(html);
+                twice = writtenOnce(once);
+            } catch (const HtmlTooDeepError&) {
+                continue;
+            }
             if (twice != once)
                 QFAIL(qPrintable("not stable: " + html.toHtmlEscaped() + "\nonce:  " + once + "\ntwice: " + twice));
         }
+    }
+
+    // Misnested foreign content on which the installed parser fails an
+    // assertion: refused with a message, and the next parse works.
+    void parserFailureIsRefused_data() {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("math") << QStringLiteral("<math><head><mi><table></table></mi></head></math>");
+        QTest::newRow("math, break") << QStringLiteral("<math><head><br/><mi><table></table></mi></head></math>");
+        QTest::newRow("svg") << QStringLiteral(
+            "<svg>&lt;<center><head><script><title><table></table></title></script></head></center></svg>");
+    }
+    void parserFailureIsRefused() {
+        QFETCH(QString, html);
+        QVERIFY_THROWS_EXCEPTION(HtmlTooDeepError, HtmlDoc::parseFragment(html));
+        HtmlDoc doc = HtmlDoc::parseFragment(QStringLiteral("<p id=\"a\">uno</p>"));
+        QVERIFY_THROWS_EXCEPTION(HtmlTooDeepError, doc.firstElementById(QStringLiteral("a"))->setInnerHtml(html));
+        QCOMPARE(doc.toHtml(), QStringLiteral("<p id=\"a\">uno</p>"));
+        QCOMPARE(writtenOnce(QStringLiteral("<p>dos</p>")), QStringLiteral("<p>dos</p>"));
     }
 
     // An unchanged fragment is written back as the program wrote it.
