@@ -150,6 +150,22 @@ void BM_ParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTree)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A new database file holding the tree's folder, not read yet; gives the folder's id.
+int freshFolder(SqlDatabase& db, const QString& file, const Tree& t) {
+    db.open(file);
+    TIndiceCodigo::AseguraEsquema(db);
+    SqlStatement ins = db.prepare(QStringLiteral(
+        "INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (1,:r,0,0,0)"));
+    ins.bind(":r", t.dir->path());
+    ins.run();
+    return static_cast<int>(db.lastInsertId());
+}
+
+// Whether a reading of a tree of that many units stored every one.
+bool storedEveryUnit(const TResumenIndice& r, qint64 units) {
+    return r.Archivos == units && r.Simbolos >= 100 * r.Archivos;
+}
+
 // Reading a whole tree into a fresh database file.
 void BM_IndexTree(benchmark::State& state) {
     const Tree& t = tree(static_cast<int>(state.range(0)));
@@ -159,16 +175,10 @@ void BM_IndexTree(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         SqlDatabase db;
-        db.open(dbDir.path() + QStringLiteral("/index%1.db").arg(round++));
-        TIndiceCodigo::AseguraEsquema(db);
-        SqlStatement ins = db.prepare(QStringLiteral(
-            "INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (1,:r,0,0,0)"));
-        ins.bind(":r", t.dir->path());
-        ins.run();
-        const int id = static_cast<int>(db.lastInsertId());
+        const int id = freshFolder(db, dbDir.path() + QStringLiteral("/index%1.db").arg(round++), t);
         state.ResumeTiming();
         last = TIndiceCodigo::Reindexa(db, id, nullptr);
-        if (last.Archivos != state.range(0) || last.Simbolos < 100 * last.Archivos) {
+        if (!storedEveryUnit(last, state.range(0))) {
             state.SkipWithError("the reading did not store every unit");
             return;
         }
@@ -227,7 +237,21 @@ BENCHMARK(BM_ReindexFewChanged)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMil
 // The system's ctags over the same tree, for comparison (not part of the
 // program): as its plain command runs (`ctags -R --languages=Pascal`, which
 // writes and sorts a tags file in the working folder), and with its output
-// thrown away (-f /dev/null: the parsing alone).
+// thrown away (-f /dev/null: the parsing alone). Gives its wall time in ms,
+// or -1 when it failed.
+double runCtags(const QString& ctags, const Tree& t, const QTemporaryDir& work, bool tagsFile) {
+    QFile::remove(work.filePath(QStringLiteral("tags")));
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    QStringList args = {QStringLiteral("-R"), QStringLiteral("--languages=Pascal")};
+    if (!tagsFile) args << QStringLiteral("-f") << QStringLiteral("/dev/null");
+    QElapsedTimer clock;
+    clock.start();
+    p.start(ctags, args << t.dir->path());
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 void ctagsRun(benchmark::State& state, bool tagsFile) {
     const QString ctags = QStandardPaths::findExecutable(QStringLiteral("ctags"));
     if (ctags.isEmpty()) {
@@ -238,13 +262,7 @@ void ctagsRun(benchmark::State& state, bool tagsFile) {
     QTemporaryDir work;
     qint64 lines = 0;
     for (auto _ : state) {
-        QFile::remove(work.filePath(QStringLiteral("tags")));
-        QProcess p;
-        p.setWorkingDirectory(work.path());
-        QStringList args = {QStringLiteral("-R"), QStringLiteral("--languages=Pascal")};
-        if (!tagsFile) args << QStringLiteral("-f") << QStringLiteral("/dev/null");
-        p.start(ctags, args << t.dir->path());
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        if (runCtags(ctags, t, work, tagsFile) < 0) {
             state.SkipWithError("ctags failed");
             return;
         }
@@ -284,40 +302,22 @@ void BM_IndexVsCtags(benchmark::State& state) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    const auto runCtags = [&](bool tagsFile) -> double {
-        QFile::remove(work.filePath(QStringLiteral("tags")));
-        QProcess p;
-        p.setWorkingDirectory(work.path());
-        QStringList args = {QStringLiteral("-R"), QStringLiteral("--languages=Pascal")};
-        if (!tagsFile) args << QStringLiteral("-f") << QStringLiteral("/dev/null");
-        QElapsedTimer clock;
-        clock.start();
-        p.start(ctags, args << t.dir->path());
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
-        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    };
     std::vector<double> index, withFile, devNull, ratioFile, ratioDevNull;
     int round = 0;
     for (auto _ : state) {
         for (int pair = 0; pair < 7; ++pair) {
             SqlDatabase db;
-            db.open(work.filePath(QStringLiteral("index%1.db").arg(round++)));
-            TIndiceCodigo::AseguraEsquema(db);
-            SqlStatement ins = db.prepare(QStringLiteral(
-                "INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (1,:r,0,0,0)"));
-            ins.bind(":r", t.dir->path());
-            ins.run();
-            const int id = static_cast<int>(db.lastInsertId());
+            const int id = freshFolder(db, work.filePath(QStringLiteral("index%1.db").arg(round++)), t);
             QElapsedTimer clock;
             clock.start();
             const TResumenIndice r = TIndiceCodigo::Reindexa(db, id, nullptr);
             const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            if (r.Archivos != state.range(0) || r.Simbolos < 100 * r.Archivos) {
+            if (!storedEveryUnit(r, state.range(0))) {
                 state.SkipWithError("the reading did not store every unit");
                 return;
             }
-            const double file = runCtags(true);
-            const double null = runCtags(false);
+            const double file = runCtags(ctags, t, work, true);
+            const double null = runCtags(ctags, t, work, false);
             if (file < 0 || null < 0) {
                 state.SkipWithError("ctags failed");
                 return;

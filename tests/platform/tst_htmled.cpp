@@ -21,6 +21,19 @@ void settle(HtmlEd& ed) {
     QTest::qWait(50);
 }
 
+// Runs a script in the editor's world as it is, without completing a load
+// first (as every call of the editor does).
+QVariant evaluateRaw(HtmlEd& ed, const QString& script) {
+    QEventLoop loop;
+    QVariant result;
+    ed.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
 // Puts the caret inside the first text of the element with the id.
 void caretIn(HtmlEd& ed, const QString& id, int offset = 1) {
     ed.evaluate(
@@ -235,14 +248,7 @@ private slots:
         QSignalSpy changed(ed, &HtmlEd::contentChanged);
         ed->loadHtml(big, false);
         // Straight after the load, without completing it: only the start is in.
-        QEventLoop loop;
-        int shown = -1;
-        ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
-                                  QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                                      shown = v.toInt();
-                                      loop.quit();
-                                  });
-        loop.exec();
+        const int shown = evaluateRaw(*ed, QStringLiteral("document.body.childElementCount")).toInt();
         QVERIFY2(shown > 0 && shown < 3000, qPrintable(QString::number(shown)));
         QCOMPARE(ed->html(), big);
         // A key pressed before the rest has arrived acts on the whole text.
@@ -250,14 +256,7 @@ private slots:
         ed->page()->runJavaScript(
             QStringLiteral("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'a'}))"),
             QWebEngineScript::ApplicationWorld);
-        int afterKey = -1;
-        ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
-                                  QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                                      afterKey = v.toInt();
-                                      loop.quit();
-                                  });
-        loop.exec();
-        QCOMPARE(afterKey, 3000);
+        QCOMPARE(evaluateRaw(*ed, QStringLiteral("document.body.childElementCount")).toInt(), 3000);
         settle(*ed);
         QCOMPARE(changed.count(), 0);
     }
@@ -266,15 +265,7 @@ private slots:
     // itself; a newer load ends the steps of the one before.
     void largeTextRestArrivesAlone() {
         const auto rawCount = [this] {
-            QEventLoop loop;
-            int count = -1;
-            ed->page()->runJavaScript(QStringLiteral("document.body.childElementCount"),
-                                      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                                          count = v.toInt();
-                                          loop.quit();
-                                      });
-            loop.exec();
-            return count;
+            return evaluateRaw(*ed, QStringLiteral("document.body.childElementCount")).toInt();
         };
         QString big;
         for (int i = 0; i < 20000; ++i)
