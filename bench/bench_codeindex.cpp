@@ -252,12 +252,16 @@ double runCtags(const QString& ctags, const Tree& t, const QTemporaryDir& work, 
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-void ctagsRun(benchmark::State& state, bool tagsFile) {
+// The system's ctags, or the benchmark skipped when it is not installed.
+QString ctagsProgram(benchmark::State& state) {
     const QString ctags = QStandardPaths::findExecutable(QStringLiteral("ctags"));
-    if (ctags.isEmpty()) {
-        state.SkipWithError("ctags is not installed");
-        return;
-    }
+    if (ctags.isEmpty()) state.SkipWithError("ctags is not installed");
+    return ctags;
+}
+
+void ctagsRun(benchmark::State& state, bool tagsFile) {
+    const QString ctags = ctagsProgram(state);
+    if (ctags.isEmpty()) return;
     const Tree& t = tree(static_cast<int>(state.range(0)));
     QTemporaryDir work;
     qint64 lines = 0;
@@ -291,11 +295,8 @@ void BM_CtagsDevNull(benchmark::State& state) {
 // (ctagsMs) and of ctags with its output thrown away (ctagsDevNullMs), and
 // the medians of the ratios of each round (vsCtags, vsCtagsDevNull; aim: < 1).
 void BM_IndexVsCtags(benchmark::State& state) {
-    const QString ctags = QStandardPaths::findExecutable(QStringLiteral("ctags"));
-    if (ctags.isEmpty()) {
-        state.SkipWithError("ctags is not installed");
-        return;
-    }
+    const QString ctags = ctagsProgram(state);
+    if (ctags.isEmpty()) return;
     const Tree& t = tree(static_cast<int>(state.range(0)));
     QTemporaryDir work;
     const auto median = [](std::vector<double> v) {
