@@ -1,6 +1,7 @@
 #include "platform/Paged.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -301,9 +302,15 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000))
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};
-    if (!proc.waitForFinished(options.timeoutMs)) {
+    QElapsedTimer running;
+    running.start();
+    while (!proc.waitForFinished(100)) {
+        const bool cancelled = options.cancelled && options.cancelled();
+        if (!cancelled && running.elapsed() < options.timeoutMs && proc.state() != QProcess::NotRunning) continue;
+        if (proc.state() == QProcess::NotRunning) break;
         proc.kill();
         proc.waitForFinished(5000);
+        if (cancelled) return {Failure::Cancelled, {}};
         return {Failure::EngineTimeout, proc.program()};
     }
     const QString err = QString::fromUtf8(proc.readAllStandardError()).trimmed();

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Paged {
 
 enum class Failure {
@@ -22,7 +24,8 @@ enum class Failure {
     EngineFailed,  // it ended with an error
     EngineTimeout, // it did not end in time (it is stopped)
     BadOutput,     // it wrote no readable PDF
-    WriteFailed    // the PDF could not be written to its place
+    WriteFailed,   // the PDF could not be written to its place
+    Cancelled      // the caller asked to stop (the engine is stopped)
 };
 
 struct Outcome {
@@ -40,6 +43,8 @@ struct Options {
     // Folders whose files the document may use; empty for the default read folders.
     QStringList readFolders;
     QString title; // the title of the PDF (its document information)
+    // Asked while the engine runs (from the calling thread): true stops it.
+    std::function<bool()> cancelled;
 };
 
 // Debian's WeasyPrint module belongs to /usr/bin/python3; a python3 found

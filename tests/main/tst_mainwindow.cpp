@@ -478,7 +478,8 @@ private slots:
 
     // A regeneration whose page layout takes a while runs off the window's
     // thread: the window paints and its timers run meanwhile, its commands are
-    // disabled, and a cancel leaves the stored document as it was.
+    // disabled, and a cancel stops the layout and leaves the stored document
+    // as it was.
     void longRegenerationKeepsWindowAlive_data() {
         QTest::addColumn<bool>("cancel");
         QTest::newRow("finished") << false;
@@ -486,21 +487,20 @@ private slots:
     }
     void longRegenerationKeepsWindowAlive() {
         QFETCH(bool, cancel);
-        const QString engine = QStandardPaths::findExecutable("weasyprint");
-        if (engine.isEmpty()) QSKIP("weasyprint is not installed");
-        // An engine that takes two seconds before it lays the document out.
-        QTemporaryDir bin;
-        QFile slow(bin.filePath("weasyprint"));
-        QVERIFY(slow.open(QIODevice::WriteOnly));
-        slow.write(QString("#!/bin/sh\nsleep 2\nexec '%1' \"$@\"\n").arg(engine).toUtf8());
-        slow.close();
-        slow.setPermissions(slow.permissions() | QFile::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+        // A section long enough (some 40 pages) that laying it out takes a while.
+        QString text;
+        for (int i = 0; i < 1200; ++i)
+            text += QStringLiteral("<p>Párrafo %1 del alcance del sistema, con texto suficiente para llenar una "
+                                   "línea entera de la página y pasar a la siguiente.</p>")
+                        .arg(i);
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'Largo', 'guardado', 1)");
         db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, PRINTTITLE, NAME, POSIT, HEADSTYLE) "
                 "VALUES (1, 1, 9, 1, 1, 'Indice', 1, 'h2'), (2, 1, 0, 1, 1, 'Alcance', 2, 'h2')");
+        SqlStatement setText = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = :h WHERE IDSECTION = 2"));
+        setText.bind(":h", text);
+        setText.run();
         win->action("moProjects")->trigger();
         QCOMPARE(DM->State().CurProjectId, 1);
 
@@ -530,12 +530,19 @@ private slots:
         const int paintsBefore = paints;
         ScriptedDialogs boxes;
         if (!cancel) boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+        QElapsedTimer took;
+        took.start();
         win->findChild<QAction*>("menuRegenerate")->trigger();
+        qInfo("regeneration: %lld ms, %d ticks with the box shown", took.elapsed(), ticksWhileRunning);
         timer.stop();
         win->removeEventFilter(&counter);
-        qputenv("PATH", path);
         QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
-        QVERIFY2(ticksWhileRunning >= 20, qPrintable(QString::number(ticksWhileRunning)));
+        // The window lived through the layout; a cancel (at the fifth tick)
+        // stops the engine instead of waiting for it.
+        if (cancel)
+            QVERIFY2(ticksWhileRunning < 30, qPrintable(QString::number(ticksWhileRunning)));
+        else
+            QVERIFY2(ticksWhileRunning >= 20, qPrintable(QString::number(ticksWhileRunning)));
         QVERIFY(paints > paintsBefore);
         QVERIFY(commandsDisabled);
         QVERIFY(win->action("navAdd")->isEnabled()); // back after the work

@@ -455,22 +455,26 @@ void TstPaged::engineFailures_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<int>("failure");
-    QTest::newRow("missing") << QByteArray() << 5000 << int(Paged::Failure::EngineMissing);
+    QTest::addColumn<bool>("cancel"); // the caller asks to stop at once
+    QTest::newRow("missing") << QByteArray() << 5000 << int(Paged::Failure::EngineMissing) << false;
     QTest::newRow("error exit") << QByteArray("echo 'bad document' >&2; exit 1") << 5000
-                                << int(Paged::Failure::EngineFailed);
-    QTest::newRow("time-out") << QByteArray("exec sleep 20") << 300 << int(Paged::Failure::EngineTimeout);
-    QTest::newRow("no pdf written") << QByteArray("exit 0") << 5000 << int(Paged::Failure::BadOutput);
+                                << int(Paged::Failure::EngineFailed) << false;
+    QTest::newRow("time-out") << QByteArray("exec sleep 20") << 300 << int(Paged::Failure::EngineTimeout) << false;
+    QTest::newRow("cancelled") << QByteArray("exec sleep 20") << 60000 << int(Paged::Failure::Cancelled) << true;
+    QTest::newRow("no pdf written") << QByteArray("exit 0") << 5000 << int(Paged::Failure::BadOutput) << false;
     QTest::newRow("garbage written") << QByteArray("for a; do out=\"$a\"; done; echo garbage > \"$out\"")
-                                     << 5000 << int(Paged::Failure::BadOutput);
+                                     << 5000 << int(Paged::Failure::BadOutput) << false;
 }
 
 void TstPaged::engineFailures() {
     QFETCH(QByteArray, script);
     QFETCH(int, timeoutMs);
     QFETCH(int, failure);
+    QFETCH(bool, cancel);
     QTemporaryDir dir;
     Paged::Options opt;
     opt.timeoutMs = timeoutMs;
+    if (cancel) opt.cancelled = [] { return true; };
     opt.program = script.isEmpty() ? dir.filePath("no-such-engine") : WriteScript(dir, "engine", script);
     QByteArray pdf;
     const Paged::Outcome o = Paged::RenderPdf("<p>x</p>", kCss, pdf, opt);

@@ -625,9 +625,14 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
+        Paged::Options o = WithTitle(db, projectId, options);
+        if (cancelled) o.cancelled = cancelled;
         const Paged::Numbered n =
-            Paged::NumberPages(Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css,
-                               WithTitle(db, projectId, options));
+            Paged::NumberPages(Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css, o);
+        if (n.outcome.failure == Paged::Failure::Cancelled) {
+            g.cancelled = true;
+            return g;
+        }
         if (!n.outcome.ok()) {
             g.paged = n.outcome;
             return g;
@@ -786,6 +791,7 @@ QString PagedFailureText(const Paged::Outcome& outcome) {
     QString id;
     switch (outcome.failure) {
     case Paged::Failure::None:
+    case Paged::Failure::Cancelled: // the user asked for it: nothing to tell
         return {};
     case Paged::Failure::EngineMissing:
         id = QStringLiteral("docPagedMissing");
@@ -824,16 +830,20 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
 TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
                             const JsonValue& setPro, const QString& fileName, const Paged::Options& options,
                             const TCancelled& cancelled) {
-    if (!generate) {
-        TGenerated g;
-        g.paged = WriteProjectPdf(db, projectId, fileName, options);
-        return g;
+    Paged::Options o = options;
+    if (cancelled) o.cancelled = cancelled;
+    TGenerated g;
+    if (generate) {
+        g = GenerateProject(db, projectId, setCurPro, setPro, o, cancelled);
+        if (!g.paged.ok() || g.cancelled || !g.stored) return g;
     }
-    TGenerated g = GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
-    if (!g.paged.ok() || g.cancelled || !g.stored) return g;
     // The layout that numbered the pages is the document's PDF; a document
     // without lists was not laid out yet.
-    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, fileName, options) : Paged::SavePdf(g.pdf, fileName);
+    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, fileName, o) : Paged::SavePdf(g.pdf, fileName);
+    if (g.paged.failure == Paged::Failure::Cancelled) {
+        g.paged = {};
+        g.cancelled = true;
+    }
     return g;
 }
 

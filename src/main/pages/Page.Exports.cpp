@@ -168,9 +168,15 @@ void TPageExports::ExportPdf() {
         } else {
             const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro), css = DocumentCss();
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled&) {
+                                 [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled& cancelled) {
+                                     Paged::Options o = options;
+                                     o.cancelled = cancelled;
                                      ProjectDoc::TGenerated g;
-                                     g.paged = ExportDocument::WriteDocumentPdf(file, html, css, options);
+                                     g.paged = ExportDocument::WriteDocumentPdf(file, html, css, o);
+                                     if (g.paged.failure == Paged::Failure::Cancelled) {
+                                         g.paged = {};
+                                         g.cancelled = true;
+                                     }
                                      return g;
                                  });
         }
