@@ -229,10 +229,7 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
         QPointer<HtmlEd> self(this);
         const int generation = m_generation;
         page()->runJavaScript(script, kWorld, [self, generation](const QVariant& more) {
-            if (!self || !more.toBool()) return;
-            QTimer::singleShot(kFirstStepDelayMs, self, [self, generation] {
-                if (self) self->feedLoad(generation);
-            });
+            if (self && more.toBool()) self->scheduleFeed(generation, kFirstStepDelayMs);
         });
     } else {
         m_queue.append(script); // the page starts the rest once it is there
@@ -260,11 +257,12 @@ void HtmlEd::feedLoad(int generation) {
     QPointer<HtmlEd> self(this);
     page()->runJavaScript(QStringLiteral("murelo.feedLoad(%1)").arg(generation), kWorld,
                           [self, generation](const QVariant& more) {
-                              if (!self || !more.toBool()) return;
-                              QTimer::singleShot(0, self, [self, generation] {
-                                  if (self) self->feedLoad(generation);
-                              });
+                              if (self && more.toBool()) self->scheduleFeed(generation, 0);
                           });
+}
+
+void HtmlEd::scheduleFeed(int generation, int delayMs) {
+    QTimer::singleShot(delayMs, this, [this, generation] { feedLoad(generation); });
 }
 
 QVariant HtmlEd::call(const QString& function, const QVariantList& args) {

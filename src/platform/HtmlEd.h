@@ -101,6 +101,7 @@ private:
     void onReady();
     void runAsync(const QString& script);
     void feedLoad(int generation);
+    void scheduleFeed(int generation, int delayMs);
     static QString jsString(const QString& s);
 
     HtmlEdHost* m_host = nullptr;
