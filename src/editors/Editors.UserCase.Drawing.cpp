@@ -6,6 +6,7 @@
 #include "editors/Editors.UserCase.h"
 #include "platform/QueryModel.h"
 #include "platform/diagram/Diagram.View.h"
+#include "platform/diagram/Diagram.BarIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,17 +28,6 @@
 using namespace EditorCards;
 
 namespace {
-QIcon colorIcon(const QColor& c, const QString& letter) {
-    QPixmap pm(18, 18);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8, QFont::Bold));
-    p.drawText(QRect(0, 0, 18, 13), Qt::AlignCenter, letter);
-    p.fillRect(QRect(1, 14, 16, 4), c);
-    return QIcon(pm);
-}
-
 // A small picture of a tool's element.
 QIcon toolIcon(int kind) {
     QPixmap pm(22, 22);
@@ -70,15 +60,6 @@ QIcon toolIcon(int kind) {
         p.setFont(QFont(QStringLiteral("DejaVu Serif"), 13, QFont::Bold));
         p.drawText(QRect(0, 0, 22, 22), Qt::AlignCenter, QStringLiteral("T"));
     }
-    return QIcon(pm);
-}
-
-QIcon penStyleIcon(int style) {
-    QPixmap pm(40, 12);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setPen(QPen(Qt::black, 2, static_cast<Qt::PenStyle>(style)));
-    p.drawLine(2, 6, 38, 6);
     return QIcon(pm);
 }
 
@@ -211,12 +192,12 @@ void TFUserCase::buildDiagramTools() {
         if (c.isValid())
             applyToSelection([c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
     });
-    penColor->setIcon(colorIcon(Qt::black, QStringLiteral("L")));
+    penColor->setIcon(DiagramIcons::Color(Qt::black, QStringLiteral("L")));
     QAction* fillColor = add(QStringLiteral("acFillColor"), QStringLiteral("fosBColor"), {}, QStyle::SP_CustomBase, [this] {
         const QColor c = QColorDialog::getColor(Qt::white, this);
         if (c.isValid()) applyToSelection([c](DBlock* b) { b->brush.color = c; }, {});
     });
-    fillColor->setIcon(colorIcon(QColor(0xFF, 0xF2, 0xCC), QStringLiteral("F")));
+    fillColor->setIcon(DiagramIcons::Color(QColor(0xFF, 0xF2, 0xCC), QStringLiteral("F")));
     ToolsDiagram->addSeparator();
 
     struct Tool {
@@ -274,7 +255,7 @@ void TFUserCase::buildFormatBar() {
     butFontColor = new QToolButton(BarFormat);
     butFontColor->setObjectName(QStringLiteral("butFontColor"));
     butFontColor->setToolTip(Lng(QStringLiteral("fosFontColor")));
-    butFontColor->setIcon(colorIcon(Qt::black, QStringLiteral("A")));
+    butFontColor->setIcon(DiagramIcons::Color(Qt::black, QStringLiteral("A")));
     cbLineWidth = new QComboBox(BarFormat);
     cbLineWidth->setObjectName(QStringLiteral("cbLineWidth"));
     cbLineWidth->setToolTip(Lng(QStringLiteral("fosPenWidth")));
@@ -285,7 +266,7 @@ void TFUserCase::buildFormatBar() {
     cbLineStyle->setToolTip(Lng(QStringLiteral("fosPenStyle")));
     cbLineStyle->setIconSize(QSize(40, 12));
     for (int st = 1; st <= 5; ++st)
-        cbLineStyle->addItem(penStyleIcon(st), QString(), st);
+        cbLineStyle->addItem(DiagramIcons::PenStyle(st), QString(), st);
     acBold = MakeAction(this, QStringLiteral("acDiaBold"), QStringLiteral("docBold"), {}, [this] {
         ApplyFontStyle(0, acBold->isChecked());
     });
@@ -340,7 +321,7 @@ void TFUserCase::buildFormatBar() {
     connect(butFontColor, &QToolButton::clicked, this, [this, fontOf] {
         const QColor c = QColorDialog::getColor(Qt::black, this);
         if (!c.isValid()) return;
-        butFontColor->setIcon(colorIcon(c, QStringLiteral("A")));
+        butFontColor->setIcon(DiagramIcons::Color(c, QStringLiteral("A")));
         fontOf([c](DFont& df) { df.color = c; });
     });
     connect(cbLineWidth, &QComboBox::activated, this, [this](int i) {
@@ -487,6 +468,6 @@ void TFUserCase::showSelectionFormat() {
     m_readingFormat = true;
     cbFontSize->setCurrentText(QString::asprintf("%d", b->font.size));
     cbFont->setCurrentFont(QFont(b->font.family));
-    butFontColor->setIcon(colorIcon(b->font.color, QStringLiteral("A")));
+    butFontColor->setIcon(DiagramIcons::Color(b->font.color, QStringLiteral("A")));
     m_readingFormat = false;
 }

@@ -1,4 +1,5 @@
 list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/diagram/Diagram.BarIcons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram/Diagram.Items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram/Diagram.Shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram/Diagram.Scene.cpp

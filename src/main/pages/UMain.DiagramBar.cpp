@@ -6,6 +6,7 @@
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
+#include "platform/diagram/Diagram.BarIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,26 +27,6 @@
 namespace {
 QString lng(const char* id) {
     return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
-}
-
-QIcon colorIcon(const QColor& c, const QString& letter) {
-    QPixmap pm(18, 18);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8, QFont::Bold));
-    p.drawText(QRect(0, 0, 18, 13), Qt::AlignCenter, letter);
-    p.fillRect(QRect(1, 14, 16, 4), c);
-    return QIcon(pm);
-}
-
-QIcon penStyleIcon(int style) {
-    QPixmap pm(40, 12);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setPen(QPen(Qt::black, 2, static_cast<Qt::PenStyle>(style)));
-    p.drawLine(2, 6, 38, 6);
-    return QIcon(pm);
 }
 
 QIcon brushStyleIcon(int style) {
@@ -129,7 +110,7 @@ void TDiagramPage::buildEditorBar() {
     cbPenStyle = new QComboBox(tb);
     cbPenStyle->setObjectName(QStringLiteral("cbPenStyle"));
     for (int s : {1, 2, 3, 4, 5, 0})
-        cbPenStyle->addItem(penStyleIcon(s), QString(), s);
+        cbPenStyle->addItem(DiagramIcons::PenStyle(s), QString(), s);
     cbPenStyle->setIconSize(QSize(40, 12));
     connect(cbPenStyle, &QComboBox::activated, this, [this](int i) {
         const int s = cbPenStyle->itemData(i).toInt();
@@ -141,12 +122,12 @@ void TDiagramPage::buildEditorBar() {
                                    const std::function<void(const QColor&)>& f) {
         auto* b = new QToolButton(tb);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(colorIcon(Qt::black, letter));
+        b->setIcon(DiagramIcons::Color(Qt::black, letter));
         connect(b, &QToolButton::clicked, this, [this, b, letter, f] {
             const QColor c =
                 QColorDialog::getColor(Qt::black, this, QString(), QColorDialog::ShowAlphaChannel);
             if (!c.isValid()) return;
-            b->setIcon(colorIcon(c, letter));
+            b->setIcon(DiagramIcons::Color(c, letter));
             guard([&] { f(c); });
         });
         tb->addWidget(b);
@@ -571,7 +552,7 @@ void TDiagramPage::ShowSelectionProps(QGraphicsItem* control) {
         if (!b->isGroup() && diagram()->selection().size() == 1) {
             cbFontSize->setCurrentText(QString::asprintf("%d", b->font.size));
             cbFont->setCurrentFont(QFont(b->font.family));
-            butFontColor->setIcon(colorIcon(b->font.color, QStringLiteral("A")));
+            butFontColor->setIcon(DiagramIcons::Color(b->font.color, QStringLiteral("A")));
         }
     } else if (control->type() == ctLine) {
         const QPointF p = static_cast<DLine*>(control)->points().first();
@@ -589,10 +570,10 @@ void TDiagramPage::onSelectionChanged() {
     ShowSelectionProps(sel.first());
     if (sel.first()->type() == ctBlock) {
         auto* b = static_cast<DBlock*>(sel.first());
-        butPenColor->setIcon(colorIcon(b->pen.color, QStringLiteral("L")));
-        butFillColor->setIcon(colorIcon(b->brush.color, QStringLiteral("F")));
+        butPenColor->setIcon(DiagramIcons::Color(b->pen.color, QStringLiteral("L")));
+        butFillColor->setIcon(DiagramIcons::Color(b->brush.color, QStringLiteral("F")));
     } else {
-        butPenColor->setIcon(colorIcon(static_cast<DLine*>(sel.first())->pen.color, QStringLiteral("L")));
+        butPenColor->setIcon(DiagramIcons::Color(static_cast<DLine*>(sel.first())->pen.color, QStringLiteral("L")));
     }
 }
 
