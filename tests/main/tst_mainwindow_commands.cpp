@@ -13,6 +13,7 @@
 #include "foundation/UDM.h"
 #include "main/document/Section.Insert.Core.h"
 #include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
 #include "platform/HtmlEd.h"
 #include "support/ModalAnswer.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -262,6 +264,34 @@ private slots:
         QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
         QVERIFY(!link->isEnabled());
         QCOMPARE(DM->State().CurSectionId, 1);
+    }
+
+    // The diagram list's menu puts the focused diagram, as a figure with its
+    // picture, into the section open on the projects page; a second time it
+    // only says the diagram is there already.
+    void diagramListMenuLinksToTheOpenSection() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (8, 1, 'Alta de cliente', 0)");
+        openSection("Alcance");
+        win->action("moDiagrams")->trigger();
+        QTreeWidget* list = win->findChild<TDiagramPage*>()->list();
+        QTreeWidgetItem* row = treeItem(list, QStringLiteral("Alta de cliente"));
+        QVERIFY(row);
+        list->setCurrentItem(row);
+        QTRY_COMPARE(DM->State().CurDrawId, 8);
+        QAction* link = named("linkDrawSection");
+        QVERIFY(link);
+        link->trigger();
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        QCOMPARE(scalarText("SELECT COUNT(*) FROM FIGURES WHERE IDDRAW = 8 AND IDSECTION = 1"), QStringLiteral("1"));
+        QVERIFY(QFile::exists(DM->State().pathCurPro + QStringLiteral("D00008.png")));
+        QVERIFY(DM->State().needMakePro);
+
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, DM->Lng(QStringLiteral("queAlreadyAddedDraw")));
+        link->trigger();
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(scalarText("SELECT COUNT(*) FROM FIGURES WHERE IDDRAW = 8 AND IDSECTION = 1"), QStringLiteral("1"));
+        QCOMPARE(editor()->html().count(QStringLiteral("id=\"Drw8\"")), 1);
     }
 
     // The functional-requirements shortcut opens the requirements editor of the

@@ -227,6 +227,8 @@ void TSectionInsert::addBiblioExecute() {
 void TSectionInsert::SetDiagramPage(TDiagramPage* diagrams) {
     if (m_diagrams) disconnect(m_diagrams, nullptr, this, nullptr);
     m_diagrams = diagrams;
-    if (diagrams)
-        connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { guarded([this] { linkImageExecute(); }); });
+    if (!diagrams) return;
+    connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { guarded([this] { linkImageExecute(); }); });
+    connect(diagrams, &TDiagramPage::linkDrawSectionRequested, this,
+            [this] { guarded([this] { linkDrawSectionExecute(); }); });
 }

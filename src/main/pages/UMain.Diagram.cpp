@@ -22,6 +22,7 @@
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
@@ -198,6 +199,17 @@ void TDiagramPage::buildLayout() {
             else
                 EditDraw();
         });
+    });
+    // The list's menu: the focused diagram as a figure of the section open
+    // on the projects page.
+    QAction* linkSection =
+        makeAction("linkDrawSection", "praLinkImage", [this] { emit linkDrawSectionRequested(); });
+    VSTD->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VSTD, &QWidget::customContextMenuRequested, this, [this, linkSection](const QPoint& pos) {
+        linkSection->setEnabled(m_state.CurDrawId > 0 && m_state.CurSectionId > 0);
+        QMenu menu(VSTD);
+        menu.addAction(linkSection);
+        menu.exec(VSTD->viewport()->mapToGlobal(pos));
     });
     auto* editorArea = new QWidget(split);
     auto* ev = new QVBoxLayout(editorArea);

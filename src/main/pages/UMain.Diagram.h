@@ -113,6 +113,7 @@ signals:
     void homeNeedsRefresh();                          // the home page's diagram list changed
     void sectionFigureRefreshed(const QString& file); // the section must be saved again
     void linkImageRequested();                        // a section waits for this diagram
+    void linkDrawSectionRequested();                  // this diagram as a figure of the open section
 
 private:
     TState& m_state;
