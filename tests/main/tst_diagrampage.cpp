@@ -355,6 +355,9 @@ private slots:
         QSignalSpy caption(&page, &TDiagramPage::captionChanged);
         page.LoadDraws({}, 0, -1);
         QCOMPARE(page.list()->topLevelItemCount(), 0);
+        // An empty library has nothing to save.
+        QVERIFY(!page.action("navSave")->isEnabled());
+        QVERIFY(!page.HasUnsavedChanges());
         page.AddDraw();
         QCOMPARE(page.list()->topLevelItemCount(), 1);
         const int id = DM->State().CurDrawId;
@@ -381,6 +384,7 @@ private slots:
         QCOMPARE(page.list()->topLevelItemCount(), 0);
         QCOMPARE(DM->State().CurDrawId, 0);
         QVERIFY(!page.editor()->isEnabled());
+        QVERIFY(!page.action("navSave")->isEnabled());
         QVERIFY(!page.action("navEdit")->isEnabled());
         QVERIFY(!page.action("navImport")->isEnabled());
     }

@@ -141,6 +141,7 @@ void TDiagramPage::buildLayout() {
     ToolBarDraws->addAction(makeAction("navDel", "praDelete", [this] { DeleteDraw(); }));
     ToolBarDraws->addAction(makeAction("navImport", "praImport", [this] { ImportDraw(); }));
     QAction* save = makeAction("navSave", "praSave", [this] { SaveDrawing(); });
+    save->setEnabled(false); // nothing edited yet (also with an empty library)
     save->setShortcut(QKeySequence::Save);
     save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ToolBarDraws->addAction(save);
