@@ -417,23 +417,7 @@ void TFUserCase::ApplyFontStyle(int style, bool on) {
         if (style == 1) f.italic = on;
         if (style == 2) f.underline = on;
     };
-    TDiagramView* v = Diagram->view();
-    if (v->isEditingText()) {
-        DBlock* b = v->editedBlock();
-        const int c = v->editedCell();
-        v->commitTextEdit();
-        if (!b || c < 0) return;
-        diagram()->beginChange();
-        DTextCell& cell = b->cells[static_cast<size_t>(c)];
-        if (!cell.ownFont) {
-            cell.font = b->font;
-            cell.ownFont = true;
-        }
-        set(cell.font);
-        b->update();
-        diagram()->endChange(QStringLiteral("font"));
-        return;
-    }
+    if (Diagram->view()->changeEditedCellFont(set)) return;
     applyToSelection(
         [&](DBlock* b) {
             set(b->font);

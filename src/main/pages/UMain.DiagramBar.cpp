@@ -502,23 +502,7 @@ void TDiagramPage::ApplyFontStyle(int style, bool on) {
         if (style == 1) f.italic = on;
         if (style == 2) f.underline = on;
     };
-    TDiagramView* v = m_editor->view();
-    if (v->isEditingText()) {
-        DBlock* b = v->editedBlock();
-        const int c = v->editedCell();
-        v->commitTextEdit();
-        if (!b) return;
-        diagram()->beginChange();
-        DTextCell& cell = b->cells[static_cast<size_t>(c)];
-        if (!cell.ownFont) {
-            cell.font = b->font;
-            cell.ownFont = true;
-        }
-        set(cell.font);
-        b->update();
-        diagram()->endChange(QStringLiteral("font"));
-        return;
-    }
+    if (m_editor->view()->changeEditedCellFont(set)) return;
     TDiagram* d = diagram();
     if (d->selection().isEmpty() || d->readOnly()) return;
     d->beginChange();

@@ -366,6 +366,24 @@ void TDiagramView::commitTextEdit() {
     m_editCell = -1;
 }
 
+bool TDiagramView::changeEditedCellFont(const std::function<void(DFont&)>& change) {
+    if (!isEditingText()) return false;
+    DBlock* b = m_editBlock;
+    const int c = m_editCell;
+    commitTextEdit();
+    if (!b || c < 0 || c >= static_cast<int>(b->cells.size())) return true;
+    m_diagram->beginChange();
+    DTextCell& cell = b->cells[static_cast<size_t>(c)];
+    if (!cell.ownFont) {
+        cell.font = b->font;
+        cell.ownFont = true;
+    }
+    change(cell.font);
+    b->update();
+    m_diagram->endChange(QStringLiteral("font"));
+    return true;
+}
+
 void TDiagramView::keyPressEvent(QKeyEvent* e) {
     if (m_cellEditor) {
         QGraphicsView::keyPressEvent(e);

@@ -31,6 +31,10 @@ public:
     DBlock* editedBlock() const { return m_editBlock; }
     int editedCell() const { return m_editCell; }
     void commitTextEdit();
+    // While a cell's text is edited: ends the edit and applies change to that
+    // cell's own font (taking the block's font first), as one undoable step.
+    // False when no text was being edited (nothing is done then).
+    bool changeEditedCellFont(const std::function<void(DFont&)>& change);
 
     // Zero when no handle is under the point; else 1..8 (corners then edge middles).
     static int handleAt(const DBlock* b, const QPointF& scenePos);
