@@ -7,7 +7,7 @@ BUILD_DIR="${MURELO_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libgumbo-dev libcurl4-openssl-dev libsodium-dev
@@ -19,11 +19,15 @@ PACKAGES=(
   libjs-mathjax
 )
 
+# One query for all of them, by the packages' real names (a virtual name is
+# never reported as installed and would send every start to apt-get).
 missing=()
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "installed" ] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Instalando paquetes: ${missing[*]}"
