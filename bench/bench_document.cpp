@@ -11,9 +11,11 @@
 //                      landscape part, header and footer): assembly, the one
 //                      layout, storing and the file (ProjectDoc::ExportProjectPdf),
 //                      against a bare WeasyPrint run (its command line) over
-//                      the same final HTML; medians of interleaved runs.
-//                      Counters: vsBare (aim <= 1.3), vs100 = this export over
-//                      the 100-page export (aim for 300: <= 3.2), pages.
+//                      the same final HTML, interleaved. Counters: vsBare
+//                      (median of the per-run ratios, aim <= 1.3), pages.
+//   BM_ExportPdfGrowth the 300-page export over the 100-page one against the
+//                      same growth of the bare engine, ratios taken in rounds
+//                      that run both sizes back to back (aim: <= 1.05).
 //   BM_Assemble/N      assembly of a synthetic project of N sections (about
 //                      20 KB of HTML each) with contents, figure and table
 //                      lists, tags and numbering (aim for 500: under 1 s)
@@ -289,63 +291,126 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_ExportPdf(benchmark::State& state) {
-    static QMap<int, double> exportMs; // by pages asked for
-    const int pagesWanted = static_cast<int>(state.range(0));
+// A project of about the pages asked for, ready to be exported again and again.
+struct PagedProject {
     QTemporaryDir dir;
     SqlDatabase db;
-    db.open(dir.filePath(QStringLiteral("murelo.db")));
-    // About one page a section, and the pages of the lists.
-    MakePagedProject(db, pagesWanted * 80 / 100);
+    explicit PagedProject(int pagesWanted) {
+        db.open(dir.filePath(QStringLiteral("murelo.db")));
+        // About one page a section, and the pages of the lists.
+        MakePagedProject(db, pagesWanted * 80 / 100);
+    }
+};
+
+struct ExportRound {
+    double exportMs = 0, bareMs = 0;
+    int pages = 0;
+    QString error;
+};
+
+// One export of an out-of-date project, then the bare engine over the same
+// final HTML (what the engine is given).
+ExportRound ExportAndBare(PagedProject& p, const QString& weasyprint) {
+    ExportRound r;
     const JsonValue setCurPro =
         Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
     const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    p.db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
+    QElapsedTimer t;
+    t.start();
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::ExportProjectPdf(p.db, 1, true, setCurPro, setPro, p.dir.filePath(QStringLiteral("p.pdf")));
+    r.exportMs = static_cast<double>(t.elapsed());
+    if (!g.paged.ok() || !g.stored) {
+        r.error = QStringLiteral("export failed");
+        return r;
+    }
+    QFile f(p.dir.filePath(QStringLiteral("p.pdf")));
+    f.open(QIODevice::ReadOnly);
+    r.pages = Paged::PageCount(f.readAll());
+    const QString input = p.dir.filePath(QStringLiteral("final.html"));
+    QFile in(input);
+    in.open(QIODevice::WriteOnly);
+    in.write(Paged::PrintDocument(g.html, kCss, QStringLiteral("Proyecto")).toUtf8());
+    in.close();
+    t.restart();
+    QProcess bare;
+    bare.start(weasyprint, {input, p.dir.filePath(QStringLiteral("bare.pdf"))});
+    bare.waitForFinished(-1);
+    r.bareMs = static_cast<double>(t.elapsed());
+    if (bare.exitCode() != 0) r.error = QStringLiteral("bare weasyprint failed");
+    return r;
+}
+
+void BM_ExportPdf(benchmark::State& state) {
+    const int pagesWanted = static_cast<int>(state.range(0));
+    PagedProject project(pagesWanted);
     const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
     if (weasyprint.isEmpty()) {
         state.SkipWithError("weasyprint is not installed");
         return;
     }
-    std::vector<double> exports, bares;
+    std::vector<double> exports, bares, ratios;
     int pages = 0;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
-            db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
-            QElapsedTimer t;
-            t.start();
-            const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(db, 1, true, setCurPro, setPro,
-                                                                          dir.filePath(QStringLiteral("p.pdf")));
-            exports.push_back(static_cast<double>(t.elapsed()));
-            if (!g.paged.ok() || !g.stored) {
-                state.SkipWithError("export failed");
+            const ExportRound r = ExportAndBare(project, weasyprint);
+            if (!r.error.isEmpty()) {
+                state.SkipWithError(qPrintable(r.error));
                 return;
             }
-            QFile f(dir.filePath(QStringLiteral("p.pdf")));
-            f.open(QIODevice::ReadOnly);
-            pages = Paged::PageCount(f.readAll());
-            // The bare engine over the same final HTML (what the engine is given).
-            const QString input = dir.filePath(QStringLiteral("final.html"));
-            QFile in(input);
-            in.open(QIODevice::WriteOnly);
-            in.write(Paged::PrintDocument(g.html, kCss, QStringLiteral("Proyecto")).toUtf8());
-            in.close();
-            t.restart();
-            QProcess bare;
-            bare.start(weasyprint, {input, dir.filePath(QStringLiteral("bare.pdf"))});
-            bare.waitForFinished(-1);
-            bares.push_back(static_cast<double>(t.elapsed()));
-            if (bare.exitCode() != 0) {
-                state.SkipWithError("bare weasyprint failed");
-                return;
-            }
+            exports.push_back(r.exportMs);
+            bares.push_back(r.bareMs);
+            ratios.push_back(r.bareMs > 0 ? r.exportMs / r.bareMs : 0);
+            pages = r.pages;
         }
     }
-    const double e = Median(exports), b = Median(bares);
-    exportMs[pagesWanted] = e;
     state.counters["pages"] = pages;
-    state.counters["exportMs"] = e;
-    state.counters["bareMs"] = b;
-    state.counters["vsBare"] = b > 0 ? e / b : 0;
-    if (pagesWanted != 100 && exportMs.contains(100)) state.counters["vs100"] = e / exportMs[100];
+    state.counters["exportMs"] = Median(exports);
+    state.counters["bareMs"] = Median(bares);
+    state.counters["vsBare"] = Median(ratios);
+}
+
+// The growth from 100 to 300 pages of the export and of the bare engine,
+// each ratio taken inside one round (100 and 300 pages run back to back, the
+// export and the bare run interleaved), so that a machine that is busier in
+// one minute than in the next does not move the figures. Counters:
+// exportGrowth (300/100 of the export), bareGrowth (the same of the bare
+// engine) and vsBareGrowth = exportGrowth / bareGrowth (aim <= 1.05); medians
+// over the rounds.
+void BM_ExportPdfGrowth(benchmark::State& state) {
+    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
+    if (weasyprint.isEmpty()) {
+        state.SkipWithError("weasyprint is not installed");
+        return;
+    }
+    PagedProject small(100), large(300);
+    std::vector<double> exportGrowth, bareGrowth, vsBare;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            // Alternate which size goes first.
+            const bool smallFirst = round % 2 == 0;
+            ExportRound a = ExportAndBare(smallFirst ? small : large, weasyprint);
+            ExportRound b = ExportAndBare(smallFirst ? large : small, weasyprint);
+            if (!a.error.isEmpty() || !b.error.isEmpty()) {
+                state.SkipWithError(qPrintable(a.error + b.error));
+                return;
+            }
+            const ExportRound& s = smallFirst ? a : b;
+            const ExportRound& l = smallFirst ? b : a;
+            if (l.pages < 2 * s.pages) {
+                state.SkipWithError("the large project did not lay out into more pages");
+                return;
+            }
+            const double eg = l.exportMs / s.exportMs, bg = l.bareMs / s.bareMs;
+            exportGrowth.push_back(eg);
+            bareGrowth.push_back(bg);
+            vsBare.push_back(eg / bg);
+        }
+    }
+    state.counters["exportGrowth"] = Median(exportGrowth);
+    state.counters["bareGrowth"] = Median(bareGrowth);
+    state.counters["vsBareGrowth"] = Median(vsBare);
 }
 
 void BM_Assemble(benchmark::State& state) {
@@ -462,6 +527,7 @@ BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kM
 BENCHMARK(BM_FiguresOneByOne)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiguresAtOnce)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportPdfGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

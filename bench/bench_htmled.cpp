@@ -79,8 +79,7 @@ void loadSection(benchmark::State& state, Until until) {
             // Left alone, the page takes the rest of the text in steps
             // between frames; asked every 10 ms whether it is all in.
             while (runRaw(QStringLiteral("murelo.loadPending()")) == QLatin1String("true"))
-                QTest::qWait(50);
-            fprintf(stderr, "DBG %s\n", qPrintable(runRaw(QStringLiteral("var d=(window.DBG||[]).join(' ');window.DBG=[];d"))));
+                QTest::qWait(10);
         }
         const QString got = whole ? editor->evaluate(kWholeProbe, 60000).toString() : runRaw(kShownProbe);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
