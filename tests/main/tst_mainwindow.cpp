@@ -95,17 +95,30 @@ private slots:
     }
 
     void pagesAndCaption() {
+        // The window starts with its home page only: no web view, no diagram
+        // view, no code editor until their pages are first shown.
+        QVERIFY(!win->findChild<TProjectsPage*>());
+        QVERIFY(!win->findChild<TDiagramPage*>());
+        QVERIFY(!win->findChild<TCodePage*>());
+        QVERIFY(!win->findChild<HtmlEd*>());
         QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Inicio"));
         QVERIFY(!win->action("moHome")->isEnabled());
         QVERIFY(!win->action("navAdd")->isEnabled());
         win->action("moProjects")->trigger();
         QCOMPARE(Opciones.panActiva, paProjects);
-        QCOMPARE(win->findChild<QStackedWidget*>(QStringLiteral("PageMain"))->currentIndex(), 1);
+        auto* stack = win->findChild<QStackedWidget*>(QStringLiteral("PageMain"));
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(stack->currentWidget(), win->projectsPage());
+        // The section editor links figures to the diagram page: built with it.
+        QCOMPARE(stack->widget(2), win->diagramPage());
+        QVERIFY(!win->findChild<TCodePage*>());
         QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Proyectos"));
         QVERIFY(win->action("navAdd")->isEnabled());
         QVERIFY(win->action("moHome")->isEnabled() && !win->action("moProjects")->isEnabled());
         win->action("moCode")->trigger();
         QCOMPARE(Opciones.panActiva, paCode);
+        QCOMPARE(stack->currentWidget(), win->codePage());
+        QCOMPARE(stack->count(), 4);
         QCOMPARE(win->windowTitle(), QStringLiteral("         M u r e l o -> Código"));
         QCOMPARE(SectionTypeNames.size(), 12);
         QCOMPARE(SectionTypeNames[9], QStringLiteral("Tabla de contenido"));
@@ -115,6 +128,10 @@ private slots:
     }
 
     void shortcutsFollowThePage() {
+        // The pages register their own actions when they are built: built
+        // first, so that the actions below take their names.
+        win->projectsPage();
+        win->codePage();
         auto* delHtml = new QAction(win.get());
         auto* diagramDelete = new QAction(win.get());
         auto* codeTag = new QAction(win.get());

@@ -23,25 +23,28 @@ void TFMain::buildPages() {
     PageMain->setObjectName(QStringLiteral("PageMain"));
     setCentralWidget(PageMain);
 
-    // ---- home ----
+    // Only the home page is built with the window: the others (and the web
+    // engine the section editor needs) are built when first asked for, each
+    // in its place of the stack.
     m_home = new THomePage(DM->Db());
     PageMain->addWidget(m_home);
+    for (int i = 1; i <= 3; ++i) PageMain->addWidget(new QWidget(PageMain));
     connect(m_home, &THomePage::openProject, this, [this](int id) {
         guarded([&] {
             ShowPage(paProjects);
-            m_projects->OpenProject(id);
+            projectsPage()->OpenProject(id);
         });
     });
     connect(m_home, &THomePage::openCode, this, [this](int id) {
         guarded([&] {
             ShowPage(paCode);
-            m_code->OpenFromLink(id);
+            codePage()->OpenFromLink(id);
         });
     });
     connect(m_home, &THomePage::openDiagram, this, [this](const QString& id) {
         guarded([&] {
             ShowPage(paDiagram);
-            m_diagrams->OpenLinkedDiagram(id);
+            diagramPage()->OpenLinkedDiagram(id);
         });
     });
     // Editing and deleting the selected task answer on every page.
@@ -50,9 +53,31 @@ void TFMain::buildPages() {
         addAction(a);
     }
 
-    // ---- projects ----
+    connect(PageMain, &QStackedWidget::currentChanged, this, [this] {
+        // Each editor takes input only while it has an item.
+        if (TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr)
+            se->parentWidget()->setEnabled(m_state.CurProjectId > 0);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr;
+        EditorFocus(se && now && se->isAncestorOf(now));
+    });
+}
+
+// Puts a page built on first use in the place its placeholder kept.
+void TFMain::placePage(int index, QWidget* page) {
+    QWidget* placeholder = PageMain->widget(index);
+    PageMain->insertWidget(index, page);
+    PageMain->removeWidget(placeholder);
+    delete placeholder;
+}
+
+TProjectsPage* TFMain::projectsPage() {
+    if (m_projects) return m_projects;
+    // The section editor links figures to the diagram page: that one first.
+    TDiagramPage* dp = diagramPage();
     m_projects = new TProjectsPage(m_state);
-    PageMain->addWidget(m_projects);
+    placePage(1, m_projects);
     for (QAction* a : m_projects->Actions()) {
         const QString name = a->property("actionName").toString();
         RegisterAction(name.isEmpty() ? a->objectName() : name, a);
@@ -71,10 +96,16 @@ void TFMain::buildPages() {
     connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
     // Linking a diagram into the open section goes to the diagram page and back.
     connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { guarded([&] { ShowPage(page); }); });
+    m_projects->LinkDiagramPage(dp);
+    if (m_code) connect(m_code, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
+    m_projects->LoadCaptions();
+    return m_projects;
+}
 
-    // ---- diagram library ----
+TDiagramPage* TFMain::diagramPage() {
+    if (m_diagrams) return m_diagrams;
     m_diagrams = new TDiagramPage(m_state);
-    PageMain->addWidget(m_diagrams);
+    placePage(2, m_diagrams);
     TDiagramPage* dp = m_diagrams;
     dp->setPropertyDialog([this](bool edit, TDrawProps& props) {
         TFDraw dlg(this);
@@ -97,10 +128,10 @@ void TFMain::buildPages() {
     });
     connect(dp, &TDiagramPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
-    m_projects->LinkDiagramPage(dp);
     // The picture of a figure in the open section was written again.
-    connect(dp, &TDiagramPage::sectionFigureRefreshed, this,
-            [this] { guarded([this] { m_projects->RefreshSectionFigure(); }); });
+    connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this] {
+        if (m_projects) guarded([this] { m_projects->RefreshSectionFigure(); });
+    });
     connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
     });
@@ -114,10 +145,13 @@ void TFMain::buildPages() {
                                                                {"DiagramPaste", "acDiaPaste"}};
     for (const auto& [name, own] : diagramKeys)
         if (QAction* a = dp->action(QString::fromLatin1(own))) RegisterAction(QString::fromLatin1(name), a);
+    return m_diagrams;
+}
 
-    // ---- code snippets ----
+TCodePage* TFMain::codePage() {
+    if (m_code) return m_code;
     m_code = new TCodePage(m_state);
-    PageMain->addWidget(m_code);
+    placePage(3, m_code);
     TCodePage* cp = m_code;
     cp->CheckChangesCode = [this] { PageQuestions::AskUnsaved(this, *m_code, "infChangesCode", false); };
     connect(cp, &TCodePage::changedStateChanged, this, [this](bool on) {
@@ -136,17 +170,9 @@ void TFMain::buildPages() {
     connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paCode) setWindowTitle(caption);
     });
-    connect(cp, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
+    if (m_projects) connect(cp, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
-
-    connect(PageMain, &QStackedWidget::currentChanged, this, [this] {
-        // Each editor takes input only while it has an item.
-        if (TSectionEditor* se = sectionEditor()) se->parentWidget()->setEnabled(m_state.CurProjectId > 0);
-    });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        TSectionEditor* se = sectionEditor();
-        EditorFocus(se && now && se->isAncestorOf(now));
-    });
+    return m_code;
 }
 
 void TFMain::EditorFocus(bool inEditor) {
@@ -161,7 +187,7 @@ void TFMain::EditorFocus(bool inEditor) {
     // Keys of the editor's own commands win while it has the focus: the
     // window's commands with the same keys give them up meanwhile.
     QSet<QString> editorKeys;
-    for (QAction* a : sectionEditor()->findChildren<QAction*>())
+    for (QAction* a : m_projects->sectionEditor()->findChildren<QAction*>())
         if (a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
             for (const QKeySequence& k : a->shortcuts()) editorKeys.insert(k.toString());
     for (QAction* a : actions()) {

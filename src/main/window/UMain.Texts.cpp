@@ -106,15 +106,16 @@ void TFMain::LoadCaptions() {
     LngDiagram = QStringList();
     for (const char* id : diagramIds) LngDiagram << (*id ? DM->Lng(QLatin1String(id)) : QString());
     m_home->LoadCaptions();
-    m_projects->LoadCaptions();
-    m_diagrams->LoadCaptions();
+    if (m_projects) m_projects->LoadCaptions();
+    if (m_diagrams) m_diagrams->LoadCaptions();
     UpdateCaption();
 }
 
 void TFMain::UpdateCaption() {
     static const char* const ids[] = {"moHome", "moHome", "moProjects", "moDiagrams", "moCode"};
     QString caption = kMsgCaption + QStringLiteral(" -> ") + DM->Lng(QLatin1String(ids[Opciones.panActiva]));
-    if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && !m_projects->CurrentProjectName().isEmpty())
+    if (Opciones.panActiva == paProjects && m_state.CurProjectId > 0 && m_projects &&
+        !m_projects->CurrentProjectName().isEmpty())
         caption += QStringLiteral(": ") + m_projects->CurrentProjectName();
     setWindowTitle(caption);
 }
@@ -163,7 +164,7 @@ void TFMain::StatBarPanelClick(int panel) {
         ShowZoom();
         break;
     case 6:
-        if (Opciones.panActiva == paProjects) m_projects->EditSectionSource();
+        if (Opciones.panActiva == paProjects) projectsPage()->EditSectionSource();
         break;
     default:
         break;

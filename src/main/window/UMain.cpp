@@ -62,7 +62,7 @@ TFMain::~TFMain() {
 
 QAction* TFMain::action(const QString& name) const { return m_actions.value(name); }
 
-TSectionEditor* TFMain::sectionEditor() const { return m_projects ? m_projects->sectionEditor() : nullptr; }
+TSectionEditor* TFMain::sectionEditor() { return projectsPage()->sectionEditor(); }
 
 void TFMain::guarded(const std::function<void()>& fn) {
     try {
@@ -171,7 +171,7 @@ void TFMain::buildStatusBar() {
 bool TFMain::eventFilter(QObject* obj, QEvent* event) {
     // The web view of the section editor claims editing keys such as Ctrl+Ins
     // (copy); the window's item and page commands keep their keys there.
-    TSectionEditor* se = sectionEditor();
+    TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr;
     if (event->type() == QEvent::ShortcutOverride && se && obj->isWidgetType() &&
         se->isAncestorOf(static_cast<QWidget*>(obj))) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -203,24 +203,25 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
 
 // ---- pages ----
 
-TPage* TFMain::pageOf(TPantalla page) const {
+TPage* TFMain::pageOf(TPantalla page) {
     switch (page) {
-    case paProjects: return m_projects;
-    case paDiagram: return m_diagrams;
-    case paCode: return m_code;
+    case paProjects: return projectsPage();
+    case paDiagram: return diagramPage();
+    case paCode: return codePage();
     default: return m_home;
     }
 }
 
-TPage* TFMain::activePage() const { return pageOf(Opciones.panActiva); }
+TPage* TFMain::activePage() { return pageOf(Opciones.panActiva); }
 
 void TFMain::ShowPage(TPantalla page) {
     if (page == paCode || page == paHome) fLinkingDiagram = false;
     if (Opciones.panActiva == page && !iniForm) return;
     const int index = page == paProjects ? 1 : page == paDiagram ? 2 : page == paCode ? 3 : 0;
+    TPage* shown = pageOf(page);
     PageMain->setCurrentIndex(index);
     Opciones.panActiva = page;
-    pageOf(page)->Activate();
+    shown->Activate();
     ApplyPageState();
     UpdateStatusBar();
     ShowZoom();
@@ -279,6 +280,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
         const std::pair<TPage*, const char*> kinds[] = {
             {m_diagrams, "infChangesDrawing"}, {m_code, "infChangesCode"}, {m_projects, "infChangesSection"}};
         for (const auto& [page, msgId] : kinds) {
+            if (!page) continue; // never built: nothing was edited there
             if (PageQuestions::AskUnsaved(this, *page, msgId, true) != PageQuestions::TAnswer::Cancelled) continue;
             fCancelClose = true;
             break;

@@ -41,11 +41,12 @@ public:
     // A click on a status bar panel (1 language, 2 zoom, 6 section source).
     void StatBarPanelClick(int panel);
 
+    // The pages; all but the home page are built when first asked for.
     THomePage* homePage() const { return m_home; }
-    TProjectsPage* projectsPage() const { return m_projects; }
-    TDiagramPage* diagramPage() const { return m_diagrams; }
-    TCodePage* codePage() const { return m_code; }
-    TSectionEditor* sectionEditor() const;
+    TProjectsPage* projectsPage();
+    TDiagramPage* diagramPage();
+    TCodePage* codePage();
+    TSectionEditor* sectionEditor();
     // True while the close questions are being asked.
     bool closingProgram() const { return fClosingProgram; }
 
@@ -61,8 +62,9 @@ private:
     void buildStatusBar();
     void buildPages();
     void ShowPage(TPantalla page);
-    TPage* activePage() const;
-    TPage* pageOf(TPantalla page) const;
+    TPage* activePage();
+    TPage* pageOf(TPantalla page);
+    void placePage(int index, QWidget* page);
     void ApplyPageState();
     void navSaveExecute();
     void confSettingsExecute();
