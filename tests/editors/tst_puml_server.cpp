@@ -205,19 +205,28 @@ private slots:
         QVERIFY(Post(server.baseUrl(), "@startuml\nE -> F : tres\n@enduml\n").body.contains("tres"));
 
         ::kill(pid_t(first.at(0)), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(!Children(server.pid()).contains(first.at(0)), 10000);
         Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : otra vez\n@enduml\n");
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("otra vez"));
+        const QList<qint64> second = Children(server.pid());
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second != first);
 
+        // A process that hangs (stopped here) is given up after the time-out.
+        QList<qint64> tree = second;
+        for (int k = 0; k < tree.size(); ++k) tree += Children(tree.at(k));
+        for (const qint64 pid : tree) ::kill(pid_t(pid), SIGSTOP);
         QElapsedTimer t;
         t.start();
-        res = Post(server.baseUrl(), "@startuml\n!$i = 0\n!while $i == 0\n!endwhile\nA -> B\n@enduml\n");
+        res = Post(server.baseUrl(), "@startuml\nA -> B : colgado\n@enduml\n");
         QCOMPARE(res.status, 504);
         QVERIFY(t.elapsed() < 30000);
         res = Post(server.baseUrl(), "@startuml\nA -> B : tras la espera\n@enduml\n");
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("tras la espera"));
+        const QList<qint64> third = Children(server.pid());
+        QCOMPARE(third.size(), 1);
+        QVERIFY(third != second);
     }
 
     // The answers for plain and rejected texts, as the dialog reads them.
