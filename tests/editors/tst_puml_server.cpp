@@ -8,6 +8,7 @@
 #include "fakes/FakeModelService.h"
 #include "fakes/PlantUmlServer.h"
 #include "platform/Http.h"
+#include "platform/Paged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poppler/qt6/poppler-qt6.h>
 
 namespace {
 
@@ -155,6 +157,47 @@ private slots:
             QVERIFY(!res.body.contains("CANARYURL"));
         }
         QCOMPARE(counter.requestCount(), 0);
+    }
+
+    // A figure of a hostile text, as the figure dialog gets its picture and the
+    // section keeps it, printed to PDF: no trace of the canary file.
+    void pdfOfHostileFigureHoldsNoCanary() {
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        Canaries c;
+        QTemporaryDir project;
+        const QString texts[] = {
+            QStringLiteral("@startuml\r\n!include %1\r\nA -> B : figura\r\n@enduml\r\n").arg(c.text),
+            QStringLiteral("@startuml\r\n!$p = \"<im\"\r\n!$q = $p + \"g:%1>\"\r\nA -> B : $q figura\r\n@enduml\r\n")
+                .arg(c.svg),
+        };
+        QString html = QStringLiteral("<html><body><p>Documento</p>");
+        int n = 0;
+        for (const QString& text : texts) {
+            const PlantUml::Picture picture = PlantUml::FetchPicture(server.baseUrl(), text);
+            if (picture.svg.isEmpty()) continue; // the dialog keeps no figure without a drawing
+            const QString name = QStringLiteral("U%1.svg").arg(++n, 5, 10, QLatin1Char('0'));
+            QFile f(project.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(picture.svg);
+            f.close();
+            html += QStringLiteral("<p><img src=\"%1\"></p>").arg(name);
+        }
+        QCOMPARE(n, 1); // the refused one gave no drawing, the other one was drawn
+        html += QStringLiteral("</body></html>");
+        Paged::Options opt;
+        opt.baseFolder = project.path();
+        opt.readFolders = {project.path()};
+        QByteArray pdf;
+        const Paged::Outcome o = Paged::RenderPdf(html, QStringLiteral("@page {size: A4}"), pdf, opt);
+        QVERIFY2(o.ok(), qPrintable(o.detail));
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(pdf);
+        QVERIFY(doc);
+        QString all;
+        for (int i = 0; i < doc->numPages(); ++i) all += doc->page(i)->text(QRectF());
+        QVERIFY(all.contains(QLatin1String("figura"))); // the drawing is there
+        QVERIFY(!all.contains(QString::fromLatin1(c.token)));
+        QVERIFY(!pdf.contains(c.token));
     }
 
     // Only 127.0.0.1 is served; another address is refused at the start.
