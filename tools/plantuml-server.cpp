@@ -39,7 +39,7 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
-                         "[--timeout SECONDS]\n"
+                         "[--bwrap PROGRAM] [--timeout SECONDS]\n"
                          "It listens on 127.0.0.1 only (--host accepts no other address).\n");
 }
 
