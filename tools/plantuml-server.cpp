@@ -1,17 +1,24 @@
-// A small local PlantUML server: answers
-//     GET <any base path>/svg/~h<text as hexadecimal UTF-8>
-// with the SVG that `plantuml -pipe -tsvg` draws for the text. A text that
-// PlantUML rejects gets status 400 with PlantUML's error picture, as the
-// public server does.
+// A small local PlantUML server, listening on 127.0.0.1 only. It answers
+//     GET  <any base path>/svg/~h<text as hexadecimal UTF-8>
+//     POST <any base path>/svg        (the text, UTF-8, as the body)
+// with the SVG that plantuml draws for the text. The POST form carries texts
+// of any size (the GET form ends where the HTTP library's request line does,
+// at 8 KB). A text that PlantUML rejects gets status 400 with PlantUML's error
+// lines; a text with an instruction that reads files, addresses or the
+// environment gets status 400 with a Spanish sentence saying which.
 //
-//     murelo-plantuml-server [--host 127.0.0.1] [--port 8080] [--plantuml plantuml] [--timeout 60]
+//     murelo-plantuml-server [--port 8080] [--java /usr/bin/java]
+//         [--jar /usr/share/plantuml/plantuml.jar] [--timeout 60]
 //
-// Once listening it prints one line "PlantUML: http://<host>:<port>/plantuml"
-// (with --port 0 the port is a free one); that address goes into the
-// program's PlantUML setting.
+// One plantuml process runs confined (see PlantUmlPipe.h) and draws request
+// after request. Once it has drawn a first diagram the server prints one line
+// "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0 the port is a
+// free one); that address goes into the program's PlantUML setting.
+#include "PlantUmlPipe.h"
+#include "PlantUmlText.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -22,16 +29,18 @@
 
 namespace {
 
+const char* const kHost = "127.0.0.1";
+const size_t kMaxText = 8 * 1024 * 1024;
+
 struct Options {
-    std::string host = "127.0.0.1";
     int port = 8080;
-    QString plantuml = QStringLiteral("plantuml");
-    int timeoutSeconds = 60;
+    PlantUmlPipe::Options pipe;
 };
 
 void Usage() {
-    std::fprintf(stderr, "usage: murelo-plantuml-server [--host ADDRESS] [--port N] [--plantuml PROGRAM] "
-                         "[--timeout SECONDS]\n");
+    std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
+                         "[--bwrap PROGRAM] [--timeout SECONDS]\n"
+                         "It listens on 127.0.0.1 only (--host accepts no other address).\n");
 }
 
 bool ParseArgs(const QStringList& args, Options& o) {
@@ -41,12 +50,14 @@ bool ParseArgs(const QStringList& args, Options& o) {
         if (i + 1 >= args.size()) return false;
         const QString v = args.at(++i);
         bool ok = true;
-        if (a == QLatin1String("--host")) o.host = v.toStdString();
+        if (a == QLatin1String("--host")) ok = v == QLatin1String(kHost) || v == QLatin1String("localhost");
         else if (a == QLatin1String("--port")) o.port = v.toInt(&ok);
-        else if (a == QLatin1String("--plantuml")) o.plantuml = v;
-        else if (a == QLatin1String("--timeout")) o.timeoutSeconds = v.toInt(&ok);
+        else if (a == QLatin1String("--java")) o.pipe.java = v;
+        else if (a == QLatin1String("--jar")) o.pipe.jar = v;
+        else if (a == QLatin1String("--bwrap")) o.pipe.bwrap = v;
+        else if (a == QLatin1String("--timeout")) o.pipe.timeoutMs = v.toInt(&ok) * 1000;
         else return false;
-        if (!ok || o.port < 0 || o.port > 65535 || o.timeoutSeconds <= 0) return false;
+        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0) return false;
     }
     return true;
 }
@@ -56,30 +67,33 @@ void Reply(httplib::Response& res, int status, const std::string& body, const ch
     res.set_content(body, type);
 }
 
-// Renders one text; fills the response.
-void Render(const Options& o, const QByteArray& text, httplib::Response& res) {
-    QProcess proc;
-    proc.start(o.plantuml, {QStringLiteral("-pipe"), QStringLiteral("-tsvg"), QStringLiteral("-charset"),
-                            QStringLiteral("UTF-8")});
-    if (!proc.waitForStarted(10000)) {
-        Reply(res, 500, "plantuml could not be started: " + proc.errorString().toStdString() + "\n", "text/plain");
+const char* const kText = "text/plain; charset=utf-8";
+
+void Draw(PlantUmlPipe& pipe, const QByteArray& text, httplib::Response& res) {
+    if (text.trimmed().isEmpty()) {
+        Reply(res, 400, "El texto del diagrama está vacío.\n", kText);
         return;
     }
-    proc.write(text);
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(o.timeoutSeconds * 1000)) {
-        proc.kill();
-        proc.waitForFinished(5000);
-        Reply(res, 504, "plantuml took too long\n", "text/plain");
+    const QString refusal = PlantUmlText::Refusal(text);
+    if (!refusal.isEmpty()) {
+        Reply(res, 400, refusal.toStdString() + "\n", kText);
         return;
     }
-    const QByteArray svg = proc.readAllStandardOutput();
-    const bool ok = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 && !svg.isEmpty();
-    if (svg.isEmpty()) {
-        Reply(res, 400, proc.readAllStandardError().toStdString(), "text/plain");
-        return;
+    const PlantUmlPipe::Result r = pipe.Render(PlantUmlText::OneDiagram(text));
+    switch (r.outcome) {
+    case PlantUmlPipe::Outcome::Svg:
+        Reply(res, 200, r.body.toStdString(), "image/svg+xml");
+        break;
+    case PlantUmlPipe::Outcome::Rejected:
+        Reply(res, 400, r.body.toStdString(), kText);
+        break;
+    case PlantUmlPipe::Outcome::TimedOut:
+        Reply(res, 504, "PlantUML tardó demasiado en dibujar el diagrama.\n", kText);
+        break;
+    case PlantUmlPipe::Outcome::Failed:
+        Reply(res, 500, "PlantUML no pudo dibujar el diagrama: " + r.body.toStdString() + "\n", kText);
+        break;
     }
-    Reply(res, ok ? 200 : 400, svg.toStdString(), "image/svg+xml");
 }
 
 } // namespace
@@ -91,8 +105,18 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    PlantUmlPipe pipe(o.pipe);
+    // The first drawing starts Java: done before the address is given, so
+    // that a server that cannot draw (or cannot confine plantuml) says so at once.
+    const PlantUmlPipe::Result first = pipe.Render("@startuml\nA -> B\n@enduml\n");
+    if (first.outcome != PlantUmlPipe::Outcome::Svg) {
+        std::fprintf(stderr, "plantuml cannot draw: %s\n", first.body.constData());
+        return 1;
+    }
+
     httplib::Server server;
-    server.Get(R"((.*)/svg/(.*))", [&o](const httplib::Request& req, httplib::Response& res) {
+    server.set_payload_max_length(kMaxText);
+    server.Get(R"((.*)/svg/(.*))", [&pipe](const httplib::Request& req, httplib::Response& res) {
         const std::string encoded = req.matches[2];
         if (encoded.rfind("~h", 0) != 0) {
             Reply(res, 400, "only the ~h (hexadecimal) encoding is served\n", "text/plain");
@@ -108,20 +132,23 @@ int main(int argc, char** argv) {
             Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
             return;
         }
-        Render(o, QByteArray::fromHex(hex), res);
+        Draw(pipe, QByteArray::fromHex(hex), res);
+    });
+    server.Post(R"((.*)/svg/?)", [&pipe](const httplib::Request& req, httplib::Response& res) {
+        Draw(pipe, QByteArray::fromStdString(req.body), res);
     });
     int port = o.port;
     if (port == 0) {
-        port = server.bind_to_any_port(o.host.c_str());
+        port = server.bind_to_any_port(kHost);
         if (port < 0) {
-            std::fprintf(stderr, "cannot listen on %s\n", o.host.c_str());
+            std::fprintf(stderr, "cannot listen on %s\n", kHost);
             return 1;
         }
-    } else if (!server.bind_to_port(o.host.c_str(), port)) {
-        std::fprintf(stderr, "cannot listen on %s:%d\n", o.host.c_str(), port);
+    } else if (!server.bind_to_port(kHost, port)) {
+        std::fprintf(stderr, "cannot listen on %s:%d\n", kHost, port);
         return 1;
     }
-    std::printf("PlantUML: http://%s:%d/plantuml\n", o.host.c_str(), port);
+    std::printf("PlantUML: http://%s:%d/plantuml\n", kHost, port);
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;
 }

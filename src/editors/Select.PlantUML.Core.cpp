@@ -41,6 +41,47 @@ QByteArray FetchSvg(const QString& url) {
     return res.body;
 }
 
+namespace {
+
+// A short plain-text body, shown under the error message; pictures and
+// markup are not.
+QString Detail(const QByteArray& body) {
+    if (body.isEmpty() || body.size() > 2000 || body.contains('\0') || body.trimmed().startsWith('<')) return {};
+    QString text = QString::fromUtf8(body).trimmed();
+    if (text.contains(QChar::ReplacementCharacter)) return {};
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n')) c = QLatin1Char(' ');
+    return text;
+}
+
+Http::Response Send(const QByteArray& method, const QString& url, const QByteArray& body) {
+    Http::Request req;
+    req.method = method;
+    req.url = url;
+    if (method == "POST") {
+        req.addHeader("Content-Type", "text/plain; charset=utf-8");
+        req.body = body;
+    }
+    const Http::Response res = Http::Send(req);
+    if (!res.received) throw std::runtime_error(res.error.toStdString());
+    return res;
+}
+
+} // namespace
+
+Picture FetchPicture(const QString& base, const QString& text) {
+    const QString url = RequestUrl(base, text);
+    Http::Response res;
+    if (url.size() <= kMaxGetUrl) res = Send("GET", url, {});
+    if (url.size() > kMaxGetUrl || res.status == 414) res = Send("POST", base + QStringLiteral("/svg"), text.toUtf8());
+    if (res.status == 200 && IsSvg(res.body)) return {res.body, {}};
+    return {{}, Detail(res.body)};
+}
+
+bool IsSvg(const QByteArray& data) {
+    return data.contains("<svg");
+}
+
 const QStringList& CompletionWords() {
     static const QStringList words{QStringLiteral("actor"), QStringLiteral("participant"), QStringLiteral("parte")};
     return words;

@@ -22,6 +22,23 @@ QString RequestUrl(const QString& base, const QString& text);
 // Blocking: meant for a worker thread.
 QByteArray FetchSvg(const QString& url);
 
+// The answer to a picture request: the SVG, or "" with the server's own
+// explanation when it sent a short plain text one ("" otherwise).
+struct Picture {
+    QByteArray svg;
+    QString detail;
+};
+// Longest address sent as a GET; a longer text goes as the body of a POST
+// to base + "/svg" (servers and proxies refuse request lines past about 8 KB).
+inline constexpr qsizetype kMaxGetUrl = 8000;
+// The picture of a text (as RequestText gives it): one GET of RequestUrl,
+// or a POST when that address is too long or the server answers 414 (URI
+// too long). Throws std::runtime_error with the transport error when no
+// answer came. Blocking: meant for a worker thread.
+Picture FetchPicture(const QString& base, const QString& text);
+// True when the bytes are an SVG document (what a drawing must be).
+bool IsSvg(const QByteArray& data);
+
 // Completion words of the editor: the plain list, and the one of Gantt texts.
 const QStringList& CompletionWords();
 const QStringList& GanttCompletionWords();

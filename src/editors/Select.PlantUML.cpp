@@ -155,23 +155,24 @@ void TFSelectPlantUML::syncData() {
     memPlant->setModified(false);
     const QString text = PlantUml::RequestText(memPlant->text());
     if (text.isEmpty() || m_pending) return;
-    const QString url = PlantUml::RequestUrl(m_serverUrl, text);
+    const QString base = m_serverUrl;
     m_pending = true;
     butSync->setEnabled(false);
     const int serial = m_serial;
-    Async::Run<QByteArray>(
-        this, [url] { return PlantUml::FetchSvg(url); },
-        [this, serial](QByteArray svg) { RequestFinished(serial, svg, false); },
-        [this, serial](std::exception_ptr, const QString&) { RequestFinished(serial, {}, true); });
+    Async::Run<PlantUml::Picture>(
+        this, [base, text] { return PlantUml::FetchPicture(base, text); },
+        [this, serial](PlantUml::Picture picture) { RequestFinished(serial, picture.svg, picture.detail, false); },
+        [this, serial](std::exception_ptr, const QString&) { RequestFinished(serial, {}, {}, true); });
 }
 
-void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, bool failed) {
+void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, const QString& detail, bool failed) {
     // An answer to a dialog that has closed meanwhile changes nothing.
     if (serial != m_serial) return;
     m_pending = false;
     butSync->setEnabled(true);
-    if (failed || svg.isEmpty()) {
-        TDialogs::ShowError(DM->Lng(QStringLiteral("infErrorGetPlantUML")));
+    if (failed || !PlantUml::IsSvg(svg)) {
+        const QString message = DM->Lng(QStringLiteral("infErrorGetPlantUML"));
+        TDialogs::ShowError(detail.isEmpty() ? message : message + QStringLiteral("\n\n") + detail);
         return;
     }
     fCambio = true;
@@ -181,6 +182,12 @@ void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, bool f
 void TFSelectPlantUML::accept() {
     if (!fCambio) {
         done(5);
+        return;
+    }
+    // Only a figure with a drawing goes into the section: a title typed while
+    // the drawing failed or never came would store an empty picture.
+    if (!PlantUml::IsSvg(SvgData())) {
+        TDialogs::ShowError(DM->Lng(QStringLiteral("infPlantUMLNoDrawing")));
         return;
     }
     if (edTitle->text().isEmpty()) {

@@ -46,8 +46,9 @@ public:
     void syncData();
     bool RequestPending() const { return m_pending; }
 
-    // Accept: 5 when neither the picture nor the title changed; asks for a
-    // title when it is empty; otherwise closes with Accepted.
+    // Accept: 5 when neither the picture nor the title changed; refuses while
+    // there is no drawing; asks for a title when it is empty; otherwise
+    // closes with Accepted.
     void accept() override;
     void done(int result) override;
 
@@ -73,7 +74,7 @@ protected:
 
 private:
     void onMemoChanged();
-    void RequestFinished(int serial, const QByteArray& svg, bool failed);
+    void RequestFinished(int serial, const QByteArray& svg, const QString& detail, bool failed);
 
     QByteArray fSvg;
     bool fCambio = false;

@@ -204,6 +204,55 @@ private slots:
         QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
     }
 
+    // A new figure whose drawing did not come (server down, text rejected,
+    // an answer that is no SVG) cannot be accepted, even with a title.
+    void noDrawingNoFigure_data() {
+        QTest::addColumn<int>("kind"); // 0 server down, 1 rejected text, 2 status 200 but not an SVG
+        QTest::newRow("server down") << 0;
+        QTest::newRow("rejected text") << 1;
+        QTest::newRow("not an SVG") << 2;
+    }
+    void noDrawingNoFigure() {
+        QFETCH(int, kind);
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        ClosedPort closed;
+        FakeModelService svc;
+        svc.setFallback(kind == 1 ? FakeModelService::Reply::text("ERROR\n2\nSyntax Error?", 400)
+                                  : FakeModelService::Reply{200, "<html><body>Portal</body></html>", "text/html"});
+        const QString base = kind == 0 ? closed.url(QStringLiteral("/plantuml")) : svc.url(QStringLiteral("/plantuml"));
+        TFSelectPlantUML dlg;
+        dlg.Iniciar({}, QStringLiteral("@startuml\nA -> B\n@enduml"), QString(), base);
+        fx.boxes.expect(DialogKind::Error, DM->Lng("infErrorGetPlantUML"));
+        dlg.syncData();
+        QVERIFY(DialogFixture::settle(dlg));
+        QVERIFY(fx.boxes.allConsumed());
+        dlg.edTitle->setText(QStringLiteral("Con título"));
+        QVERIFY(dlg.Changed());
+        fx.boxes.expect(DialogKind::Error, DM->Lng("infPlantUMLNoDrawing"));
+        dlg.butAceptar->click();
+        QCOMPARE(dlg.result(), 0);
+        QVERIFY(dlg.isVisible() || dlg.result() == 0);
+        QVERIFY(fx.boxes.allConsumed());
+        QVERIFY(dlg.SvgData().isEmpty());
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+    }
+
+    // The server's own plain-text reason follows the error message.
+    void serverReasonShown() {
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        FakeModelService svc;
+        svc.setFallback(FakeModelService::Reply::text(QStringLiteral("El texto del diagrama usa «!include».").toUtf8(), 400));
+        TFSelectPlantUML dlg;
+        dlg.Iniciar({}, QStringLiteral("!include x"), QString(), svc.url(QStringLiteral("/plantuml")));
+        fx.boxes.expect(DialogKind::Error, DM->Lng("infErrorGetPlantUML") + QStringLiteral("\n\nEl texto del diagrama usa «!include»."));
+        dlg.syncData();
+        QVERIFY(DialogFixture::settle(dlg));
+        QVERIFY(fx.boxes.allConsumed());
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+    }
+
     void answerAfterCloseTouchesNothing() {
         DialogFixture fx;
         QVERIFY(fx.start());

@@ -3,20 +3,22 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 
-PlantUmlServer::PlantUmlServer() {
+PlantUmlServer::PlantUmlServer(const QStringList& extraArgs) {
     // Keep the test traffic away from any proxy of the environment.
     QByteArray noProxy = qgetenv("no_proxy");
     if (!noProxy.split(',').contains("127.0.0.1"))
         qputenv("no_proxy", noProxy.isEmpty() ? QByteArray("127.0.0.1") : noProxy + ",127.0.0.1");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral(MURELO_PLANTUML_SERVER),
-                    {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                     QStringLiteral("0")});
+                    QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                QStringLiteral("0")} +
+                        extraArgs);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return;
     }
-    QDeadlineTimer deadline(10000);
+    // The server draws a first diagram (Java starts) before it gives its address.
+    QDeadlineTimer deadline(60000);
     while (!m_process.canReadLine() && !deadline.hasExpired())
         if (!m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) break;
     const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -28,6 +30,10 @@ PlantUmlServer::PlantUmlServer() {
         return;
     }
     m_baseUrl = line.mid(at);
+}
+
+QString PlantUmlServer::errorOutput() {
+    return QString::fromUtf8(m_process.readAllStandardError());
 }
 
 PlantUmlServer::~PlantUmlServer() {

@@ -7,10 +7,12 @@
 //     dlg.Iniciar({}, text, title, server.baseUrl());
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class PlantUmlServer {
 public:
-    PlantUmlServer();
+    // extraArgs: more options for the server, e.g. {"--timeout", "3"}.
+    explicit PlantUmlServer(const QStringList& extraArgs = {});
     ~PlantUmlServer();
     PlantUmlServer(const PlantUmlServer&) = delete;
     PlantUmlServer& operator=(const PlantUmlServer&) = delete;
@@ -20,6 +22,10 @@ public:
     // "http://127.0.0.1:<port>/plantuml"
     QString baseUrl() const { return m_baseUrl; }
     void stop();
+    // The server's process id (0 when it is not running).
+    qint64 pid() const { return m_process.processId(); }
+    // What the server wrote on standard error so far.
+    QString errorOutput();
 
 private:
     QProcess m_process;

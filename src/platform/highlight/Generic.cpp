@@ -14,7 +14,7 @@ GenericTokenizer::GenericTokenizer(GenericSpec spec) : s(std::move(spec)) {
     if (s.octal < 0) s.octal = s.number;
 }
 
-bool GenericTokenizer::StartsAt(QStringView line, int i, const QString& what) const {
+bool GenericTokenizer::StartsAt(QStringView line, int i, QStringView what) const {
     if (what.isEmpty() || i + what.size() > line.size()) return false;
     return line.mid(i, what.size())
                .compare(what, s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;

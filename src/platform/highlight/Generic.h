@@ -73,7 +73,7 @@ protected:
     // The attribute of a symbol character.
     virtual int SymbolAttr(QChar c) const;
 
-    bool StartsAt(QStringView line, int i, const QString& what) const;
+    bool StartsAt(QStringView line, int i, QStringView what) const;
     // Scans a number at i; returns its end and sets its attribute.
     int ScanNumber(QStringView line, int i, int& attr) const;
     bool IsIdentStart(QChar c) const;

@@ -521,23 +521,28 @@ GenericSpec PhpSpec() {
 
 class PhpTokenizer : public GenericTokenizer {
 public:
-    using GenericTokenizer::GenericTokenizer;
+    explicit PhpTokenizer(GenericSpec spec) : GenericTokenizer(std::move(spec)), m_mark(A(15, "reservedword")) {}
 
 protected:
     // The opening and closing marks of PHP code.
     bool Special(QStringView line, int& i, int& state, std::vector<Run>& out) const override {
         Q_UNUSED(state);
-        const int rw = A(15, "reservedword");
-        for (const char* mark : {"<?php", "<?=", "<?", "?>"}) {
-            const QString m = QString::fromLatin1(mark);
+        // Every mark starts with '<' or '?': most positions end here.
+        const QChar c = line[i];
+        if (c != QLatin1Char('<') && c != QLatin1Char('?')) return false;
+        static constexpr QStringView kMarks[] = {u"<?php", u"<?=", u"<?", u"?>"};
+        for (const QStringView m : kMarks) {
             if (StartsAt(line, i, m)) {
-                AddRun(out, i, static_cast<int>(m.size()), rw);
+                AddRun(out, i, static_cast<int>(m.size()), m_mark);
                 i += static_cast<int>(m.size());
                 return true;
             }
         }
         return false;
     }
+
+private:
+    const int m_mark;
 };
 
 // ---------------------------------------------------------------- Python
