@@ -15,7 +15,7 @@ PACKAGES=(
   weasyprint fonts-dejavu-core pandoc unrtf poppler-utils
   qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
-  plantuml bubblewrap
+  plantuml bubblewrap graphviz
   libjs-mathjax
 )
 
