@@ -71,7 +71,9 @@ void TstPageExports::init() {
         asked.append({filter, extension, folder, suggested});
         return answer;
     };
-    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETTINGS) VALUES (1,'Almacén','')");
+    // The project's document as stored by its last build (what the exports take).
+    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETTINGS,HTML) VALUES (1,'Almacén','',"
+                  "'<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>')");
     state->CurProjectId = 1;
     state->pathCurPro = dir->filePath("P0001/");
     ex->DocumentHtml = [] { return QStringLiteral("<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>"); };

@@ -42,6 +42,10 @@ public:
     // The next (increment) or current number of a heading level "h2".."h5";
     // empty for a level above the top level.
     QString NumberHeading(const QString& level, bool increment);
+    // The next number of a section title: as NumberHeading with increment,
+    // except that a level with no number yet above it (an h3 title before
+    // any h2) is counted at the first such level, never giving a zero.
+    QString NumberTitle(const QString& level);
 
 private:
     int m_top = 2;
