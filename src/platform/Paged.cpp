@@ -196,7 +196,7 @@ QString PrintStyleSheet(const QString& css) {
     out += QStringLiteral("img, svg {max-width: 100%;object-fit: contain;max-height: ") +
            QString::number(portrait, 'f', 1) + QStringLiteral("mm;}.mrlLandscape img, .mrlLandscape svg {max-height: ") +
            QString::number(landscape, 'f', 1) + QStringLiteral("mm;}");
-    out += QStringLiteral("pre, pre * {white-space: pre-wrap;overflow-wrap: anywhere;}");
+    out += QStringLiteral("pre, pre * {white-space: pre-wrap;overflow-wrap: break-word;}");
     return out;
 }
 

@@ -259,16 +259,15 @@ THeadingNumbers::THeadingNumbers(const QString& topLevel) {
 
 QString THeadingNumbers::NumberTitle(const QString& level) {
     const int l = level.size() == 2 && level.at(0).toLower() == QLatin1Char('h') ? level.mid(1).toInt() : 0;
-    if (l < 2 || l > 5) return {};
-    // A title deeper than any numbered so far above it (an h3 before the
-    // first h2) takes the first level still without a number, like the
-    // titles around it, instead of a number with a zero in it.
-    int effective = l;
-    for (int k = m_top; k < l; ++k)
-        if (m_c[k - 2] == 0) {
-            effective = k;
-            break;
-        }
+    if (l < m_top || l > 5) return NumberHeading(level, true);
+    // A title is numbered one level below the nearest earlier title of a
+    // higher level (the titles of its level or deeper close): an h3 before
+    // any h2 counts as a first level, like the titles around it, and an h4
+    // right under an h2 as the second, never with a zero in its number.
+    while (!m_titles.empty() && m_titles.back() >= l)
+        m_titles.pop_back();
+    const int effective = std::min(l, m_top + static_cast<int>(m_titles.size()));
+    m_titles.push_back(l);
     return NumberHeading(QStringLiteral("h") + QString::number(effective), true);
 }
 
