@@ -376,6 +376,7 @@ void TstDocPrint::realisticProjectReadsRight() {
         const QString keep = qEnvironmentVariable("MURELO_KEEP_OUTPUT");
         QFile::remove(keep + "/proyecto.pdf");
         QFile::copy(pdfFile, keep + "/proyecto.pdf");
+        QProcess::execute("cp", {"-a", env->dataHome(), keep + "/data"});
     }
 
     // The HTML export: numbered, no placeholder.
