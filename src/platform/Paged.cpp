@@ -115,6 +115,35 @@ QString TakeBand(QString& text, const QString& tag) {
     return band;
 }
 
+// Preformatted text with its non-breaking blanks (code listings write every
+// blank so) made ordinary blanks: the text keeps its spacing, and a line too
+// long for the page wraps at a blank instead of inside a word.
+QString BreakableBlanks(const QString& body) {
+    if (!body.contains(QLatin1String("<pre"), Qt::CaseInsensitive)) return body;
+    QString out;
+    out.reserve(body.size());
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype open = body.indexOf(QLatin1String("<pre"), pos, Qt::CaseInsensitive);
+        if (open < 0) break;
+        qsizetype close = body.indexOf(QLatin1String("</pre>"), open, Qt::CaseInsensitive);
+        // Nested listings end at their last closing tag.
+        for (qsizetype inner = body.indexOf(QLatin1String("<pre"), open + 4, Qt::CaseInsensitive);
+             close >= 0 && inner >= 0 && inner < close;
+             inner = body.indexOf(QLatin1String("<pre"), inner + 4, Qt::CaseInsensitive))
+            close = body.indexOf(QLatin1String("</pre>"), close + 6, Qt::CaseInsensitive);
+        if (close < 0) break;
+        out += QStringView(body).mid(pos, open - pos);
+        QString block = body.mid(open, close - open);
+        block.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        block.replace(QChar(0x00A0), QLatin1Char(' '));
+        out += block;
+        pos = close;
+    }
+    out += QStringView(body).mid(pos);
+    return out;
+}
+
 // Places the content after every landscape break on landscape pages, up to the next break.
 QString WrapLandscape(const QString& body) {
     QString out;
@@ -307,7 +336,7 @@ QString PrepareDocument(const QString& html, const QString& css, const QString& 
                      footer + QStringLiteral("</body></html>");
     }
     return QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
-           QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(body) +
+           QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(BreakableBlanks(body)) +
            QStringLiteral("</body></html>");
 }
 } // namespace

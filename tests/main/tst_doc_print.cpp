@@ -105,7 +105,7 @@ QList<Word> BoxedWords(const QString& pdf) {
         w.yMin = wm.captured(2).toDouble();
         w.xMax = wm.captured(3).toDouble();
         w.yMax = wm.captured(4).toDouble();
-        w.text = wm.captured(5).replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", "\"").replace("&amp;", "&");
+        w.text = wm.captured(5).replace("&apos;", "'").replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", "\"").replace("&amp;", "&");
         w.pageWidth = width;
         w.pageHeight = height;
         w.page = page;
@@ -410,6 +410,12 @@ void TstDocPrint::realisticProjectReadsRight() {
         if (w.text.endsWith("d->")) totals = true;
     }
     QVERIFY(totals);
+    // The long line of code wraps at its blanks: each of its words is whole.
+    QStringList seen;
+    for (const Word& w : words)
+        seen << w.text;
+    for (const QString& token : longLine.split(' ', Qt::SkipEmptyParts))
+        QVERIFY2(seen.contains(token), qPrintable(token));
 
     // Code listings use a monospace font.
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfFile);
