@@ -125,6 +125,17 @@ def fix_target_counter_lookups():
     TargetCollector.collect_missing_counters = collect
 
 
+class PageProgress(logging.Handler):
+    """Writes "page N" on the standard output as each page is laid out."""
+
+    def emit(self, record):
+        if record.getMessage().startswith('Step 5 - Creating layout - Page'):
+            args = record.args if isinstance(record.args, tuple) else ()
+            if args:
+                sys.stdout.write('page %d\n' % args[0])
+                sys.stdout.flush()
+
+
 def main(argv):
     if len(argv) not in (5, 6):
         sys.stderr.write('usage: render.py BASE_URL READ_FOLDERS [BANDS] INPUT OUTPUT\n')
@@ -142,6 +153,10 @@ def main(argv):
         rule = band_margins(argv[3], base_url, fetcher)
         if rule:
             text = text.replace('</style></head>', rule + '</style></head>', 1)
+    progress = logging.getLogger('weasyprint.progress')
+    progress.setLevel(logging.INFO)
+    progress.propagate = False
+    progress.addHandler(PageProgress())
     document = weasyprint.HTML(string=text, base_url=base_url or None,
                                url_fetcher=fetcher)
     document.write_pdf(output)

@@ -1,5 +1,6 @@
 // Program entry: single instance, window style, data module, main window, loop.
 #include "platform/Dialogs.h"
+#include "platform/Fonts.h"
 #include "foundation/UDM.h"
 #include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
@@ -36,6 +37,7 @@ private:
 
 int main(int argc, char* argv[]) {
     WebEngineStart::PrepareEnvironment();
+    Fonts::InstallFallbacks();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Murelo"));
     QApplication::setApplicationName(QStringLiteral("Murelo"));

@@ -72,6 +72,11 @@ bool THtPrintPreview::prepare(const Paged::Options& options) {
                             QStringLiteral("\n") + out.detail);
         return false;
     }
+    return preparePdf(m_pdf);
+}
+
+bool THtPrintPreview::preparePdf(const QByteArray& pdf) {
+    m_pdf = pdf;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(m_pdf);
     if (!doc || doc->isLocked() || doc->numPages() < 1) {
         m_pdf.clear();

@@ -26,6 +26,9 @@ public:
                     int width, int height, QWidget* parent = nullptr);
     // Lays the document out; false (with the reason shown) when it cannot be done.
     bool prepare(const Paged::Options& options = {});
+    // Shows pdf, a layout of the document made elsewhere (behind a progress
+    // box); false (with the reason shown) when it cannot be read.
+    bool preparePdf(const QByteArray& pdf);
     int pageCount() const { return m_pdf.isEmpty() ? 0 : m_pageCount; }
     ViewMode viewMode() const { return m_view; }
     void setViewMode(ViewMode m);

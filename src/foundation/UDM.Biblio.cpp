@@ -83,13 +83,25 @@ void NewBiblioItem(JsonValue& format, const QString& item) {
 }
 
 JsonValue DefaultFormats() {
+    // Texts around each item, so that a reference printed with the defaults
+    // reads as one: "Title. Last, First. Publisher, 2010, Place. url. pages. ISBN n."
+    static const QHash<QString, std::pair<const char*, const char*>> around{
+        {QStringLiteral("title"), {"", ". "}},     {QStringLiteral("author"), {"", ". "}},
+        {QStringLiteral("publisher"), {"", ", "}}, {QStringLiteral("year"), {"", ", "}},
+        {QStringLiteral("place"), {"", ". "}},     {QStringLiteral("url"), {"", ". "}},
+        {QStringLiteral("pages"), {"", " p. "}},   {QStringLiteral("isbn"), {"ISBN ", "."}}};
     JsonValue formats = JsonValue::array();
     for (const char* type : {"book", "web", "article", "ebook", "thesis", "journal"}) {
         JsonValue f = JsonValue::object();
         f["type"] = type;
         f["info"] = JsonValue::array();
-        for (const QString& item : ItemNames())
+        for (const QString& item : ItemNames()) {
             NewBiblioItem(f, item);
+            const auto& [pre, post] = around.value(item);
+            JsonValue& added = f["info"].back();
+            added["pre"] = pre ? pre : "";
+            added["post"] = post ? post : "";
+        }
         formats.push_back(std::move(f));
     }
     return formats;
@@ -128,9 +140,11 @@ QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD, const QString& s
                                        QStringLiteral("year"),  QStringLiteral("url"),
                                        QStringLiteral("isbn"),  QStringLiteral("pages"),
                                        QStringLiteral("place")};
-        if (plain.contains(d)) return pre + referenceValue(*aD, d) + post;
-        if (d == QLatin1String("author")) return pre + authorsText(*aD, sepAuthors) + post;
-        return QString();
+        // A datum the reference lacks prints nothing, not its texts around it.
+        QString value;
+        if (plain.contains(d)) value = referenceValue(*aD, d);
+        else if (d == QLatin1String("author")) value = authorsText(*aD, sepAuthors);
+        return value.isEmpty() ? QString() : pre + value + post;
     }
     static const QHash<QString, QString> labels{
         {QStringLiteral("title"), QStringLiteral("Title")},    {QStringLiteral("author"), QStringLiteral("Author")},

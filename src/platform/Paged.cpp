@@ -1,5 +1,7 @@
 #include "platform/Paged.h"
 
+#include "platform/Fonts.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +39,47 @@ QString PaperSize(const QString& css) {
     return words.isEmpty() ? QStringLiteral("A4") : words.join(QLatin1Char(' '));
 }
 
+// Millimetres of a CSS length ("30mm", "2cm", "1in", "12pt", "40px"); 0 when unreadable.
+double Millimetres(const QString& length) {
+    static const QRegularExpression re(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(mm|cm|in|pt|px|pc)?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(length.trimmed());
+    if (!m.hasMatch()) return 0;
+    const double v = m.captured(1).toDouble();
+    const QString unit = m.captured(2).toLower();
+    if (unit == QLatin1String("cm")) return v * 10;
+    if (unit == QLatin1String("in")) return v * 25.4;
+    if (unit == QLatin1String("pt")) return v * 25.4 / 72;
+    if (unit == QLatin1String("pc")) return v * 25.4 / 6;
+    if (unit == QLatin1String("px")) return v * 25.4 / 96;
+    return v;
+}
+
+// The height in millimetres left for a picture on a portrait and on a
+// landscape page of the style sheet's page rule: the paper less its top and
+// bottom margins and some room for a caption under the picture.
+void PictureHeights(const QString& css, double& portrait, double& landscape) {
+    static const QHash<QString, QPair<double, double>> papers{
+        {QStringLiteral("a3"), {297, 420}},     {QStringLiteral("a4"), {210, 297}},
+        {QStringLiteral("a5"), {148, 210}},     {QStringLiteral("b4"), {250, 353}},
+        {QStringLiteral("b5"), {176, 250}},     {QStringLiteral("letter"), {215.9, 279.4}},
+        {QStringLiteral("legal"), {215.9, 355.6}}, {QStringLiteral("ledger"), {279.4, 431.8}}};
+    QPair<double, double> paper = papers.value(PaperSize(css).toLower(), {210, 297});
+    static const QRegularExpression rule(QStringLiteral("@page\\s*\\{([^}]*)\\}"));
+    const QString body = rule.match(css).captured(1);
+    if (body.contains(QLatin1String("landscape"), Qt::CaseInsensitive)) std::swap(paper.first, paper.second);
+    static const QRegularExpression margin(QStringLiteral("(?:^|[;{\\s])margin\\s*:\\s*([^;}]*)"));
+    const QStringList values = margin.match(body).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    double top = 0, bottom = 0;
+    if (!values.isEmpty()) {
+        top = Millimetres(values[0]);
+        bottom = Millimetres(values.size() > 2 ? values[2] : values[0]);
+    }
+    const double room = 20;
+    portrait = std::max(40.0, paper.second - top - bottom - room);
+    landscape = std::max(40.0, paper.first - top - bottom - room);
+}
+
 // Removes "page: 2+" from the rule that starts with ruleStart; true when it was there.
 bool TakeFirstPageFlag(QString& css, const QString& ruleStart) {
     bool found = false;
@@ -70,6 +113,35 @@ QString TakeBand(QString& text, const QString& tag) {
     QString band = text.mid(start, len);
     text.remove(start, len);
     return band;
+}
+
+// Preformatted text with its non-breaking blanks (code listings write every
+// blank so) made ordinary blanks: the text keeps its spacing, and a line too
+// long for the page wraps at a blank instead of inside a word.
+QString BreakableBlanks(const QString& body) {
+    if (!body.contains(QLatin1String("<pre"), Qt::CaseInsensitive)) return body;
+    QString out;
+    out.reserve(body.size());
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype open = body.indexOf(QLatin1String("<pre"), pos, Qt::CaseInsensitive);
+        if (open < 0) break;
+        qsizetype close = body.indexOf(QLatin1String("</pre>"), open, Qt::CaseInsensitive);
+        // Nested listings end at their last closing tag.
+        for (qsizetype inner = body.indexOf(QLatin1String("<pre"), open + 4, Qt::CaseInsensitive);
+             close >= 0 && inner >= 0 && inner < close;
+             inner = body.indexOf(QLatin1String("<pre"), inner + 4, Qt::CaseInsensitive))
+            close = body.indexOf(QLatin1String("</pre>"), close + 6, Qt::CaseInsensitive);
+        if (close < 0) break;
+        out += QStringView(body).mid(pos, open - pos);
+        QString block = body.mid(open, close - open);
+        block.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        block.replace(QChar(0x00A0), QLatin1Char(' '));
+        out += block;
+        pos = close;
+    }
+    out += QStringView(body).mid(pos);
+    return out;
 }
 
 // Places the content after every landscape break on landscape pages, up to the next break.
@@ -146,6 +218,14 @@ QString PrintStyleSheet(const QString& css) {
     out += QStringLiteral("@page mrlLandscape {size: ") + PaperSize(css) +
            QStringLiteral(" landscape;}.mrlLandscape {page: mrlLandscape;}");
     out += QStringLiteral(".mrlPage::after {content: target-counter(attr(data-page), page);}");
+    // Pictures and drawings are scaled to fit the printable area, keeping
+    // their proportions; long lines of code and screens wrap inside the page.
+    double portrait = 0, landscape = 0;
+    PictureHeights(css, portrait, landscape);
+    out += QStringLiteral("img, svg {max-width: 100%;object-fit: contain;max-height: ") +
+           QString::number(portrait, 'f', 1) + QStringLiteral("mm;}.mrlLandscape img, .mrlLandscape svg {max-height: ") +
+           QString::number(landscape, 'f', 1) + QStringLiteral("mm;}");
+    out += QStringLiteral("pre, pre * {white-space: pre-wrap;overflow-wrap: break-word;}");
     return out;
 }
 
@@ -256,7 +336,7 @@ QString PrepareDocument(const QString& html, const QString& css, const QString& 
                      footer + QStringLiteral("</body></html>");
     }
     return QStringLiteral("<html><head>") + head + QStringLiteral("<style>") + style +
-           QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(body) +
+           QStringLiteral("</style></head><body>") + header + footer + WrapLandscape(BreakableBlanks(body)) +
            QStringLiteral("</body></html>");
 }
 } // namespace
@@ -294,6 +374,13 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         f = QDir(f).absolutePath();
     QProcess proc;
     proc.setProgram(options.program.isEmpty() ? DefaultProgram() : options.program);
+    // The fallbacks of the fonts documents name (the editor reads the same file).
+    const QString fonts = Fonts::ConfigFile();
+    if (!fonts.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
+        proc.setProcessEnvironment(env);
+    }
     QStringList arguments = {QStringLiteral("-I"), driver, QUrl::fromLocalFile(base).toString(),
                              folders.join(QLatin1Char('\n'))};
     if (!bands.isEmpty()) arguments << bandsFile;
@@ -304,15 +391,31 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + proc.errorString()};
     QElapsedTimer running;
     running.start();
+    // The driver writes "page N" on its output as each page is laid out.
+    QByteArray said;
+    const auto readProgress = [&] {
+        said += proc.readAllStandardOutput();
+        qsizetype end;
+        while ((end = said.indexOf('\n')) >= 0) {
+            const QByteArray line = said.left(end).trimmed();
+            said.remove(0, end + 1);
+            bool ok = false;
+            const int page = line.startsWith("page ") ? line.mid(5).toInt(&ok) : 0;
+            if (ok && options.progress) options.progress(page);
+        }
+    };
     while (!proc.waitForFinished(100)) {
+        readProgress();
         const bool cancelled = options.cancelled && options.cancelled();
-        if (!cancelled && running.elapsed() < options.timeoutMs && proc.state() != QProcess::NotRunning) continue;
+        const bool inTime = options.timeoutMs <= 0 || running.elapsed() < options.timeoutMs;
+        if (!cancelled && inTime && proc.state() != QProcess::NotRunning) continue;
         if (proc.state() == QProcess::NotRunning) break;
         proc.kill();
         proc.waitForFinished(5000);
         if (cancelled) return {Failure::Cancelled, {}};
         return {Failure::EngineTimeout, proc.program()};
     }
+    readProgress();
     const QString err = QString::fromUtf8(proc.readAllStandardError()).trimmed();
     if (proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == kExitEngineMissing)
         return {Failure::EngineMissing, proc.program() + QStringLiteral(": ") + err.right(2000)};

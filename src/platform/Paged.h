@@ -38,13 +38,17 @@ struct Options {
     // The Python interpreter that runs the layout driver; empty for the
     // default. It is started as: program -I DRIVER BASE_URL FOLDERS [BANDS] INPUT OUTPUT.
     QString program;
-    int timeoutMs = 300000;
+    // A limit on the engine's run; 0 (the default) for none: a large document
+    // takes the time it needs, shows its progress and can be cancelled.
+    int timeoutMs = 0;
     QString baseFolder; // where relative addresses in the document point to (readable)
     // Folders whose files the document may use; empty for the default read folders.
     QStringList readFolders;
     QString title; // the title of the PDF (its document information)
     // Asked while the engine runs (from the calling thread): true stops it.
     std::function<bool()> cancelled;
+    // Told (from the calling thread) the number of each page as the engine lays it out.
+    std::function<void(int page)> progress;
 };
 
 // Debian's WeasyPrint module belongs to /usr/bin/python3; a python3 found

@@ -212,8 +212,8 @@ private slots:
         // The dialog's list and the data module's list of the stored document agree.
         QCOMPARE(f.BiblioHTML(), Biblio::FillDataBiblio(DM->Db(), kSection) + "\r\n");
         QVERIFY(f.BiblioHTML().startsWith("<ol id=\"lista\" class=\"olBiblio\"><li id=\"BIB1\" class=\"book\">"
-                                          "<pre class=\"bibliow\"><span class=\"title\">Dune</span><span "
-                                          "class=\"author\">Herbert, Frank y Lee, Ann</span>"));
+                                          "<pre class=\"bibliow\"><span class=\"title\">Dune. </span><span "
+                                          "class=\"author\">Herbert, Frank y Lee, Ann. </span>"));
         QVERIFY(f.panelHtml().contains("<li id=\"BIB1\" class=\"select book\">"));
         QVERIFY(!f.aceptarBiblio->isEnabled());
         QVERIFY(f.addBiblio->isEnabled());
@@ -257,7 +257,7 @@ private slots:
         const JsonValue stored = Json::parse(sectionData());
         QCOMPARE(Json::str(stored["references"][1], "title"), QString("Nuevo <título>"));
         QCOMPARE(Json::str(stored["references"][1], "consult"), QString("2023-05-06T07:08:09.0Z"));
-        QVERIFY(f.BiblioHTML().contains("<span class=\"title\">Nuevo &lt;título&gt;</span>"));
+        QVERIFY(f.BiblioHTML().contains("<span class=\"title\">Nuevo &lt;título&gt;. </span>"));
 
         // Cleared again: stored as no date.
         f.dtConsult->setDateTime(f.dtConsult->minimumDateTime());
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(f.ckListData->item(1)->text(), QString("author"));
         QVERIFY(!f.UpFormat->isEnabled());
         QVERIFY(f.DownFormat->isEnabled());
-        QVERIFY(f.sampleHtml().startsWith("<p><pre><span class=\"title\">Title</span><span class=\"author\">"));
+        QVERIFY(f.sampleHtml().startsWith("<p><pre><span class=\"title\">Title. </span><span class=\"author\">"));
 
         // A family that is not installed is shown and kept as written.
         QCOMPARE(f.RzFontList->currentText(), QString("Tahoma"));
@@ -415,6 +415,7 @@ private slots:
         QVERIFY(f.sampleCss().startsWith(".title{font-family: Georgia;font-size: 12px;font-weight: bold;}\r\n"));
         f.seFontSize->setValue(14);
         typeText(f.edPre, "«");
+        f.edPost->clear(); // the default format's separator
         typeText(f.edPost, "». ");
         QVERIFY(f.sampleHtml().contains("<span class=\"title\">«Title». </span>"));
         // Hiding an item takes it out of the sample but keeps its rule.

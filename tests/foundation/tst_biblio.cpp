@@ -84,7 +84,34 @@ private slots:
         QCOMPARE(types, QStringList({"book", "web", "article", "ebook", "thesis", "journal"}));
         QCOMPARE(Json::dump(f[0]["info"][0]),
                  QString("{\"data\":\"title\",\"visible\":true,\"font\":\"Tahoma\",\"size\":12,\"bold\":false,"
-                         "\"cursive\":false,\"underline\":false,\"pre\":\"\",\"post\":\"\"}"));
+                         "\"cursive\":false,\"underline\":false,\"pre\":\"\",\"post\":\". \"}"));
+    }
+
+    // A reference printed with the default formats reads as one: each datum
+    // followed by its separator, a datum the reference lacks left out with
+    // its separator; formats a project stored keep their own texts.
+    void defaultFormatsReadAsAReference() {
+        const JsonValue ref = Json::parse(
+            "{\"id\":1,\"type\":1,\"title\":\"Ingeniería del software\",\"city\":\"Madrid\","
+            "\"publisher\":\"McGraw-Hill\",\"year\":\"2010\",\"url\":\"\",\"pages\":\"\","
+            "\"isbn\":\"978-84-481-1814-8\",\"authors\":[{\"first\":\"Roger\",\"last\":\"Pressman\"}]}");
+        const auto plain = [](QString html) { return html.remove(QRegularExpression("<[^>]*>")); };
+        for (const JsonValue& format : Biblio::DefaultFormats()) {
+            JsonValue typed = ref;
+            typed["type"] = Biblio::GetIdBiblioType(Json::str(format, "type"));
+            QCOMPARE(plain(Biblio::GetTextData(typed, Biblio::DefaultFormats())),
+                     QString("Ingeniería del software. Pressman, Roger. McGraw-Hill, 2010, Madrid. "
+                             "ISBN 978-84-481-1814-8."));
+        }
+        // Stored formats without texts are printed as they are.
+        JsonValue bare = Biblio::DefaultFormats();
+        for (JsonValue& format : bare)
+            for (JsonValue& item : format["info"]) {
+                item["pre"] = "";
+                item["post"] = "";
+            }
+        QCOMPARE(plain(Biblio::GetTextData(ref, Biblio::GetJsonBiblio(QString::fromStdString(bare.dump())))),
+                 QString("Ingeniería del softwarePressman, RogerMcGraw-Hill2010Madrid978-84-481-1814-8"));
     }
 
     void storedFormatsMustBeAnArray() {
@@ -147,9 +174,9 @@ private slots:
                "\"Herbert\"},{\"first\":\"Ann\",\"last\":\"Lee\"}],\"consult\":\"1800-01-01T00:00:00.0Z\","
                "\"isbn\":\"\"}]}"
             << "<ol id=\"lista\" class=\"olBiblio\"><li id=\"BIB3\" class=\"book\"><pre class=\"bibliow\">"
-               "<span class=\"title\">Dune</span><span class=\"author\">Herbert, Frank y Lee, Ann</span>"
-               "<span class=\"publisher\">C</span><span class=\"year\">1965</span><span "
-               "class=\"place\">NY</span><span class=\"url\"></span><span class=\"pages\"></span><span "
+               "<span class=\"title\">Dune. </span><span class=\"author\">Herbert, Frank y Lee, Ann. </span>"
+               "<span class=\"publisher\">C, </span><span class=\"year\">1965, </span><span "
+               "class=\"place\">NY. </span><span class=\"url\"></span><span class=\"pages\"></span><span "
                "class=\"isbn\"></span></pre></li></ol>";
         const QString custom = Json::dump(JsonValue::array(
             {format("article", {"author", "-year", "title"}), format("web", {"title", "url"}),
@@ -209,7 +236,7 @@ private slots:
         QCOMPARE(Biblio::FillDataBiblio(db, 10),
                  QString("<ol id=\"lista\" class=\"olBiblio\"><li id=\"BIB1\" class=\"book\"><pre "
                          "class=\"bibliow\"><span class=\"year\">Y</span></pre></li></ol>"));
-        QVERIFY(Biblio::FillDataBiblio(db, 11).contains("<span class=\"title\">T</span><span class=\"author\">"));
+        QVERIFY(Biblio::FillDataBiblio(db, 11).contains("<span class=\"title\">T. </span><span class=\"author\"></span>"));
         QCOMPARE(Biblio::FillDataBiblio(db, 12), kEmptyList);
         QCOMPARE(Biblio::FillDataBiblio(db, 99), kEmptyList);
     }

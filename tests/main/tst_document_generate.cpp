@@ -191,7 +191,10 @@ void TstDocumentGenerate::assembly_data() {
         "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgDrw7\" "
         "style=\"font-weight:bold;\">Fig.3 </span><span id=\"TiDrw7\">Esquema</span></div></div>";
     const QString figureList = kList + TocRow("TOCImages", "Img4", "1. Vista") +
-                               TocRow("TOCImages", "Drw7", "3. Esquema") + "</tbody></table>";
+                               TocRow("TOCImages", "Drw7", "3. Esquema") + TocRow("TOCImages", "Img6", "4. Plantilla") +
+                               "</tbody></table>";
+    // Every printed section numbers its figures, the data template too.
+    const QString figure6 = QString(Figure("Img", 6, "Plantilla")).replace("Fig [n].", "Fig.4 ");
     const QString tableList = kList + TocRow("TOCTables", "Tbn2", "1. Datos") + "</tbody></table>";
     const QString header =
         "<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">Proyecto &amp; Co Ana"
@@ -217,7 +220,7 @@ void TstDocumentGenerate::assembly_data() {
                    figure4 + table2 + kBreakL +
                    "<h3 id=\"TIT4\">2.3.Diseño</h3><h4 id=\"toc00003\">2.3.1 Detalle</h4>" + section4 +
                    kBreakP + "<h2 id=\"TIT5\">Figuras</h2>" + figureList + "<h2 id=\"TIT6\">Tablas</h2>" +
-                   tableList + "<h2 id=\"TIT7\">3.Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+                   tableList + "<h2 id=\"TIT7\">3.Plantilla</h2>" + figure6 + header
             << ids;
     }
     {
@@ -235,7 +238,7 @@ void TstDocumentGenerate::assembly_data() {
                    figure4 + table2 + kBreakL +
                    "<h3 id=\"TIT4\">Diseño</h3><h4 id=\"toc00003\">Detalle</h4>" + section4 + kBreakP +
                    "<h2 id=\"TIT5\">Figuras</h2>" + figureList + "<h2 id=\"TIT6\">Tablas</h2>" + tableList +
-                   "<h2 id=\"TIT7\">Plantilla</h2>" + Figure("Img", 6, "Plantilla") + header
+                   "<h2 id=\"TIT7\">Plantilla</h2>" + figure6 + header
             << ids;
     }
 }
@@ -250,7 +253,7 @@ void TstDocumentGenerate::assembly() {
         DM->Db(), 1, Json::parseObject(Settings(autoSec, autoHead)), Json::parseObject(kSetPro));
     QCOMPARE(a.html, expected);
     QCOMPARE(a.tocIds, tocIds);
-    QCOMPARE(a.figureIds, QStringList({"Img4", "Drw7"}));
+    QCOMPARE(a.figureIds, QStringList({"Img4", "Drw7", "Img6"}));
     QCOMPARE(a.tableIds, QStringList({"Tbn2"}));
     QVERIFY(a.hasLists);
 }

@@ -6,6 +6,8 @@
 #include "editors/HtPrintPreview.h"
 #include "foundation/UTypes.h"
 #include "editors/Code.Editor.h"
+#include "main/data/Projects.Core.h"
+#include "main/document/Document.Generate.h"
 #include "main/pages/Page.Exports.h"
 #include "support/TestEnv.h"
 
@@ -45,6 +47,7 @@ private slots:
     void failedWriteIsReported();
     void markdownCommandMessages();
     void printPreviewOfTheDocument();
+    void unbuiltDocumentIsNeverExportedEmpty();
     void codeExportsAndPrinting();
 
 private:
@@ -71,7 +74,9 @@ void TstPageExports::init() {
         asked.append({filter, extension, folder, suggested});
         return answer;
     };
-    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETTINGS) VALUES (1,'Almacén','')");
+    // The project's document as stored by its last build (what the exports take).
+    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETTINGS,HTML) VALUES (1,'Almacén','',"
+                  "'<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>')");
     state->CurProjectId = 1;
     state->pathCurPro = dir->filePath("P0001/");
     ex->DocumentHtml = [] { return QStringLiteral("<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>"); };
@@ -285,6 +290,64 @@ void TstPageExports::printPreviewOfTheDocument() {
     ex->PrintProject();
     QCOMPARE(pages, 1);
     QCOMPARE(caption, QStringLiteral("Almacén"));
+}
+
+// The build at project open was cancelled (or failed): nothing is stored.
+// The exports and the preview build the document first; when that cannot be
+// done either they say so and write nothing, never an empty document.
+void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
+    if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+    DM->Db().exec("UPDATE PROJECTS SET HTML = NULL WHERE IDPROJECT = 1");
+    DM->Db().exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE,HTML) "
+                  "VALUES (1,1,0,1,1,'Alcance','h2','<p>Texto del proyecto</p>')");
+    state->needMakePro = false;
+    int previews = 0;
+    ex->RunDialog = [&previews](QDialog* d) {
+        if (qobject_cast<THtPrintPreview*>(d)) ++previews;
+        return int(QDialog::Accepted);
+    };
+    {
+        // The window's build is cancelled again.
+        int builds = 0;
+        ex->DocumentHtml = [&builds] {
+            ++builds;
+            return ProjectsCore::StoredHtml(DM->Db(), 1);
+        };
+        ScriptedDialogs boxes;
+        for (int i = 0; i < 4; ++i)
+            boxes.expect(DialogKind::Warning, "no se ha podido componer");
+        answer = dir->filePath("vacio");
+        ex->ExportHtml();
+        ex->ExportRtf();
+        ex->ExportPdf();
+        ex->PrintProject();
+        QVERIFY(boxes.failures().isEmpty());
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(builds, 4);
+        QCOMPARE(previews, 0);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
+    }
+    // A window that builds it: the HTML holds the sections.
+    ex->DocumentHtml = [this] {
+        if (state->needMakePro) {
+            ProjectDoc::GenerateProject(DM->Db(), 1, JsonValue::object(), Opciones.setPro);
+            state->needMakePro = false;
+        }
+        return ProjectsCore::StoredHtml(DM->Db(), 1);
+    };
+    answer = dir->filePath("proyecto");
+    ex->ExportHtml();
+    QVERIFY(QString::fromUtf8(ReadAll(dir->filePath("proyecto.html"))).contains("<p>Texto del proyecto</p>"));
+    // The PDF export generates a document that was never stored in the same work.
+    DM->Db().exec("UPDATE PROJECTS SET HTML = NULL WHERE IDPROJECT = 1");
+    state->needMakePro = false;
+    QString shown;
+    ex->DocumentStored = [&shown](const QString& html) { shown = html; };
+    ex->ExportPdf();
+    QVERIFY(shown.contains("<p>Texto del proyecto</p>"));
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(ReadAll(dir->filePath("proyecto.pdf")));
+    QVERIFY(pdf);
+    QVERIFY(pdf->page(0)->text(QRectF()).contains("Texto del proyecto"));
 }
 
 void TstPageExports::codeExportsAndPrinting() {

@@ -2,7 +2,8 @@
 
 #include "editors/Formula.Core.h"
 #include "main/data/Projects.Core.h"
-#include "main/document/Section.Html.h"
+#include "main/data/Sections.Core.h"
+#include "main/document/Document.Ids.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
@@ -256,6 +257,20 @@ THeadingNumbers::THeadingNumbers(const QString& topLevel) {
     m_top = level >= 2 && level <= 5 ? level : 2;
 }
 
+QString THeadingNumbers::NumberTitle(const QString& level) {
+    const int l = level.size() == 2 && level.at(0).toLower() == QLatin1Char('h') ? level.mid(1).toInt() : 0;
+    if (l < m_top || l > 5) return NumberHeading(level, true);
+    // A title is numbered one level below the nearest earlier title of a
+    // higher level (the titles of its level or deeper close): an h3 before
+    // any h2 counts as a first level, like the titles around it, and an h4
+    // right under an h2 as the second, never with a zero in its number.
+    while (!m_titles.empty() && m_titles.back() >= l)
+        m_titles.pop_back();
+    const int effective = std::min(l, m_top + static_cast<int>(m_titles.size()));
+    m_titles.push_back(l);
+    return NumberHeading(QStringLiteral("h") + QString::number(effective), true);
+}
+
 QString THeadingNumbers::NumberHeading(const QString& level, bool increment) {
     const int l = level.size() == 2 && level.at(0).toLower() == QLatin1Char('h') ? level.mid(1).toInt() : 0;
     if (l < 2 || l > 5) return {};
@@ -306,6 +321,8 @@ struct TPart {
     int firstFigure = 0, firstTable = 0;
     QString figureRows, tableRows;
     QStringList figureIds, tableIds;
+    QStringList ids;                  // the element ids of its text
+    QHash<QString, QString> renames;  // ids renamed in the document
 };
 
 // ---- reading ----
@@ -328,7 +345,9 @@ TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const J
     return run;
 }
 
-// The printed sections in order, each with the replacement tags it uses.
+// The printed sections in the order of the section tree: each parent before
+// its children, siblings by position; a section whose parent is gone stands
+// at the top level, as the tree shows it. Each with the replacement tags it uses.
 std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
     const QString pid = N(projectId);
     QHash<qint64, QPair<QString, QString>> tags; // the project's tags by id
@@ -338,11 +357,13 @@ std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
         while (q.next())
             tags.insert(q.integer(0), {q.text(1), q.text(2)});
     }
-    std::vector<TPart> parts;
-    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,HTML,HEADSTYLE "
+    // Every section places the tree (a section not printed still holds its children).
+    std::vector<TPart> rows;
+    QList<TTSec> tree;
+    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PAGEBREAK,PRINTTITLE,NAME,"
+                                               "CASE WHEN STATE = 1 THEN HTML END,HEADSTYLE,IDPARENT,STATE "
                                                "FROM SECTIONS WHERE IDPROJECT = ") +
-                                pid + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
-    SqlStatement rep = db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+                                pid + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
     while (q.next()) {
         TPart p;
         p.id = q.integer(0);
@@ -353,6 +374,18 @@ std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
         p.stored = q.text(5);
         p.level = q.text(6).trimmed();
         if (p.level.isEmpty()) p.level = QStringLiteral("h2");
+        TTSec t;
+        t.Id = static_cast<int>(p.id);
+        t.IdParent = static_cast<int>(q.integer(7));
+        t.State = static_cast<int>(q.integer(8));
+        tree.append(t);
+        rows.push_back(std::move(p));
+    }
+    std::vector<TPart> parts;
+    SqlStatement rep = db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+    for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
+        if (tree[node.row].State != 1) continue;
+        TPart& p = rows[static_cast<size_t>(node.row)];
         if (p.type == stNormal || p.type == stTitle) {
             rep.reset();
             rep.clearBindings();
@@ -376,15 +409,40 @@ QStringList IdTags(std::initializer_list<QString> prefixes) {
     return out;
 }
 
-// The section's text without its document tags, its headings (when listed),
-// figures (normal and use-case sections) and tables (normal sections).
-void ScanPart(TPart& p, const TRun& run) {
-    static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
-    static const QStringList tableTags = IdTags({kTbd, kTbn});
+// The section's text without its document tags, and the ids it holds.
+void StripPart(TPart& p) {
     if (IsListType(p.type)) return;
     p.H = p.stored;
     for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
         p.H.remove(QLatin1String(t));
+    p.ids = ElementIds(p.H);
+}
+
+// Renames, for each section in order, the ids an earlier section already
+// uses in the document (the stored sections keep theirs).
+void MakeIdsUnique(std::vector<TPart>& parts) {
+    std::vector<TSectionIds> sections;
+    sections.reserve(parts.size());
+    for (const TPart& p : parts) {
+        TSectionIds s;
+        s.key = N(p.id);
+        s.ids = p.ids;
+        if (p.printTitle && p.type != stTitle) s.reserved << ElementId(kTIT, p.id);
+        sections.push_back(std::move(s));
+    }
+    std::vector<QHash<QString, QString>> renames = UniqueIds(sections);
+    for (size_t i = 0; i < parts.size(); ++i)
+        parts[i].renames = std::move(renames[i]);
+}
+
+// The section's headings (when listed), figures and tables, after its ids
+// are made unique. Every section that is not a list numbers its figures and
+// tables, whether or not a list of them is printed.
+void ScanPart(TPart& p, const TRun& run) {
+    static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
+    static const QStringList tableTags = IdTags({kTbd, kTbn});
+    if (IsListType(p.type)) return;
+    if (!p.renames.isEmpty()) p.H = RenameIds(p.H, p.renames);
     if (run.hasToc) {
         for (const THeadingAt& found : FindHeadings(p.H)) {
             const TDataTOC& h = found.heading;
@@ -395,8 +453,8 @@ void ScanPart(TPart& p, const TRun& run) {
             p.headings.push_back({h, placed ? titleStart : -1});
         }
     }
-    if (run.hasFigures && (p.type == stNormal || p.type == stUseCases)) p.figures = FindIdTags(p.stored, figureTags);
-    if (run.hasTables && p.type == stNormal) p.tables = FindIdTags(p.stored, tableTags);
+    p.figures = FindIdTags(p.stored, figureTags);
+    p.tables = FindIdTags(p.stored, tableTags);
 }
 
 // ---- numbering ----
@@ -416,7 +474,7 @@ QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QStr
         const QString titId = ElementId(kTIT, p.id);
         QString title = p.name;
         if (run.autoSec) {
-            listedNumber = numbers.NumberHeading(p.level, true);
+            listedNumber = numbers.NumberTitle(p.level);
             title = listedNumber + QLatin1Char('.') + p.name;
         }
         toc += TocRow(p.level, titId, title);
@@ -485,7 +543,7 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
             p.title = p.name;
         } else {
             const bool listed = run.hasToc && !IsListType(p.type);
-            p.title = (listed ? listedNumber : numbers.NumberHeading(p.level, true)) + QLatin1Char('.') + p.name;
+            p.title = (listed ? listedNumber : numbers.NumberTitle(p.level)) + QLatin1Char('.') + p.name;
         }
     }
     return toc;
@@ -581,11 +639,12 @@ void WriteBands(QString& D, SqlDatabase& db, int projectId) {
 void PlaceLists(QString& D, const TRun& run, const QString& tocRows, const std::vector<TPart>& parts,
                 TAssembly& a) {
     QString figureRows, tableRows;
+    // Figures and tables are numbered in any case; only a printed list gives them rows and pages.
     for (const TPart& p : parts) {
         figureRows += p.figureRows;
         tableRows += p.tableRows;
-        a.figureIds += p.figureIds;
-        a.tableIds += p.tableIds;
+        if (run.hasFigures) a.figureIds += p.figureIds;
+        if (run.hasTables) a.tableIds += p.tableIds;
     }
     if (run.hasToc) D.replace(kTocPlace, kListStart + tocRows + kListEnd);
     if (run.hasFigures) D.replace(kFiguresPlace, kListStart + figureRows + kListEnd);
@@ -603,6 +662,8 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     const TRun run = ReadRun(db, projectId, setCurPro, setPro);
     a.hasLists = run.hasFigures || run.hasTables || run.hasToc;
     std::vector<TPart> parts = ReadParts(db, projectId);
+    ForEachPart(parts, [&](TPart& p) { StripPart(p); });
+    MakeIdsUnique(parts);
     ForEachPart(parts, [&](TPart& p) { ScanPart(p, run); });
     const QString tocRows = NumberParts(parts, run, a.tocIds);
     ForEachPart(parts, [&](TPart& p) { FillPart(p, run); });

@@ -42,10 +42,16 @@ public:
     // The next (increment) or current number of a heading level "h2".."h5";
     // empty for a level above the top level.
     QString NumberHeading(const QString& level, bool increment);
+    // The next number of a section title: as NumberHeading with increment,
+    // at the depth the titles so far give it (one below the nearest earlier
+    // title of a higher level), so that an h3 title before any h2 is numbered
+    // like the h2 titles around it and no number holds a zero.
+    QString NumberTitle(const QString& level);
 
 private:
     int m_top = 2;
     int m_c[4] = {0, 0, 0, 0}; // h2..h5
+    std::vector<int> m_titles;  // levels of the open titles, outermost first
 };
 
 struct TAssembly {

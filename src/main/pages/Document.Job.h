@@ -22,10 +22,16 @@ struct Result {
     bool cancelled() const { return finished && generated.cancelled; }
 };
 
-using Work = std::function<ProjectDoc::TGenerated(SqlDatabase& db, const ProjectDoc::TCancelled& cancelled)>;
+// job: the cancel question (cancelled) and the page progress (progress) of the
+// box, for the page layout the work makes (merge them into its options).
+using Work = std::function<ProjectDoc::TGenerated(SqlDatabase& db, const Paged::Options& job)>;
+
+// The options with the job's cancel question and progress.
+Paged::Options WithJob(Paged::Options options, const Paged::Options& job);
 
 // Runs work on a connection to databasePath and waits for it while the events
-// of the program go on. window: the main window, whose actions are disabled meanwhile.
+// of the program go on; the box shows the page being laid out and has no time
+// limit: a long layout ends when it is done or cancelled. window: the main window, whose actions are disabled meanwhile.
 Result Run(QWidget* window, const QString& databasePath, const QString& title, Work work);
 
 } // namespace DocumentJob

@@ -31,6 +31,7 @@
 #include <QPrintDialog>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <memory>
 
 namespace {
 
@@ -124,16 +125,59 @@ QString TPageExports::saveFile(const QString& filter, const QString& extension, 
 
 // ---- projects page ----
 
+bool TPageExports::documentPending() const {
+    if (m_state.needMakePro) return true;
+    return DM->Db()
+               .scalar(QStringLiteral("SELECT COALESCE(LENGTH(HTML),0) FROM PROJECTS WHERE IDPROJECT = ") +
+                       QString::number(m_state.CurProjectId))
+               .toLongLong() == 0;
+}
+
+bool TPageExports::readyDocument(QString& html) {
+    // A pending document is built by DocumentHtml; never export an empty one.
+    if (documentPending()) m_state.needMakePro = true;
+    html = DocumentHtml();
+    if (!documentPending()) return true;
+    TDialogs::ShowInfo(Lng("docNotBuilt"), true);
+    return false;
+}
+
 void TPageExports::PrintProject() {
     guarded([&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        QString document;
+        if (!readyDocument(document)) return;
         // Formulas are printed as their kept drawings.
-        const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro);
+        const QString html = Formula::WithDrawings(document, m_state.pathCurPro);
         THtPrintPreview preview(html, LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
         preview.setObjectName(QStringLiteral("HtPrintPreview"));
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
-        if (!preview.prepare(options)) return;
+        options.title = ProjectName();
+        // The layout runs behind the progress box: no time limit, and it can be cancelled.
+        const QString css = DocumentCss();
+        const auto pdf = std::make_shared<QByteArray>();
+        const DocumentJob::Result r =
+            DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docAssembling"),
+                             [html, css, options, pdf](SqlDatabase&, const Paged::Options& job) {
+                                 ProjectDoc::TGenerated g;
+                                 g.paged = Paged::RenderPdf(html, css, *pdf, DocumentJob::WithJob(options, job));
+                                 if (g.paged.failure == Paged::Failure::Cancelled) {
+                                     g.paged = {};
+                                     g.cancelled = true;
+                                 }
+                                 return g;
+                             });
+        if (!r.error.isEmpty()) {
+            TDialogs::ShowError(r.error);
+            return;
+        }
+        if (!r.finished || r.generated.cancelled) return;
+        if (!r.generated.paged.ok()) {
+            TDialogs::ShowError(Lng("infPreviewFailed") + QStringLiteral("\n") + r.generated.paged.detail);
+            return;
+        }
+        if (!preview.preparePdf(*pdf)) return;
         RunDialog(&preview);
     });
 }
@@ -150,15 +194,21 @@ void TPageExports::ExportPdf() {
         const int project = m_state.CurProjectId;
         // An out-of-date document is generated in the same work: the layout
         // that numbers its pages is the PDF written.
-        const bool generate = m_state.needMakePro && DocumentStored;
+        // A document never stored (its build at project open cancelled or
+        // failed) is generated too, never written as an empty PDF.
+        const bool pending = documentPending();
+        const bool generate = pending && DocumentStored;
+        QString document;
+        if (pending && !generate && !readyDocument(document)) return;
         DocumentJob::Result r;
         if (generate) {
             const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
                                  [project, settings, setPro, file, options](SqlDatabase& db,
-                                                                          const ProjectDoc::TCancelled& cancelled) {
+                                                                          const Paged::Options& job) {
                                      return ProjectDoc::ExportProjectPdf(db, project, true, settings, setPro, file,
-                                                                         options, cancelled);
+                                                                         DocumentJob::WithJob(options, job),
+                                                                         job.cancelled);
                                  });
             if (r.finished && r.generated.stored && project == m_state.CurProjectId) {
                 m_state.needMakePro = false;
@@ -166,11 +216,11 @@ void TPageExports::ExportPdf() {
                 DocumentStored(r.generated.html);
             }
         } else {
-            const QString html = Formula::WithDrawings(DocumentHtml(), m_state.pathCurPro), css = DocumentCss();
+            if (!pending) document = DocumentHtml();
+            const QString html = Formula::WithDrawings(document, m_state.pathCurPro), css = DocumentCss();
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [file, html, css, options](SqlDatabase&, const ProjectDoc::TCancelled& cancelled) {
-                                     Paged::Options o = options;
-                                     o.cancelled = cancelled;
+                                 [file, html, css, options](SqlDatabase&, const Paged::Options& job) {
+                                     const Paged::Options o = DocumentJob::WithJob(options, job);
                                      ProjectDoc::TGenerated g;
                                      g.paged = ExportDocument::WriteDocumentPdf(file, html, css, o);
                                      if (g.paged.failure == Paged::Failure::Cancelled) {
@@ -193,8 +243,10 @@ void TPageExports::exportDocumentHtml(const QString& filter, const QString& exte
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
         const QString file = saveFile(filter, extension, QString(), ProjectName() + QLatin1Char('.') + extension);
         if (file.isEmpty()) return;
+        QString html;
+        if (!readyDocument(html)) return;
         WaitCursor wait;
-        ExportDocument::WriteDocumentHtml(file, DocumentHtml());
+        ExportDocument::WriteDocumentHtml(file, html);
     });
 }
 

@@ -73,6 +73,12 @@ private:
     void guarded(const std::function<void()>& fn);
     bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
     void exportDocumentHtml(const QString& filter, const QString& extension);
+    // The project document is out of date or was never stored (a build at
+    // project open that was cancelled or failed).
+    bool documentPending() const;
+    // The document for an export or the preview, built first when pending;
+    // false (and why, told to the user) when it still could not be built.
+    bool readyDocument(QString& html);
     using TCodeWriter = std::function<void(const QString& file, const QString& name, int lng, const QString& text)>;
     void exportCode(const QString& filter, const QString& extension, const TCodeWriter& write);
 

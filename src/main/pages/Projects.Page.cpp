@@ -290,8 +290,8 @@ void TProjectsPage::GenerateProject() {
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
     const DocumentJob::Result r =
         DocumentJob::Run(window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
-                         [project, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
-                             return ProjectDoc::GenerateProject(db, project, settings, setPro, {}, cancelled);
+                         [project, settings, setPro](SqlDatabase& db, const Paged::Options& job) {
+                             return ProjectDoc::GenerateProject(db, project, settings, setPro, job, job.cancelled);
                          });
     if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
@@ -299,6 +299,9 @@ void TProjectsPage::GenerateProject() {
     if (stored && project == m_state.CurProjectId) {
         m_state.needMakePro = false;
         m_state.ClearDocumentChanges();
+    } else if (project == m_state.CurProjectId) {
+        // Cancelled or failed: the document is still due, and the exports build it first.
+        m_state.needMakePro = true;
     }
     if (ProjectTab() == 0 && project == m_state.CurProjectId)
         ShowProjectDocument(stored ? r.generated.html : ProjectsCore::StoredHtml(DM->Db(), project));
@@ -316,8 +319,8 @@ void TProjectsPage::RegenerateProject() {
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
     const DocumentJob::Result r = DocumentJob::Run(
         window(), DM->DatabasePath(), QStringLiteral("Regenerar todo el proyecto"),
-        [focused, folder, settings, setPro](SqlDatabase& db, const ProjectDoc::TCancelled& cancelled) {
-            return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, {}, cancelled);
+        [focused, folder, settings, setPro](SqlDatabase& db, const Paged::Options& job) {
+            return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, job, job.cancelled);
         });
     bool done = false;
     if (!r.error.isEmpty()) {

@@ -1,0 +1,103 @@
+#include "main/document/Document.Ids.h"
+
+#include <QRegularExpression>
+
+namespace ProjectDoc {
+
+namespace {
+
+// An id or href attribute with its quoted value (captures: name, value).
+const QRegularExpression& AttributeRe() {
+    static const QRegularExpression re(QStringLiteral("\\s(id|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString Value(const QRegularExpressionMatch& m) {
+    return m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3);
+}
+
+int ValueGroup(const QRegularExpressionMatch& m) {
+    return m.capturedStart(2) >= 0 ? 2 : 3;
+}
+
+} // namespace
+
+QStringList ElementIds(const QString& html) {
+    QStringList out;
+    if (!html.contains(QLatin1String("id"), Qt::CaseInsensitive)) return out;
+    auto it = AttributeRe().globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+            const QString v = Value(m);
+            if (!v.isEmpty()) out << v;
+        }
+    }
+    return out;
+}
+
+bool IsItemId(const QString& id) {
+    static const QRegularExpression re(
+        QStringLiteral("^(?:(?:Fg|Ti)?(?:Img|Uml|Drw|Use)|Tbd|Tbn|listTb|titTb|lTb|tTb)\\d+$"));
+    return re.match(id).hasMatch();
+}
+
+std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& sections) {
+    std::vector<QHash<QString, QString>> out(sections.size());
+    QSet<QString> used; // every id of the document so far, and every name given
+    QSet<QString> all;  // every id of every section, so that a new name takes none of them
+    for (const TSectionIds& s : sections) {
+        for (const QString& id : s.ids)
+            all.insert(id);
+        for (const QString& id : s.reserved) {
+            all.insert(id);
+            used.insert(id); // the document's own ids go first
+        }
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const TSectionIds& s = sections[i];
+        QSet<QString> own; // ids met in this section (a repeat inside one section is its own matter)
+        for (const QString& id : s.ids) {
+            if (own.contains(id)) continue;
+            own.insert(id);
+            if (!used.contains(id) || IsItemId(id)) {
+                used.insert(id);
+                continue;
+            }
+            QString name = id + QLatin1Char('-') + s.key;
+            for (int n = 2; used.contains(name) || all.contains(name); ++n)
+                name = id + QLatin1Char('-') + s.key + QLatin1Char('-') + QString::number(n);
+            used.insert(name);
+            out[i].insert(id, name);
+        }
+    }
+    return out;
+}
+
+QString RenameIds(const QString& html, const QHash<QString, QString>& renames) {
+    if (renames.isEmpty()) return html;
+    QString out;
+    out.reserve(html.size() + 64);
+    qsizetype copied = 0;
+    auto it = AttributeRe().globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool isId = m.captured(1).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+        QString v = Value(m);
+        if (!isId) {
+            if (!v.startsWith(QLatin1Char('#'))) continue;
+            v.remove(0, 1);
+        }
+        const auto r = renames.constFind(v);
+        if (r == renames.cend()) continue;
+        const int g = ValueGroup(m);
+        out += QStringView(html).mid(copied, m.capturedStart(g) - copied);
+        out += isId ? *r : QLatin1Char('#') + *r;
+        copied = m.capturedEnd(g);
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+} // namespace ProjectDoc

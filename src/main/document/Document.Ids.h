@@ -1,0 +1,37 @@
+#pragma once
+// Element ids of the sections in the assembled document. Pasted or imported
+// HTML often repeats ids such as "overview" from one section to the next;
+// in the one document each must name one element, or the contents and its
+// page numbers point at the wrong section. The sections keep their stored
+// ids: only their copies in the document are renamed.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace ProjectDoc {
+
+// The values of the id attributes of html (either quote), in text order.
+QStringList ElementIds(const QString& html);
+
+// True for the ids the program gives to embedded items and their labels
+// (figures, tables and their caption parts): they are numbered by id and never renamed.
+bool IsItemId(const QString& id);
+
+// For each section in document order (ids: its element ids; reserved: ids
+// the document gives it besides, such as its title heading), the renames that
+// make its ids unique in the document: an id already used by an earlier
+// section becomes id + "-" + the section's key (with a further "-n" while that
+// is taken). Item ids are never renamed.
+struct TSectionIds {
+    QString key;         // the section's id, for the new names
+    QStringList ids;     // the ids of its text
+    QStringList reserved; // ids it adds to the document (its title heading)
+};
+std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& sections);
+
+// html with every id attribute and every "#" link to an id of renames changed to the new name.
+QString RenameIds(const QString& html, const QHash<QString, QString>& renames);
+
+} // namespace ProjectDoc
