@@ -280,7 +280,7 @@ private slots:
                                   "fuente de verdad: no inventes tipos, metodos ni parametros que no esten aqui.\n"
                                   "Archivo: U.pas\nunit U\n"));
         QCOMPARE(column("SELECT POSIT||' '||NAME||' '||HTML FROM SECTIONS WHERE NAME LIKE 'Unidad%'"),
-                 QStringList{"4 Unidad U.pas <h3 id=\"toc00001\">U</h3><p>Unidad.</p>"});
+                 QStringList{"4 Unidad U.pas <h4 id=\"toc00001\">U</h4><p>Unidad.</p>"});
         QCOMPARE(m_treeReloads, 1);
         QVERIFY(m_state.needMakePro);
         // Without a current project.

@@ -257,7 +257,8 @@ private slots:
         QCOMPARE(st.integer(6), 1);
         QCOMPARE(st.integer(7), 1);
         QCOMPARE(st.text(8), QString("h3"));
-        QCOMPARE(st.text(9), QString("<h3 id=\"toc00001\">U</h3>"));
+        // Below the section's own h3 title, with an id from the project's counter.
+        QCOMPARE(st.text(9), QString("<h4 id=\"toc00001\">U</h4>"));
     }
 
     // A new project: the index makes two sections, both are written.
@@ -282,7 +283,9 @@ private slots:
                        "Descripcion del proyecto, tenla en cuenta al redactar:\nUna agenda.\n\n" + kBodyOnly);
         QVERIFY(m_svc->requests()[0].bodyText().contains("json_object"));
         QVERIFY(!m_svc->requests()[1].bodyText().contains("json_object"));
-        QCOMPARE(m_boxes, (QStringList{"progress: Generando documentacion con IA (2)", "step 0: Seccion: Introduccion",
+        QCOMPARE(m_boxes, (QStringList{"progress: Generando documentacion con IA (1)",
+                                       "step 0: Preparando el indice de secciones", "progress end",
+                                       "progress: Generando documentacion con IA (2)", "step 0: Seccion: Introduccion",
                                        "step 1: Seccion: Alcance", "progress end",
                                        "info: Documento generado: 2 secciones." + kClosing}));
     }
@@ -377,8 +380,9 @@ private slots:
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "Introduccion y alcance"));
         AICore::FillProject(db(), context(pro), hooks());
         QCOMPARE(column("SELECT COUNT(*) FROM SECTIONS"), QStringList{"0"});
-        QCOMPARE(m_boxes, QStringList{"error: La respuesta no trae un indice utilizable.\r\n\r\n"
-                                      "Respuesta recibida:\r\nIntroduccion y alcance"});
+        QCOMPARE(m_boxes.last(), "error: La respuesta no trae un indice utilizable.\r\n\r\n"
+                                 "Respuesta recibida:\r\nIntroduccion y alcance");
+        QCOMPARE(m_boxes.size(), 4); // after the progress box of the index request
         // Every section written: no request.
         m_boxes.clear();
         section(pro, 1, "A", 0, "<p>A</p>");
