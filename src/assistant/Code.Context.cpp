@@ -11,9 +11,10 @@ namespace {
 
 // The order in which declarations are worth sending: the types of interface
 // sections, then their public members and the interface's routines, then the rest.
-#define RANGO_DECLARACION                                                                                       \
-    "(CASE WHEN s.PUBLICSEC = 1 AND s.KIND IN (2,3,4) THEN 0 "                                                \
-    "WHEN s.PUBLICSEC = 1 AND (s.KIND = 8 OR (s.KIND IN (5,6) AND s.VISIB IN (0,3,4))) THEN 1 ELSE 2 END)"
+const QString kRango =
+    QStringLiteral("(CASE WHEN s.PUBLICSEC = 1 AND s.KIND IN (2,3,4) THEN 0 "
+                   "WHEN s.PUBLICSEC = 1 AND (s.KIND = 8 OR (s.KIND IN (5,6) AND s.VISIB IN (0,3,4))) THEN 1 "
+                   "ELSE 2 END)");
 
 const QString kCola =
     QStringLiteral("\n[...] Resumen recortado: el proyecto tiene mas codigo del que cabe aqui.\n");
@@ -387,7 +388,7 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
         "SELECT f.RELPATH, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON "
         "f.IDCODEFILE = "
         "s.IDCODEFILE WHERE s.IDPROJECT = :p AND (s.NAME LIKE :n OR f.RELPATH LIKE :n) AND s.KIND IN "
-        "(:k1,:k2,:k3,:k4,:k5,:k6) ORDER BY " RANGO_DECLARACION ", f.RELPATH, s.LINENUM LIMIT 40"));
+        "(:k1,:k2,:k3,:k4,:k5,:k6) ORDER BY ") + kRango + QStringLiteral(", f.RELPATH, s.LINENUM LIMIT 40"));
     QSet<QString> vistas; // keys compared ignoring case
     bool cabecera = false;
     for (const QString& palabra : palabras) {
