@@ -21,7 +21,7 @@ bool TAIAsk::IsRetryableAIError(const TAIRespuesta& r) {
 }
 
 TAIAsk::Result TAIAsk::AskAI(TAIProvider aProv, const QString& aPrompt, bool aJson, const Sender& aSend,
-                             const Waiter& aWait) {
+                             const Waiter& aWait, const Notice& aNotice, const Stop& aStop) {
     const Sender send = aSend ? aSend : Sender(&TAIClient::Preguntar);
     Result res;
     for (int attempt = 1; attempt <= kIntentos; ++attempt) {
@@ -29,10 +29,20 @@ TAIAsk::Result TAIAsk::AskAI(TAIProvider aProv, const QString& aPrompt, bool aJs
         res.Ultima = send(aProv, aPrompt, aJson);
         if (res.Ultima.Ok) break;
         if (attempt == kIntentos || !IsRetryableAIError(res.Ultima)) break;
+        if (aStop && aStop()) {
+            res.Detenido = true;
+            break;
+        }
         const int pause = PausaTras(attempt);
         res.Esperas.append(pause);
+        if (aNotice) aNotice(attempt + 1, pause, res.Ultima);
         if (aWait) aWait(pause);
+        if (aStop && aStop()) {
+            res.Detenido = true;
+            break;
+        }
     }
+    if (res.Detenido) return res;
     if (res.Ultima.Ok) {
         res.Ok = true;
         res.Texto = res.Ultima.Texto;
@@ -42,6 +52,17 @@ TAIAsk::Result TAIAsk::AskAI(TAIProvider aProv, const QString& aPrompt, bool aJs
         res.Mensaje = ErrorText(aProv, res.Ultima);
     }
     return res;
+}
+
+QString TAIAsk::RetryText(TAIProvider aProv, int aIntento, int aSegundos, const TAIRespuesta& aUltima) {
+    const QString N = TAI::Def(aProv).Name;
+    const QString why = aUltima.Status == 0
+                            ? QStringLiteral("No se ha podido conectar con ") + N + QStringLiteral(".")
+                            : N + QStringLiteral(" ha respondido con el error ") + QString::number(aUltima.Status) +
+                                  QStringLiteral(".");
+    return why + QStringLiteral(" Reintentando dentro de ") + QString::number(aSegundos) +
+           QStringLiteral(" s (intento ") + QString::number(aIntento) + QStringLiteral(" de ") +
+           QString::number(kIntentos) + QStringLiteral(")...");
 }
 
 QString TAIAsk::NoTextText(TAIProvider aProv, const TAIRespuesta& r) {
@@ -88,9 +109,18 @@ QString TAIAsk::ErrorText(TAIProvider aProv, const TAIRespuesta& r, const QStrin
         msg = N + QStringLiteral(" ha rechazado la peticion.");
     }
     if (!aExtra.isEmpty()) msg += kCrLf + kCrLf + aExtra;
-    if (!detail.isEmpty())
-        msg += kCrLf + kCrLf + QStringLiteral("Detalle del servidor (") + QString::number(r.Status) +
-               QLatin1Char(' ') + r.StatusText + QStringLiteral("):") + kCrLf + detail;
+    if (!detail.isEmpty()) {
+        if (r.Status == 0) {
+            // No answer came: the detail is the connection's own (English) error.
+            msg += kCrLf + kCrLf + QStringLiteral("El sistema ha dado este motivo para el fallo de la conexion:") +
+                   kCrLf + detail;
+        } else {
+            const QString statusText = r.StatusText.trimmed();
+            msg += kCrLf + kCrLf + QStringLiteral("Detalle del servidor (") + QString::number(r.Status) +
+                   (statusText.isEmpty() ? QString() : QLatin1Char(' ') + statusText) + QStringLiteral("):") + kCrLf +
+                   detail;
+        }
+    }
     return msg;
 }
 

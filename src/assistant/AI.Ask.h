@@ -20,8 +20,16 @@ public:
     // Waits a number of seconds between two attempts.
     using Waiter = std::function<void(int aSegundos)>;
 
+    // Told before each wait: the attempt that follows (2 or 3), the seconds
+    // to wait and the failed response.
+    using Notice = std::function<void(int aIntento, int aSegundos, const TAIRespuesta& aUltima)>;
+    // Asked before each new attempt and after each wait: true stops the
+    // attempts (the user cancelled).
+    using Stop = std::function<bool()>;
+
     struct Result {
         bool Ok = false;
+        bool Detenido = false; // the attempts were stopped by aStop: no message
         QString Texto;         // the answer text when Ok
         TAIRespuesta Ultima;   // the last response received
         QString Mensaje;       // what to tell the user when not Ok
@@ -35,7 +43,9 @@ public:
 
     // Asks aProv; a failure leaves its explanation in Mensaje.
     static Result AskAI(TAIProvider aProv, const QString& aPrompt, bool aJson, const Sender& aSend,
-                        const Waiter& aWait);
+                        const Waiter& aWait, const Notice& aNotice = {}, const Stop& aStop = {});
+    // What the user is shown while a retry waits: why, how long, which attempt.
+    static QString RetryText(TAIProvider aProv, int aIntento, int aSegundos, const TAIRespuesta& aUltima);
 
     // Status 0, 429 or 5xx, unless the body carries "insufficient_quota" or
     // "credit_balance_exhausted" (the account has no credit: retrying is useless).

@@ -2,9 +2,19 @@
 
 #include "platform/Sqlite.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
+
+// The order in which declarations are worth sending: the types of interface
+// sections, then their public members and the interface's routines, then the rest.
+const QString kRango =
+    QStringLiteral("(CASE WHEN s.PUBLICSEC = 1 AND s.KIND IN (2,3,4) THEN 0 "
+                   "WHEN s.PUBLICSEC = 1 AND (s.KIND = 8 OR (s.KIND IN (5,6) AND s.VISIB IN (0,3,4))) THEN 1 "
+                   "ELSE 2 END)");
 
 const QString kCola =
     QStringLiteral("\n[...] Resumen recortado: el proyecto tiene mas codigo del que cabe aqui.\n");
@@ -126,6 +136,102 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
     return s;
 }
 
+QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
+                                          int aMaxCaracteres) {
+    const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
+    if (!todo.endsWith(kCola)) return todo; // the whole architecture fits
+    const QStringList palabras = TitleWords(aTitulo);
+    if (palabras.isEmpty()) return todo;
+
+    // The files a title is about: a word in the file's name weighs most, then
+    // the interface declarations named by a word.
+    struct ArchivoRel {
+        qint64 id;
+        QString ruta;
+        int puntos = 0;
+    };
+    QList<ArchivoRel> archivos;
+    {
+        SqlStatement f = aConexion.prepare(
+            QStringLiteral("SELECT IDCODEFILE, RELPATH FROM CODEFILE WHERE IDPROJECT = :p ORDER BY RELPATH"));
+        f.bind(":p", aIdProyecto);
+        while (f.next()) archivos.append({f.integer(0), f.text(1)});
+    }
+    QHash<qint64, qsizetype> posicion;
+    for (qsizetype k = 0; k < archivos.size(); ++k) posicion.insert(archivos[k].id, k);
+    SqlStatement nombres = aConexion.prepare(QStringLiteral(
+        "SELECT IDCODEFILE, COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = :p AND PUBLICSEC = 1 AND "
+        "KIND IN (2,3,4,8) AND NAME LIKE :n GROUP BY IDCODEFILE"));
+    for (const QString& palabra : palabras) {
+        for (ArchivoRel& a : archivos) {
+            QString base = a.ruta.mid(qMax(a.ruta.lastIndexOf(QLatin1Char('/')), a.ruta.lastIndexOf(QLatin1Char('\\'))) + 1);
+            const qsizetype punto = base.lastIndexOf(QLatin1Char('.'));
+            if (punto > 0) base.truncate(punto);
+            if (base.compare(palabra, Qt::CaseInsensitive) == 0) a.puntos += 2000;
+            else if (base.contains(palabra, Qt::CaseInsensitive)) a.puntos += 1000;
+        }
+        nombres.reset();
+        nombres.bind(":p", aIdProyecto);
+        nombres.bind(":n", QStringLiteral("%") + palabra + QStringLiteral("%"));
+        while (nombres.next()) {
+            const auto it = posicion.constFind(nombres.integer(0));
+            if (it != posicion.constEnd()) archivos[*it].puntos += static_cast<int>(nombres.integer(1));
+        }
+    }
+    QList<ArchivoRel> relacionados;
+    for (const ArchivoRel& a : std::as_const(archivos))
+        if (a.puntos > 0) relacionados.append(a);
+    if (relacionados.isEmpty()) return todo;
+    std::stable_sort(relacionados.begin(), relacionados.end(),
+                     [](const ArchivoRel& x, const ArchivoRel& y) { return x.puntos > y.puntos; });
+
+    // The first line of the architecture, then the related files with their
+    // types, public members and routines, then the types of the other files.
+    QString s = todo.left(todo.indexOf(QLatin1Char('\n')) + 1);
+    SqlStatement decl = aConexion.prepare(QStringLiteral(
+        "SELECT IDCODESYMBOL, KIND, NAME, ANCESTOR, SIGNATURE FROM CODESYMBOL WHERE IDCODEFILE = :f AND "
+        "PUBLICSEC = 1 AND IDPARENT = 0 AND KIND IN (2,3,4,8) ORDER BY LINENUM"));
+    SqlStatement miembros = aConexion.prepare(QStringLiteral(
+        "SELECT KIND, NAME, SIGNATURE FROM CODESYMBOL WHERE IDPARENT = :i AND KIND IN (5,6) "
+        "AND VISIB IN (0,3,4) ORDER BY LINENUM"));
+    auto cabe = [&s, aMaxCaracteres] { return s.size() <= aMaxCaracteres; };
+    auto escribe = [&](const ArchivoRel& a, bool conRutinas) {
+        decl.reset();
+        decl.bind(":f", a.id);
+        bool primero = true;
+        while (cabe() && decl.next()) {
+            const int kind = static_cast<int>(decl.integer(1));
+            if (kind == 8 && !conRutinas) continue;
+            if (primero) {
+                s += QLatin1Char('\n') + a.ruta + QLatin1Char('\n');
+                primero = false;
+            }
+            if (kind == 8) {
+                s += QStringLiteral("  ") + MemberText(decl.text(4), decl.text(2)) + QLatin1Char('\n');
+                continue;
+            }
+            s += QStringLiteral("  ") + KindWord(kind) + QLatin1Char(' ') + decl.text(2);
+            if (!decl.text(3).isEmpty()) s += QLatin1Char('(') + decl.text(3) + QLatin1Char(')');
+            s += QLatin1Char('\n');
+            miembros.reset();
+            miembros.bind(":i", decl.integer(0));
+            while (cabe() && miembros.next())
+                s += QStringLiteral("    ") + MemberText(miembros.text(2), miembros.text(1)) + QLatin1Char('\n');
+        }
+    };
+    QSet<qint64> escritos;
+    for (const ArchivoRel& a : std::as_const(relacionados)) {
+        if (!cabe()) break;
+        escribe(a, true);
+        escritos.insert(a.id);
+    }
+    for (const ArchivoRel& a : std::as_const(archivos)) {
+        if (!cabe()) break;
+        if (!escritos.contains(a.id)) escribe(a, false);
+    }
+    return s + kCola;
+}
+
 QString TContextoCodigo::Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMaxCaracteres) {
     if (!aConexion.isOpen() || aIdArchivo <= 0) return QString();
     const QString ruta = aConexion
@@ -133,49 +239,127 @@ QString TContextoCodigo::Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMa
                                      QString::number(aIdArchivo))
                              .toString();
     if (ruta.isEmpty()) return QString();
-    QString s = QStringLiteral("Archivo: ") + ruta + QLatin1Char('\n');
+    const QString cabecera = QStringLiteral("Archivo: ") + ruta + QLatin1Char('\n');
     SqlStatement q = aConexion.prepare(QStringLiteral(
-        "SELECT KIND, NAME, FULLNAME, SIGNATURE, ANCESTOR, VISIB, IDPARENT, LINENUM FROM CODESYMBOL "
+        "SELECT KIND, NAME, FULLNAME, SIGNATURE, ANCESTOR, VISIB, IDPARENT, LINENUM, PUBLICSEC FROM CODESYMBOL "
         "WHERE IDCODEFILE = :i ORDER BY LINENUM"));
     q.bind(":i", aIdArchivo);
-    bool cortado = false;
-    while (q.next()) {
-        const int kind = static_cast<int>(q.integer(0));
-        const QString nombre = q.text(1);
-        if (kind == 0) {
-            s += QStringLiteral("unit ") + nombre + QLatin1Char('\n');
-        } else if (kind >= 2 && kind <= 4) {
-            s += QLatin1Char('\n') + KindWord(kind) + QLatin1Char(' ') + nombre;
-            const QString ancestro = q.text(4);
-            if (!ancestro.isEmpty()) s += QLatin1Char('(') + ancestro + QLatin1Char(')');
-            s += QStringLiteral("   [linea ") + QString::number(q.integer(7)) + QStringLiteral("]\n");
-        } else if (kind != 1) {
-            if (q.integer(6) != 0) s += QStringLiteral("  ");
-            s += MemberText(q.text(3), nombre) + QStringLiteral("   [") + QString::number(q.integer(7)) +
-                 QStringLiteral("]\n");
+
+    struct Fila {
+        QString texto;
+        int prioridad; // 0 unit and interface types, 1 their public members and interface routines,
+                       // 2 the rest of the interface, 3 the implementation
+        bool local;    // the first declaration of the implementation's own
+        int turno = 0; // among the public members: its place within its type (routines: the unit)
+    };
+    QList<Fila> filas;
+    QStringList usadas;
+    bool hayInterfaz = false;
+    {
+        struct Bruta {
+            int kind, visib;
+            qint64 padre, linea;
+            bool publica;
+            QString nombre, firma, ancestro;
+        };
+        QList<Bruta> brutas;
+        while (q.next())
+            brutas.append({static_cast<int>(q.integer(0)), static_cast<int>(q.integer(5)), q.integer(6),
+                           q.integer(7), q.integer(8) == 1, q.text(1), q.text(3), q.text(4)});
+        for (const Bruta& b : brutas)
+            if (b.publica && b.kind != 0) hayInterfaz = true;
+        bool marcada = false;
+        QHash<qint64, int> porTipo; // public members met so far per type
+        for (const Bruta& b : brutas) {
+            if (b.kind == 1) {
+                usadas << b.nombre;
+                continue;
+            }
+            Fila f{QString(), 3, false};
+            if (b.kind == 0) {
+                f.texto = QStringLiteral("unit ") + b.nombre + QLatin1Char('\n');
+                f.prioridad = 0;
+            } else {
+                if (b.kind >= 2 && b.kind <= 4) {
+                    f.texto = QLatin1Char('\n') + KindWord(b.kind) + QLatin1Char(' ') + b.nombre;
+                    if (!b.ancestro.isEmpty()) f.texto += QLatin1Char('(') + b.ancestro + QLatin1Char(')');
+                    f.texto += QStringLiteral("   [linea ") + QString::number(b.linea) + QStringLiteral("]\n");
+                } else {
+                    if (b.padre != 0) f.texto += QStringLiteral("  ");
+                    // A field is its name and its type; its signature holds the type alone.
+                    if (b.kind == 7 && !b.firma.trimmed().isEmpty())
+                        f.texto += b.nombre + QStringLiteral(": ") + MemberText(b.firma, b.nombre);
+                    else
+                        f.texto += MemberText(b.firma, b.nombre);
+                    f.texto += QStringLiteral("   [") + QString::number(b.linea) + QStringLiteral("]\n");
+                }
+                const bool publico = b.visib == 0 || b.visib == 3 || b.visib == 4;
+                if (!b.publica) f.prioridad = 3;
+                else if (b.kind >= 2 && b.kind <= 4) f.prioridad = 0;
+                else if (b.kind == 8 || ((b.kind == 5 || b.kind == 6) && publico)) f.prioridad = 1;
+                else f.prioridad = 2;
+                if (f.prioridad == 1) f.turno = porTipo[b.kind == 8 ? 0 : b.padre]++;
+                if (hayInterfaz && !b.publica && b.padre == 0 && !marcada) {
+                    f.local = true;
+                    marcada = true;
+                }
+            }
+            filas.append(f);
         }
+    }
+    const QString marca =
+        QStringLiteral("\nDeclaraciones locales de la implementacion (no forman parte de la interfaz):\n");
+    auto textoDe = [&marca](const Fila& f) { return f.local ? marca + f.texto : f.texto; };
+
+    // Everything, in source order, when it fits.
+    QString s = cabecera;
+    bool cortado = false;
+    for (const Fila& f : std::as_const(filas)) {
+        s += textoDe(f);
         if (s.size() > aMaxCaracteres) {
             cortado = true;
             break;
         }
     }
-    if (cortado) return s + kCola;
-    SqlStatement usa = aConexion.prepare(
-        QStringLiteral("SELECT NAME FROM CODESYMBOL WHERE IDCODEFILE = :i AND KIND = :k ORDER BY LINENUM"));
-    usa.bind(":i", aIdArchivo);
-    usa.bind(":k", 1);
-    QStringList nombres;
-    while (usa.next())
-        nombres << usa.text(0);
-    if (!nombres.isEmpty())
-        s += QStringLiteral("\nDepende de: ") + nombres.join(QStringLiteral(", ")) + QLatin1Char('\n');
-    return s;
+    if (!cortado) {
+        if (!usadas.isEmpty())
+            s += QStringLiteral("\nDepende de: ") + usadas.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        return s;
+    }
+    // Too long: the unit's types first, then their public members and the
+    // interface's routines, then the rest of the interface, then the
+    // implementation; what is chosen is written in source order.
+    // The public members are taken in turns, one of each type at a time, so
+    // that a long first class does not leave the others without any.
+    QList<qsizetype> orden;
+    for (int prioridad = 0; prioridad <= 3; ++prioridad) {
+        const qsizetype desde = orden.size();
+        for (qsizetype k = 0; k < filas.size(); ++k)
+            if (filas[k].prioridad == prioridad) orden.append(k);
+        if (prioridad == 1)
+            std::stable_sort(orden.begin() + desde, orden.end(),
+                             [&filas](qsizetype x, qsizetype y) { return filas[x].turno < filas[y].turno; });
+    }
+    QList<bool> elegida(filas.size(), false);
+    qsizetype largo = cabecera.size();
+    for (const qsizetype k : std::as_const(orden)) {
+        // The budget is compared after each row, as above.
+        elegida[k] = true;
+        largo += textoDe(filas[k]).size();
+        if (largo > aMaxCaracteres) break;
+    }
+    s = cabecera;
+    for (qsizetype k = 0; k < filas.size(); ++k)
+        if (elegida[k]) s += textoDe(filas[k]);
+    return s + kCola;
 }
 
 QString TContextoCodigo::Unidades(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres) {
     if (!HayIndice(aConexion, aIdProyecto)) return QString();
     SqlStatement q = aConexion.prepare(
-        QStringLiteral("SELECT NAME FROM CODESYMBOL WHERE IDPROJECT = :p AND KIND = :k ORDER BY NAME"));
+        // Each unit once (the same unit may sit in several folders), sorted without regard to case.
+        QStringLiteral("SELECT MIN(NAME) FROM CODESYMBOL WHERE IDPROJECT = :p AND KIND = :k "
+                       "GROUP BY NAME COLLATE NOCASE ORDER BY NAME COLLATE NOCASE"));
     q.bind(":p", aIdProyecto);
     q.bind(":k", 0);
     QString s;
@@ -204,7 +388,7 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
         "SELECT f.RELPATH, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON "
         "f.IDCODEFILE = "
         "s.IDCODEFILE WHERE s.IDPROJECT = :p AND (s.NAME LIKE :n OR f.RELPATH LIKE :n) AND s.KIND IN "
-        "(:k1,:k2,:k3,:k4) ORDER BY f.RELPATH, s.LINENUM LIMIT 40"));
+        "(:k1,:k2,:k3,:k4,:k5,:k6) ORDER BY ") + kRango + QStringLiteral(", f.RELPATH, s.LINENUM LIMIT 40"));
     QSet<QString> vistas; // keys compared ignoring case
     bool cabecera = false;
     for (const QString& palabra : palabras) {
@@ -216,6 +400,8 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
         q.bind(":k2", 3);
         q.bind(":k3", 4);
         q.bind(":k4", 5);
+        q.bind(":k5", 6);
+        q.bind(":k6", 8);
         while (s.size() <= aMaxCaracteres && q.next()) {
             const QString rel = q.text(0);
             const QString completo = q.text(1);

@@ -14,11 +14,21 @@ public:
     static bool HayIndice(SqlDatabase& aConexion, int aIdProyecto);
     // Types declared in interface sections, by file, with their public members.
     static QString Arquitectura(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres);
-    // Every declaration of one file, with line numbers, and the units it uses.
+    // Arquitectura when it fits the budget. Otherwise the files a section
+    // title is about come first (a title word in the file's name, or naming
+    // its interface declarations), with their types, public members and
+    // routines, then the types of the other files while the budget lasts.
+    static QString ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
+                                    int aMaxCaracteres);
+    // Every declaration of one file, with line numbers, and the units it uses;
+    // a field is its name and its type, and the implementation's own
+    // declarations follow a line that says so. A file too long for the budget
+    // keeps its types and public routines first.
     static QString Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMaxCaracteres);
-    // One line with the names of the project's units.
+    // One line with the names of the project's units, each once, sorted without regard to case.
     static QString Unidades(SqlDatabase& aConexion, int aIdProyecto, int aMaxCaracteres);
-    // The units, then the declarations whose name or file matches a word of a section title.
+    // The units, then the declarations whose name or file matches a word of a
+    // section title: types first, then their public members and routines.
     static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
                                int aMaxCaracteres);
     // Declarations whose name contains a text, exact names first.

@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/Dialogs.Flow.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -12,6 +14,9 @@ DialogAnswer QtDialogHandler(const DialogRequest& req) {
     QWidget* parent = QApplication::activeWindow();
     QString text = req.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Boxes wrap by themselves: lines broken only for width become paragraphs.
+    if (req.kind != DialogKind::Input && req.kind != DialogKind::SelectDirectory && req.kind != DialogKind::ShellOpen)
+        text = FlowMessageText(text);
     switch (req.kind) {
     case DialogKind::Info:
     case DialogKind::Warning:

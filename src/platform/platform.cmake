@@ -1,6 +1,7 @@
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Dialogs.Flow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sqlite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Formats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp

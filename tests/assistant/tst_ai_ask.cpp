@@ -104,7 +104,8 @@ private slots:
                                   << "No se ha podido conectar con OpenAI." + crlf + crlf +
                                          "Comprueba la conexion a internet y que la URL del proveedor sea correcta en" +
                                          crlf + "Ajustes del programa, apartado Proveedor IA." + crlf + crlf +
-                                         "Detalle del servidor (0 ):" + crlf + "...";
+                                         "El sistema ha dado este motivo para el fallo de la conexion:" + crlf +
+                                         "...";
     }
     void retriesAndMessages() {
         QFETCH(Replies, replies);

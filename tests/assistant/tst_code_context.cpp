@@ -129,7 +129,7 @@ private slots:
                          "unit U\n"
                          "\n"
                          "class TX(TObject)   [linea 5]\n"
-                         "  Integer   [7]\n"
+                         "  FN: Integer   [7]\n"
                          "  procedure P(a: Integer)   [9]\n"
                          "  property N: Integer read FN   [10]\n"
                          "\n"
@@ -185,12 +185,13 @@ private slots:
                              "  function CountUsers: Integer   [11]\n"
                              "\n"
                              "record TUser   [linea 13]\n"
-                             "  string   [14]\n";
+                             "  Name: string   [14]\n";
         QTest::newRow("whole") << 12000 << full + "\nDepende de: Classes, DB, Roles\n";
         QTest::newRow("budget 1") << 1 << "Archivo: Users.pas\nunit Users\n" + kTail;
         const int afterClass = static_cast<int>(full.indexOf("  procedure"));
+        // Cut: the unit's types come before their members.
         QTest::newRow("at the class line")
-            << afterClass << full.left(afterClass) + "  procedure AddUser(const U: string)   [10]\n" + kTail;
+            << afterClass << full.left(afterClass) + "\nrecord TUser   [linea 13]\n" + kTail;
         QTest::newRow("exactly the whole")
             << static_cast<int>(full.size()) << full + "\nDepende de: Classes, DB, Roles\n";
     }
@@ -242,10 +243,11 @@ private slots:
         QTest::addColumn<int>("budget");
         QTest::addColumn<QString>("expected");
         const QString units = "Unidades del proyecto: Roles, Users.\n";
+        // Types first, then their public members.
         const QString users = "  Users.pas:8  TUserList\n"
+                              "  Users.pas:13  TUser\n"
                               "  Users.pas:10  procedure AddUser(const U: string)\n"
-                              "  Users.pas:11  function CountUsers: Integer\n"
-                              "  Users.pas:13  TUser\n";
+                              "  Users.pas:11  function CountUsers: Integer\n";
         QTest::newRow("no usable words") << "Para el API" << 3500 << units;
         QTest::newRow("found by two words once")
             << "Users count" << 3500 << units + "\nDeclaraciones relacionadas con esta seccion:\n" + users;
@@ -253,7 +255,8 @@ private slots:
                                    << units +
                                           "\nDeclaraciones relacionadas con esta seccion:\n"
                                           "  Roles.pas:4  IRole\n"
-                                          "  Roles.pas:5  function Name: string\n" +
+                                          "  Roles.pas:5  function Name: string\n"
+                                          "  Roles.pas:7  procedure GrantUser(R: IRole)\n" +
                                           users;
         QTest::newRow("small budget") << "Users" << 60
                                       << "Unidades del proyecto: Roles, ...\n"

@@ -10,11 +10,15 @@
 #include "main/document/AI.Fill.Core.h"
 #include "main/pages/AI.Commands.h"
 #include "platform/Sqlite.h"
+#include "support/AssistLargeIndex.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,6 +157,128 @@ private slots:
         QCOMPARE(m_dialogs, dialogs);
     }
 
+    // An answer holding code: identifiers with digits stay whole and the
+    // indented block keeps its blanks, line for line.
+    void freeQuestionKeepsCode() {
+        QsciScintilla ed;
+        ed.setText("begin");
+        m_ai->CodeEditor = [&ed] { return &ed; };
+        m_ai->CodePageActive = [] { return true; };
+        QStringList prose;
+        for (int i = 0; i < 10; ++i) prose << "Int64" << "UTF8String";
+        prose << "palabra19";
+        const QStringList code = {"procedure Suma(const A: Int64; const S: UTF8String);", "var",
+                                  "  palabra19: Int64;", "begin",
+                                  "    palabra19 := A + Length(S) + Int64(1) + Int64(2) + Int64(3) + Int64(4) + "
+                                  "Int64(5) + Int64(6) + Int64(7) + Int64(8) + Int64(9);",
+                                  "end;"};
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, prose.join(' ') + "\n" + code.join("\n")));
+        ScriptedDialogs boxes;
+        QSignalSpy done(m_ai.get(), &TAICommands::questionFinished);
+        m_ai->addChatGPTExecute();
+        QVERIFY(done.wait(5000));
+        QStringList lines;
+        for (int l = 1; l < ed.lines(); ++l) lines << ed.text(l).remove('\n').remove('\r');
+        QCOMPARE(lines, (QStringList{prose.mid(0, 20).join(QLatin1Char(' ')), "palabra19"} + code));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // "Modificar" on a section about one unit of an index larger than the
+    // budget: the prompt carries that unit's declarations.
+    void modifyPromptOfALargeIndex() {
+        const int pro = project("FPC", "");
+        QTemporaryDir src;
+        QVERIFY(AssistFixture::writeLargeTree(src.path()));
+        TIndiceCodigo::AseguraEsquema(db());
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(db(), pro, src.path(), nullptr) > 0);
+        const int s = section(pro, 1, "Unidad inifiles.pp", 0, "<p>Viejo</p>");
+        m_state.CurProjectId = pro;
+        m_ai->FocusedSectionId = [s] { return s; };
+        m_instruction = "Describe sus clases";
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Nuevo</p>"));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "Seccion actualizada.");
+        m_ai->menuIASeccionClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        const QString prompt = FakeModelService::promptOf(aiOpenAI, m_svc->lastRequest());
+        for (const char* expected : {"\nfcl/inifiles.pp\n", "  class TCustomIniFile(TObject)\n",
+                                     "    function ReadString(const Section, Ident, Default: string): string\n",
+                                     "  class TIniFile(TCustomIniFile)\n"})
+            QVERIFY2(prompt.contains(expected), expected);
+    }
+
+    // A click on Cancel shows at once (within one turn of the event loop)
+    // that the cancel is pending, while the request is still under way: in
+    // the request that plans the sections and in a section's request.
+    void cancelShownAtOnce_data() {
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<QString>("finalWarning");
+        QTest::newRow("planning request") << 0 << "Generacion cancelada despues de 0 secciones.";
+        QTest::newRow("section request") << 2 << "Generacion cancelada despues de 1 secciones.";
+    }
+    void cancelShownAtOnce() {
+        QFETCH(int, sections);
+        QFETCH(QString, finalWarning);
+        const int pro = project("Agenda", "");
+        for (int i = 1; i <= sections; ++i) section(pro, i, QString("S%1").arg(i), 0, QVariant());
+        m_state.CurProjectId = pro;
+        m_ai->HasFocusedProject = [] { return true; };
+        const QByteArray body = sections == 0 ? FakeModelService::answer(aiOpenAI, R"({"secciones": ["A", "B"]})").body
+                                              : FakeModelService::answer(aiOpenAI, "<p>1</p>").body;
+        m_svc->enqueue(Reply{200, body, "application/json", 1500});
+        bool checked = false, shownAtOnce = false, buttonOff = false, stillWaiting = false;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QTimer::singleShot(300, [&] {
+            auto* box = m_window->findChild<TFProgreso*>();
+            QVERIFY(box && box->isVisible());
+            QPushButton* b = box->butCancelar;
+            const QPoint c = b->rect().center();
+            QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, c, b->mapToGlobal(c),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonRelease, c, b->mapToGlobal(c),
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::processEvents(); // one turn
+            shownAtOnce = box->labDetalle->text() == "Cancelando al terminar el paso en curso...";
+            buttonOff = !b->isEnabled();
+            stillWaiting = sinceStart.elapsed() < 1500;
+            checked = true;
+        });
+        ScriptedDialogs boxes;
+        if (sections > 0)
+            boxes.expect(DialogKind::Question, "Este proyecto ya tiene 2 secciones, y 2 estan vacias.", {6, {}});
+        boxes.expect(DialogKind::Warning, finalWarning);
+        m_ai->menuFillFromOpenAIClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(checked);
+        QVERIFY(shownAtOnce);
+        QVERIFY(buttonOff);
+        QVERIFY(stillWaiting);
+        QCOMPARE(m_svc->requestCount(), 1);
+        QCOMPARE(column("SELECT COUNT(*) FROM SECTIONS"), QStringList{"2"});
+        QVERIFY(!m_ai->Running());
+    }
+
+    // Between two attempts the progress box says that the request is retried.
+    void retriesAreShown() {
+        const int pro = project("Agenda", "");
+        section(pro, 1, "S1", 0, QVariant());
+        m_state.CurProjectId = pro;
+        m_ai->HasFocusedProject = [] { return true; };
+        m_svc->enqueue(Reply::json("{}", 503));
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>1</p>"));
+        QStringList shown;
+        m_ai->Wait = [&](int, bool) {
+            if (auto* box = m_window->findChild<TFProgreso*>()) shown << box->labDetalle->text();
+        };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, "Este proyecto ya tiene 1 secciones", {6, {}});
+        boxes.expect(DialogKind::Info, "Generacion reanudada: 1 secciones completadas.");
+        m_ai->menuFillFromOpenAIClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(shown, QStringList{"OpenAI ha respondido con el error 503. Reintentando dentro de 3 s (intento 2 de 3)..."});
+    }
+
     void modifySection() {
         const int pro = project("Agenda", " Una agenda. ");
         const int s = section(pro, 1, "Alcance", 0, "<p>Viejo</p>");
@@ -280,7 +406,7 @@ private slots:
                                   "fuente de verdad: no inventes tipos, metodos ni parametros que no esten aqui.\n"
                                   "Archivo: U.pas\nunit U\n"));
         QCOMPARE(column("SELECT POSIT||' '||NAME||' '||HTML FROM SECTIONS WHERE NAME LIKE 'Unidad%'"),
-                 QStringList{"4 Unidad U.pas <h3 id=\"toc00001\">U</h3><p>Unidad.</p>"});
+                 QStringList{"4 Unidad U.pas <h4 id=\"toc00001\">U</h4><p>Unidad.</p>"});
         QCOMPARE(m_treeReloads, 1);
         QVERIFY(m_state.needMakePro);
         // Without a current project.

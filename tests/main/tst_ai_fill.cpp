@@ -3,11 +3,14 @@
 // answers, and the fill of a whole project (new, resumed, cancelled, failed).
 #include "assistant/AI.Ask.h"
 #include "fakes/FakeModelService.h"
+#include "main/document/AI.Answer.h"
 #include "main/document/AI.Fill.Core.h"
+#include "main/document/Document.Generate.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 #include "support/TestEnv.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -257,7 +260,8 @@ private slots:
         QCOMPARE(st.integer(6), 1);
         QCOMPARE(st.integer(7), 1);
         QCOMPARE(st.text(8), QString("h3"));
-        QCOMPARE(st.text(9), QString("<h3 id=\"toc00001\">U</h3>"));
+        // Below the section's own h3 title, with an id from the project's counter.
+        QCOMPARE(st.text(9), QString("<h4 id=\"toc00001\">U</h4>"));
     }
 
     // A new project: the index makes two sections, both are written.
@@ -282,7 +286,9 @@ private slots:
                        "Descripcion del proyecto, tenla en cuenta al redactar:\nUna agenda.\n\n" + kBodyOnly);
         QVERIFY(m_svc->requests()[0].bodyText().contains("json_object"));
         QVERIFY(!m_svc->requests()[1].bodyText().contains("json_object"));
-        QCOMPARE(m_boxes, (QStringList{"progress: Generando documentacion con IA (2)", "step 0: Seccion: Introduccion",
+        QCOMPARE(m_boxes, (QStringList{"progress: Generando documentacion con IA (1)",
+                                       "step 0: Preparando el indice de secciones", "progress end",
+                                       "progress: Generando documentacion con IA (2)", "step 0: Seccion: Introduccion",
                                        "step 1: Seccion: Alcance", "progress end",
                                        "info: Documento generado: 2 secciones." + kClosing}));
     }
@@ -377,8 +383,9 @@ private slots:
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "Introduccion y alcance"));
         AICore::FillProject(db(), context(pro), hooks());
         QCOMPARE(column("SELECT COUNT(*) FROM SECTIONS"), QStringList{"0"});
-        QCOMPARE(m_boxes, QStringList{"error: La respuesta no trae un indice utilizable.\r\n\r\n"
-                                      "Respuesta recibida:\r\nIntroduccion y alcance"});
+        QCOMPARE(m_boxes.last(), "error: La respuesta no trae un indice utilizable.\r\n\r\n"
+                                 "Respuesta recibida:\r\nIntroduccion y alcance");
+        QCOMPARE(m_boxes.size(), 4); // after the progress box of the index request
         // Every section written: no request.
         m_boxes.clear();
         section(pro, 1, "A", 0, "<p>A</p>");
@@ -399,6 +406,165 @@ private slots:
                                  "Configurala en Ajustes del programa, apartado Proveedor IA. Ahi tambien se elige\r\n"
                                  "que proveedor se usa por defecto.");
         QCOMPARE(m_svc->requestCount(), 1);
+    }
+
+    // Code in an answer lands as given: words with digits are never cut,
+    // indented and fenced lines keep their blanks; only long prose wraps.
+    void answerLines_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("lines");
+        QStringList words;
+        for (int i = 1; i <= 45; ++i) words << QString("palabra%1").arg(i);
+        QTest::newRow("prose of 45 words with digits")
+            << words.join(' ')
+            << QStringList{words.mid(0, 20).join(' '), words.mid(20, 20).join(' '), words.mid(40).join(' ')};
+        QStringList ids;
+        for (int i = 0; i < 12; ++i) ids << "Int64" << "UTF8String";
+        QTest::newRow("identifiers with digits")
+            << ids.join(", ") << QStringList{ids.mid(0, 20).join(", ") + ",", ids.mid(20).join(", ")};
+        const QString code = "procedure P(const S: UTF8String);\n"
+                             "var\n"
+                             "  i: Int64;\n"
+                             "begin\n"
+                             "    for i := 0 to 9 do Writeln(S, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i);\n"
+                             "end;";
+        QTest::newRow("indented block") << code << code.split('\n');
+        QTest::newRow("fenced block, CRLF") << "Ejemplo:\r\n```pascal\r\n  x := 1;\r\nTodo esto es codigo que no se parte aunque tenga mas de veinte palabras una dos tres cuatro cinco seis siete\r\n```\r\n"
+                                            << QStringList{"Ejemplo:", "```pascal", "  x := 1;",
+                                                           "Todo esto es codigo que no se parte aunque tenga mas de veinte palabras una dos tres cuatro cinco seis siete",
+                                                           "```", ""};
+        QTest::newRow("blanks between words kept") << "a  b\tc" << QStringList{"a  b\tc"};
+    }
+    void answerLines() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, lines);
+        QCOMPARE(AICore::AnswerLines(answer), lines);
+    }
+
+    // Headings of an answer go below the section's title; the ids the model
+    // gives are replaced by the project's own, and links follow them.
+    void fitAnswer_data() {
+        QTest::addColumn<QString>("headStyle");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("h2 and h3 under an h3 title")
+            << "h3" << "<h2 id=\"toc00001\">A</h2><p><a href=\"#toc00002\">ver</a></p><H3 class=\"x\" id='toc00002'>B</H3>"
+            << "<h4 id=\"toc00001\">A</h4><p><a href=\"#toc00002\">ver</a></p><H5 class=\"x\" id=\"toc00002\">B</H5>";
+        QTest::newRow("already below") << "h2" << "<h3>A</h3><h4>B</h4>" << "<h3>A</h3><h4>B</h4>";
+        QTest::newRow("cut at h6") << "h5" << "<h2>A</h2><h4>B</h4><h5>C</h5>" << "<h6>A</h6><h6>B</h6><h6>C</h6>";
+        QTest::newRow("no headings") << "h3" << "<p>h2</p><hr>" << "<p>h2</p><hr>";
+    }
+    void fitAnswer() {
+        QFETCH(QString, headStyle);
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        const int pro = project("Agenda", "");
+        QCOMPARE(AICore::FitAnswer(db(), pro, 0, headStyle, answer), stored);
+    }
+
+    // Ids already used in the project are never given again; ids of the
+    // section's former HTML stay (the model was asked to keep them).
+    void fitAnswerIds() {
+        const int pro = project("Agenda", "");
+        section(pro, 1, "Uno", 0, "<h4 id=\"toc00001\">X</h4><p id=\"toc00002\">p</p>");
+        const int dos = section(pro, 2, "Dos", 0, "<h4 id=\"toc00009\">Y</h4>");
+        const QString out = AICore::FitAnswer(db(), pro, dos, "h3",
+                                              "<h4 id=\"toc00009\">Y</h4><h4 id=\"toc00001\">Z</h4><h4 id=\"toc00009\">W</h4>",
+                                              "<h4 id=\"toc00009\">Y</h4>");
+        QCOMPARE(out, QString("<h4 id=\"toc00009\">Y</h4><h4 id=\"toc00003\">Z</h4><h4 id=\"toc00004\">W</h4>"));
+        QCOMPARE(column("SELECT NUMHEAD FROM PROJECTS WHERE IDPROJECT = " + QString::number(pro)), QStringList{"4"});
+    }
+
+    // A fill of five sections whose answers all number their headings from
+    // toc00001: every id of the project is unique, every contents row links
+    // to a heading of its own section, and no heading is above its title.
+    void fillGivesUniqueHeadingIds() {
+        const int pro = project("Agenda", "");
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, R"({"secciones": ["A", "B", "C", "D", "E"]})"));
+        for (int i = 0; i < 5; ++i)
+            m_svc->enqueue(FakeModelService::answer(
+                aiOpenAI, QString("<h2 id=\"toc00001\">Parte %1</h2><p><a href=\"#toc00002\">abajo</a></p>"
+                                  "<h3 id=\"toc00002\">Detalle %1</h3><p>%1</p>").arg(i)));
+        const AICore::TFillResult r = AICore::FillProject(db(), context(pro), hooks());
+        QCOMPARE(r.Done, 5);
+        // A contents section first, as a user would add it.
+        section(pro, 0, "Indice", 9, QVariant());
+        db().exec("UPDATE SECTIONS SET HEADSTYLE = 'h3' WHERE IDTIPO = 9");
+
+        QMap<QString, int> owner; // heading id -> section
+        SqlStatement st = db().prepare("SELECT IDSECTION, HTML FROM SECTIONS WHERE IDTIPO = 0 ORDER BY POSIT");
+        static const QRegularExpression heading("<h(\\d) id=\"([^\"]+)\">");
+        static const QRegularExpression link("href=\"#([^\"]+)\"");
+        while (st.next()) {
+            const QString html = st.text(1);
+            QStringList own;
+            for (auto m = heading.globalMatch(html); m.hasNext();) {
+                const auto h = m.next();
+                QVERIFY2(h.captured(1).toInt() > 3, qPrintable(html)); // below the h3 title
+                QVERIFY2(!owner.contains(h.captured(2)), qPrintable(h.captured(2)));
+                owner.insert(h.captured(2), int(st.integer(0)));
+                own << h.captured(2);
+            }
+            QCOMPARE(own.size(), 2);
+            // The answer's own link follows its heading.
+            QCOMPARE(link.match(html).captured(1), own[1]);
+        }
+        QCOMPARE(owner.size(), 10);
+
+        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(
+            db(), pro, Json::parseObject(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"),
+            Opciones.setPro);
+        QCOMPARE(a.tocIds.size(), 15); // five titles and ten headings
+        QCOMPARE(QSet<QString>(a.tocIds.begin(), a.tocIds.end()).size(), 15);
+        for (const QString& id : a.tocIds)
+            QCOMPARE(a.html.count("id=\"" + id + "\""), 1);
+        // Each heading's row comes after its own section's title row.
+        for (auto it = owner.cbegin(); it != owner.cend(); ++it)
+            QCOMPARE(a.tocIds.indexOf(it.key()) - 1 - a.tocIds.indexOf("TIT" + QString::number(it.value())) <= 1, true);
+    }
+
+    // A cancel asked for while the last section was being written is a cancel.
+    void cancelDuringTheLastSection() {
+        const int pro = project("Agenda", "");
+        section(pro, 1, "S1", 0, QVariant());
+        section(pro, 2, "Glosario", 10, QVariant());
+        bool cancelPending = false;
+        AICore::TFillHooks h = hooks();
+        const AICore::TAsk ask = h.Ask;
+        h.Ask = [&](const QString& p, bool json, QString& a) {
+            cancelPending = true; // clicked while the request was under way
+            return ask(p, json, a);
+        };
+        h.Cancelled = [&] { return cancelPending; };
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>1</p>"));
+        const AICore::TFillResult r = AICore::FillProject(db(), context(pro), h);
+        QVERIFY(r.Cancelled);
+        QCOMPARE(r.Done, 1);
+        QCOMPARE(m_svc->requestCount(), 1); // not the glossary
+        QCOMPARE(AICore::SectionHtml(db(), 1), QString("<p>1</p>"));
+        QCOMPARE(m_boxes.last(), "warning: Generacion cancelada despues de 1 secciones.\r\n\r\n"
+                                 "Lo generado esta guardado. Vuelve a usar \"Rellena desde OpenAI\" para continuar.");
+    }
+
+    // Cancelled while the index was asked for: the sections are created
+    // (the answer is kept) and nothing more is asked.
+    void cancelDuringTheIndex() {
+        const int pro = project("Agenda", "");
+        bool cancelPending = false;
+        AICore::TFillHooks h = hooks();
+        const AICore::TAsk ask = h.Ask;
+        h.Ask = [&](const QString& p, bool json, QString& a) {
+            cancelPending = true;
+            return ask(p, json, a);
+        };
+        h.Cancelled = [&] { return cancelPending; };
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, R"({"secciones": ["A", "B"]})"));
+        const AICore::TFillResult r = AICore::FillProject(db(), context(pro), h);
+        QVERIFY(r.Cancelled);
+        QVERIFY(r.Changed);
+        QCOMPARE(m_svc->requestCount(), 1);
+        QCOMPARE(column("SELECT NAME FROM SECTIONS ORDER BY POSIT"), (QStringList{"A", "B"}));
+        QVERIFY(m_boxes.last().startsWith("warning: Generacion cancelada despues de 0 secciones."));
     }
 
     // Titles of the index are cut to the 80 characters a section name holds.

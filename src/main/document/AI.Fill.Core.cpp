@@ -1,5 +1,7 @@
 #include "main/document/AI.Fill.Core.h"
 
+#include "main/document/AI.Answer.h"
+
 #include "assistant/Code.Context.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
@@ -90,7 +92,7 @@ std::optional<TProject> ReadProject(SqlDatabase& db, int idProject) {
 
 QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, bool aOptimiza) {
     return aOptimiza ? TContextoCodigo::ParaSeccion(db, idProject, aTitle, 3500)
-                     : TContextoCodigo::Arquitectura(db, idProject, 12000);
+                     : TContextoCodigo::ArquitecturaPara(db, idProject, aTitle, 12000);
 }
 
 QString SectionEditPrompt(const QString& aProject, const QString& aSection, const QString& aNotes,
@@ -167,20 +169,36 @@ QString SectionContentPrompt(const QString& aTitle, const QString& aProject, con
 }
 
 QStringList AnswerLines(const QString& aText) {
-    auto noLeadingBlanks = [](const QString& s) {
-        int i = 0;
-        while (i < s.size() && s.at(i).isSpace()) ++i;
-        return s.mid(i);
-    };
+    constexpr int kWordsPerLine = 20;
+    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     QStringList lines;
+    bool inFence = false; // between two "```" lines: code, kept as it is
     for (QString piece : aText.split(QLatin1Char('\n'))) {
         if (piece.endsWith(QLatin1Char('\r'))) piece.chop(1);
-        int k;
-        while ((k = TUtils::CutString(piece, 20)) < piece.size()) {
-            lines << noLeadingBlanks(piece.left(k));
-            piece = piece.mid(k);
+        const bool fence = piece.trimmed().startsWith(QLatin1String("```"));
+        // Fences, lines inside them and indented lines are code: never wrapped.
+        if (fence || inFence || (!piece.isEmpty() && isBlank(piece.at(0)))) {
+            if (fence) inFence = !inFence;
+            lines << piece;
+            continue;
         }
-        lines << noLeadingBlanks(piece);
+        // Prose: a word is a run of non-blank characters; a line of more than
+        // 20 words is cut at the blanks after every 20th word.
+        int words = 0;
+        int i = 0;
+        while (i < piece.size()) {
+            while (i < piece.size() && isBlank(piece.at(i))) ++i;
+            if (i == piece.size()) break;
+            if (words == kWordsPerLine) {
+                lines << piece.left(i).trimmed();
+                piece = piece.mid(i);
+                i = 0;
+                words = 0;
+            }
+            ++words;
+            while (i < piece.size() && !isBlank(piece.at(i))) ++i;
+        }
+        lines << piece;
     }
     return lines;
 }
@@ -270,7 +288,8 @@ int InsertUnitSection(SqlDatabase& db, int idProject, const QString& aRelPath, c
     const QVariant max =
         db.scalar(QStringLiteral("SELECT MAX(POSIT) FROM SECTIONS WHERE IDPROJECT = ") + QString::number(idProject));
     const int pos = (max.isNull() ? 0 : max.toInt()) + 1;
-    return insertSection(db, idProject, pos, QStringLiteral("Unidad ") + aRelPath, aHtml);
+    return insertSection(db, idProject, pos, QStringLiteral("Unidad ") + aRelPath,
+                         FitAnswer(db, idProject, 0, QStringLiteral("h3"), aHtml));
 }
 
 bool ParseTitleList(const QString& aAnswer, QStringList& aTitles) {
@@ -354,14 +373,35 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
     const QString notes = aCtx.Project.Notes;
     const QString code = WrapCode(TContextoCodigo::Arquitectura(db, project, 12000));
 
-    // The index of a new project.
+    auto cancelPending = [&h] { return h.Cancelled && h.Cancelled(); };
+    auto cancelledMessage = [&h](int done) {
+        if (h.Warn)
+            h.Warn(QStringLiteral("Generacion cancelada despues de ") + QString::number(done) +
+                   QStringLiteral(" secciones.") + kCrLf + kCrLf +
+                   QStringLiteral("Lo generado esta guardado. Vuelve a usar \"Rellena desde OpenAI\" para continuar."));
+    };
+
+    // The index of a new project, asked behind the progress box so that the
+    // request can be cancelled like any other.
     if (!res.Resumed) {
-        BusyScope busy(h.Busy);
         QString answer;
-        if (!h.Ask || !h.Ask(IndexPrompt(aCtx.Project.Name, notes, code), true, answer)) return res;
+        bool asked = false;
+        {
+            ProgressScope progress(h, QStringLiteral("Generando documentacion con IA"), 1);
+            BusyScope busy(h.Busy);
+            if (h.Step && !h.Step(QStringLiteral("Preparando el indice de secciones"), 0)) {
+                res.Cancelled = true;
+            } else {
+                asked = h.Ask && h.Ask(IndexPrompt(aCtx.Project.Name, notes, code), true, answer);
+                if (cancelPending()) res.Cancelled = true;
+            }
+        }
+        if (!asked) {
+            if (res.Cancelled) cancelledMessage(0);
+            return res;
+        }
         QStringList titles;
         if (!ParseTitleList(answer, titles)) {
-            busy.end();
             if (h.Error)
                 h.Error(QStringLiteral("La respuesta no trae un indice utilizable.") + kCrLf + kCrLf +
                         QStringLiteral("Respuesta recibida:") + kCrLf + answer.trimmed().left(400));
@@ -370,22 +410,34 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
         SqlTransaction tx(db);
         for (int i = 0; i < titles.size(); ++i) insertSection(db, project, i + 1, titles[i], QVariant());
         tx.commit();
+        res.Changed = true;
+        // Cancelled while the index was asked for: the sections stay, empty,
+        // for the next run.
+        if (res.Cancelled) {
+            cancelledMessage(0);
+            return res;
+        }
     }
     res.Changed = true;
 
     // The content of every empty normal section.
-    QList<QPair<int, QString>> sections;
+    struct Empty {
+        int id;
+        QString title, headStyle;
+    };
+    QList<Empty> sections;
     {
         SqlStatement st = db.prepare(
-            QStringLiteral("SELECT IDSECTION, NAME FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 0 AND "
+            QStringLiteral("SELECT IDSECTION, NAME, HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 0 AND "
                            "(HTML IS NULL OR HTML = '') ORDER BY IDPARENT, POSIT"));
         st.bind(1, project);
-        while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1)});
+        while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1), st.text(2)});
     }
     {
         ProgressScope progress(h, QStringLiteral("Generando documentacion con IA"), int(sections.size()));
         BusyScope busy(h.Busy);
-        for (const auto& [id, title] : sections) {
+        for (const Empty& e : sections) {
+            const QString& title = e.title;
             if (h.Step && !h.Step(QStringLiteral("Seccion: ") + title, res.Done)) {
                 res.Cancelled = true;
                 break;
@@ -396,12 +448,18 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
                 SectionContentPrompt(title, aCtx.Project.Name, notes, code, aCtx.Optimiza, summary);
             QString answer;
             if (!h.Ask || !h.Ask(prompt, false, answer)) {
-                res.FailedSection = title;
+                // A cancel that stopped the retries is a cancel, not a failure.
+                if (cancelPending())
+                    res.Cancelled = true;
+                else
+                    res.FailedSection = title;
                 break;
             }
-            StoreSectionHtml(db, id, answer, true);
+            StoreSectionHtml(db, e.id, FitAnswer(db, project, e.id, e.headStyle, answer), true);
             ++res.Done;
         }
+        // A cancel asked for during the last section's request.
+        if (cancelPending()) res.Cancelled = true;
     }
 
     // The structured sections that have no items yet.
@@ -424,23 +482,24 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
             for (int k = 0; k < rows.size(); ++k) {
                 TTipoEstructurada kind;
                 if (rows[k].id <= 0 || !TAIEstructurada::Admitida(rows[k].type, kind)) continue;
-                if (h.Step && !h.Step(QStringLiteral("Seccion: ") + rows[k].name, k)) break;
+                if (h.Step && !h.Step(QStringLiteral("Seccion: ") + rows[k].name, k)) {
+                    res.Cancelled = true;
+                    break;
+                }
                 if (CountSectionItems(db, rows[k].id, kind) >= 1) continue;
                 QString error;
                 int count = 0;
                 if (GenerateStructured(db, h.Ask, aCtx, rows[k].id, kind, notes, rows[k].name, error, count))
                     ++res.Filled;
             }
+            if (cancelPending()) res.Cancelled = true;
         }
     }
 
     // The closing message.
     const QString done = QString::number(res.Done);
     if (res.Cancelled) {
-        if (h.Warn)
-            h.Warn(QStringLiteral("Generacion cancelada despues de ") + done + QStringLiteral(" secciones.") + kCrLf +
-                   kCrLf +
-                   QStringLiteral("Lo generado esta guardado. Vuelve a usar \"Rellena desde OpenAI\" para continuar."));
+        cancelledMessage(res.Done);
     } else if (!res.FailedSection.isEmpty()) {
         if (h.Warn)
             h.Warn(QStringLiteral("El contenido se ha interrumpido en la seccion ") + quoted(res.FailedSection) +

@@ -42,7 +42,8 @@ struct TContext {
 };
 
 // The code summary of a prompt: the declarations related to a title within
-// 3,500 characters when aOptimiza, else the project's architecture within 12,000.
+// 3,500 characters when aOptimiza, else the project's architecture within
+// 12,000 (when it does not fit, the files related to the title come first).
 QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, bool aOptimiza);
 
 // ---- prompts ----
@@ -56,8 +57,10 @@ QString IndexPrompt(const QString& aProject, const QString& aNotes, const QStrin
 QString SectionContentPrompt(const QString& aTitle, const QString& aProject, const QString& aNotes,
                              const QString& aWrappedCode, bool aOptimiza, const QString& aSectionSummary);
 
-// The lines an answer adds to the code editor: each line of the text cut
-// after every 20 words, without the blanks that start a piece.
+// The lines an answer adds to the code editor. Prose lines of more than 20
+// words are cut at the blanks after every 20th word (a word is a run of
+// non-blank characters, so identifiers such as Int64 stay whole); indented
+// lines and fenced code blocks are kept exactly, leading blanks included.
 QStringList AnswerLines(const QString& aText);
 
 // ---- one section ----
@@ -99,6 +102,8 @@ struct TFillHooks {
     std::function<void(const QString& aTitle, int aTotal)> ProgressBegin;
     std::function<bool(const QString& aDetail, int aDone)> Step;
     std::function<void()> ProgressEnd;
+    // Whether the user has asked to stop (a cancel pending in the progress box).
+    std::function<bool()> Cancelled;
     std::function<void(bool)> Busy; // the busy cursor on or off
     std::function<bool()> HasKey;   // the text provider has a key
     QString ProviderName;           // the text provider's name

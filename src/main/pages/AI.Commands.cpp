@@ -6,6 +6,7 @@
 #include "foundation/Shared.AsyncTask.h"
 #include "foundation/Shared.Progress.h"
 #include "foundation/UDM.h"
+#include "main/document/AI.Answer.h"
 #include "main/document/AI.Fill.Core.h"
 #include "main/document/Section.Edit.h"
 #include "platform/Dialogs.h"
@@ -134,12 +135,23 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
     const bool allowInput = m_progress != nullptr;
     TAIAsk::Sender send = Send;
     if (!send && allowInput) send = &sendAllowingInput;
-    const TAIAsk::Result r = TAIAsk::AskAI(TAI::ProveedorTexto(), aPrompt, aJson, send, [this, allowInput](int s) {
-        if (Wait)
-            Wait(s, allowInput);
-        else
-            TAIAsk::WaitSeconds(s, allowInput);
-    });
+    const TAIProvider prov = TAI::ProveedorTexto();
+    QPointer<TFProgreso> box = m_progress;
+    auto cancelled = [box] { return box && box->Cancelado(); };
+    const TAIAsk::Result r = TAIAsk::AskAI(
+        prov, aPrompt, aJson, send,
+        [this, allowInput, cancelled](int s) {
+            if (Wait)
+                Wait(s, allowInput);
+            else
+                TAIAsk::WaitSeconds(s, allowInput, cancelled);
+        },
+        [box, prov](int attempt, int seconds, const TAIRespuesta& last) {
+            // The box says that the request is tried again (unless a cancel is pending).
+            if (box && !box->Cancelado()) box->labDetalle->setText(TAIAsk::RetryText(prov, attempt, seconds, last));
+        },
+        cancelled);
+    if (r.Detenido) return false; // the user cancelled while a retry waited
     if (!r.Ok) {
         // The box is not hidden behind the busy cursor.
         const int busy = m_busy;
@@ -233,8 +245,8 @@ void TAICommands::menuIASeccionClick() {
     const QString notes = project ? project->Notes : QString();
     const QString projectName = project ? project->Name : QString();
     const bool optimiza = TAI::Optimiza();
-    const QString summary = AICore::CodeSummary(db, m_state.CurProjectId,
-                                                optimiza ? name + QLatin1Char(' ') + instruction : QString(), optimiza);
+    const QString summary =
+        AICore::CodeSummary(db, m_state.CurProjectId, name + QLatin1Char(' ') + instruction, optimiza);
     const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
 
     setBusy(true);
@@ -242,6 +254,9 @@ void TAICommands::menuIASeccionClick() {
     const bool ok = AskAI(prompt, false, answer);
     setBusy(false);
     if (!ok) return;
+    const QString headStyle =
+        db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDSECTION = ") + QString::number(s)).toString();
+    answer = AICore::FitAnswer(db, m_state.CurProjectId, s, headStyle, answer, html);
     if (s == m_state.CurSectionId && m_state.CurProjectId > 0) {
         // Stored as the save command stores the editor's text, then shown again.
         SectionEdit::SaveSection(db, m_state.CurProjectId, s, answer);
@@ -365,6 +380,7 @@ void TAICommands::menuFillFromOpenAIClick() {
         m_progress->show();
     };
     h.Step = [this](const QString& detail, int done) { return !m_progress || m_progress->Paso(detail, done); };
+    h.Cancelled = [this] { return m_progress && m_progress->Cancelado(); };
     h.ProgressEnd = [this] {
         enableWindowActions();
         if (m_progress) {
