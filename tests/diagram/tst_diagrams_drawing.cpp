@@ -304,11 +304,13 @@ private slots:
         // Drawn: the last operation's ink is inside the block, above its bottom edge.
         d->clearSelection();
         const QImage img = RenderDiagram(*d, 10);
-        const QRectF g = c->geometry();
-        const QRect inside = QRect(11, 11, int(g.width()) - 2, int(g.height()) - 2);
-        const QRect ink = inkBox(img, inside.adjusted(2, 2, -2, -2));
-        QVERIFY(!ink.isNull());
-        QVERIFY(ink.bottom() < 10 + int(g.height()) - 1);
+        const QRect inImage =
+            c->geometry().translated(QPointF(10, 10) - d->contentRect().topLeft()).toRect();
+        // Ink in the band of the last row, and nothing below the outline.
+        const QRect lastRow(inImage.left() + 3, inImage.bottom() - int(fm.height()) - 4, inImage.width() - 6,
+                            int(fm.height()));
+        QVERIFY(!inkBox(img, lastRow).isNull());
+        QVERIFY(inkBox(img, QRect(0, inImage.bottom() + 3, img.width(), img.height())).isNull());
         // A block made smaller than its members shows that rows are missing.
         c->setSize({c->width(), fm.height() * 4});
         QImage small(int(c->width()) + 20, int(c->height()) + 20, QImage::Format_RGB32);

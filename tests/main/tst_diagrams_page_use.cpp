@@ -15,6 +15,8 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontMetricsF>
+#include <QImageReader>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -89,8 +91,11 @@ private slots:
         // in the lowest row band of the block, and none below its bottom edge.
         page.diagram()->clearSelection();
         const QImage img = RenderDiagram(*page.diagram(), 10);
-        const int bottom = 10 + int(g.height()) - 1;
-        QVERIFY(!inkBox(img, QRect(14, bottom - int(fm.height()) - 6, int(g.width()) - 8, int(fm.height()))).isNull());
+        const QRect inImage = g.translated(QPointF(10, 10) - page.diagram()->contentRect().topLeft()).toRect();
+        const int bottom = inImage.bottom();
+        QVERIFY(!inkBox(img, QRect(inImage.left() + 4, bottom - int(fm.height()) - 4, inImage.width() - 8,
+                                   int(fm.height())))
+                     .isNull());
         QVERIFY(inkBox(img, QRect(0, bottom + 3, img.width(), img.height() - bottom - 3)).isNull());
         // One undo step takes the text and the size back together.
         QCOMPARE(page.diagram()->undoStack()->undoText(), QStringLiteral("class"));
@@ -118,7 +123,7 @@ private slots:
             auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
             name->setText("dibujo");
-            dlg->accept();
+            QMetaObject::invokeMethod(dlg, "accept");
         });
         page.ExportImage();
         QVERIFY(met);

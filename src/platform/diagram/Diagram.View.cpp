@@ -552,7 +552,14 @@ void TDiagramView::scrollContentsBy(int dx, int dy) {
 // ---------------------------------------------------------------- rulers
 
 TDiagramRuler::TDiagramRuler(TDiagramView* view, Qt::Orientation o, QWidget* parent)
-    : QWidget(parent), m_view(view), m_orientation(o) {}
+    : QWidget(parent), m_view(view), m_orientation(o) {
+    // Its thickness is fixed: a canvas that would like more room than it has
+    // must not squeeze the ruler away.
+    if (o == Qt::Horizontal)
+        setFixedHeight(sizeHint().height());
+    else
+        setFixedWidth(sizeHint().width());
+}
 
 QSize TDiagramRuler::sizeHint() const {
     return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(20, 100);
