@@ -185,6 +185,15 @@ private slots:
         QVERIFY(tr.bottom() <= 300 && tr.bottom() > 280);
         QVERIFY(std::abs(tr.center().x() - 250) < 1);
         QVERIFY(l->boundingRect().contains(tr));
+        // Drawn whole, not shortened: the rectangle is measured to the text.
+        for (const QString& t : {QStringLiteral("Sí"), QStringLiteral("No"), QStringLiteral("1..*")}) {
+            l->text = t;
+            const DTextLayout shown = LayoutText(l->font.toQFont(),
+                                                 l->textRect().adjusted(kTextMargin, 0, -kTextMargin, 0), 1, 1, t);
+            QCOMPARE(shown.lines.size(), 1);
+            QCOMPARE(shown.lines.first().text, t);
+        }
+        l->text = QStringLiteral("Sí");
 
         d->selectOnly({l});
         v->editSelectedText(); // "Editar texto"

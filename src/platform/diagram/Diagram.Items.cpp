@@ -350,7 +350,7 @@ QRectF DLine::textRect() const {
     const QStringList rows = text.split(u'\n');
     for (const QString& row : rows)
         w = std::max(w, fm.horizontalAdvance(row));
-    w += 2 * kTextMargin;
+    w = std::ceil(w) + 2 * kTextMargin;
     const double h = fm.height() * std::max<qsizetype>(1, rows.size());
     return QRectF(c.x() - w / 2, c.y() - 2 - h, w, h);
 }
@@ -461,7 +461,8 @@ DTextLayout LayoutText(const QFont& font, const QRectF& r, int hAlign, int vAlig
         tl.setTextOption(opt);
         tl.beginLayout();
         for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
-            line.setLineWidth(width);
+            // A pixel of slack: a text measured to fit must not break on rounding.
+            line.setLineWidth(width + 1);
             rows << para.mid(line.textStart(), line.textLength()).trimmed();
         }
         tl.endLayout();
