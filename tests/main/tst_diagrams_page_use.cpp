@@ -214,9 +214,7 @@ private slots:
         preview.dpi = 96;
         preview.SetDiagram(&d);
         preview.setZoom(0.25);
-        preview.setWindowState(Qt::WindowNoState);
-        preview.resize(900, 700);
-        preview.show();
+        preview.show(); // maximised, as the print command shows it
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         auto* scroll = preview.findChild<QScrollArea*>();
         QVERIFY(scroll);
@@ -224,8 +222,16 @@ private slots:
         const QSize client = scroll->viewport()->size();
         QTRY_COMPARE(pg->x(), (client.width() - pg->width()) / 2);
         QCOMPARE(pg->y(), (scroll->viewport()->height() - pg->height()) / 2);
-        preview.resize(1100, 760);
+        preview.setWindowState(Qt::WindowNoState);
+        preview.resize(700, 500);
         QTRY_COMPARE(pg->x(), (scroll->viewport()->width() - pg->width()) / 2);
+        preview.setZoom(2.0); // larger than the window: at the margin of 6
+        QTRY_COMPARE(pg->x(), 6);
+        // Back to a small page: the scroll bars go, the viewport widens, the page is centred in it.
+        preview.setZoom(0.25);
+        QTest::qWait(50);
+        QTRY_COMPARE(pg->x(), (scroll->viewport()->width() - pg->width()) / 2);
+        QTRY_COMPARE(pg->y(), (scroll->viewport()->height() - pg->height()) / 2);
     }
 
     // Number boxes under the program's style draw their up and down arrows.
@@ -245,8 +251,24 @@ private slots:
         const QRect down = box.style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxDown, &box);
         QVERIFY(!up.isEmpty() && !down.isEmpty());
         const QImage img = box.grab().toImage();
-        QVERIFY2(!inkBox(img, up.adjusted(1, 1, -1, -1)).isNull(), "no up arrow");
-        QVERIFY2(!inkBox(img, down.adjusted(1, 1, -1, -1)).isNull(), "no down arrow");
+        // An arrow is a triangle: rows of dark pixels that widen from its tip
+        // (the button's frame lines are no arrow).
+        auto widths = [&](const QRect& r) {
+            QList<int> out;
+            for (int y = r.top() + 1; y < r.bottom(); ++y) {
+                int n = 0;
+                for (int x = r.left() + 2; x < r.right() - 1; ++x)
+                    if (qGray(img.pixel(x, y)) < 140) ++n;
+                if (n > 0) out << n;
+            }
+            return out;
+        };
+        auto triangle = [](QList<int> w, bool up) {
+            if (!up) std::reverse(w.begin(), w.end());
+            return w.size() >= 3 && w.first() < w.last() && w.last() <= 12;
+        };
+        QVERIFY2(triangle(widths(up), true), "no up arrow");
+        QVERIFY2(triangle(widths(down), false), "no down arrow");
         qApp->setStyleSheet(QString());
     }
 };
