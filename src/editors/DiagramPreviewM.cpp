@@ -64,6 +64,9 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     FPagePreview = new TPagePreviewM(m_canvas);
     FPagePreview->setObjectName(QStringLiteral("PagePreview"));
     m_scroll->setWidget(m_canvas);
+    // The viewport gets its size after the window's own resize (and again when
+    // the scroll bars come or go): the page is centred each time.
+    m_scroll->viewport()->installEventFilter(this);
     l->addWidget(m_scroll, 1);
     resize(1000, 760);
 }
@@ -126,6 +129,11 @@ void TfmDiagramPreviewM::centre() {
                      std::max(client.height(), page.height() + 12));
     FPagePreview->move(CentredOffset(client.width(), page.width()),
                        CentredOffset(client.height(), page.height()));
+}
+
+bool TfmDiagramPreviewM::eventFilter(QObject* o, QEvent* e) {
+    if (m_scroll && o == m_scroll->viewport() && e->type() == QEvent::Resize) centre();
+    return QDialog::eventFilter(o, e);
 }
 
 void TfmDiagramPreviewM::resizeEvent(QResizeEvent* e) {

@@ -156,6 +156,7 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     cbPageOrient = new QComboBox(pPage);
     cbPageOrient->setObjectName(QStringLiteral("cbPageOrient"));
     cbPageOrient->addItems({lng("docPortrait"), lng("docLandscape")});
+    connect(cbPageOrient, &QComboBox::currentIndexChanged, this, &TFSetDraw::showPaperSize);
     f4->addRow(lng("docPageSize"), cbPaperSize);
     f4->addRow(lng("fdeWidth"), wRow);
     f4->addRow(lng("fdeHeight"), hRow);

@@ -294,6 +294,39 @@ private slots:
         QCOMPARE(editor()->html().count(QStringLiteral("id=\"Drw8\"")), 1);
     }
 
+    // A diagram that is a figure of the open section, edited and saved: the
+    // section editor shows its new picture at once, under the same address.
+    void savedDiagramShowsItsNewPicture() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (9, 1, 'Estados', 0)");
+        openSection("Alcance");
+        win->action("moDiagrams")->trigger();
+        auto* page = win->findChild<TDiagramPage*>();
+        QTreeWidgetItem* row = treeItem(page->list(), QStringLiteral("Estados"));
+        QVERIFY(row);
+        page->list()->setCurrentItem(row);
+        QTRY_COMPARE(DM->State().CurDrawId, 9);
+        page->diagram()->insertBlock("TRectangleBlock", {10, 10});
+        named("linkDrawSection")->trigger();
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw9\"")));
+        auto shownWidth = [&] {
+            return editor()->evaluate(QStringLiteral("document.getElementById('Drw9').naturalWidth")).toInt();
+        };
+        QTRY_VERIFY(shownWidth() > 0);
+        const int before = shownWidth();
+        QCOMPARE(before, QImage(DM->State().pathCurPro + QStringLiteral("D00009.png")).width());
+        // A block far to the right makes the picture wider.
+        page->diagram()->insertBlock("TEllipseBlock", {500, 10});
+        QVERIFY(win->action("navSave")->isEnabled());
+        win->action("navSave")->trigger();
+        const int after = QImage(DM->State().pathCurPro + QStringLiteral("D00009.png")).width();
+        QVERIFY(after > before + 300);
+        QTRY_COMPARE(shownWidth(), after);
+        // The stored markup keeps the figure's own address.
+        const QString html = editor()->html();
+        QVERIFY(html.contains(QStringLiteral("D00009.png\"")));
+        QVERIFY(!html.contains(QStringLiteral("D00009.png?")));
+    }
+
     // The functional-requirements shortcut opens the requirements editor of the
     // project's requirement section from the project list; what it stored is
     // in the section and in the document made again.

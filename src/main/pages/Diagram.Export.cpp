@@ -23,7 +23,9 @@ bool ExportDiagramImage(TDiagram& d, const QString& file) {
         return true;
     }
     if (ext == QLatin1String("svg")) {
-        ExportDiagramSvg(d, file);
+        // The area of the PNG image of the diagram, so that both pictures match.
+        const QImage img = RenderDiagram(d);
+        ExportDiagramSvg(d, file, DiagramImageToScene(d, TUtils::AdjustPngRect(img)));
         return true;
     }
     return false;

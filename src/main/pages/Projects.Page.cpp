@@ -400,7 +400,8 @@ void TProjectsPage::EditSectionSource() {
 void TProjectsPage::RefreshSectionFigure() {
     HtmlEd* ed = m_sectionEditor->editor();
     if (m_state.CurSectionId <= 0 || !ed) return;
-    ed->loadHtml(ed->html(), m_sectionEditor->isReadOnly(), false);
+    // The same address would show the picture the web view keeps in memory.
+    ed->reloadImages();
     m_sectionEditor->MarkSectionChanged();
     SetSectionChanged(true);
 }

@@ -22,6 +22,7 @@
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -55,6 +56,11 @@ TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : QWidget(parent), m_
         QFileDialog dlg(this, QString(), dir, filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(ext);
+        // The chosen type gives the extension of a name typed without one.
+        connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& f) {
+            const QString suffix = FilterSuffix(f);
+            if (!suffix.isEmpty()) dlg.setDefaultSuffix(suffix);
+        });
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                                  : QString();
     };
@@ -623,6 +629,13 @@ void TDiagramPage::ExportImage(const QString& fileIn) {
     guard([&] { doExportImage(fileIn); });
 }
 
+QString FilterSuffix(const QString& filter) {
+    const int star = filter.indexOf(QLatin1String("(*."));
+    if (star < 0) return {};
+    const int end = filter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star + 3);
+    return filter.mid(star + 3, end < 0 ? -1 : end - star - 3);
+}
+
 void TDiagramPage::doExportImage(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
     QString file =
@@ -650,8 +663,14 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
         }
         return;
     }
-    if (!ExportDiagramImage(*diagram(), file))
-        TDialogs::ShowError(lng("infDiagramImageFormat") + QStringLiteral("\n") + file);
+    bool known = false;
+    try {
+        known = ExportDiagramImage(*diagram(), file);
+    } catch (const std::exception&) {
+        TDialogs::ShowError(lng("infWriteFileFailed") + QStringLiteral("\n") + file);
+        return;
+    }
+    if (!known) TDialogs::ShowError(lng("infDiagramImageFormat") + QStringLiteral("\n") + file);
 }
 
 void TDiagramPage::ExportDgr(const QString& fileIn) {

@@ -30,6 +30,9 @@ struct TDrawProps {
     bool ChangeCat = false; // the dialog added or changed categories
 };
 
+// The extension a file-type filter stands for ("Mapa de bits (*.bmp)" gives "bmp"); empty when none.
+QString FilterSuffix(const QString& filter);
+
 class TDiagramPage : public QWidget, public TPage {
     Q_OBJECT
 public:

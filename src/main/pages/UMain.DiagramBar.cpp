@@ -291,10 +291,9 @@ void TDiagramPage::buildLeftPanel() {
             const QString file = it->data(0, Qt::UserRole + 1).toString();
             if (!kind.isEmpty()) m_editor->view()->setInsertKind(kind);
             if (!file.isEmpty()) {
+                // Placed by the next click on the canvas, like every other entry.
                 DLibItem item;
-                if (!DLibrary::ReadItem(file, item)) return;
-                const QPointF at = m_editor->view()->mapToScene(QPoint(30, 30));
-                DLibrary::Insert(*diagram(), item, at);
+                if (DLibrary::ReadItem(file, item)) m_editor->view()->setInsertLibraryItem(item);
             }
         });
     });
@@ -455,6 +454,7 @@ void TDiagramPage::applyToSelection(const QString& step, const std::function<voi
             apply(static_cast<DBlock*>(it));
         }
         if (it->type() == ctLine && onLine) {
+            static_cast<DLine*>(it)->willChange();
             onLine(static_cast<DLine*>(it));
             it->update();
         }
@@ -469,6 +469,7 @@ void TDiagramPage::classBlockText(DBlock* b) {
     diagram()->beginChange();
     b->stringData = text;
     RebuildUMLClassBlock(*b);
+    FitUMLClassBlock(*b);
     diagram()->endChange(QStringLiteral("class"));
 }
 

@@ -20,14 +20,26 @@ template <typename F> void withoutSelection(TDiagram& d, F&& f) {
 }
 } // namespace
 
+namespace {
+// Content larger than an image may hold is drawn smaller, keeping its proportions.
+double imageScale(const QRectF& content) {
+    if (content.isEmpty()) return 1;
+    const double w = std::ceil(content.width()), h = std::ceil(content.height());
+    return std::min({1.0, kMaxImageSide / w, kMaxImageSide / h, std::sqrt(kMaxImagePixels / (w * h))});
+}
+} // namespace
+
+QRectF DiagramImageToScene(TDiagram& d, const QRect& imageRect, int margin) {
+    const QRectF content = d.contentRect();
+    const double scale = imageScale(content);
+    return QRectF(content.left() + (imageRect.left() - margin) / scale,
+                  content.top() + (imageRect.top() - margin) / scale, imageRect.width() / scale,
+                  imageRect.height() / scale);
+}
+
 QImage RenderDiagram(TDiagram& d, int margin) {
     const QRectF content = d.contentRect();
-    // Content larger than the image may hold is drawn smaller, keeping its proportions.
-    double scale = 1;
-    if (!content.isEmpty()) {
-        const double w = std::ceil(content.width()), h = std::ceil(content.height());
-        scale = std::min({1.0, kMaxImageSide / w, kMaxImageSide / h, std::sqrt(kMaxImagePixels / (w * h))});
-    }
+    const double scale = imageScale(content);
     const QSize size =
         content.isEmpty()
             ? QSize(2 * margin + 1, 2 * margin + 1)
@@ -35,6 +47,8 @@ QImage RenderDiagram(TDiagram& d, int margin) {
                     static_cast<int>(std::ceil(content.height() * scale)) + 2 * margin);
     QImage img(size, QImage::Format_RGB32);
     if (img.isNull()) throw DiagramImageError("El diagrama es demasiado grande para guardarlo como imagen.");
+    img.setDotsPerMeterX(kImageDotsPerMeter);
+    img.setDotsPerMeterY(kImageDotsPerMeter);
     img.fill(Qt::white);
     if (content.isEmpty()) return img;
     withoutSelection(d, [&] {
@@ -46,13 +60,19 @@ QImage RenderDiagram(TDiagram& d, int margin) {
     return img;
 }
 
-void ExportDiagramSvg(TDiagram& d, const QString& file) {
-    QRectF content = d.contentRect();
-    if (content.isEmpty()) content = QRectF(0, 0, 4, 4);
-    content.adjust(-4, -4, 4, 4);
+void ExportDiagramSvg(TDiagram& d, const QString& file, const QRectF& area) {
+    QRectF content = area;
+    if (content.isEmpty()) {
+        content = d.contentRect();
+        if (content.isEmpty()) content = QRectF(0, 0, 4, 4);
+        content.adjust(-4, -4, 4, 4);
+    }
     QSvgGenerator gen;
     gen.setFileName(file);
-    gen.setSize(content.size().toSize());
+    // The scene's resolution: texts get the size they have on the screen, and
+    // the page declares the physical size of the image of the same diagram.
+    gen.setResolution(kImageDpi);
+    gen.setSize(QSize(static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height()))));
     gen.setViewBox(QRectF(QPointF(0, 0), content.size()));
     // The generator writes the title as it stands: a file name may hold "<" or "&".
     gen.setTitle(QFileInfo(file).completeBaseName().toHtmlEscaped());

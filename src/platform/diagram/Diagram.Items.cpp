@@ -8,6 +8,7 @@
 #include <QPainterPathStroker>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
+#include <QTextLayout>
 #include <QtMath>
 
 // ---------------------------------------------------------------- styles
@@ -24,7 +25,9 @@ QBrush DBrush::toQBrush() const {
 
 QFont DFont::toQFont() const {
     QFont f(family);
-    f.setPointSize(qMax(1, size));
+    // Sizes are points of the scene's 96 pixels per inch: the same pixels on
+    // the screen, in images, in SVG and on paper, whatever the device's resolution.
+    f.setPixelSize(qMax(1, qRound(qMax(1, size) * 96.0 / 72.0)));
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);
@@ -230,13 +233,12 @@ void DBlock::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
         for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
             const DTextCell& c = cells[static_cast<size_t>(i)];
             if (!c.visible || c.text.isEmpty()) continue;
+            if (i == editedCell) continue;
             const DFont& f = c.ownFont ? c.font : font;
-            p->setFont(f.toQFont());
+            const QFont qf = f.toQFont();
+            const QRectF tr = cellRect(i).adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
             p->setPen(f.color);
-            int flags = Qt::TextWordWrap;
-            flags |= c.hAlign == 0 ? Qt::AlignLeft : c.hAlign == 2 ? Qt::AlignRight : Qt::AlignHCenter;
-            flags |= c.vAlign == 0 ? Qt::AlignTop : c.vAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
-            p->drawText(cellRect(i), flags, c.text);
+            DrawTextLayout(*p, qf, LayoutText(qf, tr, c.hAlign, c.vAlign, c.text));
         }
     }
     if (isSelected()) {
@@ -333,9 +335,24 @@ QRectF DLine::boundingRect() const {
     QRectF r;
     for (const QPointF& p : m_points)
         r = r.united(QRectF(p, QSizeF(0.1, 0.1)));
-    double extra = 16 + pen.width;
-    if (!text.isEmpty()) extra += 80;
-    return r.adjusted(-extra, -extra, extra, extra);
+    const double extra = 16 + pen.width;
+    r.adjust(-extra, -extra, extra, extra);
+    if (!text.isEmpty()) r = r.united(textRect().adjusted(-2, -2, 2, 2));
+    return r;
+}
+
+QRectF DLine::textRect() const {
+    const int mid = static_cast<int>((m_points.size() - 1) / 2);
+    const QPointF c = (m_points[mid] + m_points[mid + 1]) / 2;
+    const QFont f = font.toQFont();
+    const QFontMetricsF fm(f);
+    double w = 0;
+    const QStringList rows = text.split(u'\n');
+    for (const QString& row : rows)
+        w = std::max(w, fm.horizontalAdvance(row));
+    w = std::ceil(w) + 2 * kTextMargin;
+    const double h = fm.height() * std::max<qsizetype>(1, rows.size());
+    return QRectF(c.x() - w / 2, c.y() - 2 - h, w, h);
 }
 
 QPainterPath DLine::shape() const {
@@ -410,13 +427,11 @@ void DLine::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
     };
     head(targetArrow, m_points.last(), m_points[m_points.size() - 2]);
     head(sourceArrow, m_points.first(), m_points[1]);
-    if (!text.isEmpty()) {
-        const int mid = (m_points.size() - 1) / 2;
-        const QPointF c = (m_points[mid] + m_points[mid + 1]) / 2;
-        p->setFont(font.toQFont());
+    if (!text.isEmpty() && !editingText) {
+        const QFont f = font.toQFont();
         p->setPen(font.color);
-        const QRectF tr(c.x() - 80, c.y() - 18, 160, 16);
-        p->drawText(tr, Qt::AlignCenter, text);
+        const QRectF tr = textRect().adjusted(kTextMargin, 0, -kTextMargin, 0);
+        DrawTextLayout(*p, f, LayoutText(f, tr, 1, 1, text));
     }
     if (isSelected()) {
         p->setPen(QPen(Qt::black, 1));
@@ -424,6 +439,61 @@ void DLine::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
         for (const QPointF& pt : m_points)
             p->drawRect(QRectF(pt.x() - 3, pt.y() - 3, 6, 6));
     }
+}
+
+// ---------------------------------------------------------------- text layout
+
+DTextLayout LayoutText(const QFont& font, const QRectF& r, int hAlign, int vAlign, const QString& text) {
+    DTextLayout out;
+    const QFontMetricsF fm(font);
+    const double lh = fm.height();
+    const double width = std::max(1.0, r.width());
+    // The lines of every paragraph, broken to the width.
+    QStringList rows;
+    for (const QString& para : text.split(u'\n')) {
+        if (para.isEmpty()) {
+            rows << QString();
+            continue;
+        }
+        QTextLayout tl(para, font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            // A pixel of slack: a text measured to fit must not break on rounding.
+            line.setLineWidth(width + 1);
+            rows << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        tl.endLayout();
+    }
+    // At least one line is drawn, even in a cell lower than a line.
+    const int fit = std::max(1, static_cast<int>(std::floor((r.height() + 0.5) / lh)));
+    if (rows.size() > fit) {
+        rows = rows.mid(0, fit);
+        QString last = rows.last();
+        const QString dots(QChar(0x2026));
+        while (!last.isEmpty() && fm.horizontalAdvance(last + dots) > width)
+            last.chop(1);
+        rows.last() = last.trimmed() + dots;
+        out.elided = true;
+    }
+    const double total = lh * rows.size();
+    double y = vAlign == 0 ? r.top() : vAlign == 2 ? r.bottom() - total : r.top() + (r.height() - total) / 2;
+    for (const QString& row : rows) {
+        const double w = std::min(width, fm.horizontalAdvance(row));
+        const double x = hAlign == 0 ? r.left() : hAlign == 2 ? r.right() - w : r.left() + (r.width() - w) / 2;
+        out.lines.push_back({row, QRectF(x, y, w, lh)});
+        y += lh;
+    }
+    return out;
+}
+
+void DrawTextLayout(QPainter& p, const QFont& font, const DTextLayout& layout) {
+    p.setFont(font);
+    const double ascent = QFontMetricsF(font).ascent();
+    for (const DTextLayout::Line& l : layout.lines)
+        p.drawText(QPointF(l.rect.left(), l.rect.top() + ascent), l.text);
 }
 
 // ---------------------------------------------------------------- UML class members

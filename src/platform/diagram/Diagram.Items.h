@@ -153,6 +153,8 @@ public:
 
     // Lines attached to this block.
     QList<DLine*> lines;
+    // The cell whose text is being edited in place (not drawn meanwhile); -1: none.
+    int editedCell = -1;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
@@ -186,6 +188,12 @@ public:
     DFont font;
     QString text;
     int sourceArrow = asNone, targetArrow = asNone;
+    // The text is being edited in place (not drawn meanwhile).
+    bool editingText = false;
+    // Call before changing the text or the font.
+    void willChange() { prepareGeometryChange(); }
+    // Where the text is drawn (scene coordinates): centred above the middle of the middle segment.
+    QRectF textRect() const;
 
     // Points in scene coordinates; the first and the last follow their blocks when linked.
     QList<QPointF> points() const { return m_points; }
@@ -219,8 +227,32 @@ QPainterPath ArrowPath(int shape, const QPointF& tip, const QPointF& from, doubl
 // True for shapes drawn filled with the line's colour.
 bool ArrowFilled(int shape);
 
+// Inner margin of the texts drawn in blocks and on lines.
+constexpr double kTextMargin = 4;
+
+// Text laid out into a rectangle as the canvas draws it: broken at word
+// boundaries (inside a word only when the word is wider than the rectangle)
+// and at line breaks, aligned, and, when it needs more lines than fit, cut
+// after the last line that fits, which then ends with an ellipsis.
+struct DTextLayout {
+    struct Line {
+        QString text;
+        QRectF rect;
+    };
+    QList<Line> lines;
+    bool elided = false;
+};
+DTextLayout LayoutText(const QFont& font, const QRectF& r, int hAlign, int vAlign, const QString& text);
+void DrawTextLayout(QPainter& p, const QFont& font, const DTextLayout& layout);
+
 // Rebuilds the attributes and operations of a UML class block from its member text.
 void RebuildUMLClassBlock(DBlock& block);
+// The size a UML class block needs to show its name and every member whole.
+QSizeF UmlClassMinimumSize(const DBlock& block);
+// Grows a UML class block (never shrinks it) to UmlClassMinimumSize.
+void FitUMLClassBlock(DBlock& block);
+// The text of a member as a class block shows it ("-nombre", "+Guardar()").
+QString UmlMemberText(const UmlMember& m, bool operation);
 // The members parsed from a member text (attributes and operations), grouped by visibility.
 void ParseClassMembers(const QString& text, std::vector<UmlMember>& attributes,
                        std::vector<UmlMember>& operations);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -12,6 +13,26 @@ namespace {
 const char* const kBlockFormat = "murelo-block";
 constexpr double kMaxLibraryExtent = 20000; // pixels, as for the blocks of a diagram
 } // namespace
+
+JsonValue DLibrary::ConnectingLines(const TDiagram& d, QGraphicsItem* control) {
+    JsonValue out = JsonValue::array();
+    if (!control || control->type() != ctBlock) return out;
+    QSet<const DBlock*> inside;
+    QList<const DBlock*> todo{static_cast<const DBlock*>(control)};
+    while (!todo.isEmpty()) {
+        const DBlock* b = todo.takeLast();
+        inside.insert(b);
+        for (const DBlock* m : b->members())
+            todo << m;
+    }
+    for (QGraphicsItem* it : d.controls()) {
+        if (it->type() != ctLine) continue;
+        auto* l = static_cast<DLine*>(it);
+        if (l->source() && l->target() && inside.contains(l->source()) && inside.contains(l->target()))
+            out.push_back(d.controlToJson(l));
+    }
+    return out;
+}
 
 bool DLibrary::SafeName(const QString& name) {
     if (name.trimmed().isEmpty() || name.startsWith(u'.') || name.contains(QLatin1String(".."))) return false;
@@ -48,6 +69,7 @@ bool DLibrary::ReadItem(const QString& file, DLibItem& item) {
         item.caption = Json::str(doc, "caption");
         item.category = Json::str(doc, "category");
         item.control = std::move(doc["control"]);
+        if (doc.contains("lines") && doc["lines"].is_array()) item.lines = std::move(doc["lines"]);
         item.file = file;
         return true;
     } catch (const JsonError&) {
@@ -84,7 +106,8 @@ QString DLibrary::Store(const QString& pathDraw, const QString& library, const Q
                      {"version", 1},
                      {"caption", caption.toStdString()},
                      {"category", category.toStdString()},
-                     {"control", d.controlToJson(control)}};
+                     {"control", d.controlToJson(control)},
+                     {"lines", ConnectingLines(d, control)}};
     const QString file = folder + caption + QStringLiteral(".dgo");
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
@@ -108,6 +131,10 @@ QGraphicsItem* DLibrary::Insert(TDiagram& d, const DLibItem& item, const QPointF
     d.beginChange();
     JsonValue arr = JsonValue::array();
     arr.push_back(item.control);
+    // Lines come after the blocks they link; one linked to no block of the item is left out.
+    if (item.lines.is_array())
+        for (const JsonValue& l : item.lines)
+            if (l.is_object() && l.contains("source") && l.contains("target")) arr.push_back(l);
     const QList<QGraphicsItem*> added = d.addControlsFromJson(arr, d.snapPoint(pos) - QPointF(left, top));
     d.selectOnly(added);
     d.endChange(QStringLiteral("insert"));

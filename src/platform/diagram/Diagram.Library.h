@@ -16,6 +16,7 @@ struct DLibItem {
     QString library;
     QString file;      // full path of the ".dgo" file
     JsonValue control; // the block (a group or a single block) as stored
+    JsonValue lines;   // the lines between its blocks (an array; may be missing in older files)
 };
 
 class DLibrary {
@@ -33,6 +34,8 @@ public:
     // Stores a control as a block; returns the file written, empty on failure (errorText set).
     static QString Store(const QString& pathDraw, const QString& library, const QString& caption,
                          const QString& category, TDiagram& d, QGraphicsItem* control, QString* errorText);
+    // The lines of the diagram whose two ends are linked to blocks of control (or of its members).
+    static JsonValue ConnectingLines(const TDiagram& d, QGraphicsItem* control);
     // Places a library block into the diagram at pos (one undo step); returns the inserted control.
     static QGraphicsItem* Insert(TDiagram& d, const DLibItem& item, const QPointF& pos);
 };

@@ -21,7 +21,27 @@ QString visSign(UmlVisibility v) {
 }
 
 double classHeaderHeight(const DBlock& b) {
-    return QFontMetricsF(b.font.toQFont()).height() * 1.6 + 4;
+    const QString name = b.cells.empty() ? QString() : b.cells.front().text;
+    const qsizetype rows = std::max<qsizetype>(1, name.split(u'\n').size());
+    const double lh = QFontMetricsF(b.font.toQFont()).height();
+    return std::max(lh * 1.6 + 4, lh * static_cast<double>(rows) + 2 * kTextMargin);
+}
+
+// Space above and below the rows of a member compartment.
+constexpr double kClassPad = 3;
+
+// The compartments of a class block: the name, the attributes, the operations.
+struct ClassLayout {
+    double line = 0, header = 0, attrHeight = 0, opHeight = 0;
+};
+ClassLayout classLayout(const DBlock& b) {
+    ClassLayout l;
+    l.line = QFontMetricsF(b.font.toQFont()).height();
+    l.header = classHeaderHeight(b);
+    auto compartment = [&](size_t n) { return l.line * static_cast<double>(std::max<size_t>(1, n)) + 2 * kClassPad; };
+    l.attrHeight = compartment(b.attributes.size());
+    l.opHeight = compartment(b.operations.size());
+    return l;
 }
 
 void setPenBrush(QPainter& p, const DBlock& b, bool fill = true) {
@@ -39,6 +59,37 @@ std::vector<DLinkPoint> topMiddleOnly(const DBlock&) {
 }
 
 } // namespace
+
+QString UmlMemberText(const UmlMember& m, bool operation) {
+    QString t = visSign(m.visibility) + m.name;
+    if (operation) t += QStringLiteral("()");
+    if (!m.typeName.isEmpty()) t += QStringLiteral(": ") + m.typeName;
+    return t;
+}
+
+QSizeF UmlClassMinimumSize(const DBlock& b) {
+    const ClassLayout l = classLayout(b);
+    const QFontMetricsF fm(b.font.toQFont());
+    double w = 0;
+    // The name cell is 2 pixels in from each side, with the text margin inside it.
+    if (!b.cells.empty())
+        for (const QString& row : b.cells.front().text.split(u'\n'))
+            w = std::max(w, fm.horizontalAdvance(row) + 2 * (kTextMargin + 2));
+    for (const UmlMember& m : b.attributes)
+        w = std::max(w, fm.horizontalAdvance(UmlMemberText(m, false)) + 2 * kTextMargin);
+    for (const UmlMember& m : b.operations)
+        w = std::max(w, fm.horizontalAdvance(UmlMemberText(m, true)) + 2 * kTextMargin);
+    // Room for the pen, and a whole pixel.
+    const double pen = b.pen.width;
+    return QSizeF(std::ceil(w + pen + 1), std::ceil(l.header + l.attrHeight + l.opHeight + pen));
+}
+
+void FitUMLClassBlock(DBlock& b) {
+    const QSizeF need = UmlClassMinimumSize(b);
+    const QSizeF now(b.width(), b.height());
+    if (need.width() <= now.width() && need.height() <= now.height()) return;
+    b.setSize(now.expandedTo(need));
+}
 
 void RegisterDiagramBlocks() {
     static bool done = false;
@@ -93,29 +144,35 @@ void RegisterDiagramBlocks() {
     cls.paint = [](QPainter& p, const DBlock& b, const QRectF& r) {
         setPenBrush(p, b);
         p.drawRect(r);
+        const ClassLayout l = classLayout(b);
+        p.drawLine(QPointF(0, l.header), QPointF(r.width(), l.header));
+        if (l.header + l.attrHeight < r.height())
+            p.drawLine(QPointF(0, l.header + l.attrHeight), QPointF(r.width(), l.header + l.attrHeight));
         const QFont f = b.font.toQFont();
-        const double lh = QFontMetricsF(f).height();
-        const double hh = classHeaderHeight(b);
-        const double attrH = qMax(lh, lh * static_cast<double>(b.attributes.size())) + 6;
-        p.drawLine(QPointF(0, hh), QPointF(r.width(), hh));
-        if (hh + attrH < r.height()) p.drawLine(QPointF(0, hh + attrH), QPointF(r.width(), hh + attrH));
+        const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(b.font.color);
-        p.setClipRect(r);
-        double y = hh + 3;
-        for (const UmlMember& m : b.attributes) {
-            QString t = visSign(m.visibility) + m.name;
-            if (!m.typeName.isEmpty()) t += QStringLiteral(": ") + m.typeName;
-            p.drawText(QRectF(5, y, r.width() - 8, lh), Qt::AlignLeft | Qt::AlignVCenter, t);
-            y += lh;
-        }
-        y = hh + attrH + 3;
-        for (const UmlMember& m : b.operations) {
-            QString t = visSign(m.visibility) + m.name + QStringLiteral("()");
-            if (!m.typeName.isEmpty()) t += QStringLiteral(": ") + m.typeName;
-            p.drawText(QRectF(5, y, r.width() - 8, lh), Qt::AlignLeft | Qt::AlignVCenter, t);
-            y += lh;
-        }
+        const double width = r.width() - 2 * kTextMargin;
+        // Rows that do not fit end with a row of dots, never silently.
+        auto rows = [&](const QStringList& texts, double top, double bottom) {
+            double y = top + kClassPad;
+            for (int i = 0; i < texts.size(); ++i) {
+                const bool lastFits = y + l.line <= bottom + 0.5;
+                const bool moreAfter = i + 1 < texts.size() && y + 2 * l.line > bottom + 0.5;
+                if (!lastFits) break;
+                const QString t = moreAfter ? QString(QChar(0x2026))
+                                            : fm.elidedText(texts[i], Qt::ElideRight, width);
+                p.drawText(QPointF(kTextMargin, y + fm.ascent()), t);
+                y += l.line;
+            }
+        };
+        QStringList attrs, ops;
+        for (const UmlMember& m : b.attributes)
+            attrs << UmlMemberText(m, false);
+        for (const UmlMember& m : b.operations)
+            ops << UmlMemberText(m, true);
+        rows(attrs, l.header, std::min(r.height(), l.header + l.attrHeight));
+        rows(ops, l.header + l.attrHeight, r.height());
     };
     cls.cellRect = [](const DBlock& b, int) { return QRectF(2, 0, b.width() - 4, classHeaderHeight(b)); };
     DBlockRegistry::add(cls);

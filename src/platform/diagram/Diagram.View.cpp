@@ -15,8 +15,9 @@ QString UnitSymbol(int unit) {
     return unit == 1 ? QStringLiteral("in") : unit == 2 ? QStringLiteral("mm") : QStringLiteral("cm");
 }
 
-// The in-place editor of a text cell: commits when it loses the focus or on
-// Ctrl+Enter, cancels on Escape.
+// The in-place editor of a text cell or of a line's text: commits when it
+// loses the focus, on Ctrl+Return, and on Return while the text is one line
+// (Shift+Return starts a new line); cancels on Escape.
 class DCellEditor : public QGraphicsTextItem {
 public:
     explicit DCellEditor(TDiagramView* view) : m_view(view) {
@@ -38,10 +39,15 @@ protected:
             m_view->commitTextEdit();
             return;
         }
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-            (e->modifiers() & Qt::ControlModifier)) {
-            m_view->commitTextEdit();
-            return;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (e->modifiers() & Qt::ShiftModifier) {
+                textCursor().insertText(QStringLiteral("\n"));
+                return;
+            }
+            if ((e->modifiers() & Qt::ControlModifier) || document()->blockCount() <= 1) {
+                m_view->commitTextEdit();
+                return;
+            }
         }
         QGraphicsTextItem::keyPressEvent(e);
     }
@@ -69,7 +75,16 @@ void TDiagramView::setZoom(int percent) {
 
 void TDiagramView::setInsertKind(const QString& kindId) {
     m_insertKind = kindId;
+    m_insertLibrary = false;
+    m_insertItem = DLibItem();
     viewport()->setCursor(kindId.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TDiagramView::setInsertLibraryItem(const DLibItem& item) {
+    setInsertKind(QString());
+    m_insertItem = item;
+    m_insertLibrary = true;
+    viewport()->setCursor(Qt::CrossCursor);
 }
 
 void TDiagramView::drawBackground(QPainter* p, const QRectF& rect) {
@@ -142,6 +157,13 @@ void TDiagramView::mousePressEvent(QMouseEvent* e) {
         }
         const QPointF sp = mapToScene(e->pos());
         m_pressScene = sp;
+        if (m_insertLibrary) {
+            const DLibItem item = m_insertItem;
+            setInsertKind(QString());
+            DLibrary::Insert(*m_diagram, item, sp);
+            emit insertDone();
+            return;
+        }
         if (!m_insertKind.isEmpty()) {
             const QString kind = m_insertKind;
             if (IsLineKind(kind)) {
@@ -219,7 +241,7 @@ void TDiagramView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (m_drag == Drag::None && !m_diagram->readOnly()) {
-        Qt::CursorShape c = m_insertKind.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor;
+        Qt::CursorShape c = m_insertKind.isEmpty() && !m_insertLibrary ? Qt::ArrowCursor : Qt::CrossCursor;
         for (DBlock* b : m_diagram->selectedBlocks())
             if (int h = handleAt(b, sp))
                 c = (h <= 4) ? ((h == 1 || h == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
@@ -261,21 +283,47 @@ void TDiagramView::mouseReleaseEvent(QMouseEvent* e) {
     }
 }
 
-void TDiagramView::linkEnd(DLine* line, bool source, const QPointF& scenePos) {
-    DBlock* target = nullptr;
-    for (QGraphicsItem* it : m_diagram->items(scenePos)) {
-        if (it->type() == ctBlock && !static_cast<DBlock*>(it)->isGroup()) {
-            target = static_cast<DBlock*>(it);
-            break;
+DBlock* TDiagramView::linkTargetAt(const QPointF& scenePos, int* exactPoint) const {
+    if (exactPoint) *exactPoint = -1;
+    // The catch distance is the same on the screen at every zoom.
+    const double tol = kExactLinkDistance * 100.0 / std::max(1, m_zoom);
+    const QRectF around(scenePos - QPointF(tol, tol), QSizeF(2 * tol, 2 * tol));
+    QList<DBlock*> blocks; // the topmost first
+    for (QGraphicsItem* it : m_diagram->items(around, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder))
+        if (it->type() == ctBlock && !static_cast<DBlock*>(it)->isGroup()) blocks << static_cast<DBlock*>(it);
+    // A link point within reach wins, the nearest of them.
+    DBlock* best = nullptr;
+    double bestDist = tol;
+    for (DBlock* b : blocks) {
+        const int n = static_cast<int>(b->linkPoints().size());
+        for (int i = 0; i < n; ++i) {
+            const double dist = QLineF(b->linkPointScene(i), scenePos).length();
+            if (dist < bestDist || (!best && dist <= bestDist)) {
+                bestDist = dist;
+                best = b;
+                if (exactPoint) *exactPoint = i;
+            }
         }
     }
+    if (best) return best;
+    // Otherwise the topmost block whose drawing or outline (its edges included) is under the point.
+    for (DBlock* b : blocks) {
+        const QPointF local = b->mapFromScene(scenePos);
+        const QRectF outline = QRectF(0, 0, b->width(), b->height()).adjusted(-tol, -tol, tol, tol);
+        if (outline.contains(local) || b->shape().contains(local)) return b;
+    }
+    return nullptr;
+}
+
+void TDiagramView::linkEnd(DLine* line, bool source, const QPointF& scenePos) {
+    int exact = -1;
+    DBlock* target = linkTargetAt(scenePos, &exact);
     if (!target) return;
     // A drop right on a link point takes that point; a drop elsewhere on the
     // block takes the point that faces the line's other end.
     const QList<QPointF> pts = line->points();
     const QPointF other = source ? pts.last() : pts.first();
     const bool hasOther = (source ? line->target() : line->source()) || QLineF(other, scenePos).length() > 4;
-    const int exact = nearestLinkPoint(target, scenePos, kExactLinkDistance);
     const int best = exact >= 0 ? exact : nearestLinkPoint(target, hasOther ? other : scenePos, -1);
     if (source)
         line->linkSource(target, best);
@@ -317,13 +365,75 @@ void TDiagramView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (it->type() == ctBlock) {
         auto* b = static_cast<DBlock*>(it);
         if (!b->isGroup() && !b->isUmlClass() && b->defaultCell() >= 0) editText(b, b->defaultCell());
+    } else if (it->type() == ctLine) {
+        editLineText(static_cast<DLine*>(it));
     }
 }
 
 void TDiagramView::editSelectedText() {
-    const QList<DBlock*> bs = m_diagram->selectedBlocks();
-    if (bs.isEmpty() || bs.first()->isGroup() || bs.first()->defaultCell() < 0) return;
-    editText(bs.first(), bs.first()->defaultCell());
+    const QList<QGraphicsItem*> sel = m_diagram->selection();
+    if (sel.isEmpty()) return;
+    if (sel.first()->type() == ctLine) {
+        editLineText(static_cast<DLine*>(sel.first()));
+        return;
+    }
+    auto* b = static_cast<DBlock*>(sel.first());
+    if (b->isGroup() || b->defaultCell() < 0) return;
+    editText(b, b->defaultCell());
+}
+
+void TDiagramView::startEditor(const QFont& font, const QString& text) {
+    m_cellEditor = new DCellEditor(this);
+    m_cellEditor->setFont(font);
+    m_cellEditor->document()->setDocumentMargin(0);
+    m_cellEditor->setPlainText(text);
+    m_diagram->addItem(m_cellEditor);
+    placeEditor();
+    connect(m_cellEditor->document(), &QTextDocument::contentsChanged, this, [this] { placeEditor(); });
+    m_cellEditor->setFocus();
+    QTextCursor cur = m_cellEditor->textCursor();
+    cur.select(QTextCursor::Document);
+    m_cellEditor->setTextCursor(cur);
+}
+
+// The editor sits where the text is drawn, aligned as it is drawn.
+void TDiagramView::placeEditor() {
+    if (!m_cellEditor) return;
+    QRectF r;
+    int hAlign = 1, vAlign = 1;
+    if (m_editLine) {
+        const QRectF t = m_editLine->textRect();
+        const double w = std::max(t.width(), 120.0);
+        r = QRectF(t.center().x() - w / 2, t.top(), w, t.height());
+        vAlign = 2;
+    } else if (m_editBlock && m_editCell >= 0 && m_editCell < static_cast<int>(m_editBlock->cells.size())) {
+        const DTextCell& c = m_editBlock->cells[static_cast<size_t>(m_editCell)];
+        hAlign = c.hAlign;
+        vAlign = c.vAlign;
+        r = m_editBlock->cellRect(m_editCell).adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
+        r = QRectF(m_editBlock->mapToScene(r.topLeft()), r.size());
+    } else {
+        return;
+    }
+    QTextOption opt = m_cellEditor->document()->defaultTextOption();
+    opt.setAlignment(hAlign == 0 ? Qt::AlignLeft : hAlign == 2 ? Qt::AlignRight : Qt::AlignHCenter);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (m_cellEditor->document()->defaultTextOption().alignment() != opt.alignment())
+        m_cellEditor->document()->setDefaultTextOption(opt);
+    const double w = std::max(40.0, r.width());
+    if (m_cellEditor->textWidth() != w) m_cellEditor->setTextWidth(w);
+    const double h = m_cellEditor->boundingRect().height();
+    const double y = vAlign == 0 ? r.top() : vAlign == 2 ? r.bottom() - h : r.top() + (r.height() - h) / 2;
+    m_cellEditor->setPos(r.left() + (r.width() - w) / 2, y);
+}
+
+void TDiagramView::editLineText(DLine* line) {
+    if (!line || m_diagram->readOnly()) return;
+    commitTextEdit();
+    m_editLine = line;
+    line->editingText = true;
+    line->update();
+    startEditor(line->font.toQFont(), line->text);
 }
 
 void TDiagramView::editText(DBlock* block, int cell) {
@@ -331,18 +441,11 @@ void TDiagramView::editText(DBlock* block, int cell) {
     commitTextEdit();
     m_editBlock = block;
     m_editCell = cell;
-    m_cellEditor = new DCellEditor(this);
+    // The text being edited is not drawn beside its editor.
+    block->editedCell = cell;
+    block->update();
     const DTextCell& c = block->cells[static_cast<size_t>(cell)];
-    m_cellEditor->setFont((c.ownFont ? c.font : block->font).toQFont());
-    m_cellEditor->setPlainText(c.text);
-    const QRectF r = block->cellRect(cell);
-    m_cellEditor->setTextWidth(std::max(40.0, r.width()));
-    m_cellEditor->setPos(block->mapToScene(r.topLeft()));
-    m_diagram->addItem(m_cellEditor);
-    m_cellEditor->setFocus();
-    QTextCursor cur = m_cellEditor->textCursor();
-    cur.select(QTextCursor::Document);
-    m_cellEditor->setTextCursor(cur);
+    startEditor((c.ownFont ? c.font : block->font).toQFont(), c.text);
 }
 
 void TDiagramView::commitTextEdit() {
@@ -351,11 +454,29 @@ void TDiagramView::commitTextEdit() {
     m_cellEditor = nullptr;
     const QString text = ed->toPlainText();
     const bool cancelled = ed->cancelled;
+    ed->document()->disconnect(this);
     m_diagram->removeItem(ed);
     ed->deleteLater();
     DBlock* b = m_editBlock;
     m_editBlock = nullptr;
-    if (!cancelled && b && m_diagram->items().contains(b) && m_editCell < static_cast<int>(b->cells.size()) &&
+    DLine* line = m_editLine;
+    m_editLine = nullptr;
+    const QList<QGraphicsItem*> all = m_diagram->items();
+    if (line && all.contains(line)) {
+        line->editingText = false;
+        if (!cancelled && line->text != text) {
+            m_diagram->beginChange();
+            line->willChange();
+            line->text = text;
+            m_diagram->endChange(QStringLiteral("text"));
+        }
+        line->update();
+    }
+    if (b && all.contains(b)) {
+        b->editedCell = -1;
+        b->update();
+    }
+    if (!cancelled && b && all.contains(b) && m_editCell < static_cast<int>(b->cells.size()) &&
         b->cells[static_cast<size_t>(m_editCell)].text != text) {
         m_diagram->beginChange();
         b->willChange();
@@ -431,7 +552,14 @@ void TDiagramView::scrollContentsBy(int dx, int dy) {
 // ---------------------------------------------------------------- rulers
 
 TDiagramRuler::TDiagramRuler(TDiagramView* view, Qt::Orientation o, QWidget* parent)
-    : QWidget(parent), m_view(view), m_orientation(o) {}
+    : QWidget(parent), m_view(view), m_orientation(o) {
+    // Its thickness is fixed: a canvas that would like more room than it has
+    // must not squeeze the ruler away.
+    if (o == Qt::Horizontal)
+        setFixedHeight(sizeHint().height());
+    else
+        setFixedWidth(sizeHint().width());
+}
 
 QSize TDiagramRuler::sizeHint() const {
     return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(20, 100);

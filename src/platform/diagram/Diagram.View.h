@@ -2,6 +2,7 @@
 // The diagram canvas: zoom from 10 to 400 percent, page and snap grid in the
 // background, inserting controls by kind id, moving and resizing with undo
 // steps, linking line ends to blocks, text cells edited in place, rulers.
+#include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
 
 #include <QGraphicsTextItem>
@@ -23,13 +24,22 @@ public:
     // The next click on the canvas inserts a control of this kind (empty: none).
     void setInsertKind(const QString& kindId);
     QString insertKind() const { return m_insertKind; }
+    // The next click on the canvas places this library block there.
+    void setInsertLibraryItem(const DLibItem& item);
+    bool insertsLibraryItem() const { return m_insertLibrary; }
 
-    // Text editing in place of a block's cell; F2 edits the first selected block.
+    // Text editing in place of a block's cell or of a line's text; F2 edits the
+    // first selected control.
     void editText(DBlock* block, int cell);
+    void editLineText(DLine* line);
     void editSelectedText();
     bool isEditingText() const { return m_cellEditor != nullptr; }
     DBlock* editedBlock() const { return m_editBlock; }
     int editedCell() const { return m_editCell; }
+    DLine* editedLine() const { return m_editLine; }
+    // The block a line end dropped at this scene point links to, with the link
+    // point hit exactly (-1: none); null when the point is on no block.
+    DBlock* linkTargetAt(const QPointF& scenePos, int* exactPoint = nullptr) const;
     void commitTextEdit();
     // While a cell's text is edited: ends the edit and applies change to that
     // cell's own font (taking the block's font first), as one undoable step.
@@ -57,6 +67,8 @@ protected:
 
 private:
     void linkEnd(DLine* line, bool source, const QPointF& scenePos);
+    void startEditor(const QFont& font, const QString& text);
+    void placeEditor();
     // The link point of the block nearest to a scene point; -1 when none is within the
     // distance (a negative distance: any point).
     static int nearestLinkPoint(const DBlock* block, const QPointF& scenePos, double within);
@@ -67,6 +79,8 @@ private:
     TDiagram* m_diagram;
     int m_zoom = 100;
     QString m_insertKind;
+    DLibItem m_insertItem;
+    bool m_insertLibrary = false;
     // Mouse gestures.
     enum class Drag { None, Move, Resize, LineEnd, NewLine } m_drag = Drag::None;
     DBlock* m_resizeBlock = nullptr;
@@ -80,6 +94,7 @@ private:
     DCellEditor* m_cellEditor = nullptr;
     DBlock* m_editBlock = nullptr;
     int m_editCell = -1;
+    DLine* m_editLine = nullptr;
 };
 
 // A ruler along the top or the left of the canvas in the diagram's unit.
