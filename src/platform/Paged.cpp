@@ -1,4 +1,5 @@
 #include "platform/Paged.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -467,11 +468,8 @@ Numbered FillPageNumbers(const QString& html, const QStringList& ids, const QStr
 }
 
 Outcome SavePdf(const QByteArray& pdf, const QString& fileName) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
-    if (f.write(pdf) != pdf.size() || !f.commit())
-        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
+    QString error;
+    if (!WholeFile::Write(fileName, pdf, &error)) return {Failure::WriteFailed, error};
     return {};
 }
 

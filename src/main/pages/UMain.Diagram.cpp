@@ -11,6 +11,7 @@
 #include "main/pages/Diagram.Export.h"
 #include "foundation/SharedTexts.h"
 #include "platform/SafePath.h"
+#include "platform/WholeFile.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 
@@ -667,10 +668,8 @@ void TDiagramPage::doExportDgr(const QString& fileIn) {
                        : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".dgr");
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
-    f.write(diagram()->save());
-    if (!f.commit()) throw std::runtime_error(f.errorString().toStdString());
+    QString error;
+    if (!WholeFile::Write(file, diagram()->save(), &error)) throw std::runtime_error(error.toStdString());
 }
 
 void TDiagramPage::PrintPreview() {
