@@ -214,8 +214,8 @@ bool TFEdDataTemplate::Iniciar(SqlDatabase& db, int idSection, const DataTables:
             .toString();
     try {
         jsonTem = ParseDocument(data);
-    } catch (const JsonError&) {
-        TDialogs::ShowInfo(Lng("infDataNotReadable"));
+    } catch (const JsonError& e) {
+        TDialogs::ShowInfo(Lng("infDataNotReadable") + QStringLiteral("\n\n") + e.message());
         return false;
     }
     fillFieldList();
