@@ -1,4 +1,5 @@
 #include "platform/Paged.h"
+#include "platform/HtmlDoc.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -266,8 +267,41 @@ QString PrintDocument(const QString& html, const QString& css, const QString& ti
     return PrepareDocument(html, css, title, nullptr);
 }
 
+namespace {
+// The engine follows nested elements by recursion: far below the depth the
+// editor reads it gives up, after a long while, with an error of its own.
+// Deeper content is refused at once, in the editor's words.
+constexpr int kMaxPagedDepth = 100;
+
+int ElementDepth(const HtmlNode* root) {
+    int deepest = 0;
+    std::vector<std::pair<const HtmlNode*, int>> todo{{root, 0}};
+    while (!todo.empty()) {
+        const auto [n, depth] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < n->childCount(); ++i)
+            if (n->child(i)->isElement()) todo.push_back({n->child(i), depth + 1});
+    }
+    return deepest;
+}
+} // namespace
+
+Outcome CheckDepth(const QString& html) {
+    try {
+        const HtmlDoc doc = HtmlDoc::parseFragment(html);
+        if (ElementDepth(doc.root()) > kMaxPagedDepth)
+            return {Failure::TooDeep,
+                    QStringLiteral("El HTML tiene más de %1 elementos anidados; no se puede leer.").arg(kMaxPagedDepth)};
+    } catch (const HtmlTooDeepError& e) {
+        return {Failure::TooDeep, QString::fromUtf8(e.what())};
+    }
+    return {};
+}
+
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options) {
     pdf.clear();
+    if (Outcome deep = CheckDepth(html); !deep.ok()) return deep;
     QTemporaryDir dir;
     if (!dir.isValid()) return {Failure::WriteFailed, dir.errorString()};
     const QString input = dir.filePath(QStringLiteral("document.html"));
