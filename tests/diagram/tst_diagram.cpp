@@ -444,6 +444,8 @@ private slots:
             "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":[" + nestedGroupsJson(depth) + "]}";
         TDiagram d;
         QCOMPARE(d.load(data), DLoadResult::Ok);
+        // Said when groups were taken apart, and only then.
+        QCOMPARE(d.flattened(), depth > kMaxGroupDepth);
         int levels = 0, plain = 0;
         nesting(d, levels, plain);
         const int blocks = (depth + 99) / 100 + 1;
@@ -454,6 +456,7 @@ private slots:
         const QByteArray saved = d.save();
         TDiagram e;
         QCOMPARE(e.load(saved), DLoadResult::Ok);
+        QVERIFY(!e.flattened());
         QCOMPARE(e.save(), saved);
         d.selectOnly(d.controls());
         d.copy();

@@ -316,6 +316,27 @@ private slots:
         QVERIFY(boxes.failures().isEmpty());
     }
 
+    // Groups nested deeper than the limit are taken apart on opening, and the
+    // user is told before anything saves the diagram so.
+    void flattenedDiagramIsSaid() {
+        QByteArray groups;
+        for (int i = 0; i < kMaxGroupDepth + 3; ++i)
+            groups += "{\"type\":\"block\",\"kind\":\"TGroupBlock\",\"id\":" + QByteArray::number(i + 1) +
+                      ",\"members\":[";
+        groups += "{\"type\":\"block\",\"kind\":\"TRectangleBlock\",\"id\":900,\"left\":5,\"top\":10,"
+                  "\"width\":20,\"height\":20}";
+        for (int i = 0; i < kMaxGroupDepth + 3; ++i)
+            groups += "]}";
+        addDraw("Hondo", 45000, "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":[" + groups + "]}");
+        TDiagramPage page(DM->State());
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "anidados a más de 32 niveles");
+        page.LoadDraws({}, 0, -1);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY2(boxes.allConsumed(), "the flattening was not said");
+        QCOMPARE(page.diagram()->controlCount(), 1);
+    }
+
     void importAsksBeforeReplacing_data() {
         QTest::addColumn<int>("controls");
         QTest::addColumn<bool>("asked");

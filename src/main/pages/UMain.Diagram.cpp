@@ -443,6 +443,7 @@ void TDiagramPage::openDiagram(int id) {
     emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
                         name);
     if (foreign) TDialogs::ShowInfo(lng("infForeignDrawing"), true);
+    else if (diagram()->flattened()) TDialogs::ShowInfo(lng("infDiagramFlattened"), true);
 }
 
 bool TDiagramPage::CheckChangesDrawing(bool closing) {
@@ -618,6 +619,7 @@ void TDiagramPage::doImportDraw(const QString& fileIn) {
     m_cambioDraw = false;
     setChanged(true);
     updateActions();
+    if (diagram()->flattened()) TDialogs::ShowInfo(lng("infDiagramFlattened"), true);
 }
 
 void TDiagramPage::ExportImage(const QString& fileIn) {
