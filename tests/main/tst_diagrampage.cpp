@@ -737,6 +737,13 @@ private slots:
         QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
         QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
         QVERIFY(dlg.gbMargins->title().endsWith("  (cm)"));
+        // The paper's width and height follow the orientation as it changes.
+        dlg.cbPageOrient->setCurrentIndex(1);
+        QCOMPARE(dlg.edWidth->text(), QStringLiteral("29.7"));
+        QCOMPARE(dlg.edHeight->text(), QStringLiteral("21"));
+        dlg.cbPageOrient->setCurrentIndex(0);
+        QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
+        QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
         dlg.cbUnits->setCurrentIndex(1); // inches
         dlg.accept();
         QCOMPARE(dlg.Result().measUnit, 1);
