@@ -384,9 +384,8 @@ void TSectionInsert::menuAddImageExecute() {
         return;
     }
     const auto& [n, fileName] = *figure;
-    const std::optional<QString> name = fileName;
     state().fChangeFigure = true;
-    if (FigureHtml(state().pathCurPro + *name, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
+    if (FigureHtml(state().pathCurPro + fileName, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
                    dlg.ckIncTitle->isChecked(), SectionInsert::fkImg))
         m_se->MarkSectionChanged();
 }
