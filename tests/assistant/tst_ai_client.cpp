@@ -298,7 +298,8 @@ private slots:
     void binaryAnswerShownLegibly() {
         TAIRespuesta r;
         r.Status = 500;
-        r.Cuerpo = QString::fromLatin1("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x07\x1b[31m");
+        const char binary[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x07\x1b[31m";
+        r.Cuerpo = QString::fromLatin1(QByteArray(binary, sizeof binary - 1));
         TAIRespuesta ok = r;
         ok.Status = 200;
         for (const QString& shown : {TAIAsk::ErrorText(aiCompatible, r), TAIAsk::NoTextText(aiCompatible, ok)}) {

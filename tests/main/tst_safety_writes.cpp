@@ -147,8 +147,8 @@ private slots:
         const QString view = R"({"ver":1,"title":"L","showtitle":true,"columns":[{"id":"NAME","style":{}}],"data":{}})";
         db.exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,NAME,DATA,HTML) VALUES (5,1,8,'Plantilla'," +
                 sqlQuote(templateDoc(0)) + ",'')," +
-                "(6,1,0,'a','<p>x</p><table id=\"Tbd1\"><tr><td>g0</td></tr></table>'),"
-                "(7,1,0,'b','<table id=\"Tbd2\"><tr><td>g0</td></tr></table>')");
+                "(6,1,0,'a',NULL,'<p>x</p><table id=\"Tbd1\"><tr><td>g0</td></tr></table>'),"
+                "(7,1,0,'b',NULL,'<table id=\"Tbd2\"><tr><td>g0</td></tr></table>')");
         db.exec("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECTION,IDSECDATA,VIEWDATA) VALUES (1,1,6,5," +
                 sqlQuote(view) + "),(2,1,7,5," + sqlQuote(view) + ")");
         int moved = 0;
