@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace Formula {
 
@@ -41,6 +40,7 @@ QString KeptDrawing(const QString& projectFolder, const QString& mathml) {
 bool KeepDrawing(const QString& projectFolder, const QString& mathml, const QString& svg) {
     if (projectFolder.isEmpty() || svg.isEmpty() || Canonical(mathml).isEmpty()) return false;
     const QString file = DrawingFile(projectFolder, mathml);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
     return WholeFile::Write(file, svg.toUtf8());
 }
 

@@ -58,7 +58,6 @@ bool Write(const QString& file, const QByteArray& bytes, QString* error) {
         if (error) *error = FailureText(file, cause);
         return false;
     };
-    if (!QDir().mkpath(folder)) return fail(QStringLiteral("no se ha podido crear la carpeta «%1»").arg(folder));
     QSaveFile f(file);
     // A target that cannot be replaced in place is still written through the temporary file.
     f.setDirectWriteFallback(false);

@@ -8,7 +8,8 @@
 
 namespace WholeFile {
 
-// Writes bytes to file; false with a Spanish sentence in *error when it failed.
+// Writes bytes to file (its folder must exist); false with a Spanish sentence in
+// *error when it failed.
 bool Write(const QString& file, const QByteArray& bytes, QString* error = nullptr);
 
 // "No se ha podido escribir el archivo «file»: cause." (the cause in Spanish;

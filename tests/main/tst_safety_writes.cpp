@@ -218,6 +218,7 @@ private slots:
         const QString file = writer == 1   ? SpecialGantt::PictureFile(folder, 5)
                              : writer == 2 ? Formula::DrawingFile(folder, mathml)
                                            : folder + "salida.bin";
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(WholeFile::Write(file, "anterior"));
         const QStringList before = QDir(QFileInfo(file).path()).entryList(QDir::Files);
         const QString big(5000, u'x');

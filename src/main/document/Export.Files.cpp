@@ -4,7 +4,6 @@
 #include "platform/WholeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ExportFiles {
 

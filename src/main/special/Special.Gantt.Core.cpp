@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace SpecialGantt {
 
@@ -20,6 +19,7 @@ QString PictureFile(const QString& projectFolder, int sectionId) {
 }
 
 void WritePicture(const QString& file, const QString& svg) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
     if (!WholeFile::Write(file, QByteArrayLiteral("\xEF\xBB\xBF") + svg.toUtf8(), &error))
         throw FileError(error.toStdString());
