@@ -306,17 +306,13 @@ Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, cons
     const QString input = dir.filePath(QStringLiteral("document.html"));
     const QString output = dir.filePath(QStringLiteral("document.pdf"));
     QString bands;
-    {
-        QFile f(input);
-        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
-        f.write(PrepareDocument(html, css, options.title, &bands).toUtf8());
-    }
+    // The engine's input is written whole too: a full disk must not lay out half a document.
+    QString error;
+    if (!WholeFile::Write(input, PrepareDocument(html, css, options.title, &bands).toUtf8(), &error))
+        return {Failure::WriteFailed, error};
     const QString bandsFile = dir.filePath(QStringLiteral("bands.html"));
-    if (!bands.isEmpty()) {
-        QFile f(bandsFile);
-        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, bandsFile};
-        f.write(bands.toUtf8());
-    }
+    if (!bands.isEmpty() && !WholeFile::Write(bandsFile, bands.toUtf8(), &error))
+        return {Failure::WriteFailed, error};
     const QString driver = dir.filePath(QStringLiteral("render.py"));
     if (!QFile::copy(QStringLiteral(":/paged/render.py"), driver)) return {Failure::WriteFailed, driver};
     QString base = options.baseFolder.isEmpty() ? dir.path() : options.baseFolder;
