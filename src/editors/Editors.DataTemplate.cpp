@@ -215,7 +215,11 @@ bool TFEdDataTemplate::Iniciar(SqlDatabase& db, int idSection, const DataTables:
     try {
         jsonTem = ParseDocument(data);
     } catch (const JsonError& e) {
-        TDialogs::ShowInfo(Lng("infDataNotReadable") + QStringLiteral("\n\n") + e.message());
+        const QString name =
+            db.scalar(QStringLiteral("SELECT NAME FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
+                .toString();
+        TDialogs::ShowInfo(Lng("infDataNotReadable") + QStringLiteral("\n\n«") + name + QStringLiteral("»: ") +
+                           e.message());
         return false;
     }
     fillFieldList();
