@@ -265,6 +265,19 @@ private slots:
         QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), before);
     }
 
+    // A picture that cannot be written is said in Spanish, with the cause.
+    void pictureNotWrittenIsSaid() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("no-existe/dibujo.png");
+        try {
+            TUtils::AdjustPng(busyImage(), file);
+            QFAIL("reported as written");
+        } catch (const FileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("No se ha podido escribir el archivo «%1»: la carpeta no existe.").arg(file));
+        }
+    }
+
     // The same on a real small disk, where the system cuts the write short
     // without an error of its own.
     void realFullDiskIsSaid() {
