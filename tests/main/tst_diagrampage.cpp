@@ -9,6 +9,7 @@
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"
+#include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -539,6 +540,19 @@ private slots:
         page.LoadDraws({}, 0, -1);
         drawClasses(*page.diagram());
         QTemporaryDir dir;
+        {
+            // A disk that fills up while exporting: said in Spanish, nothing left under the name.
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Error, "x.dgr»: no queda espacio en el disco");
+            boxes.expect(DialogKind::Error, "x.png»: no queda espacio en el disco");
+            WholeFile::SetWriteLimitForTests(10);
+            page.ExportDgr(dir.filePath("x"));
+            page.ExportImage(dir.filePath("x.png"));
+            WholeFile::SetWriteLimitForTests(-1);
+            QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+            QVERIFY(boxes.allConsumed());
+            QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        }
         page.ExportDgr(dir.filePath("x"));
         QFile f(dir.filePath("x.dgr"));
         QVERIFY(f.open(QIODevice::ReadOnly));
