@@ -156,7 +156,6 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     cbPageOrient = new QComboBox(pPage);
     cbPageOrient->setObjectName(QStringLiteral("cbPageOrient"));
     cbPageOrient->addItems({lng("docPortrait"), lng("docLandscape")});
-    // The width and height shown follow the orientation.
     connect(cbPageOrient, &QComboBox::currentIndexChanged, this, &TFSetDraw::showPaperSize);
     f4->addRow(lng("docPageSize"), cbPaperSize);
     f4->addRow(lng("fdeWidth"), wRow);

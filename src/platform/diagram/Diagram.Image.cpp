@@ -1,8 +1,6 @@
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Scene.h"
-#include "platform/WholeFile.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -52,12 +50,8 @@ void ExportDiagramSvg(TDiagram& d, const QString& file) {
     QRectF content = d.contentRect();
     if (content.isEmpty()) content = QRectF(0, 0, 4, 4);
     content.adjust(-4, -4, 4, 4);
-    // Drawn in memory, then written whole.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator gen;
-    gen.setOutputDevice(&buffer);
+    gen.setFileName(file);
     gen.setSize(content.size().toSize());
     gen.setViewBox(QRectF(QPointF(0, 0), content.size()));
     // The generator writes the title as it stands: a file name may hold "<" or "&".
@@ -71,10 +65,9 @@ void ExportDiagramSvg(TDiagram& d, const QString& file) {
         d.render(&p, QRectF(QPointF(0, 0), content.size()), content, Qt::KeepAspectRatio);
         p.end();
     });
-    QString error;
-    if (!ok) error = WholeFile::FailureText(file, QStringLiteral("no se ha podido dibujar el diagrama"));
-    else WholeFile::Write(file, bytes, &error);
-    if (!error.isEmpty()) throw DiagramImageError(error.toStdString());
+    if (!ok || !QFileInfo::exists(file))
+        throw DiagramImageError(
+            QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
 }
 
 QImage RenderDiagramPage(TDiagram& d, int page, const QSize& size) {
