@@ -175,6 +175,14 @@
             var src = realSrc.get(orig[j]);
             if (src !== undefined && orig[j].getAttribute('src') === src.shown) imgs[j].setAttribute('src', src.stored);
         }
+        // A parser drops the line end right after these start tags, and the
+        // serialiser does not write it back: a block that begins with a blank
+        // line would lose it at every save. One more line end keeps it.
+        var blocks = copy.querySelectorAll('pre, textarea, listing');
+        for (var b = 0; b < blocks.length; b++) {
+            var first = blocks[b].firstChild;
+            if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') first.data = '\n' + first.data;
+        }
         return copy;
     }
 

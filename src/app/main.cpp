@@ -1,4 +1,5 @@
 // Program entry: single instance, window style, data module, main window, loop.
+#include "assistant/AI.Providers.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "foundation/UDM.h"
@@ -66,6 +67,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QtTranslations::Apply(Opciones.lngFile);
+    // Keys that older versions kept in plain text are protected and erased now,
+    // before anything can show or copy them.
+    try {
+        TAI::MigrateLegacyKeys();
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+    }
 
     int rc = 0;
     {

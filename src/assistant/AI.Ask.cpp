@@ -67,14 +67,23 @@ QString TAIAsk::RetryText(TAIProvider aProv, int aIntento, int aSegundos, const 
 
 QString TAIAsk::NoTextText(TAIProvider aProv, const TAIRespuesta& r) {
     return QStringLiteral("La respuesta de ") + TAI::Def(aProv).Name + QStringLiteral(" no trae ningun texto.") +
-           kCrLf + kCrLf + QStringLiteral("Respuesta recibida:") + kCrLf + r.Cuerpo.trimmed().left(400);
+           kCrLf + kCrLf + QStringLiteral("Respuesta recibida:") + kCrLf +
+           TAIClient::Legible(r.Cuerpo.trimmed().left(400));
 }
 
 QString TAIAsk::ErrorText(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
     const QString N = TAI::Def(aProv).Name;
     const QString M = TAI::Modelo(aProv);
-    const QString detail = r.Error.isEmpty() ? r.Cuerpo.trimmed().left(300) : r.Error;
+    const QString detail = TAIClient::Legible(r.Error.isEmpty() ? r.Cuerpo.trimmed().left(300) : r.Error);
     QString msg;
+    if (r.Status == 0 && r.Incompleta) {
+        // The service was reached: the connection is not what failed.
+        msg = N + QStringLiteral(" ha respondido, pero su respuesta no se ha podido recibir entera (llegó cortada o "
+                                 "era demasiado grande).") +
+              kCrLf + kCrLf + QStringLiteral("Vuelve a intentarlo; si se repite, prueba con una petición más corta.");
+        if (!aExtra.isEmpty()) msg += kCrLf + kCrLf + aExtra;
+        return msg + kCrLf + kCrLf + QStringLiteral("Detalle:") + kCrLf + detail;
+    }
     if (r.Status == 0) {
         msg = QStringLiteral("No se ha podido conectar con ") + N + QStringLiteral(".") + kCrLf + kCrLf +
               QStringLiteral("Comprueba la conexion a internet y que la URL del proveedor sea correcta en") + kCrLf +

@@ -178,12 +178,22 @@ Http::Request TAIClient::PreparaPregunta(TAIProvider aProv, const QString& aProm
     return req;
 }
 
+QString TAIClient::Legible(const QString& aTexto) {
+    QString out = aTexto;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7F && u <= 0x9F)) c = QChar(0xFFFD);
+    }
+    return out;
+}
+
 TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest) {
     TAIRespuesta r;
     try {
         const Http::Response h = Http::Send(aRequest);
         if (!h.received) {
             r.Error = h.error;
+            r.Incompleta = h.answered;
             return r;
         }
         fillFromResponse(h, r);
@@ -230,6 +240,7 @@ TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) 
         const Http::Response h = Http::Send(req);
         if (!h.received) {
             r.Error = h.error;
+            r.Incompleta = h.answered;
             return r;
         }
         fillFromResponse(h, r);

@@ -20,6 +20,7 @@ struct TAIRespuesta {
     QString StatusText; // HTTP reason phrase
     QString Cuerpo;     // raw response body
     QString Error;      // the service's error message, or the transport failure
+    bool Incompleta = false; // the service answered, but its answer was cut short or too large (Status 0)
 };
 
 // Time-outs of the transfers, in milliseconds.
@@ -42,6 +43,9 @@ public:
     static TAIRespuesta EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest);
     // The error message found in a response body ("" when there is none).
     static QString MensajeError(const QString& aCuerpo);
+    // The text as it can be shown: control characters (of a binary answer, say)
+    // become U+FFFD; line ends and tabs stay.
+    static QString Legible(const QString& aTexto);
 
     // The time-outs in force (tests shorten them).
     static TAITimeouts& Timeouts();

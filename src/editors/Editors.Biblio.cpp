@@ -183,7 +183,11 @@ bool TFBiblio::Iniciar(int idBiblio) {
         jsonBiblio = std::make_unique<TBiblioDoc>(sec.data);
     } catch (const std::exception& e) {
         jsonBiblio = std::make_unique<TBiblioDoc>();
-        TDialogs::ShowError(lng("infBiblioUnreadable") + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        const QString name =
+            DM->Db().scalar(QStringLiteral("SELECT NAME FROM SECTIONS WHERE IDSECTION = ") + QString::number(idBiblio))
+                .toString();
+        TDialogs::ShowError(lng("infBiblioUnreadable") + QStringLiteral("\n«") + name + QStringLiteral("»: ") +
+                            QString::fromUtf8(e.what()));
         return false;
     }
     HtList->document()->setDefaultStyleSheet(Biblio::PanelCss(jsonStyleBiblio));

@@ -104,11 +104,18 @@ QString ListText(const QStringList& values) {
 
 DataTables::UpdateResult SaveTemplate(SqlDatabase& db, int idSection, const JsonValue& doc,
                                       const DataTables::TableRenderContext& ctx) {
-    SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET DATA = ? WHERE IDSECTION = ?"));
-    u.bind(1, Json::dump(doc));
-    u.bind(2, idSection);
-    u.run();
-    return DataTables::ActualizaTablas(db, idSection, doc, ctx);
+    // The records and every table drawn from them are written together: a crash
+    // never leaves the tables one save behind the records.
+    SqlTransaction tr(db);
+    {
+        SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET DATA = ? WHERE IDSECTION = ?"));
+        u.bind(1, Json::dump(doc));
+        u.bind(2, idSection);
+        u.run();
+    }
+    const DataTables::UpdateResult r = DataTables::ActualizaTablas(db, idSection, doc, ctx);
+    tr.commit();
+    return r;
 }
 
 } // namespace DataTemplateEdit

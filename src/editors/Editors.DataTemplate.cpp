@@ -214,8 +214,12 @@ bool TFEdDataTemplate::Iniciar(SqlDatabase& db, int idSection, const DataTables:
             .toString();
     try {
         jsonTem = ParseDocument(data);
-    } catch (const JsonError&) {
-        TDialogs::ShowInfo(Lng("infDataNotReadable"));
+    } catch (const JsonError& e) {
+        const QString name =
+            db.scalar(QStringLiteral("SELECT NAME FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
+                .toString();
+        TDialogs::ShowInfo(Lng("infDataNotReadable") + QStringLiteral("\n\n«") + name + QStringLiteral("»: ") +
+                           e.message());
         return false;
     }
     fillFieldList();

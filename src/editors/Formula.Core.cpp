@@ -1,12 +1,12 @@
 #include "editors/Formula.Core.h"
 
 #include "platform/HtmlDoc.h"
+#include "platform/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace Formula {
 
@@ -41,10 +41,7 @@ bool KeepDrawing(const QString& projectFolder, const QString& mathml, const QStr
     if (projectFolder.isEmpty() || svg.isEmpty() || Canonical(mathml).isEmpty()) return false;
     const QString file = DrawingFile(projectFolder, mathml);
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(svg.toUtf8());
-    return f.commit();
+    return WholeFile::Write(file, svg.toUtf8());
 }
 
 QString AsXml(const QString& mathml) {

@@ -3,7 +3,10 @@
 #include "editors/Settings.Code.Core.h"
 #include "editors/Settings.Common.h"
 #include "editors/Settings.Widgets.h"
+#include "assistant/AI.Providers.h"
+#include "foundation/UDM.h"
 #include "foundation/Utils.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,6 +188,9 @@ TFSetCode::TFSetCode(QWidget* parent) : QDialog(parent) {
     edChatGPTUrl->setObjectName(QStringLiteral("edChatGPTUrl"));
     edChatGPTKey = new QLineEdit(pChat);
     edChatGPTKey->setObjectName(QStringLiteral("edChatGPTKey"));
+    // The key shown and edited here is the protected key of the OpenAI service:
+    // it is never shown in clear nor stored in these settings.
+    edChatGPTKey->setEchoMode(QLineEdit::Password);
     cbChatModel = new QComboBox(pChat);
     cbChatModel->setObjectName(QStringLiteral("cbChatModel"));
     for (int i = 0; i < 3; ++i)
@@ -248,7 +254,8 @@ void TFSetCode::Iniciar(JsonValue& setCode) {
     ckVisibleGutter->setChecked(o.gutterVisible);
     ckGutterShowLineNumbers->setChecked(o.showLineNumbers);
     edChatGPTUrl->setText(o.chatUrl);
-    edChatGPTKey->setText(o.chatKey);
+    m_shownKey = TAI::Clave(aiOpenAI);
+    edChatGPTKey->setText(m_shownKey);
     numTemp->setValue(o.chatTemp);
     cbChatModel->setCurrentIndex(o.chatModel >= 0 && o.chatModel < 3 ? o.chatModel : 0);
     TVType->setCurrentRow(-1);
@@ -306,7 +313,17 @@ void TFSetCode::accept() {
     o.gutterVisible = ckVisibleGutter->isChecked();
     o.showLineNumbers = ckGutterShowLineNumbers->isChecked();
     o.chatUrl = edChatGPTUrl->text();
-    o.chatKey = edChatGPTKey->text();
+    if (edChatGPTKey->text() != m_shownKey) {
+        QString error;
+        if (!TAI::SetClave(aiOpenAI, edChatGPTKey->text(), &error)) {
+            TDialogs::ShowError(error);
+            return;
+        }
+        if (DM) DM->SaveSettings(paHome);
+    }
+    // What these settings held stays as it was (an older plain key waits there
+    // only until it can be protected).
+    o.chatKey = CodeSettings::ReadEditor(m_work).chatKey;
     o.chatTemp = numTemp->value();
     o.chatModel = cbChatModel->currentIndex();
     CodeSettings::WriteEditor(o, m_work);

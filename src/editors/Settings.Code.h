@@ -52,6 +52,7 @@ private:
     void writeAttribute(const char* key, const JsonValue& value);
     JsonValue* m_setCode = nullptr;
     JsonValue m_work = JsonValue::object();
+    QString m_shownKey; // the protected key as the dialog showed it
     bool m_reading = false;
     QString m_curAttrib;
 };

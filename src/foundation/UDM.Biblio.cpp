@@ -120,7 +120,17 @@ QString StoredFormats(SqlDatabase& db, int idProject) {
 }
 
 JsonValue GetJsonBiblio(SqlDatabase& db, int idProject) {
-    return GetJsonBiblio(StoredFormats(db, idProject));
+    try {
+        return GetJsonBiblio(StoredFormats(db, idProject));
+    } catch (const JsonError& e) {
+        // Said with what could not be read and where.
+        const QString name =
+            db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + N(idProject)).toString();
+        throw JsonError(QStringLiteral("No se pueden leer los formatos de bibliografía del proyecto «%1»: %2.")
+                            .arg(name, e.message())
+                            .toStdString(),
+                        e.detail());
+    }
 }
 
 QString AuthorSeparator() {

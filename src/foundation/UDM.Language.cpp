@@ -63,11 +63,19 @@ void TDM::LoadLanguage() {
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw JsonError(("No se puede leer el archivo de idioma " + file + ": " + f.errorString()).toStdString());
+        throw LanguageFileError(
+            QStringLiteral("No se puede abrir el archivo de idioma «%1»: %2.").arg(file, f.errorString()).toStdString());
     // Parse into a new dictionary first, so that a broken file leaves the
     // texts already loaded in place.
     TLngDictionary fresh;
-    const JsonValue doc = ReadLanguageInto(f.readAll(), fresh, true);
+    JsonValue doc;
+    try {
+        doc = ReadLanguageInto(f.readAll(), fresh, true);
+    } catch (const JsonError& e) {
+        throw LanguageFileError(
+            QStringLiteral("El archivo de idioma «%1» está dañado: %2.").arg(file, e.message()).toStdString(),
+            e.detail());
+    }
     // A copy of one of the program's own files, put in the data folder by an
     // earlier version, lacks the texts added since: those come from the
     // program's copy, while the user's own texts are kept.

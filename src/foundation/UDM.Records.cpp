@@ -2,6 +2,8 @@
 
 #include "platform/Formats.h"
 
+#include <algorithm>
+#include <limits>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
@@ -38,7 +40,8 @@ QList<TemplateField> ReadFields(const JsonValue& doc) {
         t.id = Json::str(f, "id");
         t.ti = Json::str(f, "ti");
         t.ty = static_cast<int>(Json::integer(f, "ty"));
-        t.de = static_cast<int>(Json::integer(f, "de"));
+        t.de = static_cast<int>(std::clamp<qint64>(Json::integer(f, "de"), std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
         t.va = Json::str(f, "va");
         t.fo = Json::str(f, "fo");
         out.append(t);

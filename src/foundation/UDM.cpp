@@ -107,6 +107,10 @@ bool TDM::IniciaDB() {
             FCurDB = 0;
         }
         CreateOrUpgradeSchema();
+    } catch (const LanguageFileError& e) {
+        // Said as what it is, not as a fault of the database.
+        FLastError = e.message();
+        return false;
     } catch (const std::exception& e) {
         FLastError = QStringLiteral("La base de datos no se ha podido preparar:\r\n") + path +
                      QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what());

@@ -3,6 +3,7 @@
 // dictionary. Created before the main window; lives until the end.
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
+#include "platform/Json.h"
 #include "platform/Query.h"
 #include "platform/Sqlite.h"
 
@@ -17,6 +18,13 @@ using TLngDictionary = QHash<QString, TLng>;
 TLngDictionary* LngDictionary();
 // Creates the dictionary when it does not exist yet.
 TLngDictionary* EnsureLngDictionary();
+
+// A language file that cannot be read; what() says so in Spanish, with the file
+// and the place of the fault.
+class LanguageFileError : public JsonError {
+public:
+    using JsonError::JsonError;
+};
 
 class TDM : public QObject {
     Q_OBJECT

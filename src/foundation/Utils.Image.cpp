@@ -1,5 +1,8 @@
 #include "foundation/Utils.h"
 
+#include "platform/WholeFile.h"
+
+#include <QBuffer>
 #include <QPainter>
 
 namespace {
@@ -47,5 +50,19 @@ void TUtils::AdjustPng(const QImage& rendered, const QString& aFile) {
     QPainter p(&out);
     p.drawImage(QPoint(0, 0), onWhite(rendered), r);
     p.end();
-    if (!out.save(aFile, "PNG")) throw FileError(("Cannot write the image \"" + aFile + "\"").toStdString());
+    WriteImage(out, aFile, "PNG");
+}
+
+void TUtils::WriteImage(const QImage& image, const QString& aFile, const char* format) {
+    // Encoded in memory first, then written whole: an interrupted write never
+    // leaves a cut picture under the file's name.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        throw FileError(WholeFile::FailureText(aFile, QStringLiteral("no se ha podido codificar la imagen como %1")
+                                                          .arg(QString::fromLatin1(format)))
+                            .toStdString());
+    QString error;
+    if (!WholeFile::Write(aFile, bytes, &error)) throw FileError(error.toStdString());
 }

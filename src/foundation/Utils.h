@@ -105,6 +105,9 @@ public:
     // PNG trimmed to its content with a margin of 4 pixels where there is room.
     // Throws FileError when the file cannot be written.
     static void AdjustPng(const QImage& rendered, const QString& aFile);
+    // Writes the image whole in the given format ("PNG", "BMP"); throws FileError
+    // with a Spanish sentence when it cannot be written.
+    static void WriteImage(const QImage& image, const QString& aFile, const char* format);
     // The rectangle AdjustPng keeps (exclusive right and bottom edges).
     static QRect AdjustPngRect(const QImage& rendered);
 };

@@ -37,6 +37,13 @@ bool isHtmlSpace(QChar c) {
            c == QLatin1Char('\r');
 }
 
+// Lower case as the HTML tokenizer makes it: ASCII letters only ("É" stays).
+QString asciiLower(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return s;
+}
+
 QString elementName(const GumboElement& e) {
     QString name;
     if (e.tag != GUMBO_TAG_UNKNOWN) {
@@ -47,10 +54,10 @@ QString elementName(const GumboElement& e) {
         while (cut < orig.size() && !isHtmlSpace(orig[cut]) && orig[cut] != QLatin1Char('/') &&
                orig[cut] != QLatin1Char('>'))
             ++cut;
-        name = orig.mid(1, cut - 1).toLower();
+        name = asciiLower(orig.mid(1, cut - 1));
     }
     if (e.tag_namespace == GUMBO_NAMESPACE_SVG) {
-        const QByteArray lower = name.toLower().toUtf8();
+        const QByteArray lower = asciiLower(name).toUtf8();
         const GumboStringPiece piece{lower.constData(), size_t(lower.size())};
         if (const char* svg = gumbo_normalize_svg_tagname(&piece)) name = QString::fromUtf8(svg);
     }
@@ -792,7 +799,20 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
                          (m_tag == QLatin1String("script") && scriptEndTagIgnored(text()))))
         sealed = true;
     if (sealed) return;
-    out += m_origEnd.isEmpty() ? QLatin1String("</") + m_tag + QLatin1Char('>') : m_origEnd;
+    if (!m_origEnd.isEmpty()) {
+        out += m_origEnd;
+        return;
+    }
+    // In foreign content the parser matches an end tag against the start
+    // tag's text up to its first white space in the C library's sense, which
+    // takes in the vertical tab that a tag name may hold: the end tag is
+    // written so, or it would close an element further out.
+    QString endName = m_tag;
+    if (m_ns != Html) {
+        const qsizetype tab = endName.indexOf(QChar(0x0B));
+        if (tab > 0) endName.truncate(tab);
+    }
+    out += QLatin1String("</") + endName + QLatin1Char('>');
 }
 
 QString HtmlNode::innerHtml() const {

@@ -108,13 +108,25 @@ Response perform(const Request& req) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         res.received = true;
         res.status = static_cast<int>(status);
-    } else if (sink.tooLarge) {
-        res.error = QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB) y se ha descartado.")
-                        .arg(req.maxBodyBytes / (1024 * 1024));
-        res.body.clear();
-        res.reason.clear();
     } else {
-        res.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        const QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+        if (sink.tooLarge) {
+            res.error =
+                QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB) y se ha descartado.")
+                    .arg(req.maxBodyBytes / (1024 * 1024));
+            res.answered = true;
+        } else if (status > 0) {
+            // A status line arrived, then the transfer broke off.
+            res.error = QStringLiteral("La respuesta del servidor ha llegado incompleta: la conexión se cortó antes "
+                                       "del final (%1).")
+                            .arg(detail);
+            res.answered = true;
+        } else {
+            res.error = detail;
+        }
+        res.status = res.answered ? static_cast<int>(status) : 0;
         res.body.clear();
         res.reason.clear();
     }

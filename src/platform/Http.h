@@ -34,6 +34,9 @@ struct Response {
     QString reason; // reason phrase of the status line
     QByteArray body;
     QString error; // the transport failure when nothing was received
+    // Not received, yet the server did answer: its answer was cut short or was
+    // too large to keep (status holds the status line's code).
+    bool answered = false;
 };
 
 Response Send(const Request& aRequest);

@@ -1,6 +1,9 @@
 #include "platform/Json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace Json {
 
@@ -19,8 +22,29 @@ JsonValue parse(std::string_view text) {
         text.remove_prefix(3);
     try {
         return JsonValue::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The place of the fault as a reader counts it: lines from 1, columns in characters.
+        const size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        int line = 1, column = 1;
+        for (size_t i = 0; i < at; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        const std::string sentence =
+            at >= text.size() && !text.empty()
+                ? "El texto JSON está incompleto (termina en la línea " + std::to_string(line) + ", columna " +
+                      std::to_string(column) + ")"
+                : text.empty() ? std::string("El texto JSON está vacío")
+                               : "El texto JSON no es válido en la línea " + std::to_string(line) + ", columna " +
+                                     std::to_string(column);
+        throw JsonError(sentence, e.what());
     } catch (const nlohmann::json::exception& e) {
-        throw JsonError(e.what());
+        throw JsonError("El texto JSON no es válido", e.what());
     }
 }
 
@@ -53,11 +77,17 @@ QString asStr(const JsonValue& v) {
 }
 
 qint64 asInt(const JsonValue& v) {
+    if (v.is_number_unsigned()) {
+        const quint64 u = v.get<quint64>();
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+    }
     if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_unsigned()) return static_cast<qint64>(v.get<quint64>());
     if (v.is_number_float()) {
-        double d = v.get<double>();
+        const double d = v.get<double>();
         if (!std::isfinite(d)) return 0;
+        // Out of range a number takes the nearest end (2^63 itself is one past the top).
+        if (d >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+        if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
         return static_cast<qint64>(std::trunc(d));
     }
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;

@@ -7,12 +7,22 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 using JsonValue = nlohmann::ordered_json;
 
+// what() is a Spanish sentence (with the line and column of a syntax error);
+// detail() the parser's own text, when there is one.
 class JsonError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JsonError(const std::string& text, std::string detail = {})
+        : std::runtime_error(text), m_detail(std::move(detail)) {}
+    explicit JsonError(const char* text) : std::runtime_error(text) {}
+    QString message() const { return QString::fromUtf8(what()); }
+    const std::string& detail() const { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 namespace Json {

@@ -1,4 +1,6 @@
 #include "platform/Paged.h"
+#include "platform/HtmlDoc.h"
+#include "platform/WholeFile.h"
 
 #include "platform/Fonts.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -345,24 +346,53 @@ QString PrintDocument(const QString& html, const QString& css, const QString& ti
     return PrepareDocument(html, css, title, nullptr);
 }
 
+namespace {
+// The engine follows nested elements by recursion: far below the depth the
+// editor reads it gives up, after a long while, with an error of its own.
+// Deeper content is refused at once, in the editor's words.
+constexpr int kMaxPagedDepth = 100;
+
+int ElementDepth(const HtmlNode* root) {
+    int deepest = 0;
+    std::vector<std::pair<const HtmlNode*, int>> todo{{root, 0}};
+    while (!todo.empty()) {
+        const auto [n, depth] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < n->childCount(); ++i)
+            if (n->child(i)->isElement()) todo.push_back({n->child(i), depth + 1});
+    }
+    return deepest;
+}
+} // namespace
+
+Outcome CheckDepth(const QString& html) {
+    try {
+        const HtmlDoc doc = HtmlDoc::parseFragment(html);
+        if (ElementDepth(doc.root()) > kMaxPagedDepth)
+            return {Failure::TooDeep,
+                    QStringLiteral("El HTML tiene más de %1 elementos anidados; no se puede leer.").arg(kMaxPagedDepth)};
+    } catch (const HtmlTooDeepError& e) {
+        return {Failure::TooDeep, QString::fromUtf8(e.what())};
+    }
+    return {};
+}
+
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options) {
     pdf.clear();
+    if (Outcome deep = CheckDepth(html); !deep.ok()) return deep;
     QTemporaryDir dir;
     if (!dir.isValid()) return {Failure::WriteFailed, dir.errorString()};
     const QString input = dir.filePath(QStringLiteral("document.html"));
     const QString output = dir.filePath(QStringLiteral("document.pdf"));
     QString bands;
-    {
-        QFile f(input);
-        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, input};
-        f.write(PrepareDocument(html, css, options.title, &bands).toUtf8());
-    }
+    // The engine's input is written whole too: a full disk must not lay out half a document.
+    QString error;
+    if (!WholeFile::Write(input, PrepareDocument(html, css, options.title, &bands).toUtf8(), &error))
+        return {Failure::WriteFailed, error};
     const QString bandsFile = dir.filePath(QStringLiteral("bands.html"));
-    if (!bands.isEmpty()) {
-        QFile f(bandsFile);
-        if (!f.open(QIODevice::WriteOnly)) return {Failure::WriteFailed, bandsFile};
-        f.write(bands.toUtf8());
-    }
+    if (!bands.isEmpty() && !WholeFile::Write(bandsFile, bands.toUtf8(), &error))
+        return {Failure::WriteFailed, error};
     const QString driver = dir.filePath(QStringLiteral("render.py"));
     if (!QFile::copy(QStringLiteral(":/paged/render.py"), driver)) return {Failure::WriteFailed, driver};
     QString base = options.baseFolder.isEmpty() ? dir.path() : options.baseFolder;
@@ -570,11 +600,8 @@ Numbered FillPageNumbers(const QString& html, const QStringList& ids, const QStr
 }
 
 Outcome SavePdf(const QByteArray& pdf, const QString& fileName) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
-    if (f.write(pdf) != pdf.size() || !f.commit())
-        return {Failure::WriteFailed, fileName + QStringLiteral(": ") + f.errorString()};
+    QString error;
+    if (!WholeFile::Write(fileName, pdf, &error)) return {Failure::WriteFailed, error};
     return {};
 }
 

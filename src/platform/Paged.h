@@ -25,7 +25,8 @@ enum class Failure {
     EngineTimeout, // it did not end in time (it is stopped)
     BadOutput,     // it wrote no readable PDF
     WriteFailed,   // the PDF could not be written to its place
-    Cancelled      // the caller asked to stop (the engine is stopped)
+    Cancelled,     // the caller asked to stop (the engine is stopped)
+    TooDeep        // the content nests deeper than the engine can follow (detail says so)
 };
 
 struct Outcome {
@@ -77,6 +78,10 @@ QString PrintDocument(const QString& html, const QString& css, const QString& ti
 // element id of html, turned into an element the engine fills with the page of
 // that id ("drawn"); the others keep their text. drawn: the ids turned.
 QString DrawPageNumbers(const QString& html, const QStringList& ids, QStringList* drawn = nullptr);
+
+// TooDeep (with the message to show) when html nests deeper than the engine can
+// follow; RenderPdf checks it before starting the engine.
+Outcome CheckDepth(const QString& html);
 
 // Lays the document out and returns the PDF bytes in pdf.
 Outcome RenderPdf(const QString& html, const QString& css, QByteArray& pdf, const Options& options = {});

@@ -218,12 +218,16 @@ QByteArray SqlStatement::blob(int i) const {
     return QByteArray(static_cast<const char*>(p), n);
 }
 
-SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN")); }
+// Inside a transaction already open, a savepoint stands in for it: the inner
+// work commits with the outer one, and a rollback undoes only the inner work.
+SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db), m_nested(db.inTransaction()) {
+    m_db.exec(m_nested ? QStringLiteral("SAVEPOINT sqltr") : QStringLiteral("BEGIN"));
+}
 
 SqlTransaction::~SqlTransaction() {
     if (m_open) {
         try {
-            m_db.exec(QStringLiteral("ROLLBACK"));
+            m_db.exec(m_nested ? QStringLiteral("ROLLBACK TO sqltr; RELEASE sqltr") : QStringLiteral("ROLLBACK"));
         } catch (...) {
         }
     }
@@ -231,12 +235,12 @@ SqlTransaction::~SqlTransaction() {
 
 void SqlTransaction::commit() {
     if (!m_open) return;
-    m_db.exec(QStringLiteral("COMMIT"));
+    m_db.exec(m_nested ? QStringLiteral("RELEASE sqltr") : QStringLiteral("COMMIT"));
     m_open = false;
 }
 
 void SqlTransaction::rollback() {
     if (!m_open) return;
     m_open = false;
-    m_db.exec(QStringLiteral("ROLLBACK"));
+    m_db.exec(m_nested ? QStringLiteral("ROLLBACK TO sqltr; RELEASE sqltr") : QStringLiteral("ROLLBACK"));
 }

@@ -93,6 +93,7 @@ private:
 };
 
 // Begins a transaction; rolls it back on destruction unless commit() was called.
+// Opened inside another transaction it is a savepoint of that one.
 class SqlTransaction {
 public:
     explicit SqlTransaction(SqlDatabase& db);
@@ -104,5 +105,6 @@ public:
 
 private:
     SqlDatabase& m_db;
+    bool m_nested = false;
     bool m_open = true;
 };

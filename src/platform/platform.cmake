@@ -4,6 +4,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Dialogs.Flow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sqlite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Formats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WholeFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafePath.cpp

@@ -1,6 +1,7 @@
 // The model-service client against a local fake service: requests byte for
 // byte, answer parsing, error bodies and statuses, transport failures and the
 // model lists.
+#include "assistant/AI.Ask.h"
 #include "assistant/AI.Client.h"
 #include "fakes/FakeModelService.h"
 #include "platform/KeyProtection.h"
@@ -264,6 +265,49 @@ private slots:
         QVERIFY(!r.Ok);
         QVERIFY2(r.Error.contains("demasiado grande"), qPrintable(r.Error));
         QVERIFY(r.Cuerpo.isEmpty());
+    }
+
+    // An answer that breaks off, or one over the size limit, reached the
+    // service: it is never reported as a failed connection.
+    void cutOrHugeAnswerIsNotAConnectionFailure_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n"
+                                                 "{\"choices\":[{\"message\":")
+                                   << "llegado incompleta";
+        QTest::newRow("too large") << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(33 * 1024 * 1024, ' ')
+                                   << "demasiado grande";
+    }
+    void cutOrHugeAnswerIsNotAConnectionFailure() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, error);
+        RawHttpCapture server(reply);
+        QVERIFY(server.port() > 0);
+        configure(aiCompatible, server.url("/v1/chat/completions"), "m", "k");
+        const TAIRespuesta r = TAIClient::Preguntar(aiCompatible, "p", false);
+        QVERIFY(!r.Ok);
+        QVERIFY(r.Incompleta);
+        QVERIFY2(r.Error.contains(error), qPrintable(r.Error));
+        const QString shown = TAIAsk::ErrorText(aiCompatible, r);
+        QVERIFY2(!shown.contains("No se ha podido conectar"), qPrintable(shown));
+        QVERIFY2(shown.contains("no se ha podido recibir entera"), qPrintable(shown));
+        QVERIFY2(shown.contains(error), qPrintable(shown));
+    }
+
+    // A binary answer is shown without its control characters.
+    void binaryAnswerShownLegibly() {
+        TAIRespuesta r;
+        r.Status = 500;
+        const char binary[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x07\x1b[31m";
+        r.Cuerpo = QString::fromLatin1(QByteArray(binary, sizeof binary - 1));
+        TAIRespuesta ok = r;
+        ok.Status = 200;
+        for (const QString& shown : {TAIAsk::ErrorText(aiCompatible, r), TAIAsk::NoTextText(aiCompatible, ok)}) {
+            QVERIFY(shown.contains("IHDR"));
+            for (const QChar c : shown)
+                QVERIFY2(c >= QChar(0x20) ? (c.unicode() < 0x7F || c.unicode() > 0x9F) : (c == '\r' || c == '\n' || c == '\t'),
+                         qPrintable(QString::number(c.unicode(), 16)));
+        }
     }
 
     // A stored key that the key file cannot open is not sent; the message names the file.

@@ -7,6 +7,7 @@
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
 
+#include "platform/WholeFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -444,6 +445,8 @@ private slots:
             "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":[" + nestedGroupsJson(depth) + "]}";
         TDiagram d;
         QCOMPARE(d.load(data), DLoadResult::Ok);
+        // Said when groups were taken apart, and only then.
+        QCOMPARE(d.flattened(), depth > kMaxGroupDepth);
         int levels = 0, plain = 0;
         nesting(d, levels, plain);
         const int blocks = (depth + 99) / 100 + 1;
@@ -454,6 +457,7 @@ private slots:
         const QByteArray saved = d.save();
         TDiagram e;
         QCOMPARE(e.load(saved), DLoadResult::Ok);
+        QVERIFY(!e.flattened());
         QCOMPARE(e.save(), saved);
         d.selectOnly(d.controls());
         d.copy();
@@ -717,6 +721,12 @@ private slots:
         QVERIFY(DLibrary::Store(draw, "Default", "../fuera", "Basic", d, g, &err).isEmpty());
         QVERIFY(!err.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+        // A disk that fills up: said, and no block file is left behind.
+        WholeFile::SetWriteLimitForTests(10);
+        QVERIFY(DLibrary::Store(draw, "Default", "Pareja", "Mis bloques", d, g, &err).isEmpty());
+        WholeFile::SetWriteLimitForTests(-1);
+        QVERIFY2(err.contains("no queda espacio en el disco"), qPrintable(err));
+        QVERIFY(QDir(draw + "dlib_Default").entryList(QDir::Files).isEmpty());
         const QString file = DLibrary::Store(draw, "Default", "Pareja", "Mis bloques", d, g, &err);
         QCOMPARE(file, draw + "dlib_Default/Pareja.dgo");
         QCOMPARE(DLibrary::Libraries(draw), QStringList{"Default"});

@@ -184,6 +184,16 @@ private slots:
 
     // ---- the references editor ------------------------------------------------------
 
+    // References that cannot be read: the editor does not open and names the
+    // section and the place of the fault, in Spanish.
+    void damagedReferencesAreSaid() {
+        setSectionData("{\"references\":[{\"id\":1,\n\"title\":}]}");
+        boxes->expect(DialogKind::Error, DM->Lng("infBiblioUnreadable") +
+                                             "\n«Bib»: El texto JSON no es válido en la línea 2, columna 9");
+        TFBiblio f;
+        QVERIFY(!f.Iniciar(kSection));
+    }
+
     void firstReferenceOfNewSection() {
         TFBiblio f;
         QVERIFY(f.Iniciar(kSection));

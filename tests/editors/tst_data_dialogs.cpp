@@ -74,6 +74,7 @@ private slots:
     void dataTemplateRecords();
     void dataTemplateFieldEditorKeptAcrossPages();
     void specialEntry();
+    void damagedTemplateDataIsSaid();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -419,6 +420,21 @@ void TestDataDialogs::specialEntry() {
     QCOMPARE(out.fields.size(), size_t(5));
     QVERIFY(boxes.failures().isEmpty());
     QVERIFY(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6").contains("<th>Nombre</th><th>Cantidad</th>"));
+}
+
+// Template data that cannot be read: the editor does not open and says why
+// and where, in Spanish, not with the parser's own text.
+void TestDataDialogs::damagedTemplateDataIsSaid() {
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,NAME,DATA) VALUES (40,1,8,'Rota','{\"flds\":[{\"id\"')");
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Info, DM->Lng("infDataNotReadable"));
+    TFEdDataTemplate dlg;
+    QVERIFY(!dlg.Iniciar(DM->Db(), 40, {}));
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY2(boxes.shown()[0].text.endsWith("\n\n«Rota»: El texto JSON está incompleto (termina en la línea 1, columna 15)"),
+             qPrintable(boxes.shown()[0].text));
+    QVERIFY(!boxes.shown()[0].text.contains("json.exception"));
 }
 
 QTEST_MAIN(TestDataDialogs)

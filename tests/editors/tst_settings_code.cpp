@@ -2,6 +2,7 @@
 // highlighter attributes with their languages, Cancel leaving the settings
 // as they were, and the settings command that refreshes the editor and the
 // listing colours of the open project.
+#include "assistant/AI.Providers.h"
 #include "editors/Settings.Code.Core.h"
 #include "editors/Settings.Code.h"
 #include "editors/Settings.Common.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -94,6 +96,26 @@ private slots:
         QCOMPARE(Json::integer(code["Editor"]["Font"], "size"), qint64(14));
         QVERIFY(!Json::boolean(code["Editor"]["Gutter"], "showLineNumbers"));
         QCOMPARE(Json::integer(code["Editor"], "rightEdgeColor"), qint64(0x332211));
+    }
+
+    // The older service key field edits the protected key: masked, never
+    // stored in these settings in clear.
+    void serviceKeyIsProtectedAndMasked() {
+        JsonValue code = SettingsDefaults::SetCode();
+        QVERIFY(TAI::SetClave(aiOpenAI, "sk-guardada"));
+        TFSetCode dlg;
+        dlg.Iniciar(code);
+        QCOMPARE(dlg.edChatGPTKey->echoMode(), QLineEdit::Password);
+        QCOMPARE(dlg.edChatGPTKey->text(), QStringLiteral("sk-guardada"));
+        dlg.edChatGPTKey->setText("sk-nueva-123");
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(mrOk));
+        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("sk-nueva-123"));
+        QVERIFY(!Json::dump(code).contains("sk-nueva"));
+        // Stored protected, in the database as well.
+        const QString stored = DM->Db().scalar("SELECT SETOP FROM SETTING WHERE IDSETTING = 1").toString();
+        QVERIFY(!stored.contains("sk-nueva"));
+        QVERIFY(stored.contains("enc:"));
     }
 
     // Attribute edits and editor edits alike are dropped by Cancel.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
+#include <limits>
 
 using namespace DataTemplate;
 using namespace DataTables;
@@ -386,6 +387,13 @@ void TestDataTables::parseDocument() {
     QCOMPARE(Json::dump(FieldToJson(f)), QString(R"({"id":"L","ti":"Lista","ty":8,"de":2,"va":"a\r\nb\r\n","fo":"x"})"));
     f.ty = ftTextLine;
     QCOMPARE(Json::dump(FieldToJson(f)), QString(R"({"id":"L","ti":"Lista","ty":0,"de":2,"fo":"x"})"));
+    // Decimals far outside the range read as its nearest end, not as a wrapped number.
+    const QList<TemplateField> odd =
+        ReadFields(ParseDocument(R"({"flds":[{"id":"A","de":2e22},{"id":"B","de":-2e22},{"id":"C","de":4294967297}]})"));
+    QCOMPARE(odd.size(), 3);
+    QCOMPARE(odd[0].de, std::numeric_limits<int>::max());
+    QCOMPARE(odd[1].de, std::numeric_limits<int>::min());
+    QCOMPARE(odd[2].de, std::numeric_limits<int>::max());
 }
 
 void TestDataTables::recordSetFillLeavesChangedFieldsEmpty() {

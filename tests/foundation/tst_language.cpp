@@ -140,7 +140,24 @@ private slots:
         writeLanguage("murelo_es.json", "{broken");
         env.stopDataModule();
         QVERIFY(!env.startDataModule());
-        QVERIFY(DM->FLastError.startsWith("La base de datos no se ha podido preparar:"));
+        // Named as a damaged language file, with the place of the fault; not as the database.
+        QCOMPARE(DM->FLastError, "El archivo de idioma «" + Opciones.pathLng +
+                                     "murelo_es.json» está dañado: El texto JSON no es válido en la línea 1, "
+                                     "columna 2.");
+    }
+
+    void brokenFileIsNamedInSpanish() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        Opciones.lngFile = "roto.json";
+        writeLanguage("roto.json", "{\"doc\":[{\"id\":\"a\",\n\"lng\":}]}");
+        try {
+            DM->LoadLanguage();
+            QFAIL("no error");
+        } catch (const LanguageFileError& e) {
+            QCOMPARE(e.message(), "El archivo de idioma «" + Opciones.pathLng +
+                                      "roto.json» está dañado: El texto JSON no es válido en la línea 2, columna 7.");
+        }
     }
 };
 

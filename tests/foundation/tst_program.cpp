@@ -97,6 +97,37 @@ private slots:
         QVERIFY2(!err.contains(QStringLiteral("Init Parameters")), qPrintable(err));
     }
 
+    // A service key that an older version kept in clear in the code-listing
+    // settings is protected and erased as the program starts.
+    void plainKeyIsProtectedOnStart() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        const QString db = DM->DatabasePath();
+        Json::obj(Opciones.setCode, "chatGPT")["key"] = "sk-plano-987";
+        DM->SaveSettings(paCode);
+        env.stopDataModule();
+        auto column = [&](const char* name) {
+            SqlDatabase d;
+            d.open(db);
+            return d.scalar(QStringLiteral("SELECT %1 FROM SETTING WHERE IDSETTING = 1").arg(name)).toString();
+        };
+        QVERIFY(column("SETCODE").contains("sk-plano-987"));
+        QProcess p;
+        p.setProcessEnvironment(programEnv(env));
+        p.start(MURELO_EXE, {});
+        QVERIFY(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (column("SETCODE").contains("sk-plano-987") && t.elapsed() < 20000)
+            QTest::qWait(100);
+        p.kill();
+        p.waitForFinished(10000);
+        QVERIFY(!column("SETCODE").contains("sk-plano-987"));
+        QVERIFY(!column("SETOP").contains("sk-plano-987"));
+        QVERIFY(column("SETOP").contains("enc:"));
+        QVERIFY(boxes(p.readAllStandardError()).isEmpty());
+    }
+
     void brokenDatabase_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");

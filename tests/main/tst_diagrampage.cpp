@@ -9,6 +9,7 @@
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"
+#include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -316,6 +317,27 @@ private slots:
         QVERIFY(boxes.failures().isEmpty());
     }
 
+    // Groups nested deeper than the limit are taken apart on opening, and the
+    // user is told before anything saves the diagram so.
+    void flattenedDiagramIsSaid() {
+        QByteArray groups;
+        for (int i = 0; i < kMaxGroupDepth + 3; ++i)
+            groups += "{\"type\":\"block\",\"kind\":\"TGroupBlock\",\"id\":" + QByteArray::number(i + 1) +
+                      ",\"members\":[";
+        groups += "{\"type\":\"block\",\"kind\":\"TRectangleBlock\",\"id\":900,\"left\":5,\"top\":10,"
+                  "\"width\":20,\"height\":20}";
+        for (int i = 0; i < kMaxGroupDepth + 3; ++i)
+            groups += "]}";
+        addDraw("Hondo", 45000, "{\"format\":\"murelo-diagram\",\"version\":1,\"controls\":[" + groups + "]}");
+        TDiagramPage page(DM->State());
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "anidados a más de 32 niveles");
+        page.LoadDraws({}, 0, -1);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY2(boxes.allConsumed(), "the flattening was not said");
+        QCOMPARE(page.diagram()->controlCount(), 1);
+    }
+
     void importAsksBeforeReplacing_data() {
         QTest::addColumn<int>("controls");
         QTest::addColumn<bool>("asked");
@@ -518,6 +540,19 @@ private slots:
         page.LoadDraws({}, 0, -1);
         drawClasses(*page.diagram());
         QTemporaryDir dir;
+        {
+            // A disk that fills up while exporting: said in Spanish, nothing left under the name.
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Error, "x.dgr»: no queda espacio en el disco");
+            boxes.expect(DialogKind::Error, "x.png»: no queda espacio en el disco");
+            WholeFile::SetWriteLimitForTests(10);
+            page.ExportDgr(dir.filePath("x"));
+            page.ExportImage(dir.filePath("x.png"));
+            WholeFile::SetWriteLimitForTests(-1);
+            QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+            QVERIFY(boxes.allConsumed());
+            QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        }
         page.ExportDgr(dir.filePath("x"));
         QFile f(dir.filePath("x.dgr"));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -716,6 +751,13 @@ private slots:
         QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
         QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
         QVERIFY(dlg.gbMargins->title().endsWith("  (cm)"));
+        // The paper's width and height follow the orientation as it changes.
+        dlg.cbPageOrient->setCurrentIndex(1);
+        QCOMPARE(dlg.edWidth->text(), QStringLiteral("29.7"));
+        QCOMPARE(dlg.edHeight->text(), QStringLiteral("21"));
+        dlg.cbPageOrient->setCurrentIndex(0);
+        QCOMPARE(dlg.edWidth->text(), QStringLiteral("21"));
+        QCOMPARE(dlg.edHeight->text(), QStringLiteral("29.7"));
         dlg.cbUnits->setCurrentIndex(1); // inches
         dlg.accept();
         QCOMPARE(dlg.Result().measUnit, 1);

@@ -37,6 +37,7 @@ private slots:
     void templateDatesAgreeWithTheDataTable();
     void templateSectionFromStoredData();
     void rebuildStoresOnlyItsSection();
+    void brokenTemplateIsSkippedAndNamed();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -230,6 +231,20 @@ void TstDocumentBuilders::templateSectionFromStoredData() {
     QCOMPARE(SectionHtml(3), QString("old"));
     QVERIFY(DocBuild::RebuildSection(DM->Db(), 1, 8, "/"));
     QCOMPARE(SectionHtml(1), QString("<b>uno</b><b>dos</b>"));
+}
+
+// One template whose data cannot be read never stops the others: it keeps its
+// text and is named with the place of the fault.
+void TstDocumentBuilders::brokenTemplateIsSkippedAndNamed() {
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML,TEMPLATE,DATA) VALUES "
+         "(1,1,8,1,'Rota','old','<b>[|x|]</b>','{\"flds\":[{\"id\":\"x\"'),"
+         "(2,1,8,1,'Buena','old','<b>[|x|]</b>','{\"flds\":[{\"id\":\"x\",\"ty\":0}],\"data\":[{\"x\":\"uno\"}]}'),"
+         "(3,2,8,1,'Otra','old','<b>[|x|]</b>','{\"data\":[]}')");
+    const QStringList skipped = DocBuild::RebuildTemplateSections(DM->Db(), 1, "/");
+    QCOMPARE(skipped, QStringList{"«Rota»: El texto JSON está incompleto (termina en la línea 1, columna 19)"});
+    QCOMPARE(SectionHtml(1), QString("old"));
+    QCOMPARE(SectionHtml(2), QString("<b>uno</b>"));
+    QCOMPARE(SectionHtml(3), QString("old")); // another project
 }
 
 void TstDocumentBuilders::rebuildStoresOnlyItsSection() {

@@ -165,6 +165,36 @@ private slots:
         QVERIFY(win->action("navSave")->isEnabled());
     }
 
+    // A template whose data cannot be read is named once and skipped: the
+    // move to another section goes on, and the other template is rendered.
+    void brokenTemplateDoesNotHoldTheTree() {
+        fillProject();
+        DM->Db().exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT, IDTIPO, STATE, NAME, POSIT, HEADSTYLE, "
+                      "TEMPLATE, DATA) VALUES (9, 1, 0, 8, 1, 'Rota', 9, 'h2', '<i>[|A|]</i>', '{\"flds\":[')");
+        DM->Db().exec("UPDATE SECTIONS SET TEMPLATE = '<b>[|CLIENTE|]</b>' WHERE IDSECTION = 7");
+        openSection("Clientes");
+        const auto met = AnswerNextDialog<TFEdDataTemplate>([](TFEdDataTemplate* d) {
+            d->addField->trigger();
+            d->edIdent->setText(QStringLiteral("cliente"));
+            d->edTitulo->setText(QStringLiteral("Cliente"));
+            d->cbType->setCurrentIndex(0);
+            d->acepField->trigger();
+            d->findChild<QPushButton*>(QStringLiteral("butAceptar"))->click();
+        });
+        win->action("edSection")->trigger();
+        QVERIFY(*met);
+        ScriptedDialogs boxes;
+        if (DM->State().SectionChanged) boxes.expect(DialogKind::Question, "", {6, {}});
+        boxes.expect(DialogKind::Error, "«Rota»: El texto JSON está incompleto");
+        tree()->setCurrentItem(sectionItem(tree(), "Alcance"));
+        QCOMPARE(DM->State().CurSectionId, 1);
+        tree()->setCurrentItem(sectionItem(tree(), "Glosario"));
+        QCOMPARE(DM->State().CurSectionId, 8);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(sectionHtml(9), QString());
+    }
+
     // A cancelled editor stores nothing and leaves the document as it was;
     // a plain section opens its properties instead.
     void cancelledEditorChangesNothing() {

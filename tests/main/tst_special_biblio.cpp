@@ -148,10 +148,46 @@ private slots:
         QCOMPARE(stored[0].first, 8);
     }
 
-    void unreadableListStoresNothing() {
-        DM->Db().exec("UPDATE SECTIONS SET DATA = '[roto' WHERE IDSECTION = 6");
-        QVERIFY_THROWS_EXCEPTION(JsonError, SpecialBiblio::RebuildAfterFormats(1, recorder()));
-        QVERIFY(stored.isEmpty());
+    // One list that cannot be read keeps its text and is named; the other
+    // bibliography of the project is still made.
+    void unreadableListIsSkippedAndNamed() {
+        DM->Db().exec("UPDATE SECTIONS SET DATA = '{\"references\":[roto', NAME = 'Fuentes' WHERE IDSECTION = 6");
+        QStringList skipped;
+        SpecialBiblio::RebuildAfterFormats(1, recorder(), &skipped);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0], qMakePair(5, QString("<ol id=\"lista\" class=\"olBiblio\"></ol>")));
+        QCOMPARE(skipped, QStringList{"«Fuentes»: El texto JSON no es válido en la línea 1, columna 16"});
+    }
+
+    // Accepting formats past an unreadable list: one box names it, the rest is stored.
+    void formatsAcceptedPastUnreadableList() {
+        DM->Db().exec("UPDATE SECTIONS SET DATA = '[roto', NAME = 'Fuentes' WHERE IDSECTION = 6");
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "«Fuentes»: El texto JSON");
+        whenShown<TFSetBiblio>([](TFSetBiblio& d) {
+            d.TVBiblio->setCurrentRow(1);
+            d.ckBold->click();
+            d.butAceptar->click();
+        });
+        QVERIFY(SpecialBiblio::EditBiblioFormats(nullptr, 1, 5, {}, recorder()));
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(boxes.shown()[0].text.startsWith(DM->Lng("infBiblioSkipped")));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].first, 5);
+        QVERIFY(column("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 1").contains("font-weight: bold"));
+    }
+
+    // Unreadable formats are named with their project, in Spanish.
+    void unreadableFormatsAreNamed() {
+        DM->Db().exec("UPDATE PROJECTS SET SETBIBLIO = '[{\"kind\":' WHERE IDPROJECT = 1");
+        try {
+            Biblio::GetJsonBiblio(DM->Db(), 1);
+            QFAIL("no error");
+        } catch (const JsonError& e) {
+            QCOMPARE(e.message(), QString("No se pueden leer los formatos de bibliografía del proyecto «P»: "
+                                          "El texto JSON está incompleto (termina en la línea 1, columna 10)."));
+        }
     }
 };
 

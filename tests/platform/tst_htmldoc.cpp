@@ -33,6 +33,11 @@ private slots:
             {"no-break space in a tag name", "\r\n<a\u00a0'<math>><a"},
             {"attribute with brackets", "<a <thead>--></a>"},
             {"comment and doctype in text", "<p><!x>\f<!DOCTYPE html>&amp</p>"},
+            {"vertical tab in a tag name inside svg", "<h><svg><p><i\x0b>"},
+            {"vertical tabs in nested names inside math", "<h><math><mi><b\x0b\x0b><i\x0bx y=1>"},
+            {"non-ASCII capital in a tag name inside svg", "<h><svg><p><i\xc3\x89>"},
+            {"kelvin sign in a tag name inside svg", "<h><svg><p><i\xe2\x84\xaa>"},
+            {"sigma in a tag name inside svg", "<h><svg><g><i\xce\xa3></g>x"},
         };
         for (const auto& [name, html] : rows)
             QTest::newRow(name) << QString::fromUtf8(html);
@@ -55,7 +60,7 @@ private slots:
             "<!DOCTYPE html>", "<?x?>", "<!x>", "<a b c=d e='f'>", "</x y>", "<h1>", "<center>", "<nobr>",
             "<font>", "<dd>", "<dt>", "<caption>", "<col>", "<colgroup>", "<tbody>", "<thead>", "<input>",
             "<image>", "<mi>", "<mglyph>", "<annotation-xml encoding=text/html>", "\t", "\f", "\r",
-            "<noembed>", "<noframes>", "<a<b>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>", "<template>", "</template>", "<head>", "</head>", "<body>", "<html>", "<frameset>", "</body>"};
+            "<noembed>", "<noframes>", "<a<b>", "<h>", "<i\x0b>", "</i\x0b>", "<i\xc3\x89>", "<g>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>", "<template>", "</template>", "<head>", "</head>", "<body>", "<html>", "<frameset>", "</body>"};
         std::mt19937 rng(15);
         for (int i = 0; i < 20000; ++i) {
             QString html;

@@ -186,6 +186,19 @@ private slots:
         QCOMPARE(back, html);
     }
 
+    // A code block that begins with a blank line keeps it through any number
+    // of unchanged saves.
+    void blankLineAtStartOfCodeBlockKept() {
+        const QString html = QStringLiteral("<pre class=\"Code\" id=\"PCO4\">\n\nx := 1;\n</pre><p>a</p>");
+        ed->loadHtml(html, false);
+        settle(*ed);
+        QCOMPARE(ed->html(), html);
+        ed->loadHtml(ed->html(), false);
+        settle(*ed);
+        QCOMPARE(ed->html(), html);
+        QCOMPARE(HtmlDoc::parseFragment(ed->html()).toHtml(), html);
+    }
+
     // Content scripts and event handlers never run, and the content keeps them.
     void contentScriptsDoNotRun() {
         const QString html = QStringLiteral(

@@ -2,6 +2,7 @@
 // filled in until they settle, running header and footer, landscape pages and
 // the failures of the engine.
 #include "platform/Paged.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QSizeF>
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 #include <atomic>
@@ -146,7 +148,67 @@ private slots:
     void engineFailures();
     void failedWriteKeepsExistingFile();
     void readsOnlyItsOwnFolders();
+    void contentTooDeepIsRefusedAtOnce_data();
+    void contentTooDeepIsRefusedAtOnce();
+    void fullDiskIsSaidAndKeepsExistingFile();
 };
+
+// Content nested deeper than the engine can follow is refused before the
+// engine starts, with the editor's sentence; a document of ordinary depth is laid out.
+void TstPaged::contentTooDeepIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blocks") << "div" << 2000 << "El HTML tiene más de 100 elementos anidados; no se puede leer.";
+    QTest::newRow("inline") << "span" << 101 << "El HTML tiene más de 100 elementos anidados; no se puede leer.";
+    QTest::newRow("beyond the editor") << "div" << 20000
+                                       << "El HTML tiene más de 10000 elementos anidados; no se puede leer.";
+    QTest::newRow("ordinary depth") << "div" << 90 << "";
+}
+
+void TstPaged::contentTooDeepIsRefusedAtOnce() {
+    QFETCH(QString, tag);
+    QFETCH(int, depth);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString started = dir.filePath("started");
+    Paged::Options opt;
+    if (!message.isEmpty()) opt.program = WriteScript(dir, "engine", "touch '" + started.toUtf8() + "'; exit 1");
+    const QString html = QString("<%1>").arg(tag).repeated(depth) + "hondo" + QString("</%1>").arg(tag).repeated(depth);
+    QElapsedTimer t;
+    t.start();
+    QByteArray pdf;
+    const Paged::Outcome o = Paged::RenderPdf(html, kCss, pdf, opt);
+    if (message.isEmpty()) {
+        QVERIFY2(o.ok(), qPrintable(o.detail));
+        QVERIFY(ReadPdf(pdf).pages.value(0).contains("hondo"));
+        return;
+    }
+    QCOMPARE(o.failure, Paged::Failure::TooDeep);
+    QCOMPARE(o.detail, message);
+    QVERIFY(!QFile::exists(started));
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+}
+
+// A disk that fills up while the PDF is written: said in Spanish, and the
+// former file stays whole.
+void TstPaged::fullDiskIsSaidAndKeepsExistingFile() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("proyecto.pdf");
+    QVERIFY(WholeFile::Write(file, "previous"));
+    QByteArray pdf;
+    QVERIFY(Paged::RenderPdf("<p>Hola</p>", kCss, pdf).ok());
+    WholeFile::SetWriteLimitForTests(100);
+    const Paged::Outcome o = Paged::SavePdf(pdf, file);
+    WholeFile::SetWriteLimitForTests(-1);
+    QCOMPARE(o.failure, Paged::Failure::WriteFailed);
+    QVERIFY2(o.detail.startsWith("No se ha podido escribir el archivo «" + file + "»: no queda espacio en el disco"),
+             qPrintable(o.detail));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("previous"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"proyecto.pdf"});
+}
 
 void TstPaged::placeholders_data() {
     QTest::addColumn<QString>("text");

@@ -308,6 +308,27 @@ QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& proje
     return RenderDataTemplate(tpl, Json::parseObject(data), projectFolder);
 }
 
+QStringList RebuildTemplateSections(SqlDatabase& db, int idProject, const QString& projectFolder) {
+    QList<QPair<int, QString>> sections;
+    {
+        SqlStatement st =
+            db.prepare(QStringLiteral("SELECT IDSECTION,NAME FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
+        st.bind(1, idProject);
+        while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1)});
+    }
+    QStringList skipped;
+    SqlTransaction tr(db);
+    for (const auto& [id, name] : sections) {
+        try {
+            StoreSectionHtml(db, id, TemplateSectionHtml(db, id, projectFolder));
+        } catch (const JsonError& e) {
+            skipped << QStringLiteral("«%1»: %2").arg(name, e.message());
+        }
+    }
+    tr.commit();
+    return skipped;
+}
+
 QString TemplateDateText(double days) {
     return DateText(days);
 }

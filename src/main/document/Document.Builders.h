@@ -27,6 +27,11 @@ QString RenderDataTemplate(const QString& templateHtml, const JsonValue& data, c
 // The rendering of a data-template section from its stored DATA and TEMPLATE
 // ("<p>&nbsp;</p>" when DATA is empty). Throws JsonError when DATA is not an object.
 QString TemplateSectionHtml(SqlDatabase& db, int idSection, const QString& projectFolder);
+// Stores the rendering of every data-template section of the project. A section
+// whose DATA cannot be read keeps its text and is skipped; the return names each
+// one skipped with the reason ("«name»: sentence"), so that one broken template
+// never stops the others.
+QStringList RebuildTemplateSections(SqlDatabase& db, int idProject, const QString& projectFolder);
 
 // The text of a date, date-time or time field without a format.
 QString TemplateDateText(double days);

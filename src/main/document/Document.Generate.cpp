@@ -869,6 +869,8 @@ QString PagedFailureText(const Paged::Outcome& outcome) {
     case Paged::Failure::WriteFailed:
         id = QStringLiteral("docPagedWrite");
         break;
+    case Paged::Failure::TooDeep:
+        return outcome.detail;
     }
     QString text = Lng(id);
     if (!outcome.detail.isEmpty()) text += QStringLiteral("\n\n") + outcome.detail;

@@ -1,37 +1,19 @@
 #include "main/document/Export.Files.h"
 
 #include "foundation/Utils.h"
+#include "platform/WholeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ExportFiles {
 
 bool WriteFile(const QString& fileName, const QByteArray& bytes, QString* error) {
-    QSaveFile f(fileName);
-    // A target that cannot be replaced in place (a link, for example) is still
-    // written through the temporary file.
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::Write(fileName, bytes, error);
 }
 
 void WriteFileOrThrow(const QString& fileName, const QByteArray& bytes) {
     QString error;
-    if (!WriteFile(fileName, bytes, &error))
-        throw FileError((fileName + QStringLiteral(": ") + error).toStdString());
+    if (!WriteFile(fileName, bytes, &error)) throw FileError(error.toStdString());
 }
 
 QByteArray Utf8WithBom(const QString& text) {

@@ -3,12 +3,12 @@
 #include "main/document/Section.Html.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Json.h"
+#include "platform/WholeFile.h"
 #include "platform/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace SectionInsert {
 
@@ -131,13 +131,7 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
 }
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WholeFile::Write(path, bytes);
 }
 
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
@@ -167,6 +161,32 @@ std::optional<QString> CopyPictureIn(const QString& source, const QString& proje
     // The figure's former file goes only now that the new one is in place.
     if (!replacing.isEmpty() && !ownFile && QFileInfo::exists(replacing)) QFile::remove(replacing);
     return name;
+}
+
+std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int idProject, int idSection,
+                                                         const QString& title, const QString& source,
+                                                         const QString& projectFolder, QString* errorText) {
+    SqlTransaction tr(db);
+    const int n = AppendImageFigure(db, idProject, idSection, title);
+    const QString suffix = QFileInfo(source).suffix();
+    const QString name =
+        SectionHtml::ImageFileName(n, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    if (QFileInfo::exists(projectFolder + name)) {
+        SqlStatement named = db.prepare(QStringLiteral("SELECT 1 FROM FIGURES WHERE NAME = ? AND IDFIGURE <> ?"));
+        named.bind(1, name);
+        named.bind(2, n);
+        if (!named.next()) QFile::remove(projectFolder + name);
+    }
+    const std::optional<QString> copied = CopyPictureIn(source, projectFolder, n, QString(), errorText);
+    if (!copied) return std::nullopt; // the row goes back with the transaction
+    SetFigure(db, n, *copied, title);
+    try {
+        tr.commit();
+    } catch (...) {
+        QFile::remove(projectFolder + *copied);
+        throw;
+    }
+    return std::make_pair(n, *copied);
 }
 
 std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 class SqlDatabase;
 
@@ -67,6 +68,15 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // or none with errorText set.
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText);
+
+// A new image figure of the section: its row and its picture (copied in from
+// source) are stored together, so that an interrupted insert leaves neither a
+// row without a file name nor a picture of no row. A picture of this number
+// that no row names (left by an insert that did not finish) is replaced.
+// Returns the figure's number and file name, or none with errorText set.
+std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int idProject, int idSection,
+                                                         const QString& title, const QString& source,
+                                                         const QString& projectFolder, QString* errorText);
 
 // ---- diagram figures ----
 // The FIGURES row of a section that links a diagram (its NAME), if any.

@@ -18,8 +18,7 @@ bool ExportDiagramImage(TDiagram& d, const QString& file) {
     if (ext == QLatin1String("bmp")) {
         const QImage img = RenderDiagram(d);
         const QImage out = img.copy(TUtils::AdjustPngRect(img)).convertToFormat(QImage::Format_RGB888);
-        if (!out.save(file, "BMP"))
-            throw FileError(("Cannot write the image \"" + file + "\"").toStdString());
+        TUtils::WriteImage(out, file, "BMP");
         return true;
     }
     if (ext == QLatin1String("svg")) {

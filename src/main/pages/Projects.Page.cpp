@@ -347,16 +347,13 @@ void TProjectsPage::RegenerateProject() {
 void TProjectsPage::RenderDataTemplate() {
     needGenerateTemplate = false;
     if (m_state.CurProjectId <= 0) return;
-    QList<int> ids;
-    {
-        SqlStatement st =
-            DM->Db().prepare(QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
-        st.bind(1, m_state.CurProjectId);
-        while (st.next()) ids << static_cast<int>(st.integer(0));
-    }
-    for (int id : ids)
-        DocBuild::StoreSectionHtml(DM->Db(), id, DocBuild::TemplateSectionHtml(DM->Db(), id, m_state.pathCurPro));
     m_state.needMakePro = true;
+    // A template whose data cannot be read is named once and skipped: it never
+    // holds the others, nor the move to another section.
+    const QStringList skipped = DocBuild::RebuildTemplateSections(DM->Db(), m_state.CurProjectId, m_state.pathCurPro);
+    if (!skipped.isEmpty())
+        TDialogs::ShowError(DM->Lng(QStringLiteral("infTemplatesSkipped")) + QStringLiteral("\n\n") +
+                            skipped.join(QLatin1Char('\n')));
 }
 
 // ---- the open section's edits ----

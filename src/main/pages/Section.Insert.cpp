@@ -375,17 +375,17 @@ void TSectionInsert::menuAddImageExecute() {
     const QString source = dlg.FileNameEdit->text().trimmed();
     if (source.isEmpty()) return;
     const QString title = dlg.edTitle->text();
-    const int n = SectionInsert::AppendImageFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title);
     QString error;
-    const auto name = SectionInsert::CopyPictureIn(source, state().pathCurPro, n, QString(), &error);
-    if (!name) {
-        // The row stays without a file name; nothing enters the section.
+    const auto figure = SectionInsert::InsertImageFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
+                                                         source, state().pathCurPro, &error);
+    if (!figure) {
+        // Neither a row nor a picture is kept; nothing enters the section.
         TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
         return;
     }
-    SectionInsert::SetFigure(DM->Db(), n, *name, title);
+    const auto& [n, fileName] = *figure;
     state().fChangeFigure = true;
-    if (FigureHtml(state().pathCurPro + *name, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
+    if (FigureHtml(state().pathCurPro + fileName, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
                    dlg.ckIncTitle->isChecked(), SectionInsert::fkImg))
         m_se->MarkSectionChanged();
 }

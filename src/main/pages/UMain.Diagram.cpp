@@ -11,6 +11,7 @@
 #include "main/pages/Diagram.Export.h"
 #include "foundation/SharedTexts.h"
 #include "platform/SafePath.h"
+#include "platform/WholeFile.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
@@ -448,6 +448,7 @@ void TDiagramPage::openDiagram(int id) {
     emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
                         name);
     if (foreign) TDialogs::ShowInfo(lng("infForeignDrawing"), true);
+    else if (diagram()->flattened()) TDialogs::ShowInfo(lng("infDiagramFlattened"), true);
 }
 
 bool TDiagramPage::CheckChangesDrawing(bool closing) {
@@ -623,6 +624,7 @@ void TDiagramPage::doImportDraw(const QString& fileIn) {
     m_cambioDraw = false;
     setChanged(true);
     updateActions();
+    if (diagram()->flattened()) TDialogs::ShowInfo(lng("infDiagramFlattened"), true);
 }
 
 void TDiagramPage::ExportImage(const QString& fileIn) {
@@ -686,10 +688,8 @@ void TDiagramPage::doExportDgr(const QString& fileIn) {
                        : fileIn;
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".dgr");
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
-    f.write(diagram()->save());
-    if (!f.commit()) throw std::runtime_error(f.errorString().toStdString());
+    QString error;
+    if (!WholeFile::Write(file, diagram()->save(), &error)) throw std::runtime_error(error.toStdString());
 }
 
 void TDiagramPage::PrintPreview() {

@@ -35,7 +35,7 @@ bool EditBibliography(QWidget* parent, int idSection, const SetHtml& setHtml) {
     }
 }
 
-QString RebuildAfterFormats(int idProject, const SetHtml& setHtml) {
+QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* skipped) {
     SqlDatabase& db = DM->Db();
     QString css;
     Query* qp = DM->QyProjects;
@@ -53,18 +53,28 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml) {
         st.run();
     }
     const JsonValue formats = Biblio::GetJsonBiblio(db, idProject);
-    QList<QPair<int, QString>> sections;
+    struct Section {
+        int id;
+        QString name;
+        QString data;
+    };
+    QList<Section> sections;
     {
-        SqlStatement st =
-            db.prepare(QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 7"));
+        SqlStatement st = db.prepare(
+            QStringLiteral("SELECT IDSECTION, NAME, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 7"));
         st.bind(1, idProject);
         while (st.next())
-            sections.append({int(st.integer(0)), st.isNull(1) ? QString() : st.text(1)});
+            sections.append({int(st.integer(0)), st.text(1), st.isNull(2) ? QString() : st.text(2)});
     }
-    // Every list is made before any is stored: unreadable data stores nothing.
+    // A list whose data cannot be read keeps its text and is named; the others are made.
     QList<QPair<int, QString>> lists;
-    for (const auto& [id, data] : sections)
-        lists.append({id, Biblio::FillDataBiblio(data, formats)});
+    for (const Section& s : sections) {
+        try {
+            lists.append({s.id, Biblio::FillDataBiblio(s.data, formats)});
+        } catch (const JsonError& e) {
+            if (skipped) *skipped << QStringLiteral("«%1»: %2").arg(s.name, e.message());
+        }
+    }
     for (const auto& [id, html] : lists)
         store(setHtml, id, html);
     return css;
@@ -77,8 +87,12 @@ bool EditBiblioFormats(QWidget* parent, int idProject, int idSection, const Appl
         TFSetBiblio dlg(parent);
         if (!dlg.Iniciar(idProject, idSection)) return false;
         if (dlg.exec() != TFSetBiblio::mrOk) return false;
-        const QString css = RebuildAfterFormats(idProject, setHtml);
+        QStringList skipped;
+        const QString css = RebuildAfterFormats(idProject, setHtml, &skipped);
         if (applyStyles && !css.isEmpty()) applyStyles(css);
+        if (!skipped.isEmpty())
+            TDialogs::ShowError(DM->Lng(QStringLiteral("infBiblioSkipped")) + QStringLiteral("\n\n") +
+                                skipped.join(QLatin1Char('\n')));
         return true;
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));

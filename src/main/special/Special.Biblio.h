@@ -2,6 +2,7 @@
 // The main window's two bibliography commands: editing the references of a
 // bibliography section, and the bibliography formats of the current project.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -31,7 +32,8 @@ bool EditBiblioFormats(QWidget* parent, int idProject, int idSection, const Appl
 // After the formats of idProject changed: rebuilds and stores its style
 // sheet (returned; empty when the project query is on another project, in
 // which case CSS is cleared so that it is made again when the project is
-// opened) and the lists of its bibliography sections.
-QString RebuildAfterFormats(int idProject, const SetHtml& setHtml);
+// opened) and the lists of its bibliography sections. A section whose data
+// cannot be read keeps its list and is named in *skipped ("«name»: reason").
+QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* skipped = nullptr);
 
 } // namespace SpecialBiblio

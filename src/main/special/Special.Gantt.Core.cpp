@@ -6,39 +6,30 @@
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Html.h"
 #include "platform/Sqlite.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace SpecialGantt {
-
-namespace {
-QString WriteFailed(const QString& file, const QString& reason) {
-    const QString text = DM ? DM->Lng(QStringLiteral("infWriteFileFailed")) : QStringLiteral("infWriteFileFailed");
-    return text + QLatin1Char(' ') + QDir::toNativeSeparators(file) + QStringLiteral(" (") + reason +
-           QLatin1Char(')');
-}
-} // namespace
 
 QString PictureFile(const QString& projectFolder, int sectionId) {
     return projectFolder + SectionHtml::GanttFileName(sectionId);
 }
 
 void WritePicture(const QString& file, const QString& svg) {
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) throw FileError(WriteFailed(file, folder).toStdString());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) throw FileError(WriteFailed(file, out.errorString()).toStdString());
-    out.write("\xEF\xBB\xBF", 3);
-    out.write(svg.toUtf8());
-    if (!out.commit()) throw FileError(WriteFailed(file, out.errorString()).toStdString());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString error;
+    if (!WholeFile::Write(file, QByteArrayLiteral("\xEF\xBB\xBF") + svg.toUtf8(), &error))
+        throw FileError(error.toStdString());
 }
 
 QString StoreSection(SqlDatabase& db, int sectionId, const QString& projectFolder, const QString& svg,
                      const QString& data, int width) {
     if (sectionId <= 0) return {};
     const QString html = DocBuild::GanttHtml(width, sectionId, projectFolder);
+    const QString picture = PictureFile(projectFolder, sectionId);
     {
         SqlTransaction tr(db);
         SqlStatement st = db.prepare(QStringLiteral("UPDATE SECTIONS SET DATA = ? WHERE IDSECTION = ?"));
@@ -46,9 +37,15 @@ QString StoreSection(SqlDatabase& db, int sectionId, const QString& projectFolde
         st.bind(2, sectionId);
         st.run();
         DocBuild::StoreSectionHtml(db, sectionId, html);
+        // The former picture goes before the plan changes: a crash at any point
+        // leaves either a picture of the stored plan or none, and a missing one
+        // is drawn again from the stored plan when the section is shown.
+        if (QFileInfo::exists(picture) && !QFile::remove(picture))
+            throw FileError(
+                WholeFile::FailureText(picture, QStringLiteral("no se puede borrar la imagen anterior")).toStdString());
         tr.commit();
     }
-    WritePicture(PictureFile(projectFolder, sectionId), svg);
+    WritePicture(picture, svg);
     return html;
 }
 

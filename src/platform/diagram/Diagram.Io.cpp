@@ -4,6 +4,7 @@
 // group blocks their members, lines their points and the ids of linked blocks.
 #include "platform/diagram/Diagram.Scene.h"
 
+#include <algorithm>
 #include <QHash>
 
 namespace {
@@ -233,7 +234,8 @@ QList<DBlock*> leafBlocks(const DBlock* g) {
 }
 } // namespace
 
-void BoundGroupNesting(JsonValue& controls) {
+bool BoundGroupNesting(JsonValue& controls) {
+    bool flattened = false;
     std::vector<std::pair<JsonValue*, int>> stack;
     if (controls.is_array()) {
         for (JsonValue& o : controls)
@@ -255,9 +257,14 @@ void BoundGroupNesting(JsonValue& controls) {
             for (JsonValue& m : *it)
                 stack.push_back({&m, level + 1});
         } else {
+            const bool groupsBelow = std::any_of(it->begin(), it->end(), [](const JsonValue& m) {
+                return m.is_object() && isGroupJson(m);
+            });
+            if (groupsBelow) flattened = true;
             *it = takeLeafBlocks(*it);
         }
     }
+    return flattened;
 }
 
 int GroupHeight(const DBlock* b) {
@@ -533,6 +540,7 @@ void TDiagram::readJson(const JsonValue& doc) {
 }
 
 DLoadResult TDiagram::load(const QByteArray& data) {
+    m_flattened = false;
     m_undo.clear();
     cancelChange();
     setReadOnly(false);
@@ -549,7 +557,7 @@ DLoadResult TDiagram::load(const QByteArray& data) {
     }
     m_restoring = true;
     JsonValue doc = Json::parse(data.toStdString());
-    BoundGroupNesting(doc["controls"]);
+    m_flattened = BoundGroupNesting(doc["controls"]);
     readJson(doc);
     m_restoring = false;
     return DLoadResult::Ok;

@@ -1,6 +1,7 @@
 #include "platform/diagram/Diagram.Library.h"
 #include "platform/diagram/Diagram.Scene.h"
 #include "platform/SafePath.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,10 +110,8 @@ QString DLibrary::Store(const QString& pathDraw, const QString& library, const Q
                      {"control", d.controlToJson(control)},
                      {"lines", ConnectingLines(d, control)}};
     const QString file = folder + caption + QStringLiteral(".dgo");
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    f.write(QByteArray::fromStdString(Json::dumpUtf8(doc)));
-    if (!f.commit()) return fail(f.errorString());
+    QString error;
+    if (!WholeFile::Write(file, QByteArray::fromStdString(Json::dumpUtf8(doc)), &error)) return fail(error);
     return file;
 }
 

@@ -119,6 +119,9 @@ public:
     QByteArray save() const;
     // Replaces the content; Foreign and Empty leave an empty diagram.
     DLoadResult load(const QByteArray& data);
+    // The last load took apart groups nested deeper than kMaxGroupDepth: a
+    // save writes the diagram so.
+    bool flattened() const { return m_flattened; }
     void clearDiagram();
     static bool isOurFormat(const QByteArray& data);
 
@@ -173,6 +176,7 @@ private:
     int m_lastId = 0;
     bool m_readOnly = false;
     bool m_restoring = false;
+    bool m_flattened = false;
 };
 
 // Groups nest at most this deep: a control of the diagram is at level 1, the
@@ -182,7 +186,8 @@ private:
 constexpr int kMaxGroupDepth = 32;
 // Bounds the nesting of groups in place, without recursion: controls is an
 // array of controls or a single control. Call on parsed JSON before reading it.
-void BoundGroupNesting(JsonValue& controls);
+// True when groups deeper than the limit were taken apart.
+bool BoundGroupNesting(JsonValue& controls);
 // How many groups a block is nested in (0 for a block outside any group), and
 // how many levels of groups it holds (0 for a plain block).
 int GroupHeight(const class DBlock* b);
