@@ -668,8 +668,11 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
     bool known = false;
     try {
         known = ExportDiagramImage(*diagram(), file);
-    } catch (const std::exception&) {
-        TDialogs::ShowError(lng("infWriteFileFailed") + QStringLiteral("\n") + file);
+    } catch (const std::exception& e) {
+        // The writer's own sentence (its cause: a full disk, a missing folder) follows.
+        const QString cause = QString::fromUtf8(e.what());
+        TDialogs::ShowError(lng("infWriteFileFailed") + QStringLiteral("\n") + file +
+                            (cause.isEmpty() ? QString() : QStringLiteral("\n") + cause));
         return;
     }
     if (!known) TDialogs::ShowError(lng("infDiagramImageFormat") + QStringLiteral("\n") + file);
