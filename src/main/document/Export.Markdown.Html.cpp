@@ -67,6 +67,29 @@ bool IsCaptionRow(const HtmlNode* row) {
     return false;
 }
 
+// Whether an element has a block element below it.
+bool ContainsBlock(const HtmlNode* n) {
+    for (int i = 0; i < n->childCount(); ++i) {
+        const HtmlNode* c = n->child(i);
+        if (!c->isElement()) continue;
+        if (IsBlockTag(TagOf(c)) || ContainsBlock(c)) return true;
+    }
+    return false;
+}
+
+// The children of a list or a row as a reader sees them: an inline element
+// that holds blocks (the parser wraps items and cells in a copy of an anchor
+// left open) is looked through.
+QList<const HtmlNode*> Through(const HtmlNode* n) {
+    QList<const HtmlNode*> out;
+    for (int i = 0; i < n->childCount(); ++i) {
+        const HtmlNode* c = n->child(i);
+        if (c->isElement() && c->ns() == HtmlNode::Html && !IsBlockTag(TagOf(c)) && ContainsBlock(c)) out += Through(c);
+        else out.append(c);
+    }
+    return out;
+}
+
 // The rows of a table: its tr descendants, without those of nested tables.
 void Filas(const HtmlNode* n, QList<const HtmlNode*>& rows) {
     for (int i = 0; i < n->childCount(); ++i) {
@@ -80,19 +103,9 @@ void Filas(const HtmlNode* n, QList<const HtmlNode*>& rows) {
 
 int CellCount(const HtmlNode* row) {
     int count = 0;
-    for (int i = 0; i < row->childCount(); ++i)
-        if (IsCell(row->child(i))) ++count;
+    for (const HtmlNode* c : Through(row))
+        if (IsCell(c)) ++count;
     return count;
-}
-
-// Whether an element has a block element below it.
-bool ContainsBlock(const HtmlNode* n) {
-    for (int i = 0; i < n->childCount(); ++i) {
-        const HtmlNode* c = n->child(i);
-        if (!c->isElement()) continue;
-        if (IsBlockTag(TagOf(c)) || ContainsBlock(c)) return true;
-    }
-    return false;
 }
 
 // Whether a cell holds blocks that a pipe table cannot hold (code, lists,
@@ -221,6 +234,7 @@ void THtmlAMarkdown::SetEtiquetas(const QHash<QString, QString>& labels) {
 QString THtmlAMarkdown::Convierte(const QString& aHtml) {
     fMd.clear();
     fHayContenido = false;
+    fListaAnterior.clear();
     auto div = HtmlNode::makeElement(QStringLiteral("div"));
     div->setInnerHtml(aHtml);
     Hijos(div.get(), QString());
@@ -318,6 +332,7 @@ void THtmlAMarkdown::Secuencia(const Nodes& nodes, const QString& p) {
 }
 
 void THtmlAMarkdown::Bloque(const QString& text) {
+    fListaAnterior.clear();
     if (fHayContenido) fMd += kCrLf;
     fMd += text;
     fMd += kCrLf;
@@ -340,10 +355,12 @@ QString THtmlAMarkdown::SubBloques(const Nodes& nodes) {
     const bool savedContent = fHayContenido;
     fMd.clear();
     fHayContenido = false;
+    fListaAnterior.clear();
     Secuencia(nodes, QString());
     QString out = fMd;
     fMd = saved;
     fHayContenido = savedContent;
+    fListaAnterior.clear();
     while (out.endsWith(kCrLf))
         out.chop(2);
     return out;
@@ -436,6 +453,10 @@ void THtmlAMarkdown::BloqueCodigo(const HtmlNode* n, const QString& p) {
 // The items of a list, numbered from 1. What real pages put directly inside a
 // list between its items (a nested list, a paragraph) belongs to the item before it.
 void THtmlAMarkdown::Lista(const HtmlNode* n, const QString& p, bool ordered) {
+    // A list right after another of the same kind would be read as part of
+    // it: an empty comment keeps them apart.
+    const QString kind = p + (ordered ? QStringLiteral("1.") : QStringLiteral("-"));
+    if (fListaAnterior == kind) Bloque(p + QStringLiteral("<!-- -->"));
     int number = 0;
     const HtmlNode* item = nullptr;
     Nodes extra;
@@ -444,8 +465,7 @@ void THtmlAMarkdown::Lista(const HtmlNode* n, const QString& p, bool ordered) {
         Elemento(item, extra, p, ordered ? QString::number(number) + QStringLiteral(". ") : QStringLiteral("- "));
         extra.clear();
     };
-    for (int i = 0; i < n->childCount(); ++i) {
-        const HtmlNode* c = n->child(i);
+    for (const HtmlNode* c : Through(n)) {
         if (TagOf(c) == u"li") {
             flush();
             item = c;
@@ -457,6 +477,7 @@ void THtmlAMarkdown::Lista(const HtmlNode* n, const QString& p, bool ordered) {
         else Nodo(c, p);
     }
     flush();
+    if (number > 0) fListaAnterior = kind;
 }
 
 // One list item: the marker before its first line, the others indented to
@@ -498,8 +519,8 @@ void THtmlAMarkdown::Tabla(const HtmlNode* n, const QString& p) {
         }
         rows << row;
         columns = std::max(columns, CellCount(row));
-        for (int i = 0; i < row->childCount() && !blocks; ++i)
-            blocks = IsCell(row->child(i)) && (HoldsBlocks(row->child(i)) || HoldsBarAfterBackslash(row->child(i)));
+        for (const HtmlNode* c : Through(row))
+            blocks = blocks || (IsCell(c) && (HoldsBlocks(c) || HoldsBarAfterBackslash(c)));
     }
     if (columns > 0 && blocks) {
         TablaHtml(rows, p);
@@ -509,8 +530,7 @@ void THtmlAMarkdown::Tabla(const HtmlNode* n, const QString& p) {
         for (const HtmlNode* row : rows) {
             QString line = QStringLiteral("|");
             int cells = 0;
-            for (int i = 0; i < row->childCount(); ++i) {
-                const HtmlNode* c = row->child(i);
+            for (const HtmlNode* c : Through(row)) {
                 if (!IsCell(c)) continue;
                 line += QLatin1Char(' ') + TextoCelda(c) + QStringLiteral(" |");
                 ++cells;
@@ -538,8 +558,7 @@ void THtmlAMarkdown::TablaHtml(const Nodes& rows, const QString& p) {
     QString html = QStringLiteral("<table>");
     for (const HtmlNode* row : rows) {
         html += kCrLf + QStringLiteral("<tr>");
-        for (int i = 0; i < row->childCount(); ++i) {
-            const HtmlNode* cell = row->child(i);
+        for (const HtmlNode* cell : Through(row)) {
             if (!IsCell(cell)) continue;
             const QString tag = TagOf(cell);
             QString open = QLatin1Char('<') + tag;

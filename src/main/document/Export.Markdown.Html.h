@@ -82,4 +82,5 @@ private:
     QHash<QString, QString>& fCopiadas;
     QStringList& fAvisos;
     bool fHayContenido = false;
+    QString fListaAnterior; // prefix and kind of the list just written, if the last block is one
 };
