@@ -628,6 +628,10 @@ void THtmlAMarkdown::EnLineaNodo(const HtmlNode* c, bool skipLists, QString& out
     } else if (tag == u"code") {
         const QString x = ColapsaEspacios(c->text());
         if (!x.isEmpty()) out += CodeSpan(x);
+    } else if (tag == u"sup" || tag == u"sub") {
+        // Markdown has no marks for these; HTML keeps "2<sup>64</sup>" from reading as 264.
+        const QString x = EnLinea(c, skipLists).trimmed();
+        if (!x.isEmpty()) out += QLatin1Char('<') + tag + QLatin1Char('>') + x + QStringLiteral("</") + tag + QLatin1Char('>');
     } else if (tag == u"br") {
         out += QLatin1String("  \r\n");
     } else if (tag == u"img") {
