@@ -3,6 +3,7 @@
 #include "foundation/Css.Rules.h"
 #include "foundation/Utils.h"
 #include "platform/HtmlDoc.h"
+#include "platform/SafePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,13 +77,17 @@ QString Html(const JsonValue& band, const TBandContext& ctx) {
             case itAuthor:
                 html += QStringLiteral("[author]");
                 break;
-            case itImage:
-                html += QStringLiteral("<img src=\"") +
-                        HtmlEscapeAttr(ctx.projectFolder + Json::str(band, "image")) +
+            case itImage: {
+                // A stored name that leaves the project folder shows no image.
+                const QString name = Json::str(band, "image");
+                const QString file = name.isEmpty() ? ctx.projectFolder : SafePath::InFolder(ctx.projectFolder, name);
+                if (file.isEmpty()) break;
+                html += QStringLiteral("<img src=\"") + HtmlEscapeAttr(file) +
                         QStringLiteral("\" style=\"width:") + n(Json::integer(band, "wimage")) +
                         QStringLiteral("mm;height:") + n(Json::integer(band, "himage")) +
                         QStringLiteral("mm;margin-left: auto;margin-right: auto;display: block;\">");
                 break;
+            }
             case itText:
                 html += HtmlEscapeText(Json::str(sub(band, "text"), "text"));
                 break;

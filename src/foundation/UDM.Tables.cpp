@@ -3,6 +3,7 @@
 #include "foundation/UDM.Records.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
+#include "platform/SafePath.h"
 #include "platform/Sqlite.h"
 
 #include <QFileInfo>
@@ -174,10 +175,10 @@ private:
         case ftBoolean:
             return HtmlEscapeText(v.toBool() ? m_ctx.symTrue : m_ctx.symFalse);
         case ftImage: {
-            const QString file = v.toString();
-            if (file.isEmpty() || !QFileInfo(m_ctx.projectFolder + file).isFile()) return {};
-            QString img =
-                QStringLiteral("<img src=\"") + HtmlEscapeAttr(m_ctx.projectFolder + file) + QLatin1Char('"');
+            // A stored name that leaves the project folder shows no image.
+            const QString file = SafePath::InFolder(m_ctx.projectFolder, v.toString());
+            if (file.isEmpty() || !QFileInfo(file).isFile()) return {};
+            QString img = QStringLiteral("<img src=\"") + HtmlEscapeAttr(file) + QLatin1Char('"');
             if (!f.fo.isEmpty()) img += QStringLiteral(" style=\"") + HtmlEscapeAttr(f.fo) + QLatin1Char('"');
             return img + QLatin1Char('>');
         }

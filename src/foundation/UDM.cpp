@@ -69,10 +69,11 @@ void TDM::InitPaths() {
     Opciones.pathCSVExport = Opciones.pathPro + QStringLiteral("CSV/");
     for (const QString& p : {Opciones.pathDB, Opciones.pathLng, Opciones.pathImg, Opciones.pathDraw, Opciones.pathPro})
         if (!QFileInfo(p).isDir()) QDir().mkpath(p);
-    // The page layout may read the project folders and the image and drawing
-    // folders of the data folder, nothing else (never the database folder:
-    // an attachment could put the whole database into a PDF).
-    Paged::SetDefaultReadFolders({Opciones.pathPro, Opciones.pathImg, Opciones.pathDraw});
+    // The page layout may read the image and drawing folders of the data
+    // folder and, given by each layout, the folder of the project it lays
+    // out; nothing else (not another project's folder, never the database
+    // folder: an attachment could put the whole database into a PDF).
+    Paged::SetDefaultReadFolders({Opciones.pathImg, Opciones.pathDraw});
 }
 
 QString TDM::DatabasePath() const { return Opciones.pathDB + QStringLiteral("murelo.db"); }

@@ -57,8 +57,8 @@ struct Options {
 QString DefaultProgram();
 
 // The read folders used when Options::readFolders is empty (the folders of the
-// data folder that documents use: the project folders, images, drawings). Set
-// once at start-up.
+// data folder that every document may use: images, drawings; a project's own
+// folder comes with its layout as the base folder). Set once at start-up.
 void SetDefaultReadFolders(const QStringList& folders);
 QStringList DefaultReadFolders();
 

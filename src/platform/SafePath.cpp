@@ -47,6 +47,19 @@ QString InFolder(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+bool IsInside(const QString& folder, const QString& path) {
+    if (folder.isEmpty() || path.isEmpty() || QDir::isRelativePath(path)) return false;
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString clean = QDir::cleanPath(path);
+    if (clean == root || !inside(root, clean)) return false;
+    const QString realRoot = existingCanonical(root);
+    const QString real = existingCanonical(clean);
+    if (realRoot.isEmpty() || real.isEmpty()) return true;
+    // A missing file counts where its nearest existing folder is.
+    if (!QFileInfo::exists(clean)) return inside(realRoot, real);
+    return real != realRoot && inside(realRoot, real);
+}
+
 QString RefusedText(const QString& name) {
     return QStringLiteral("El nombre de archivo \"%1\" no es válido: tiene que quedar dentro de su carpeta. "
                           "No se ha leído ni escrito nada con él.")

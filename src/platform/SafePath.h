@@ -13,6 +13,11 @@ namespace SafePath {
 // Empty when the name is refused.
 QString InFolder(const QString& folder, const QString& name);
 
+// Whether path (absolute) lies inside folder: below it once "." and ".."
+// are resolved, and also once the links of both are followed (a link inside
+// the folder that leads out of it does not count). The folder itself does not.
+bool IsInside(const QString& folder, const QString& path);
+
 // The message shown for a refused name.
 QString RefusedText(const QString& name);
 

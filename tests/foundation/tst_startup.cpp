@@ -19,9 +19,12 @@ private slots:
         QCOMPARE(DM->Db().tableCount(), 35);
         QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
         QCOMPARE(Registry::value("PathData").toString(), env.defaultDataFolder());
-        // The page layout reads the folders documents use, never the database folder.
+        // The page layout reads the image and drawing folders (each project's
+        // own folder comes with its layout), never the database folder nor
+        // the folder of every project.
         const QStringList read = Paged::DefaultReadFolders();
-        QVERIFY(read.contains(Opciones.pathPro) && read.contains(Opciones.pathImg));
+        QVERIFY(read.contains(Opciones.pathImg) && read.contains(Opciones.pathDraw));
+        QVERIFY(!read.contains(Opciones.pathPro));
         for (const QString& f : read)
             QVERIFY(!Opciones.pathDB.startsWith(f));
     }

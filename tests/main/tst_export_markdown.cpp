@@ -105,10 +105,12 @@ void TstExportMarkdown::convierte_data() {
     QTest::newRow("heading levels and inline markup")
         << "<h2>Title <b>x</b></h2><h6> six </h6><h3> </h3>" << "## Title **x**\r\n\r\n###### six\r\n";
     QTest::newRow("whitespace collapsed") << "<p>\n a&nbsp;&nbsp;\tb\r\n</p><p>&nbsp;</p>" << "a b\r\n";
+    // A nested list is indented to its item's text (three blanks under "1. "),
+    // else Markdown readers take it for a list of its own.
     QTest::newRow("nested lists")
-        << "<ol><li>One<ul><li>Sub</li></ul></li><li>Two</li></ol>" << "1. One\r\n\r\n  - Sub\r\n\r\n2. Two\r\n";
+        << "<ol><li>One<ul><li>Sub</li></ul></li><li>Two</li></ol>" << "1. One\r\n\r\n   - Sub\r\n\r\n2. Two\r\n";
     QTest::newRow("deeper lists") << "<ul><li>a<ol><li>b<ul><li>c</li></ul></li></ol></li><li></li></ul>"
-                                  << "- a\r\n\r\n  1. b\r\n\r\n    - c\r\n\r\n- \r\n";
+                                  << "- a\r\n\r\n  1. b\r\n\r\n     - c\r\n\r\n- \r\n";
     QTest::newRow("pipe table with a short row")
         << "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td></tr></table>"
         << "| A | B |\r\n| --- | --- |\r\n| 1 |  |\r\n";
@@ -116,9 +118,10 @@ void TstExportMarkdown::convierte_data() {
         << "<p>x</p><table><thead><tr><td>a|b</td><td>&lt;x&gt;</td></tr></thead><tbody><tr><td>l1<br>l2</td>"
            "<td><b>y</b></td></tr></tbody></table>"
         << "x\r\n\r\n| a\\|b | \\<x\\> |\r\n| --- | --- |\r\n| l1   l2 | **y** |\r\n";
-    QTest::newRow("nested table rows not entered")
+    // A table inside a cell keeps its rows: the outer table is written as HTML.
+    QTest::newRow("nested table kept in its cell")
         << "<table><tr><td>a<table><tr><td>x</td><td>y</td></tr></table></td></tr></table>"
-        << "| axy |\r\n| --- |\r\n";
+        << "<table>\r\n<tr>\r\n<td>\r\n\r\na\r\n\r\n| x | y |\r\n| --- | --- |\r\n\r\n</td>\r\n</tr>\r\n</table>\r\n";
     QTest::newRow("table without cells") << "<table><tr></tr></table><p>t</p>" << "t\r\n";
     QTest::newRow("fenced code with language")
         << "<pre><code class=\"hl Language-Pascal x\">begin\n  a := 1; // *no* _escape_\nend;\n</code></pre>"
@@ -139,7 +142,8 @@ void TstExportMarkdown::convierte_data() {
     QTest::newRow("container with blocks is walked") << "<div><div>x</div>y<section><p>z</p></section></div>"
                                                      << "x\r\n\r\ny\r\n\r\nz\r\n";
     QTest::newRow("centred text") << "<center>c <b>d</b></center>" << "c **d**\r\n";
-    QTest::newRow("captioned figure") << figure << "![Vista](images/I00004.png)\r\n\r\nFig \\[n\\].Vista\r\n";
+    // Without a number for it the label is left out: never "[n]".
+    QTest::newRow("captioned figure") << figure << "![Vista](images/I00004.png)\r\n\r\nVista\r\n";
     QTest::newRow("remote and inline pictures")
         << "<p><img src=\" https://e.org/a.png \" alt=\"A  b\"> <img src=\"//cdn/x.gif\"><img src=\"data:image/png;base64,AA\" alt=\"d\"><img src=\"\"></p>"
         << "![A b](https://e.org/a.png) ![](//cdn/x.gif)![d](data:image/png;base64,AA)\r\n";
@@ -186,6 +190,7 @@ void TstExportMarkdown::fileNames() {
 }
 
 void TstExportMarkdown::picturesCopiedOnceUnderFreeNames() {
+    // Pictures of the project folder and of two other folders the export may read.
     QTemporaryDir dir;
     const QString base = dir.filePath("pro/"), dest = dir.filePath("out/images");
     QDir().mkpath(dest);
@@ -195,6 +200,7 @@ void TstExportMarkdown::picturesCopiedOnceUnderFreeNames() {
     QHash<QString, QString> copied;
     QStringList warnings;
     THtmlAMarkdown conv(base, dest, QStringLiteral("images/"), copied, warnings);
+    conv.SetCarpetasPermitidas({dir.filePath("other"), dir.filePath("third/")});
     const QString md = conv.Convierte("<p><img src=\"logo.png\" alt=\"a\"></p><p><img src=\"" +
                                       dir.filePath("other/LOGO.png") + "\"></p><p><img src=\"" + base +
                                       "logo.png\"></p><p><img src=\"file://" + dir.filePath("third/logo.png") +
@@ -318,7 +324,7 @@ void TstExportMarkdown::exportedFolderRendersWithoutLoss() {
     QVERIFY2(one.contains("<th>Código</th>") && one.contains("<td>A_1</td>") && one.contains("<td>B|2</td>"),
              qPrintable(one));
     QVERIFY(one.contains("<img src=\"images/I00004.png\" alt=\"Vista\""));
-    QVERIFY(one.contains("Fig [n].Vista"));
+    QVERIFY(one.contains("Fig.1 Vista") && !one.contains("[n]"));
     QVERIFY(QFileInfo::exists(out + "/images/I00004.png"));
 
     const QString two = render("02-diseno.md");

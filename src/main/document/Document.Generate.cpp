@@ -153,8 +153,10 @@ int NextOf(const QString& text, const QString& what, int from, int& cache) {
     return cache;
 }
 
-// The options with the project's name as the title of the PDF (unless one is given).
+// The options with the project's name as the title of the PDF (unless one is
+// given) and the project's folder as the folder its pictures are read from.
 Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options) {
+    if (options.baseFolder.isEmpty()) options.baseFolder = ProjectsCore::Folder(projectId);
     if (options.title.isEmpty())
         options.title =
             db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + N(projectId)).toString();

@@ -1,18 +1,24 @@
 #pragma once
 // One HTML fragment (a section's stored HTML) turned into Markdown: headings,
-// paragraphs, lists, pipe tables, fenced code, block quotes, emphasis, links
-// and pictures. Pictures with a local file are copied into the export's
-// images folder once each, under a free name; what goes wrong with them is
-// added to the warnings and does not stop the conversion.
+// paragraphs, lists (with whatever blocks their items hold), pipe tables,
+// fenced code, block quotes, emphasis, links and pictures. A table whose cells
+// hold blocks (code, lists, tables) is written as an HTML table with the
+// Markdown of each cell inside, so that no line or row is lost. Pictures with a
+// local file inside the allowed folders are copied into the export's images
+// folder once each, under a free name; an inline SVG drawing is written there
+// as a picture file. What goes wrong with pictures is added to the warnings
+// and does not stop the conversion.
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class HtmlNode;
 
 class THtmlAMarkdown {
 public:
-    // aBaseImg: folder of relative picture paths (the project's folder).
+    // aBaseImg: folder of relative picture paths (the project's folder); its
+    // pictures may be copied.
     // aDestinoImg: folder the pictures are copied into; empty: none are copied.
     // aRelImg: prefix of picture references in the Markdown ("images/").
     // aCopiadas: pictures copied so far, lower-case file name in the images
@@ -20,6 +26,15 @@ public:
     // aAvisos: warnings for the user. Neither is owned.
     THtmlAMarkdown(const QString& aBaseImg, const QString& aDestinoImg, const QString& aRelImg,
                    QHash<QString, QString>& aCopiadas, QStringList& aAvisos);
+
+    // Further folders whose pictures may be copied (the program's image and
+    // drawing folders). A picture anywhere else is left out with a warning.
+    void SetCarpetasPermitidas(const QStringList& folders);
+
+    // The caption labels of the next conversions: label element id -> the
+    // text written in its place ("FgImg4" -> "Fig.1 "). A caption label not
+    // in the map is left out.
+    void SetEtiquetas(const QHash<QString, QString>& labels);
 
     // The Markdown of aHtml, parsed as the children of a div element. Throws
     // HtmlTooDeepError for markup nested too deep to be parsed.
@@ -29,25 +44,43 @@ public:
     static QString ColapsaEspacios(const QString& s);
     // A backslash before each character that Markdown would take as markup.
     static QString EscapaMarkdown(const QString& s);
+    // A link or picture target as Markdown reads it whole: between angle
+    // brackets when it holds blanks or parentheses.
+    static QString Destino(const QString& target);
 
 private:
+    using Nodes = QList<const HtmlNode*>;
+
     void Nodo(const HtmlNode* n, const QString& p);
     void Hijos(const HtmlNode* n, const QString& p);
+    void Secuencia(const Nodes& nodes, const QString& p);
     void Parrafo(const QString& x, const QString& p);
-    void Bloque(const QString& line);
+    void Bloque(const QString& text);
+    QString SubBloques(const Nodes& nodes);
     void BloqueCodigo(const HtmlNode* n, const QString& p);
     void Lista(const HtmlNode* n, const QString& p, bool ordered);
+    void Elemento(const HtmlNode* item, const Nodes& extra, const QString& p, const QString& marker);
     void Tabla(const HtmlNode* n, const QString& p);
+    void TablaHtml(const Nodes& rows, const QString& p);
     QString EnLinea(const HtmlNode* n, bool skipLists);
     void EnLineaA(const HtmlNode* n, bool skipLists, QString& out);
+    void EnLineaNodo(const HtmlNode* c, bool skipLists, QString& out);
     QString TextoCelda(const HtmlNode* cell);
+
+    // Pictures (Export.Markdown.Pictures.cpp).
     QString Imagen(const HtmlNode* img);
+    QString Dibujo(const HtmlNode* svg);
+    bool Permitida(const QString& path) const;
+    QString Copia(const QString& name, const QString& key, const std::function<QString(const QString&)>& write);
 
     QString fMd;
     QString fBaseImg;
     QString fDestinoImg;
     QString fRelImg;
+    QStringList fPermitidas;
+    QHash<QString, QString> fEtiquetas;
     QHash<QString, QString>& fCopiadas;
     QStringList& fAvisos;
     bool fHayContenido = false;
+    QString fListaAnterior; // prefix and kind of the list just written, if the last block is one
 };

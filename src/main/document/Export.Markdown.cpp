@@ -3,6 +3,7 @@
 #include "foundation/Utils.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.Html.h"
+#include "main/document/Export.Markdown.Numbers.h"
 #include "platform/Sqlite.h"
 
 #include <QDir>
@@ -50,6 +51,13 @@ QString TExportMarkdown::FileName(int count, const QString& title) {
 
 bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& aCarpeta, QStringList& aAvisos,
                                const QString& projectFolder) {
+    TMarkdownOptions options;
+    options.projectFolder = projectFolder;
+    return Proyecto(db, aIdProyecto, aCarpeta, aAvisos, options);
+}
+
+bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& aCarpeta, QStringList& aAvisos,
+                               const TMarkdownOptions& options) {
     if (aIdProyecto <= 0 || aCarpeta.trimmed().isEmpty()) return false;
     const QString id = QString::number(aIdProyecto);
     QString name = db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + id).toString();
@@ -60,7 +68,9 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
     if (!QDir().mkpath(images)) throw FileError(("No se puede crear la carpeta " + images).toStdString());
 
     QHash<QString, QString> copied;
-    THtmlAMarkdown converter(projectFolder, images, QStringLiteral("images/"), copied, aAvisos);
+    THtmlAMarkdown converter(options.projectFolder, images, QStringLiteral("images/"), copied, aAvisos);
+    converter.SetCarpetasPermitidas(options.pictureFolders);
+    ItemNumbers::TCounters numbers;
 
     QString index = QStringLiteral("# ") + name + kCrLf;
     const QString comment =
@@ -72,10 +82,12 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
                                                "IDPROJECT = ") +
                                 id + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
     while (q.next()) {
-        const qint64 type = q.integer(1);
+        const int type = static_cast<int>(q.integer(1));
         if (type == 6 || type == 9 || type == 11) continue;
         QString title = q.text(3).trimmed();
-        const QString md = converter.Convierte(q.text(4));
+        const QString html = q.text(4);
+        converter.SetEtiquetas(ItemNumbers::Labels(type, html, options.symFigure, options.symTable, numbers));
+        const QString md = converter.Convierte(html);
         const bool hasContent = !md.trimmed().isEmpty();
         if (title.isEmpty() && !hasContent) continue;
         ++count;

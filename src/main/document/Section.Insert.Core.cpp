@@ -3,6 +3,7 @@
 #include "main/document/Section.Html.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Json.h"
+#include "platform/SafePath.h"
 #include "platform/WholeFile.h"
 #include "platform/Sqlite.h"
 
@@ -158,8 +159,11 @@ std::optional<QString> CopyPictureIn(const QString& source, const QString& proje
         QFile::remove(temp);
         return fail(target);
     }
-    // The figure's former file goes only now that the new one is in place.
-    if (!replacing.isEmpty() && !ownFile && QFileInfo::exists(replacing)) QFile::remove(replacing);
+    // The figure's former file goes only now that the new one is in place,
+    // and only from the project folder: the name comes from the database.
+    if (!replacing.isEmpty() && !ownFile && QFileInfo(replacing).isFile() &&
+        SafePath::IsInside(projectFolder, QDir(projectFolder).absoluteFilePath(replacing)))
+        QFile::remove(replacing);
     return name;
 }
 

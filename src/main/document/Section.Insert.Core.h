@@ -64,7 +64,7 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // extension. The copy is made under a temporary name first and renamed
 // only when complete; an existing file of that name is not overwritten
 // unless it is `replacing` (the figure's own current file, then removed only
-// after the new one is in place). Returns the new file name (without folder),
+// after the new one is in place, and only when it lies in projectFolder). Returns the new file name (without folder),
 // or none with errorText set.
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText);

@@ -10,5 +10,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Export.Code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Numbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.Core.cpp
 )

@@ -291,7 +291,12 @@ void TPageExports::ExportMarkdown() {
         bool written = false;
         {
             WaitCursor wait;
-            written = TExportMarkdown::Proyecto(DM->Db(), m_state.CurProjectId, folder, warnings, m_state.pathCurPro);
+            TMarkdownOptions options;
+            options.projectFolder = m_state.pathCurPro;
+            options.pictureFolders = {Opciones.pathImg, Opciones.pathDraw};
+            options.symFigure = Json::str(Opciones.setPro, "symFigure");
+            options.symTable = Json::str(Opciones.setPro, "symTable");
+            written = TExportMarkdown::Proyecto(DM->Db(), m_state.CurProjectId, folder, warnings, options);
         }
         if (!written)
             TDialogs::ShowInfo(QStringLiteral("El proyecto no tiene ninguna seccion que exportar."), true);
