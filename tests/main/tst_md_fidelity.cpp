@@ -22,11 +22,11 @@
 
 namespace {
 
-void Section(int id, int posit, int type, const QString& name, const QString& html) {
+void Section(int id, int posit, int type, const QString& name, const QString& html, int parent = 0) {
     SqlStatement st = DM->Db().prepare(
         "INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,"
-        "HEADSTYLE,HTML) VALUES (?,1,0,?,?,1,0,1,?,'h2',?)");
-    const QVariantList values{id, posit, type, name, html};
+        "HEADSTYLE,HTML) VALUES (?,1,?,?,?,1,0,1,?,'h2',?)");
+    const QVariantList values{id, parent, posit, type, name, html};
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
     st.run();
@@ -108,11 +108,29 @@ private slots:
     void keeps();
     void inlineDrawingBecomesPictureFile();
     void captionsNumberedLikeTheDocument();
+    void sectionsInTreeOrder();
     void documentationPageReadsBackWhole();
 
 private:
     std::unique_ptr<TestEnv> env;
 };
+
+// Sections with parents are written where the tree shows them, children right
+// after their parent, as the document prints them (not all top-level first).
+void TstMdFidelity::sectionsInTreeOrder() {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("md");
+    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Manual')");
+    Section(1, 1, 0, "Uno", "<p>uno</p>");
+    Section(2, 2, 0, "Dos", "<p>dos</p>");
+    Section(3, 1, 0, "Uno punto uno", "<p>hijo</p>", 1);
+    QStringList warnings;
+    TMarkdownOptions options;
+    options.projectFolder = dir.filePath("P0001/");
+    QVERIFY(TExportMarkdown::Proyecto(DM->Db(), 1, out, warnings, options));
+    const QStringList files = QDir(out).entryList({"0*.md"}, QDir::Files, QDir::Name);
+    QCOMPARE(files, QStringList({"01-uno.md", "02-uno-punto-uno.md", "03-dos.md"}));
+}
 
 void TstMdFidelity::init() {
     env = std::make_unique<TestEnv>();
@@ -223,10 +241,9 @@ void TstMdFidelity::inlineDrawingBecomesPictureFile() {
     QVERIFY(text.contains(QString::fromUtf8("+ leer\u00a0<a>")));
 }
 
-// Figures of normal and use-case sections and tables of normal sections take
-// the numbers the project document gives them, across sections; a label the
-// document does not number (a data-template section) is left out; a table's
-// caption row is a paragraph under the table.
+// Figures and tables of every section that is not a list take the numbers the
+// project document gives them, across sections (a data-template section's
+// too); a table's caption row is a paragraph under the table.
 void TstMdFidelity::captionsNumberedLikeTheDocument() {
     QTemporaryDir dir;
     const QString pro = dir.filePath("P0001/"), out = dir.filePath("md");
@@ -263,9 +280,9 @@ void TstMdFidelity::captionsNumberedLikeTheDocument() {
                                                "| a | b |\r\n| --- | --- |\r\n| 1 | 2 |\r\n\r\nTabla 1 Datos\r\n\r\n"
                                                "![Clases](images/U00002.svg)\r\n\r\nFigura 2 Clases\r\n"));
     QCOMPARE(file("02-casos.md"), QStringLiteral("# Casos\r\n![Actores](images/USC3.png)\r\n\r\nFigura 3 Actores\r\n"));
-    QCOMPARE(file("03-plantilla.md"), QStringLiteral("# Plantilla\r\n![Suelta](images/I00004.png)\r\n\r\nSuelta\r\n\r\n"
-                                                     "| C |\r\n| --- |\r\n| x |\r\n\r\nClientes\r\n"));
-    QCOMPARE(file("04-dos.md"), QStringLiteral("# Dos\r\n| C |\r\n| --- |\r\n| x |\r\n\r\nTabla 2 Clientes\r\n"));
+    QCOMPARE(file("03-plantilla.md"), QStringLiteral("# Plantilla\r\n![Suelta](images/I00004.png)\r\n\r\nFigura 4 Suelta\r\n\r\n"
+                                                     "| C |\r\n| --- |\r\n| x |\r\n\r\nTabla 2 Clientes\r\n"));
+    QCOMPARE(file("04-dos.md"), QStringLiteral("# Dos\r\n| C |\r\n| --- |\r\n| x |\r\n\r\nTabla 3 Clientes\r\n"));
 }
 
 // A documentation page as real manuals are written (definition lists, nested

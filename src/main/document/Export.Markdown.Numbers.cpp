@@ -7,13 +7,13 @@ namespace ItemNumbers {
 
 using namespace SectionHtml;
 
+// The document numbers the figures and tables of every section but the
+// contents and the lists.
 bool NumbersFigures(int sectionType) {
-    return sectionType == stNormal || sectionType == stUseCases;
+    return sectionType != stTableContents && sectionType != stListImages && sectionType != stListTables;
 }
 
-bool NumbersTables(int sectionType) {
-    return sectionType == stNormal;
-}
+bool NumbersTables(int sectionType) { return NumbersFigures(sectionType); }
 
 QHash<QString, QString> Labels(int sectionType, const QString& storedHtml, const QString& symFigure,
                                const QString& symTable, TCounters& counters) {

@@ -1,7 +1,7 @@
 #pragma once
 // Figure and table numbers of a project's printed sections, counted the way
-// the project document counts them: in section order, figures of normal and
-// use-case sections, tables of normal sections. The Markdown export writes the
+// the project document counts them: in section order, the figures and tables
+// of every section but the contents and the lists. The Markdown export writes the
 // same numbers into its captions; a caption label that the document does not
 // number is left out, so that no "[n]" placeholder is ever written.
 #include <QHash>

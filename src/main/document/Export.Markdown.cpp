@@ -1,5 +1,7 @@
 #include "main/document/Export.Markdown.h"
 
+#include "main/data/Sections.Core.h"
+
 #include "foundation/Utils.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.Html.h"
@@ -78,14 +80,32 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
     if (!comment.isEmpty()) index += comment + kCrLf;
 
     int count = 0;
-    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,PRINTTITLE,NAME,HTML FROM SECTIONS WHERE "
+    // The sections in the order of the tree (and of the document): children
+    // right after their parent.
+    struct TRow {
+        int type = 0;
+        QString name, html;
+    };
+    QList<TTSec> tree;
+    std::vector<TRow> rows;
+    SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,IDPARENT,STATE,NAME,HTML FROM SECTIONS WHERE "
                                                "IDPROJECT = ") +
-                                id + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
+                                id + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
     while (q.next()) {
-        const int type = static_cast<int>(q.integer(1));
+        TTSec t;
+        t.Id = static_cast<int>(q.integer(0));
+        t.IdParent = static_cast<int>(q.integer(2));
+        t.State = static_cast<int>(q.integer(3));
+        tree.append(t);
+        rows.push_back({static_cast<int>(q.integer(1)), q.text(4), q.text(5)});
+    }
+    for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
+        if (tree[node.row].State != 1) continue;
+        const TRow& row = rows[static_cast<size_t>(node.row)];
+        const int type = row.type;
         if (type == 6 || type == 9 || type == 11) continue;
-        QString title = q.text(3).trimmed();
-        const QString html = q.text(4);
+        QString title = row.name.trimmed();
+        const QString& html = row.html;
         converter.SetEtiquetas(ItemNumbers::Labels(type, html, options.symFigure, options.symTable, numbers));
         const QString md = converter.Convierte(html);
         const bool hasContent = !md.trimmed().isEmpty();
