@@ -153,7 +153,8 @@ QString TFormulaRenderer::Svg(const QString& mathml, QString* errorText, int tim
     while (t.elapsed() < timeoutMs) {
         const QVariantMap r = run(m_page, QStringLiteral("window.mureloResult || null"), 2000).toMap();
         if (r.value(QStringLiteral("serial")).toInt() == serial) {
-            const QString svg = r.value(QStringLiteral("svg")).toString();
+            // One form of the drawing for the editor, the preview and the printed page.
+            const QString svg = Formula::PortableSvg(r.value(QStringLiteral("svg")).toString());
             if (errorText) *errorText = r.value(QStringLiteral("error")).toString();
             if (!svg.isEmpty()) m_done.insert(mathml, svg);
             return svg;
