@@ -164,8 +164,10 @@
     // Formulas are drawn by a span after each math element (the math element
     // itself is hidden by the page's style); images shown again from disk
     // carry a changed address. Both are undone in the copy that is stored.
+    // The copy is made in a document of its own: a copy in the page's
+    // document would start loading every picture of the text again.
     function cleanCopy() {
-        var copy = body().cloneNode(true);
+        var copy = document.implementation.createHTMLDocument('').importNode(body(), true);
         var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
         for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
         var maths = copy.querySelectorAll('[data-murelo-drawn]');
@@ -176,6 +178,11 @@
             if (src !== undefined && orig[j].getAttribute('src') === src.shown) imgs[j].setAttribute('src', src.stored);
         }
         return copy;
+    }
+
+    function needsCleaning() {
+        if (body().querySelector('span.' + MATH_DRAWING + ',[data-murelo-drawn]')) return true;
+        return reloadCount > 0 && body().querySelector('img') !== null;
     }
 
     function isMathDrawing(n) { return n && n.nodeType === 1 && n.tagName === 'SPAN' && n.classList.contains(MATH_DRAWING); }
@@ -424,7 +431,8 @@
             window.scrollTo(0, 0);
             return true;
         },
-        html: function () { return cleanCopy().innerHTML; },
+        // Without drawings or pictures shown again the body is its own stored text.
+        html: function () { return needsCleaning() ? cleanCopy().innerHTML : body().innerHTML; },
         setStyles: function (css) {
             document.getElementById('murelo-project-css').textContent = css;
             return true;
