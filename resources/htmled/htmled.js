@@ -738,10 +738,30 @@
             return out;
         },
         // Drawings (SVG markup) of the formulas formulaSources gave, in order;
-        // an empty one leaves its formula as it is.
-        showFormulas: function (svgs) {
-            for (var i = 0; i < pendingMath.length && i < svgs.length; i++) {
-                var m = pendingMath[i];
+        // an empty one leaves its formula as it is. With sources (the
+        // formulas' stored markup, in the same order) each drawing goes to
+        // every formula of that markup still without one, whatever was asked
+        // for in between.
+        showFormulas: function (svgs, sources) {
+            var targets = pendingMath, drawings = svgs;
+            if (sources) {
+                var bySource = {};
+                for (var s = 0; s < sources.length && s < svgs.length; s++)
+                    if (svgs[s]) bySource[sources[s]] = svgs[s];
+                targets = [];
+                drawings = [];
+                var all = body().getElementsByTagName('math');
+                for (var a = 0; a < all.length; a++) {
+                    if (isMathDrawing(all[a].nextSibling)) continue;
+                    var svg = bySource[mathText(all[a])];
+                    if (!svg) continue;
+                    targets.push(all[a]);
+                    drawings.push(svg);
+                }
+            }
+            for (var i = 0; i < targets.length && i < drawings.length; i++) {
+                var m = targets[i];
+                svgs = drawings;
                 if (!svgs[i] || !body().contains(m)) continue;
                 var d = document.createElement('span');
                 d.className = MATH_DRAWING;

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -94,6 +95,25 @@ private slots:
     void notSvgKept() {
         QFETCH(QString, text);
         QCOMPARE(Formula::PortableSvg(text), text);
+    }
+
+    // A drawing asked for while another is under way (the caller of the first
+    // lets the program's events run, and one of them asks for the second):
+    // each caller gets its own formula's drawing.
+    void nestedDrawings() {
+        if (!TFormulaRenderer::Available()) QSKIP("no MathJax");
+        TFormulaRenderer& r = TFormulaRenderer::Instance();
+        QVERIFY(!r.Svg(QStringLiteral("<math><mn>0</mn></math>")).isEmpty()); // the engine is up
+        const QString a = QStringLiteral("<math><mi>a</mi><mo>+</mo><mn>1</mn></math>");
+        const QString b = QStringLiteral("<math><mfrac><mi>b</mi><mn>2</mn></mfrac></math>");
+        QString svgB;
+        QTimer::singleShot(0, [&] { svgB = r.Svg(b, nullptr, 8000); });
+        const QString svgA = r.Svg(a, nullptr, 8000);
+        QTRY_VERIFY(!svgB.isEmpty());
+        QVERIFY(!svgA.isEmpty());
+        QVERIFY(svgA != svgB);
+        QVERIFY(svgB.contains(QStringLiteral("<rect"))); // the fraction's bar
+        QVERIFY(!svgA.contains(QStringLiteral("<rect")));
     }
 
     // The formula dialog draws the formula as it is typed.
