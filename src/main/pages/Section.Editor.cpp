@@ -233,6 +233,11 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     m_projectState = pro ? pro->state : 0;
     const bool editable = sec && SectionsCore::Editable(m_tipo, m_projectState);
     m_bar->setVisible(editable);
+    // Sections with an editor of their own say how to open it; the contents
+    // and the lists are made when the document is assembled.
+    const bool listing = m_tipo == SectionHtml::stTableContents || m_tipo == SectionHtml::stListImages ||
+                         m_tipo == SectionHtml::stListTables;
+    m_hint->setText(DM->Lng(listing ? QStringLiteral("infListSection") : QStringLiteral("infGeneratedSection")));
     m_hint->setVisible(sec && !SectionsCore::Editable(m_tipo, 0));
     const QString html = sec ? SectionsCore::Content(DM->Db(), m_sectionId, m_tipo) : QString();
     m_ed->loadHtml(html, !editable, SectionEdit::CaretToTopAfterLoad(m_tipo));
