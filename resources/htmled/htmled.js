@@ -261,6 +261,17 @@
         var nodes = Array.prototype.slice.call(frag.childNodes);
         var hasBlock = nodes.some(function (n) { return isBlock(n); });
         var pre = listingOf(caretElement());
+        // Never inside a formula (whose markup shows while it is not drawn
+        // yet): after it and its drawing.
+        var math = mathOf(caretElement());
+        if (math && math.parentNode) {
+            var after = isMathDrawing(math.nextSibling) ? math.nextSibling : math;
+            range = document.createRange();
+            range.setStartAfter(after);
+            range.collapse(true);
+            sel.removeAllRanges();
+            sel.addRange(range);
+        }
         if (!pre) range.deleteContents();
         var b = blockElement();
         if (pre && pre.parentNode) {

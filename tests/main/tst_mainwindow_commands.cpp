@@ -22,6 +22,7 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -221,6 +222,10 @@ private slots:
         QTest::keyClick(tree(), Qt::Key_E, Qt::ControlModifier);
         QVERIFY(*props);
         QCOMPARE(propertyDialogs, 1);
+        // The dialog gone, the window has the keyboard again: the next key
+        // works at once, without a click.
+        QTRY_COMPARE(QApplication::activeWindow(), win.get());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == win.get());
     }
 
     // The code listing command of the insert menu writes its row and puts its

@@ -108,6 +108,18 @@ private slots:
                                  "<p id=\"z\">Fin</p>");
     }
 
+    // A formula not drawn yet shows its markup, which takes the caret: what
+    // is inserted there goes after the formula, never into it.
+    void insertWithCaretInFormula() {
+        load(QStringLiteral("<p id=\"p\">Sea <math><mi>E</mi><mn>2</mn></math> fin</p>"));
+        ed->setFocus();
+        ed->evaluate(QStringLiteral("(function(){var t=document.querySelector('mn').firstChild;var r=document.createRange();"
+                                    "r.setStart(t,1);r.collapse(true);var s=getSelection();s.removeAllRanges();"
+                                    "s.addRange(r);return true;})()"));
+        QVERIFY(ed->call(QStringLiteral("insertBlock"), {QStringLiteral("<math><mi>x</mi></math>")}).toBool());
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"p\">Sea <math><mi>E</mi><mn>2</mn></math><math><mi>x</mi></math> fin</p>"));
+    }
+
     // A plain table asked for inside a listing comes after it; the listing
     // never moves into the table's first cell.
     void plainTableAfterListing() {

@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
+#include <QPointer>
 
 TFMain* FMain = nullptr;
 
@@ -227,6 +229,23 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
                 ke->ignore();
                 return true;
             }
+    }
+    if (event->type() == QEvent::Hide && obj->isWidgetType()) {
+        // A dialog of the window went: without a window manager nobody gives
+        // the window the keyboard back, and no shortcut would work until a
+        // click. The window and its last focused widget get it.
+        auto* w = static_cast<QWidget*>(obj);
+        if (w->isWindow() && w != this && w->parentWidget() && w->parentWidget()->window() == this &&
+            (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet)) {
+            QPointer<TFMain> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self || !self->isVisible()) return;
+                QWidget* active = QApplication::activeWindow();
+                if (active && active != self && active->isVisible()) return; // another dialog has it
+                self->activateWindow();
+                if (QWidget* f = self->focusWidget(); f && f->isVisible() && f->isEnabled()) f->setFocus();
+            });
+        }
     }
     if (event->type() == QEvent::MouseButtonRelease)
         for (int i = 0; i < 8; ++i)
