@@ -164,8 +164,10 @@
     // Formulas are drawn by a span after each math element (the math element
     // itself is hidden by the page's style); images shown again from disk
     // carry a changed address. Both are undone in the copy that is stored.
+    // The copy is made in a document of its own: a copy in the page's
+    // document would start loading every picture of the text again.
     function cleanCopy() {
-        var copy = body().cloneNode(true);
+        var copy = document.implementation.createHTMLDocument('').importNode(body(), true);
         var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
         for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
         var maths = copy.querySelectorAll('[data-murelo-drawn]');
@@ -184,6 +186,11 @@
             if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') first.data = '\n' + first.data;
         }
         return copy;
+    }
+
+    function needsCleaning() {
+        if (body().querySelector('span.' + MATH_DRAWING + ',[data-murelo-drawn]')) return true;
+        return reloadCount > 0 && body().querySelector('img') !== null;
     }
 
     function isMathDrawing(n) { return n && n.nodeType === 1 && n.tagName === 'SPAN' && n.classList.contains(MATH_DRAWING); }
@@ -244,17 +251,48 @@
     // caret and the content goes between its halves; a half left empty goes.
     function insertAtCaret(html) {
         var sel = document.getSelection();
+        if (sel && sel.rangeCount === 0 && selectedEl && selectedEl !== body() && body().contains(selectedEl)) {
+            // A picked picture without a caret: after its block.
+            var top = selectedEl;
+            while (top.parentNode !== body()) top = top.parentNode;
+            var r0 = document.createRange();
+            r0.setStartAfter(top);
+            r0.collapse(true);
+            sel.addRange(r0);
+        }
         if (!sel || sel.rangeCount === 0) return null;
         var range = sel.getRangeAt(0);
         if (!body().contains(range.startContainer) && range.startContainer !== body()) return null;
-        range.deleteContents();
         var t = document.createElement('template');
         t.innerHTML = html;
         var frag = t.content;
         var nodes = Array.prototype.slice.call(frag.childNodes);
         var hasBlock = nodes.some(function (n) { return isBlock(n); });
+        var pre = listingOf(caretElement());
+        // Never inside a formula (whose markup shows while it is not drawn
+        // yet): after it and its drawing.
+        var math = mathOf(caretElement());
+        if (math && math.parentNode) {
+            var after = isMathDrawing(math.nextSibling) ? math.nextSibling : math;
+            range = document.createRange();
+            range.setStartAfter(after);
+            range.collapse(true);
+            sel.removeAllRanges();
+            sel.addRange(range);
+        }
+        if (!pre) range.deleteContents();
         var b = blockElement();
-        if (hasBlock && b && b !== body() && /^(P|H[1-6])$/.test(b.tagName)) {
+        if (pre && pre.parentNode) {
+            // Never inside a listing: after it, inline content in a paragraph
+            // of its own. The listing keeps all its text.
+            if (!hasBlock) {
+                var p = document.createElement('p');
+                p.appendChild(frag);
+                nodes = [p];
+                frag = p;
+            }
+            pre.parentNode.insertBefore(frag, pre.nextSibling);
+        } else if (hasBlock && b && b !== body() && /^(P|H[1-6])$/.test(b.tagName)) {
             var tail = document.createRange();
             tail.setStart(range.startContainer, range.startOffset);
             tail.setEnd(b, b.childNodes.length);
@@ -269,7 +307,9 @@
             range.insertNode(frag);
         }
         var end = nodes[nodes.length - 1];
-        if (end && end.parentNode) {
+        if (pre && !hasBlock && end && end.parentNode) {
+            placeCaret(end, end.childNodes.length);
+        } else if (end && end.parentNode) {
             var r = document.createRange();
             r.setStartAfter(end);
             r.collapse(true);
@@ -277,6 +317,86 @@
             sel.addRange(r);
         }
         return nodes;
+    }
+
+    // ---- code listings ----------------------------------------------------
+    // A listing (<pre>) keeps its lines: Enter adds a line inside it; Enter on
+    // its empty last line, or the down arrow on its last line with nothing
+    // editable after it, leaves it for a new paragraph after it.
+    function listingOf(el) { return nearest(el, 'PRE'); }
+
+    // The listing's text before and after the caret.
+    function listingSides(pre) {
+        var sel = document.getSelection();
+        var r = sel.getRangeAt(0);
+        var before = document.createRange();
+        before.setStart(pre, 0);
+        before.setEnd(r.startContainer, r.startOffset);
+        var after = document.createRange();
+        after.setStart(r.endContainer, r.endOffset);
+        after.setEnd(pre, pre.childNodes.length);
+        return { before: before.toString(), after: after.toString(), afterRange: after };
+    }
+
+    // Drops the line breaks (and empty text) at the end of a listing.
+    function trimListingEnd(pre) {
+        for (;;) {
+            var n = pre.lastChild;
+            while (n && n.nodeType === 1 && n.tagName !== 'BR' && n.lastChild) n = n.lastChild;
+            if (!n || n === pre) return;
+            if (n.nodeType === 1 && n.tagName === 'BR') { n.parentNode.removeChild(n); continue; }
+            if (n.nodeType === 3) {
+                var t = n.data.replace(/\n+$/, '');
+                if (t === n.data && t !== '') return;
+                if (t === '') { n.parentNode.removeChild(n); continue; }
+                n.data = t;
+                return;
+            }
+            if (n.nodeType === 1 && !n.firstChild && n.parentNode) { n.parentNode.removeChild(n); continue; }
+            return;
+        }
+    }
+
+    // A new empty paragraph after the listing, with the caret in it.
+    function paragraphAfter(pre) {
+        var p = document.createElement('p');
+        p.appendChild(document.createElement('br'));
+        pre.parentNode.insertBefore(p, pre.nextSibling);
+        placeCaret(p, 0);
+        p.scrollIntoView({ block: 'nearest' });
+        return p;
+    }
+
+    var TEXT_BLOCKS = ['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'DL', 'BLOCKQUOTE', 'ADDRESS'];
+
+    // Handles Enter and the down arrow inside a listing; true when done here.
+    function listingKey(e) {
+        if (api.isReadOnly() || e.ctrlKey || e.altKey || e.metaKey) return false;
+        var enter = e.key === 'Enter' && !e.shiftKey, down = e.key === 'ArrowDown' && !e.shiftKey;
+        if (!enter && !down) return false;
+        var sel = document.getSelection();
+        if (!sel || sel.rangeCount === 0) return false;
+        var pre = listingOf(caretElement());
+        if (!pre || !pre.parentNode) return false;
+        var sides = listingSides(pre);
+        var atEnd = sides.after.replace(/\n+$/, '') === '';
+        if (enter) {
+            if (sel.isCollapsed && atEnd && (sides.before === '' || /\n$/.test(sides.before))) {
+                sides.afterRange.deleteContents();
+                trimListingEnd(pre);
+                paragraphAfter(pre);
+            } else {
+                // A line of its own, never a second listing.
+                document.execCommand('insertLineBreak');
+            }
+            return true;
+        }
+        if (sides.after.replace(/\n+$/, '').indexOf('\n') >= 0) return false;
+        var next = pre.nextElementSibling;
+        while (next && isMathDrawing(next)) next = next.nextElementSibling;
+        if (next && TEXT_BLOCKS.indexOf(next.tagName) >= 0) return false;
+        paragraphAfter(pre);
+        return true;
     }
 
     function nearestLink() {
@@ -330,7 +450,8 @@
             window.scrollTo(0, 0);
             return true;
         },
-        html: function () { return cleanCopy().innerHTML; },
+        // Without drawings or pictures shown again the body is its own stored text.
+        html: function () { return needsCleaning() ? cleanCopy().innerHTML : body().innerHTML; },
         setStyles: function (css) {
             document.getElementById('murelo-project-css').textContent = css;
             return true;
@@ -504,6 +625,14 @@
             t.setAttribute('class', id);
             t.setAttribute('style', style);
             t.innerHTML = inner;
+            var pre = listingOf(b);
+            if (pre && pre.parentNode) {
+                // After a listing, never around it.
+                pre.parentNode.insertBefore(t, pre.nextSibling);
+                var first = t.querySelector('td');
+                if (first) placeCaret(first, 0);
+                return true;
+            }
             if (b === body()) {
                 body().appendChild(t);
                 return true;
@@ -628,10 +757,30 @@
             return out;
         },
         // Drawings (SVG markup) of the formulas formulaSources gave, in order;
-        // an empty one leaves its formula as it is.
-        showFormulas: function (svgs) {
-            for (var i = 0; i < pendingMath.length && i < svgs.length; i++) {
-                var m = pendingMath[i];
+        // an empty one leaves its formula as it is. With sources (the
+        // formulas' stored markup, in the same order) each drawing goes to
+        // every formula of that markup still without one, whatever was asked
+        // for in between.
+        showFormulas: function (svgs, sources) {
+            var targets = pendingMath, drawings = svgs;
+            if (sources) {
+                var bySource = {};
+                for (var s = 0; s < sources.length && s < svgs.length; s++)
+                    if (svgs[s]) bySource[sources[s]] = svgs[s];
+                targets = [];
+                drawings = [];
+                var all = body().getElementsByTagName('math');
+                for (var a = 0; a < all.length; a++) {
+                    if (isMathDrawing(all[a].nextSibling)) continue;
+                    var svg = bySource[mathText(all[a])];
+                    if (!svg) continue;
+                    targets.push(all[a]);
+                    drawings.push(svg);
+                }
+            }
+            for (var i = 0; i < targets.length && i < drawings.length; i++) {
+                var m = targets[i];
+                svgs = drawings;
                 if (!svgs[i] || !body().contains(m)) continue;
                 var d = document.createElement('span');
                 d.className = MATH_DRAWING;
@@ -690,7 +839,14 @@
     window.murelo = api;
     document.execCommand('defaultParagraphSeparator', false, 'p');
 
-    document.addEventListener('keydown', function (e) { lastShift = e.shiftKey; }, true);
+    document.addEventListener('keydown', function (e) {
+        lastShift = e.shiftKey;
+        if (e.defaultPrevented || e.isComposing) return;
+        if (listingKey(e)) {
+            e.preventDefault();
+            notifyChanged();
+        }
+    }, true);
     document.addEventListener('mousedown', function (e) {
         var t = e.target;
         selectedEl = (t && t.nodeType === 1 && t !== body() && body().contains(t)) ? t : null;
@@ -701,6 +857,11 @@
     // starts a paragraph, so no text is left outside a paragraph or behind a
     // stray space.
     document.addEventListener('beforeinput', function (e) {
+        // A key with no character of its own (Alt+Del gives DEL) types nothing.
+        if (e.data && /^[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]+$/.test(e.data)) {
+            e.preventDefault();
+            return;
+        }
         if (e.inputType !== 'insertText' || !e.data || api.isReadOnly()) return;
         var sel = document.getSelection();
         if (!sel || sel.rangeCount === 0 || !sel.isCollapsed) return;

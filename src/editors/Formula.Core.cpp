@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace Formula {
 
@@ -34,7 +37,53 @@ QString KeptDrawing(const QString& projectFolder, const QString& mathml) {
     if (projectFolder.isEmpty() || Canonical(mathml).isEmpty()) return {};
     QFile f(DrawingFile(projectFolder, mathml));
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
+    // Drawings kept by earlier versions may carry their links under another prefix.
+    return PortableSvg(QString::fromUtf8(f.readAll()));
+}
+
+QString PortableSvg(const QString& svg) {
+    static const QString svgNs = QStringLiteral("http://www.w3.org/2000/svg");
+    static const QString xlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
+    static const QString xmlnsNs = QStringLiteral("http://www.w3.org/2000/xmlns/");
+    QXmlStreamReader in(svg);
+    QString out;
+    out.reserve(svg.size());
+    QXmlStreamWriter w(&out);
+    bool root = true;
+    while (!in.atEnd()) {
+        switch (in.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (root) {
+                if (in.namespaceUri() != svgNs) return svg;
+                // Both namespaces on the root, under their usual names.
+                w.writeDefaultNamespace(svgNs);
+                w.writeNamespace(xlinkNs, QStringLiteral("xlink"));
+                root = false;
+            }
+            for (const QXmlStreamNamespaceDeclaration& d : in.namespaceDeclarations())
+                if (d.namespaceUri() != svgNs && d.namespaceUri() != xlinkNs)
+                    w.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+            w.writeStartElement(in.namespaceUri().toString(), in.name().toString());
+            for (const QXmlStreamAttribute& a : in.attributes()) {
+                if (a.namespaceUri() == xmlnsNs) continue;
+                if (a.namespaceUri().isEmpty()) w.writeAttribute(a.name().toString(), a.value().toString());
+                else w.writeAttribute(a.namespaceUri().toString(), a.name().toString(), a.value().toString());
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            w.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (in.isCDATA()) w.writeCDATA(in.text().toString());
+            else if (!root) w.writeCharacters(in.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (in.hasError() || root) return svg;
+    return out;
 }
 
 bool KeepDrawing(const QString& projectFolder, const QString& mathml, const QString& svg) {

@@ -23,6 +23,13 @@ bool KeepDrawing(const QString& projectFolder, const QString& mathml, const QStr
 // The MathML as the drawing engine reads it (XML): the HTML entities that
 // the editor writes (&nbsp;) become character references.
 QString AsXml(const QString& mathml);
+// The drawing as every reader of it understands it: the glyph links
+// (<use>) written as "xlink:href" with the xlink prefix declared on the
+// root, whatever prefix the drawing engine gave them ("ns1:href" is read as
+// a link by XML readers only; HTML pages, the page layout and the Qt SVG
+// renderer drop it and draw the glyphs blank). A text that is no XML is
+// given back as it is.
+QString PortableSvg(const QString& svg);
 // The SVG drawing of a formula as markup to place in a page: the XML
 // declaration dropped.
 QString InlineSvg(const QString& svg);

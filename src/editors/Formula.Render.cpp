@@ -42,15 +42,20 @@ MathJax.Hub.Register.StartupHook("End", function () { window.mureloReady = true;
 <script src="MathJax.js?config=MML_SVG-full"></script>
 </head><body><div id="box"></div></body></html>)";
 
-// Draws window.mureloSource into the box; the outcome goes to window.mureloResult.
+// Draws a formula in the box; the outcome goes to window.mureloResults[serial].
+// Every step waits in MathJax's queue: a drawing asked for while another is
+// under way (a caller waiting for one lets the program's events run) comes
+// after it and never clears the box under it.
 const char* kDraw = R"((function (src, serial) {
   var box = document.getElementById('box');
-  box.innerHTML = '';
-  var s = document.createElement('script');
-  s.type = 'math/mml';
-  s.text = src;
-  box.appendChild(s);
-  MathJax.Hub.Queue(['Typeset', MathJax.Hub, box], function () {
+  window.mureloResults = window.mureloResults || {};
+  MathJax.Hub.Queue(function () {
+    box.innerHTML = '';
+    var s = document.createElement('script');
+    s.type = 'math/mml';
+    s.text = src;
+    box.appendChild(s);
+  }, ['Typeset', MathJax.Hub, box], function () {
     var r = { serial: serial, svg: '', error: '' };
     try {
       var jax = MathJax.Hub.getAllJax(box)[0];
@@ -63,7 +68,7 @@ const char* kDraw = R"((function (src, serial) {
         else r.error = 'no drawing';
       }
     } catch (e) { r.error = String(e); }
-    window.mureloResult = r;
+    window.mureloResults[serial] = r;
   });
   return true;
 }))";
@@ -151,9 +156,15 @@ QString TFormulaRenderer::Svg(const QString& mathml, QString* errorText, int tim
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        const QVariantMap r = run(m_page, QStringLiteral("window.mureloResult || null"), 2000).toMap();
+        const QVariantMap r =
+            run(m_page,
+                QStringLiteral("(function(s){var o=window.mureloResults||{};var r=o[s]||null;delete o[s];return r;})(%1)")
+                    .arg(serial),
+                2000)
+                .toMap();
         if (r.value(QStringLiteral("serial")).toInt() == serial) {
-            const QString svg = r.value(QStringLiteral("svg")).toString();
+            // One form of the drawing for the editor, the preview and the printed page.
+            const QString svg = Formula::PortableSvg(r.value(QStringLiteral("svg")).toString());
             if (errorText) *errorText = r.value(QStringLiteral("error")).toString();
             if (!svg.isEmpty()) m_done.insert(mathml, svg);
             return svg;

@@ -22,8 +22,8 @@ TFTestHeml::TFTestHeml(QWidget* parent) : QDialog(parent) {
     tabs->addTab(MemStyles, QStringLiteral("Estilos"));
     l->addWidget(tabs);
     auto* box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole)
-        ->setObjectName(QStringLiteral("butAceptar"));
+    butAceptar = box->addButton(QStringLiteral("aceptar"), QDialogButtonBox::AcceptRole);
+    butAceptar->setObjectName(QStringLiteral("butAceptar"));
     box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -32,8 +32,10 @@ TFTestHeml::TFTestHeml(QWidget* parent) : QDialog(parent) {
     resize(900, 640);
 }
 
-void TFTestHeml::Iniciar(const QString& aCode, const QString& aStyles) {
+void TFTestHeml::Iniciar(const QString& aCode, const QString& aStyles, bool editable) {
     MemInfo->setPlainText(aCode);
+    MemInfo->setReadOnly(!editable);
+    butAceptar->setVisible(editable);
     MemStyles->setPlainText(aStyles);
 }
 

@@ -4,13 +4,16 @@
 #include <QDialog>
 
 class QPlainTextEdit;
+class QPushButton;
 
 class TFTestHeml : public QDialog {
     Q_OBJECT
 public:
     explicit TFTestHeml(QWidget* parent = nullptr);
-    void Iniciar(const QString& aCode, const QString& aStyles);
+    // editable false: the HTML is shown only and the dialog just closes.
+    void Iniciar(const QString& aCode, const QString& aStyles, bool editable = true);
     QString HtmlTxt() const;
     QPlainTextEdit* MemInfo;
     QPlainTextEdit* MemStyles;
+    QPushButton* butAceptar = nullptr;
 };

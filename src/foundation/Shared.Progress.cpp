@@ -78,3 +78,24 @@ void TFProgreso::reject() {
     // Escape counts as closing: refused, and asks to stop.
     if (!fCancelado) butCancelarClick();
 }
+
+void TFProgreso::showEvent(QShowEvent* event) {
+    m_focusBefore = QApplication::focusWidget();
+    m_windowBefore = QApplication::activeWindow();
+    if (!m_windowBefore && parentWidget()) m_windowBefore = parentWidget()->window();
+    if (m_focusBefore && m_focusBefore->window() == this) m_focusBefore = nullptr;
+    QDialog::showEvent(event);
+}
+
+void TFProgreso::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    QWidget* win = m_windowBefore;
+    if (!win || win == this || !win->isVisible()) return;
+    win->activateWindow();
+    win->raise();
+    QWidget* focus = m_focusBefore;
+    if (focus && focus->window() == win && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    else
+        win->setFocus(Qt::OtherFocusReason);
+}

@@ -3,6 +3,7 @@
 // updates it, lets the window process its events and learns whether the user
 // asked to stop. It cannot be closed; closing asks to stop after the step.
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -30,8 +31,15 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // The window and the widget that had the keyboard before the box showed
+    // get it back when the box goes (without a window manager nobody else
+    // would give it back, and no shortcut would work until a click).
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    QPointer<QWidget> m_focusBefore;
+    QPointer<QWidget> m_windowBefore;
     bool fCancelado = false;
     int fTotal = 0;
 };

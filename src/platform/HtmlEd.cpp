@@ -308,7 +308,10 @@ void HtmlEd::renderFormulas() {
     if (sources.isEmpty()) return;
     QVariantList svgs;
     for (const QVariant& v : sources) svgs << m_formulaRenderer(v.toString());
-    call(QStringLiteral("showFormulas"), {QVariant(svgs)});
+    // Drawing may take a while (the first one starts the drawing engine) and
+    // the text may change or be asked again meanwhile: the drawings go by
+    // their formulas' markup, not by position.
+    call(QStringLiteral("showFormulas"), {QVariant(svgs), QVariant(sources)});
 }
 
 void HtmlEd::setReadOnly(bool readOnly) {

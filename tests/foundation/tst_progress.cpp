@@ -1,9 +1,16 @@
 // The progress box: steps, totals, cancelling after the current step, no closing.
 #include "foundation/Shared.Progress.h"
+#include "main/pages/Document.Job.h"
+#include "platform/Sqlite.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +78,39 @@ private slots:
         QVERIFY(!f.Paso("x", 1));
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.isVisible());
+    }
+
+    // When the box of a document job goes (it shows while the window's
+    // commands are off), the window behind it and the widget that had the
+    // keyboard get it back: the window's shortcuts work at once, without a click.
+    void focusBackAfterDocumentJob() {
+        QTemporaryDir dir;
+        QWidget win;
+        auto* lay = new QVBoxLayout(&win);
+        auto* first = new QLineEdit(&win);
+        auto* second = new QLineEdit(&win);
+        lay->addWidget(first);
+        lay->addWidget(second);
+        int shortcuts = 0;
+        auto* act = new QAction(&win);
+        act->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+        win.addAction(act);
+        connect(act, &QAction::triggered, [&shortcuts] { ++shortcuts; });
+        win.show();
+        win.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+        second->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        const DocumentJob::Result r =
+            DocumentJob::Run(&win, dir.filePath("m.db"), "Montando el documento", [](SqlDatabase&, const auto&) {
+                QThread::msleep(300);
+                return ProjectDoc::TGenerated();
+            });
+        QVERIFY(r.finished);
+        QTRY_COMPARE(QApplication::activeWindow(), &win);
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(shortcuts, 1);
     }
 };
 

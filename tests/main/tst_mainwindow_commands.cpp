@@ -6,6 +6,8 @@
 #include "assistant/Editors.ChatGPT.h"
 #include "editors/Code.Editor.h"
 #include "editors/Editors.AddImage.h"
+#include "editors/Editors.Formula.h"
+#include "editors/Editors.Props.h"
 #include "editors/Editors.Requisitos.h"
 #include "editors/HtPrintPreview.h"
 #include "editors/Select.Code.h"
@@ -20,6 +22,7 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -165,6 +168,64 @@ private slots:
         for (const auto& [name, key] : keys) QVERIFY(win->action(QLatin1String(name))->shortcut().isEmpty());
         QCOMPARE(win->action("addChatGPT")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
         QVERIFY(win->action("addChatGPT")->isVisible());
+    }
+
+    // Each key does one thing. In the section editor Ctrl+E centres the
+    // paragraph (no properties dialog), Ctrl+D goes to pick a diagram and
+    // Alt+Del deletes the element under the caret without typing anything;
+    // outside it Ctrl+E edits the section's properties. Ctrl+A keeps its
+    // editing meaning in the editor, and its insert command works from the menu.
+    void editorKeysWinInTheEditor() {
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '<p id=\"p1\">Texto del alcance.</p><p id=\"p2\">Otro.</p>' "
+                      "WHERE IDSECTION = 1");
+        openSection("Alcance");
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"p2\"")));
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        editor()->setFocus();
+        caretIn(editor(), "p1");
+        QWidget* target = editor()->focusProxy() ? editor()->focusProxy() : editor();
+        QTRY_VERIFY(target->hasFocus());
+        int propertyDialogs = 0;
+        const auto props = AnswerNextDialog<TFSection>([&propertyDialogs](TFSection* d) {
+            ++propertyDialogs;
+            d->reject();
+        });
+        QTest::keyClick(target, Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("<p id=\"p1\" style=\"text-align: center;\">")));
+        QCOMPARE(propertyDialogs, 0);
+
+        caretIn(editor(), "p2");
+        QTest::keyClick(target, Qt::Key_Delete, Qt::AltModifier);
+        QTRY_VERIFY(!editor()->html().contains(QStringLiteral("id=\"p2\"")));
+        QVERIFY(!editor()->html().contains(QChar(0x7f)));
+
+        // Ctrl+A selects all in the editor; the insert command still works from the menu.
+        caretIn(editor(), "p1");
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(editor()->evaluate(QStringLiteral("getSelection().toString()")).toString().contains("Texto"));
+        const auto formula = AnswerNextDialog<TFFormula>([](TFFormula* d) { d->reject(); });
+        named("InsertMath")->trigger();
+        QVERIFY(*formula);
+
+        caretIn(editor(), "p1");
+        QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+        named("linkImage")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+
+        // Outside the editor Ctrl+E edits the section's properties.
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        tree()->setFocus();
+        QTRY_VERIFY(tree()->hasFocus());
+        QTest::keyClick(tree(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(*props);
+        QCOMPARE(propertyDialogs, 1);
+        // The dialog gone, the window has the keyboard again: the next key
+        // works at once, without a click.
+        QTRY_COMPARE(QApplication::activeWindow(), win.get());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == win.get());
     }
 
     // The code listing command of the insert menu writes its row and puts its

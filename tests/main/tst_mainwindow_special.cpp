@@ -8,14 +8,19 @@
 #include "editors/Editors.Requisitos.h"
 #include "editors/Editors.Task.h"
 #include "editors/Editors.UserCase.h"
+#include "editors/UTestInfo.h"
 #include "foundation/UDM.h"
+#include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
 #include "main/window/UMain.h"
+#include "platform/Formats.h"
 #include "platform/HtmlEd.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolBar>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -305,6 +310,79 @@ private slots:
         tree()->setCurrentItem(sectionItem(tree(), "Glosario"));
         QVERIFY2(boxes.allConsumed() && boxes.failures().isEmpty(), qPrintable(boxes.failures().join("; ")));
         QVERIFY2(sectionHtml(1).contains("Nuevo"), qPrintable(sectionHtml(1)));
+    }
+
+    // A generated section shows its text under a line that tells how to open
+    // its editor, without the formatting tool bar. Keys pressed there, the
+    // save command and the section-source viewer never store anything in it.
+    void generatedSectionNeverStored() {
+        fillProject();
+        const QString stored = QStringLiteral("<p><img src=\"gantt_00005.svg\" alt=\"Plan\"></p>");
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '" + stored + "' WHERE IDSECTION = 5");
+        openSection("Plan");
+        TSectionEditor* se = sectionEditor();
+        HtmlEd* ed = se->editor();
+        QVERIFY(ed->waitReady());
+        QTRY_VERIFY(ed->html().contains("gantt_00005.svg"));
+        QVERIFY(se->generatedHint()->isVisible());
+        QVERIFY(se->generatedHint()->text().contains("Ctrl+Intro"));
+        QVERIFY(!se->toolBar()->isVisible());
+
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        ed->setFocus();
+        ed->evaluate(QStringLiteral("(function(){var r=document.createRange();r.setStart(document.body,0);"
+                                    "r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);"
+                                    "document.body.focus();return true;})()"));
+        QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+        QTest::keyClicks(target, QStringLiteral("abc"));
+        for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
+                                        {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Delete, Qt::AltModifier},
+                                        {Qt::Key_X, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier},
+                                        {Qt::Key_S, Qt::ControlModifier}})
+            QTest::keyClick(target, key, mods);
+        ed->evaluate(QStringLiteral("0"));
+        QTest::qWait(50);
+        auto* page = win->findChild<TProjectsPage*>();
+        QVERIFY(page);
+        QVERIFY(!se->SaveSection());
+        page->Save();
+        QCOMPARE(sectionHtml(5), stored);
+
+        // The source viewer shows the text only; even an accept stores nothing.
+        bool readOnly = false, canAccept = true;
+        const auto met = AnswerNextDialog<TFTestHeml>([&](TFTestHeml* d) {
+            readOnly = d->MemInfo->isReadOnly();
+            canAccept = d->butAceptar->isVisible();
+            d->MemInfo->setPlainText(QStringLiteral("<p>&nbsp;</p>"));
+            d->accept();
+        });
+        page->EditSectionSource();
+        QVERIFY(*met);
+        QVERIFY(readOnly);
+        QVERIFY(!canAccept);
+        QVERIFY(!DM->State().SectionChanged);
+        page->Save();
+        tree()->setCurrentItem(sectionItem(tree(), "Alcance"));
+        QCOMPARE(sectionHtml(5), stored);
+    }
+
+    // The tree's "modified" column shows the time of the last save.
+    void savedSectionShowsItsDate() {
+        fillProject();
+        openSection("Alcance");
+        HtmlEd* ed = sectionEditor()->editor();
+        QVERIFY(ed->waitReady());
+        QTRY_VERIFY(ed->html().contains("Texto del alcance"));
+        QTreeWidgetItem* it = sectionItem(tree(), "Alcance");
+        QVERIFY(it->text(2).isEmpty());
+        QVERIFY(ed->insertText(QStringLiteral("Nuevo ")));
+        sectionEditor()->MarkSectionChanged();
+        QVERIFY(win->action("navSave")->isEnabled());
+        win->action("navSave")->trigger();
+        const double saved = DM->Db().scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = 1").toDouble();
+        QVERIFY(saved > 1);
+        QCOMPARE(it->text(2), FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), saved));
     }
 };
 

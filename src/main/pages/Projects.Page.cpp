@@ -78,6 +78,7 @@ void TProjectsPage::buildEditorPanel() {
     connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
         if (tagAdded) m_state.fChangeRepTag = true;
         SetSectionChanged(false);
+        ShowSectionDate(m_sectionEditor->sectionId());
         emit homeListStale();
         m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;
@@ -387,8 +388,10 @@ void TProjectsPage::CheckChangesSection() {
 void TProjectsPage::EditSectionSource() {
     if (ProjectTab() != 1 || m_state.CurSectionId <= 0 || !m_sectionEditor->editor()) return;
     TFTestHeml dlg(this);
-    dlg.Iniciar(m_sectionEditor->editor()->html(), m_sectionEditor->editor()->styles());
-    if (dlg.exec() != QDialog::Accepted) return;
+    // A generated section or a closed project's: the source is shown only.
+    const bool editable = m_sectionEditor->isEditable() && !m_sectionEditor->isReadOnly();
+    dlg.Iniciar(m_sectionEditor->editor()->html(), m_sectionEditor->editor()->styles(), editable);
+    if (dlg.exec() != QDialog::Accepted || !editable) return;
     m_sectionEditor->editor()->loadHtml(dlg.HtmlTxt(), m_sectionEditor->isReadOnly(), false);
     m_sectionEditor->MarkSectionChanged();
     SetSectionChanged(true);
@@ -399,6 +402,7 @@ void TProjectsPage::RefreshSectionFigure() {
     if (m_state.CurSectionId <= 0 || !ed) return;
     // The same address would show the picture the web view keeps in memory.
     ed->reloadImages();
+    if (!m_sectionEditor->isEditable() || m_sectionEditor->isReadOnly()) return;
     m_sectionEditor->MarkSectionChanged();
     SetSectionChanged(true);
 }

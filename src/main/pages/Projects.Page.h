@@ -67,6 +67,8 @@ public:
     // ---- sections ----
     void LoadSections();
     void ShowSectionContent();
+    // The tree's "modified" column of a section from its stored date.
+    void ShowSectionDate(int idSection);
     void NewSection();
     void EditSection();
     void DeleteSection();

@@ -134,6 +134,14 @@ void TProjectsPage::VSTSFocusChanged() {
     emit statusChanged();
 }
 
+void TProjectsPage::ShowSectionDate(int idSection) {
+    QTreeWidgetItem* it = NodeS(nullptr, idSection);
+    if (!it) return;
+    const double mod =
+        DM->Db().scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = " + QString::number(idSection)).toDouble();
+    it->setText(2, mod == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), mod));
+}
+
 void TProjectsPage::ShowSectionContent() {
     if (m_state.CurSectionId <= 0) return;
     if (fTipoSec == SectionHtml::stGantt && !m_state.pathCurPro.isEmpty()) {

@@ -83,6 +83,8 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_delHtml->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_delHtml, &QAction::triggered, this, [this] { guarded([this] { delHtmlExecute(); }); });
     m_bar->addAction(m_delHtml);
+    // Its key acts wherever the editor has the keyboard, not only in the tool bar.
+    addAction(m_delHtml);
 
     // Zoom: the editor's scale, back to 100 % on a click.
     m_zoomLabel = new QLabel(this);
@@ -100,7 +102,16 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_zoomLabel);
     top->addWidget(zoomIn);
 
+    // Over a generated section: how to open its own editor.
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("lbGeneratedSection"));
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(8, 6, 8, 6);
+    m_hint->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; border-bottom: 1px solid #E0D8B0; }"));
+    m_hint->setVisible(false);
+
     lay->addLayout(top);
+    lay->addWidget(m_hint);
     lay->addWidget(m_ed, 1);
 
     connect(m_ed, &HtmlEd::contentChanged, this, [this] { MarkSectionChanged(); });
@@ -158,12 +169,17 @@ void TSectionEditor::LoadCaptions() {
     m_cleanStyle->setText(lng("praDelStyle"));
     m_delHtml->setText(lng("docDeleteElement"));
     m_toolStyle->setText(lng("docStyle"));
+    m_hint->setText(lng("infGeneratedSection"));
     m_ed->setEditMenuTexts(lng("docCut"), lng("docCopy"), lng("docPaste"));
     if (DM) m_toolStyle->setToolTip(DM->LngHint(QStringLiteral("docStyle")));
 }
 
 bool TSectionEditor::isReadOnly() const {
     return m_ed->isReadOnly();
+}
+
+bool TSectionEditor::isEditable() const {
+    return m_sectionId > 0 && SectionsCore::Editable(m_tipo, m_projectState);
 }
 
 void TSectionEditor::selectProject(int idProject) {
@@ -206,6 +222,7 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     if (m_sectionId == 0) {
         m_tipo = -1;
         m_bar->setVisible(false);
+        m_hint->setVisible(false);
         m_ed->loadHtml(QString(), true);
         return;
     }
@@ -216,6 +233,12 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     m_projectState = pro ? pro->state : 0;
     const bool editable = sec && SectionsCore::Editable(m_tipo, m_projectState);
     m_bar->setVisible(editable);
+    // Sections with an editor of their own say how to open it; the contents
+    // and the lists are made when the document is assembled.
+    const bool listing = m_tipo == SectionHtml::stTableContents || m_tipo == SectionHtml::stListImages ||
+                         m_tipo == SectionHtml::stListTables;
+    m_hint->setText(DM->Lng(listing ? QStringLiteral("infListSection") : QStringLiteral("infGeneratedSection")));
+    m_hint->setVisible(sec && !SectionsCore::Editable(m_tipo, 0));
     const QString html = sec ? SectionsCore::Content(DM->Db(), m_sectionId, m_tipo) : QString();
     m_ed->loadHtml(html, !editable, SectionEdit::CaretToTopAfterLoad(m_tipo));
     m_insert->FillTemplateTagMenu();
@@ -231,11 +254,13 @@ void TSectionEditor::showHtml(const QString& html, bool editable, int idSection)
         m_tipo = -1;
     }
     m_bar->setVisible(editable);
+    m_hint->setVisible(false);
     m_ed->loadHtml(html, !editable);
 }
 
 void TSectionEditor::MarkSectionChanged() {
-    if (!m_tabShown || m_sectionId <= 0) return;
+    // Only what this editor may store can be changed.
+    if (!m_tabShown || m_sectionId <= 0 || !isEditable() || m_ed->isReadOnly()) return;
     m_changed = true;
     emit changed();
 }
@@ -246,6 +271,12 @@ void TSectionEditor::discardChanges() {
 
 bool TSectionEditor::SaveSection() {
     if (m_sectionId <= 0) return false;
+    // A generated section is written by its own editor, a closed project by
+    // nobody: what is shown here never goes over them.
+    if (!isEditable() || m_ed->isReadOnly()) {
+        m_changed = false;
+        return false;
+    }
     try {
         bool ok = false;
         const QString html = m_ed->html(&ok);

@@ -27,6 +27,13 @@ public:
     int sectionType() const { return m_tipo; }
     bool isChanged() const { return m_changed; }
     bool isReadOnly() const;
+    // Whether the current section is written by this editor: a normal, title
+    // or data-template section of an open project. A generated section
+    // (requirements, plans, glossary...) and a closed project's sections are
+    // only shown; nothing of them is ever stored from here.
+    bool isEditable() const;
+    // The line above a generated section that tells how to open its editor.
+    QLabel* generatedHint() const { return m_hint; }
 
     // The project became current: style sheet and style menus.
     void selectProject(int idProject);
@@ -108,6 +115,7 @@ private:
     QToolButton* m_listButton = nullptr;
     QToolButton* m_indentButton = nullptr;
     QLabel* m_zoomLabel = nullptr;
+    QLabel* m_hint = nullptr;
     int m_projectId = 0;
     int m_sectionId = 0;
     int m_tipo = -1;

@@ -131,7 +131,23 @@ QWidget* TSectionInsert::dialogParent() const {
 }
 
 bool TSectionInsert::canInsert() const {
-    return m_se->sectionId() > 0 && !m_se->isReadOnly() && m_se->editor()->hasCurrentElement();
+    if (m_se->sectionId() <= 0) return false;
+    // A command that cannot act says why.
+    if (m_se->isReadOnly() || !m_se->isEditable()) {
+        TDialogs::ShowInfo(lng("infInsertNotEditable"));
+        return false;
+    }
+    if (!m_se->editor()->hasCurrentElement()) {
+        TDialogs::ShowInfo(lng("infInsertNoCaret"));
+        return false;
+    }
+    return true;
+}
+
+bool TSectionInsert::insertBlock(const QString& html) {
+    if (m_se->editor()->call(QStringLiteral("insertBlock"), {html}).toBool()) return true;
+    TDialogs::ShowInfo(lng("infInsertNoCaret"));
+    return false;
 }
 
 bool TSectionInsert::canInsertTag() const {
@@ -150,10 +166,7 @@ void TSectionInsert::RegenerateProjectCss() {
 
 bool TSectionInsert::FigureHtml(const QString& url, const QString& title, int imgWidth, int imgHeight, int id,
                                 int align, bool withCaption, int kind) {
-    return m_se->editor()
-        ->call(QStringLiteral("insertBlock"),
-               {SectionInsert::FigureHtml(url, title, imgWidth, imgHeight, id, align, withCaption, kind)})
-        .toBool();
+    return insertBlock(SectionInsert::FigureHtml(url, title, imgWidth, imgHeight, id, align, withCaption, kind));
 }
 
 // ---- code listing ----
@@ -169,7 +182,7 @@ void TSectionInsert::InsertCodeExecute() {
         TDialogs::ShowInfo(lng("infEmptyListing"));
         return;
     }
-    if (m_se->editor()->call(QStringLiteral("insertBlock"), {SectionInsert::CodeListingMarkup(dlg.HTMLCode(), n)}).toBool())
+    if (insertBlock(SectionInsert::CodeListingMarkup(dlg.HTMLCode(), n)))
         m_se->MarkSectionChanged();
 }
 
@@ -248,8 +261,7 @@ void TSectionInsert::InsertPlantUMLExecute() {
         TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
         return;
     }
-    FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml);
-    m_se->MarkSectionChanged();
+    if (FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml)) m_se->MarkSectionChanged();
 }
 
 // ---- diagram figure ----
@@ -301,7 +313,7 @@ void TSectionInsert::InsertMathExecute() {
     // Nothing is put in the section unless the formula is accepted.
     if (runDialog(&dlg) != QDialog::Accepted) return;
     TFormulaRenderer::Instance().SvgKept(dlg.MathMl(), state().pathCurPro);
-    if (m_se->editor()->call(QStringLiteral("insertBlock"), {dlg.MathMl()}).toBool()) {
+    if (insertBlock(dlg.MathMl())) {
         m_se->editor()->renderFormulas();
         m_se->MarkSectionChanged();
     }

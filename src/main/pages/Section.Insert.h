@@ -94,6 +94,8 @@ private:
     int runDialog(QDialog* dlg);
     QWidget* dialogParent() const;
     bool canInsert() const;
+    // Block markup at the caret; says why when it cannot go in.
+    bool insertBlock(const QString& html);
     bool canInsertTag() const;
     void RegenerateProjectCss();
     void ShortcutCommand(int type);

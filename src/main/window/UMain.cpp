@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
+#include <QPointer>
 
 TFMain* FMain = nullptr;
 
@@ -58,6 +60,10 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
 
 TFMain::~TFMain() {
     if (FMain == this) FMain = nullptr;
+    // The widgets that go after this point move the focus and pass events:
+    // nothing of the window's own may answer them any more.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 QAction* TFMain::action(const QString& name) const { return m_actions.value(name); }
@@ -168,14 +174,46 @@ void TFMain::buildStatusBar() {
     StatPanel[7]->setText(QStringLiteral("-"));
 }
 
+namespace {
+// The keys that the web editor itself acts on.
+bool isEditingKey(const QKeySequence& k) {
+    for (QKeySequence::StandardKey std : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                          QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (QKeySequence::keyBindings(std).contains(k)) return true;
+    return false;
+}
+} // namespace
+
 bool TFMain::eventFilter(QObject* obj, QEvent* event) {
     // The web view of the section editor claims editing keys such as Ctrl+Ins
     // (copy); the window's item and page commands keep their keys there.
     TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr;
+    if (event->type() == QEvent::KeyPress && m_editorKeyDone != QKeyCombination()) {
+        // The press of a key whose editor command already ran goes no further
+        // (the web page would give it a meaning of its own).
+        const QKeyCombination done = std::exchange(m_editorKeyDone, QKeyCombination());
+        if (static_cast<QKeyEvent*>(event)->keyCombination() == done && obj->isWidgetType() && se &&
+            se->isAncestorOf(static_cast<QWidget*>(obj)))
+            return true;
+    }
     if (event->type() == QEvent::ShortcutOverride && se && obj->isWidgetType() &&
         se->isAncestorOf(static_cast<QWidget*>(obj))) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(ke->keyCombination());
+        // The editor's own commands win while it has the keyboard (Ctrl+E
+        // centres there and edits properties elsewhere): a key that both the
+        // editor and the window claim would otherwise do nothing. The web
+        // editor's standard editing keys (select all, copy, paste, undo...)
+        // keep their meaning; their commands work from the menu.
+        if (!se->isReadOnly() && !isEditingKey(pressed))
+            for (QAction* a : se->actions())
+                if (a->isEnabled() && a->shortcuts().contains(pressed)) {
+                    ke->accept();
+                    m_editorKeyDone = ke->keyCombination();
+                    // Run once the key's events are done with (a command may open a dialog).
+                    QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+                    return true;
+                }
         for (const char* n : {"navAdd", "navSave", "edSection", "moHome", "moProjects", "moDiagrams", "moCode",
                               "navSearch", "navLista"}) {
             QAction* a = m_actions.value(QLatin1String(n));
@@ -191,6 +229,23 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
                 ke->ignore();
                 return true;
             }
+    }
+    if (event->type() == QEvent::Hide && obj->isWidgetType()) {
+        // A dialog of the window went: without a window manager nobody gives
+        // the window the keyboard back, and no shortcut would work until a
+        // click. The window and its last focused widget get it.
+        auto* w = static_cast<QWidget*>(obj);
+        if (w->isWindow() && w != this && w->parentWidget() && w->parentWidget()->window() == this &&
+            (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet)) {
+            QPointer<TFMain> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self || !self->isVisible()) return;
+                QWidget* active = QApplication::activeWindow();
+                if (active && active != self && active->isVisible()) return; // another dialog has it
+                self->activateWindow();
+                if (QWidget* f = self->focusWidget(); f && f->isVisible() && f->isEnabled()) f->setFocus();
+            });
+        }
     }
     if (event->type() == QEvent::MouseButtonRelease)
         for (int i = 0; i < 8; ++i)

@@ -95,6 +95,8 @@ private:
     bool fClosingProgram = false;
     bool fCancelClose = false;
     bool fLinkingDiagram = false;
+    // The key press whose command the section editor already ran (see eventFilter).
+    QKeyCombination m_editorKeyDone;
     bool shiftPress = false;
 };
 
