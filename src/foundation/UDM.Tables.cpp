@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace DataTables {
 
@@ -154,6 +155,31 @@ public:
         return v;
     }
 
+    // Record order of a grouped table: by the group field's text, then by the
+    // cells of the shown fields in turn (letter case ignored, equal records
+    // keep their order). Tables of the same template that show the same
+    // fields share one sort.
+    const std::vector<int>& groupedOrder(int groupField, const std::vector<int>& shownFields) {
+        std::vector<int> key{groupField};
+        key.insert(key.end(), shownFields.begin(), shownFields.end());
+        auto found = m_orders.find(key);
+        if (found != m_orders.end()) return found->second;
+        const int n = recordCount();
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        std::vector<const std::vector<QString>*> keys;
+        for (int f : key) keys.push_back(&texts(f));
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (const auto* t : keys) {
+                const int c = (*t)[size_t(a)].compare((*t)[size_t(b)], Qt::CaseInsensitive);
+                if (c != 0) return c < 0;
+            }
+            return false;
+        });
+        return m_orders.emplace(std::move(key), std::move(order)).first->second;
+    }
+
 private:
     // The text of one cell: the value of field f in rec, by type.
     QString cellText(const TemplateField& f, const JsonValue& rec) const {
@@ -198,6 +224,7 @@ private:
     std::vector<std::vector<double>> m_numbers;
     std::vector<QString> m_blank;
     std::vector<double> m_zeros;
+    std::map<std::vector<int>, std::vector<int>> m_orders;
 };
 
 struct Column {
@@ -256,20 +283,18 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     // 4-5. One line per record; a grouped table is ordered by group value,
     // then by the following cells (letter case ignored).
     const int n = cells.recordCount();
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = i;
     const std::vector<QString>* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
+    std::vector<int> plain;
+    const std::vector<int>* order = &plain;
     if (groupTexts) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            int c = (*groupTexts)[size_t(a)].compare((*groupTexts)[size_t(b)], Qt::CaseInsensitive);
-            if (c != 0) return c < 0;
-            for (const auto* t : cellTexts) {
-                c = (*t)[size_t(a)].compare((*t)[size_t(b)], Qt::CaseInsensitive);
-                if (c != 0) return c < 0;
-            }
-            return false;
-        });
+        std::vector<int> shown;
+        for (int p = 0; p < int(cols.size()); ++p)
+            if (p != g) shown.push_back(cols[size_t(p)].idx);
+        order = &cells.groupedOrder(cols[size_t(g)].idx, shown);
+    } else {
+        plain.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            plain[size_t(i)] = i;
     }
 
     // 6-7. Rows, odd and even; a group row before each new group value.
@@ -280,9 +305,18 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     const QString cellClose = QStringLiteral("</td>");
     const QString rowClose = QStringLiteral("</tr>");
     const QString groupClose = QStringLiteral("</td></tr>");
+    // The rows' size is known: the markup grows once instead of being copied as it doubles.
+    qsizetype rowsSize = qsizetype(n) * (even.size() + rowClose.size());
+    for (size_t i = 0; i < cellTexts.size(); ++i) {
+        rowsSize += qsizetype(n) * (cellOpen[i].size() + cellClose.size());
+        for (const QString& t : *cellTexts[i]) rowsSize += t.size();
+    }
+    if (groupTexts)
+        for (const QString& t : *groupTexts) rowsSize += t.size(); // at most one group row per record
+    html.reserve(html.size() + rowsSize + 4096);
     QString previousGroup;
     bool isOdd = true;
-    for (int r : order) {
+    for (int r : *order) {
         if (groupTexts) {
             const QString& gv = (*groupTexts)[size_t(r)];
             if (gv != previousGroup) html += groupOpen + gv + groupClose;
@@ -327,6 +361,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
 } // namespace
 
 QString GetTableHtml(int idTable, JsonValue& table, const JsonValue& templateDoc, const TableRenderContext& ctx) {
+    const DataTemplate::SystemZoneScope zone;
     TemplateCells cells(templateDoc, ctx);
     return TableHtml(idTable, table, cells);
 }
@@ -482,12 +517,12 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
                              const TableRenderContext& ctx) {
     UpdateResult result;
     if (idSecData <= 0) return result;
+    const DataTemplate::SystemZoneScope zone;
     struct Pending {
         int section;
-        QList<QPair<int, QString>> tables;
+        QList<QPair<int, JsonValue>> views;
     };
     std::vector<Pending> bySection;
-    TemplateCells cells(templateDoc, ctx);
     {
         SqlStatement q = db.prepare(QStringLiteral("SELECT IDTABLEDATA,IDSECTION,VIEWDATA FROM TABLEDATA WHERE "
                                                    "IDSECDATA = ") +
@@ -503,19 +538,24 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
                 continue;
             }
             if (bySection.empty() || bySection.back().section != idSection) bySection.push_back({idSection, {}});
-            bySection.back().tables.append({idTable, TableHtml(idTable, view, cells)});
+            bySection.back().views.append(qMakePair(idTable, std::move(view)));
         }
     }
+    // One section at a time: only its tables' markup is held, however many records there are.
+    TemplateCells cells(templateDoc, ctx);
     SqlTransaction tr(db);
-    for (const Pending& p : bySection) {
+    SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
+    for (Pending& p : bySection) {
+        QList<QPair<int, QString>> tables;
+        for (auto& [idTable, view] : p.views) tables.append({idTable, TableHtml(idTable, view, cells)});
         const QString html =
             db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ") + QString::number(p.section))
                 .toString();
         bool changed = false;
-        const QString updated = ReplaceTables(html, p.tables, &changed);
+        const QString updated = ReplaceTables(html, tables, &changed);
         if (!changed) continue;
-        result.tablesRendered += int(p.tables.size());
-        SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
+        result.tablesRendered += int(tables.size());
+        u.reset();
         u.bind(1, updated);
         u.bind(2, p.section);
         u.run();
