@@ -65,7 +65,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     FPagePreview->setObjectName(QStringLiteral("PagePreview"));
     m_scroll->setWidget(m_canvas);
     l->addWidget(m_scroll, 1);
-    resize(1000, 760);
+    resize(1000, 700);
 }
 
 QSize TfmDiagramPreviewM::PageControlSize(const QSizeF& paperMm, int orientation, double zoom,

@@ -1,4 +1,5 @@
 #include "platform/QtDialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -42,7 +43,8 @@ DialogAnswer QtDialogHandler(const DialogRequest& req) {
         return {ok ? 1 : 2, ok ? s : req.defaultText};
     }
     case DialogKind::SelectDirectory: {
-        QString d = QFileDialog::getExistingDirectory(parent, req.caption, req.defaultText);
+        QString d = QFileDialog::getExistingDirectory(parent, req.caption, FileFolders::Start(req.defaultText));
+        FileFolders::Remember(d);
         return {d.isEmpty() ? 2 : 1, d};
     }
     case DialogKind::ShellOpen: {
