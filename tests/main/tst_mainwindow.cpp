@@ -330,11 +330,46 @@ private slots:
         QVERIFY(boxes.allConsumed());
     }
 
+    // A project made while the list shows a search it does not match does not
+    // appear under that search: the search is cleared and the new project is
+    // the selected row; one that matches keeps the search.
+    void newProjectAndTheSearch_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("searchAfter");
+        QTest::newRow("does not match") << "Zeta" << "";
+        QTest::newRow("matches") << "Betania" << "Beta";
+    }
+    void newProjectAndTheSearch() {
+        QFETCH(QString, title);
+        QFETCH(QString, searchAfter);
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD, HTML) VALUES ('Alfa', 1, '<p>a</p>'), "
+                      "('Beta', 2, '<p>b</p>')");
+        win->action("moProjects")->trigger();
+        auto* search = win->findChild<QLineEdit*>("EdSearchPro");
+        search->setText("Beta");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(projectList()->topLevelItemCount(), 1);
+        answerDialogs(DialogScript{title, "Web"});
+        win->action("navAdd")->trigger();
+        const int id = DM->State().CurProjectId;
+        QCOMPARE(DM->Db().scalar(QString("SELECT NAME FROM PROJECTS WHERE IDPROJECT = %1").arg(id)).toString(), title);
+        QCOMPARE(search->text(), searchAfter);
+        QStringList shown;
+        for (int i = 0; i < projectList()->topLevelItemCount(); ++i) {
+            shown << projectList()->topLevelItem(i)->text(1);
+            QVERIFY2(shown.last().contains(search->text(), Qt::CaseInsensitive), qPrintable(shown.join(',')));
+        }
+        QVERIFY(shown.contains(title));
+        QCOMPARE(projectList()->currentItem()->text(1), title);
+    }
+
     void deleteProjectRemovesItsRows() {
         // Only the deletion is looked at: the projects' documents are made already.
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
-            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD, HTML) VALUES (%1, 'P%1', %1, 'doc')").arg(p));
+            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD, HTML) VALUES (%1, 'P%1', %1, "
+                            "'<p>documento%1</p>')")
+                        .arg(p));
             db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')").arg(p * 10).arg(p));
             db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)").arg(p * 100).arg(p * 10));
             for (const char* t : {"INCUSCASE", "EXTUSCASE", "HERUSCASE"})
@@ -348,10 +383,15 @@ private slots:
         QCOMPARE(projectList()->topLevelItemCount(), 2);
         // the list is ordered by modification date: P1 first and current
         QCOMPARE(DM->State().CurProjectId, 1);
+        HtmlEd* shown = win->sectionEditor()->editor();
+        QVERIFY(shown->waitReady());
+        QTRY_VERIFY(shown->html().contains("documento1"));
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
         QVERIFY(boxes.allConsumed());
+        // The next project's document replaces the deleted one's.
+        QTRY_VERIFY(shown->html().contains("documento2"));
         for (const char* t : {"PROJECTS", "SECTIONS", "USECASE", "INCUSCASE", "EXTUSCASE", "HERUSCASE", "USECASEDRAW",
                               "FUNCREQ", "GANTTACT", "REPSECTION", "TABLEDATA", "FIGURES", "CODEPRO", "ACTORS",
                               "REPLACETAG", "GLOSSARY"})
@@ -364,6 +404,8 @@ private slots:
         QCOMPARE(DM->State().CurProjectId, 0);
         QCOMPARE(projectList()->topLevelItemCount(), 0);
         QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
+        // With no project left, no document stays on the screen.
+        QTRY_VERIFY(!shown->html().contains("documento"));
     }
 
     void closeAsksInOrderAndCancelStops() {

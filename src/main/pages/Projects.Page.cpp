@@ -78,6 +78,7 @@ void TProjectsPage::buildEditorPanel() {
     connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
         if (tagAdded) m_state.fChangeRepTag = true;
         SetSectionChanged(false);
+        ShowSavedDates();
         emit homeListStale();
         m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;
