@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -361,6 +363,28 @@ private slots:
         }
         QVERIFY(shown.contains(title));
         QCOMPARE(projectList()->currentItem()->text(1), title);
+    }
+
+    // At 1024 px the editor's alignment commands are on its bar or behind a
+    // visible, clickable extension button.
+    void alignmentReachableAt1024() {
+        win->resize(1024, 768);
+        win->action("moProjects")->trigger();
+        QToolBar* bar = win->sectionEditor()->toolBar();
+        bar->setVisible(true);
+        QTest::qWait(50);
+        QToolButton* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        QVERIFY(more);
+        for (const char* name : {"HtmlAlignLeft", "HtmlAlignCenter", "HtmlAlignRight", "HtmlAlignJustify"}) {
+            QAction* a = nullptr;
+            for (QAction* x : bar->actions())
+                if (x->property("actionName").toString() == QLatin1String(name)) a = x;
+            QVERIFY2(a, name);
+            QWidget* button = bar->widgetForAction(a);
+            const bool onBar = button && button->isVisible() && bar->rect().contains(button->geometry());
+            const bool behindMore = more->isVisible() && more->width() >= 16 && !more->icon().isNull();
+            QVERIFY2(onBar || behindMore, name);
+        }
     }
 
     void deleteProjectRemovesItsRows() {
