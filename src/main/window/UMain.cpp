@@ -58,6 +58,9 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
 
 TFMain::~TFMain() {
     if (FMain == this) FMain = nullptr;
+    // Closing the window below moves the focus: the window's members are gone by then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
 }
 
 QAction* TFMain::action(const QString& name) const { return m_actions.value(name); }
