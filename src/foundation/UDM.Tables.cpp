@@ -92,6 +92,16 @@ QString FloatText(double v) {
     return QString::number(v, 'g', 15);
 }
 
+// The cell texts of one field, one after another in one string (read in the
+// order of a sort, compact texts stay in the cache).
+struct CellColumn {
+    QString all;
+    std::vector<qsizetype> starts{0}; // one more than there are records
+
+    size_t size() const { return starts.size() - 1; }
+    QStringView at(size_t r) const { return QStringView(all).mid(starts[r], starts[r + 1] - starts[r]); }
+};
+
 // The cell texts and the numbers of the template's fields, each worked out
 // once (on first use) and shared by every table rendered from the template.
 class TemplateCells {
@@ -116,17 +126,21 @@ public:
     const TemplateField& field(int f) const { return m_fields[f]; }
 
     // Cell texts of field f (empty texts for -1), one per record.
-    const std::vector<QString>& texts(int f) {
+    const CellColumn& texts(int f) {
         if (f < 0) {
-            if (m_blank.size() != m_records->size()) m_blank.assign(m_records->size(), QString());
+            if (m_blank.size() != m_records->size()) m_blank.starts.assign(m_records->size() + 1, 0);
             return m_blank;
         }
-        std::vector<QString>& t = m_texts[size_t(f)];
+        CellColumn& t = m_texts[size_t(f)];
         if (t.size() != m_records->size()) {
-            t.clear();
-            t.reserve(m_records->size());
-            for (const JsonValue& rec : *m_records)
-                t.push_back(cellText(m_fields[f], rec));
+            t.all.clear();
+            t.starts.assign(1, 0);
+            t.starts.reserve(m_records->size() + 1);
+            for (const JsonValue& rec : *m_records) {
+                t.all += cellText(m_fields[f], rec);
+                t.starts.push_back(t.all.size());
+            }
+            t.all.squeeze();
         }
         return t;
     }
@@ -168,11 +182,11 @@ public:
         std::vector<int> order(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             order[size_t(i)] = i;
-        std::vector<const std::vector<QString>*> keys;
+        std::vector<const CellColumn*> keys;
         for (int f : key) keys.push_back(&texts(f));
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (const auto* t : keys) {
-                const int c = (*t)[size_t(a)].compare((*t)[size_t(b)], Qt::CaseInsensitive);
+                const int c = t->at(size_t(a)).compare(t->at(size_t(b)), Qt::CaseInsensitive);
                 if (c != 0) return c < 0;
             }
             return false;
@@ -220,9 +234,9 @@ private:
     QList<TemplateField> m_fields;
     QHash<QString, int> m_byId; // exact ids; the first of equal ids counts
     const JsonValue* m_records = nullptr;
-    std::vector<std::vector<QString>> m_texts;
+    std::vector<CellColumn> m_texts;
     std::vector<std::vector<double>> m_numbers;
-    std::vector<QString> m_blank;
+    CellColumn m_blank;
     std::vector<double> m_zeros;
     std::map<std::vector<int>, std::vector<int>> m_orders;
 };
@@ -265,7 +279,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
         if (cols[size_t(p)].group) g = p;
     int visible = 0;
     bool footer = false;
-    std::vector<const std::vector<QString>*> cellTexts; // the visible columns' texts
+    std::vector<const CellColumn*> cellTexts; // the visible columns' texts
     std::vector<QString> cellOpen;                       // their opening tags
     for (int p = 0; p < int(cols.size()); ++p) {
         if (p == g) continue;
@@ -283,7 +297,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     // 4-5. One line per record; a grouped table is ordered by group value,
     // then by the following cells (letter case ignored).
     const int n = cells.recordCount();
-    const std::vector<QString>* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
+    const CellColumn* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
     std::vector<int> plain;
     const std::vector<int>* order = &plain;
     if (groupTexts) {
@@ -309,24 +323,27 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     qsizetype rowsSize = qsizetype(n) * (even.size() + rowClose.size());
     for (size_t i = 0; i < cellTexts.size(); ++i) {
         rowsSize += qsizetype(n) * (cellOpen[i].size() + cellClose.size());
-        for (const QString& t : *cellTexts[i]) rowsSize += t.size();
+        rowsSize += cellTexts[i]->all.size();
     }
-    if (groupTexts)
-        for (const QString& t : *groupTexts) rowsSize += t.size(); // at most one group row per record
+    if (groupTexts) rowsSize += groupTexts->all.size(); // at most one group row per record
     html.reserve(html.size() + rowsSize + 4096);
-    QString previousGroup;
+    QStringView previousGroup;
     bool isOdd = true;
     for (int r : *order) {
         if (groupTexts) {
-            const QString& gv = (*groupTexts)[size_t(r)];
-            if (gv != previousGroup) html += groupOpen + gv + groupClose;
+            const QStringView gv = groupTexts->at(size_t(r));
+            if (gv != previousGroup) {
+                html += groupOpen;
+                html += gv;
+                html += groupClose;
+            }
             previousGroup = gv;
         }
         html += isOdd ? odd : even;
         isOdd = !isOdd;
         for (size_t i = 0; i < cellTexts.size(); ++i) {
             html += cellOpen[i];
-            html += (*cellTexts[i])[size_t(r)];
+            html += cellTexts[i]->at(size_t(r));
             html += cellClose;
         }
         html += rowClose;
