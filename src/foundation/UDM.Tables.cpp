@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -249,7 +251,8 @@ struct Column {
     QString preFoot;
 };
 
-QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
+// The markup of one table into html (its memory is reused).
+void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& html) {
     // 1. The field position of every column.
     std::vector<Column> cols;
     JsonValue& jcols = Json::arr(table, "columns");
@@ -270,7 +273,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
 
     const QString num = N5(idTable);
     const QString id = QString::number(idTable);
-    QString html;
+    html.resize(0);
     // 2-3. Header: every column but the group column (the last one marked wins).
     html += QStringLiteral("<table id=\"Tbd") + id + QStringLiteral("\" class=\"tb") + num +
             QStringLiteral("\"><thead><tr  class=\"tbTit") + num + QStringLiteral("\">");
@@ -372,7 +375,6 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
             QStringLiteral("\"><span style=\"font-weight:bold;\" id=\"listTb") + id +
             QStringLiteral("\">Table [n].</span><span id=\"titTb") + id + QStringLiteral("\">") +
             HtmlEscapeText(Json::str(table, "title")) + QStringLiteral("</span></td></tr></table>");
-    return html;
 }
 
 } // namespace
@@ -380,7 +382,9 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
 QString GetTableHtml(int idTable, JsonValue& table, const JsonValue& templateDoc, const TableRenderContext& ctx) {
     const DataTemplate::SystemZoneScope zone;
     TemplateCells cells(templateDoc, ctx);
-    return TableHtml(idTable, table, cells);
+    QString html;
+    TableHtml(idTable, table, cells, html);
+    return html;
 }
 
 namespace {
@@ -389,8 +393,15 @@ bool IsSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
+// Whether text has the lower-case ASCII word at pos, ignoring ASCII case (as tag names do).
 bool StartsWithCi(QStringView text, qsizetype pos, QLatin1String word) {
-    return text.mid(pos, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (pos < 0 || pos + word.size() > text.size()) return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[pos + i].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != word[i].unicode()) return false;
+    }
+    return true;
 }
 
 // The end of the tag that opens at `lt` (just past its '>'), quotes respected; -1 when unterminated.
@@ -497,10 +508,16 @@ QString ReplaceTablesInTree(const QString& sectionHtml, const QList<QPair<int, Q
 
 } // namespace
 
-QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed) {
+namespace {
+// ReplaceTables into out (its memory is reused).
+void ReplaceTablesInto(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed,
+                       QString& out) {
     if (changed) *changed = false;
     QHash<QString, QPair<qsizetype, qsizetype>> ranges;
-    if (!ScanTables(sectionHtml, ranges)) return ReplaceTablesInTree(sectionHtml, tables, changed);
+    if (!ScanTables(sectionHtml, ranges)) {
+        out = ReplaceTablesInTree(sectionHtml, tables, changed);
+        return;
+    }
     struct Splice {
         qsizetype start, end;
         const QString* html;
@@ -510,12 +527,18 @@ QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString
         const auto it = ranges.constFind(QStringLiteral("Tbd") + QString::number(t.first));
         if (it != ranges.cend()) splices.push_back({it->first, it->second, &t.second});
     }
-    if (splices.empty()) return sectionHtml;
+    if (splices.empty()) {
+        out = sectionHtml;
+        return;
+    }
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
     for (size_t i = 1; i < splices.size(); ++i)
-        if (splices[i].start < splices[i - 1].end) return ReplaceTablesInTree(sectionHtml, tables, changed);
+        if (splices[i].start < splices[i - 1].end) {
+            out = ReplaceTablesInTree(sectionHtml, tables, changed);
+            return;
+        }
     if (changed) *changed = true;
-    QString out;
+    out.resize(0);
     qsizetype size = sectionHtml.size();
     for (const Splice& s : splices)
         size += s.html->size() - (s.end - s.start);
@@ -527,6 +550,12 @@ QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString
         pos = s.end;
     }
     out += QStringView(sectionHtml).mid(pos);
+}
+} // namespace
+
+QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed) {
+    QString out;
+    ReplaceTablesInto(sectionHtml, tables, changed, out);
     return out;
 }
 
@@ -561,19 +590,43 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
     // One section at a time: only its tables' markup is held, however many records there are.
     TemplateCells cells(templateDoc, ctx);
     SqlTransaction tr(db);
+    SqlStatement sel = db.prepare(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ?"));
     SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
+    // The large texts of one section are made in buffers kept from section to section: a
+    // table of many records is tens of megabytes, and fresh memory of that size costs a
+    // page fault for every page written.
+    std::vector<QString> rendered;
+    QString html, updated;
+    QByteArray utf8;
     for (Pending& p : bySection) {
+        if (rendered.size() < size_t(p.views.size())) rendered.resize(size_t(p.views.size()));
         QList<QPair<int, QString>> tables;
-        for (auto& [idTable, view] : p.views) tables.append({idTable, TableHtml(idTable, view, cells)});
-        const QString html =
-            db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ") + QString::number(p.section))
-                .toString();
+        for (int i = 0; i < p.views.size(); ++i) {
+            TableHtml(p.views[i].first, p.views[i].second, cells, rendered[size_t(i)]);
+            tables.append({p.views[i].first, rendered[size_t(i)]});
+        }
+        sel.reset();
+        sel.bind(1, p.section);
+        html.resize(0);
+        if (sel.next()) {
+            const QByteArray stored = sel.blob(0);
+            html.resize(stored.size());
+            QStringDecoder decode(QStringDecoder::Utf8);
+            QChar* end = decode.appendToBuffer(html.data(), stored);
+            html.resize(end - html.constData());
+        }
+        sel.reset();
         bool changed = false;
-        const QString updated = ReplaceTables(html, tables, &changed);
+        ReplaceTablesInto(html, tables, &changed, updated);
+        tables.clear();
         if (!changed) continue;
-        result.tablesRendered += int(tables.size());
+        result.tablesRendered += int(p.views.size());
+        utf8.resize(updated.size() * 3);
+        QStringEncoder encode(QStringEncoder::Utf8);
+        char* end = encode.appendToBuffer(utf8.data(), updated);
+        utf8.resize(end - utf8.constData());
         u.reset();
-        u.bind(1, updated);
+        u.bindUtf8(1, utf8);
         u.bind(2, p.section);
         u.run();
         ++result.sectionsWritten;

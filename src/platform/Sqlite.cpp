@@ -249,6 +249,12 @@ void SqlStatement::bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
 
 void SqlStatement::bindBlob(int index, const QByteArray& data) { bind(index, QVariant(data)); }
 
+void SqlStatement::bindUtf8(int index, const QByteArray& utf8) {
+    if (sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK)
+        fail(m_db ? m_db->handle() : nullptr);
+}
+
 void SqlStatement::clearBindings() { sqlite3_clear_bindings(m_stmt); }
 
 void SqlStatement::reset() { sqlite3_reset(m_stmt); }
