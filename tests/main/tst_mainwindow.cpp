@@ -10,6 +10,7 @@
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/window/UMain.h"
+#include "platform/Formats.h"
 #include "platform/HtmlEd.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
@@ -222,6 +223,19 @@ private slots:
         QVERIFY(win->sectionEditor()->editor()->waitReady());
         win->sectionEditor()->MarkSectionChanged();
         QVERIFY(DM->State().SectionChanged);
+    }
+
+    // After a save the "Modificado" columns of the project and of the section show its time.
+    void saveShowsItsTime() {
+        openEditedSection();
+        QTreeWidgetItem* projectRow = projectList()->topLevelItem(0);
+        QTreeWidgetItem* sectionRow = sectionTree()->topLevelItem(0);
+        QVERIFY(projectRow && sectionRow);
+        Clock::setFixed(QDateTime(QDate(2026, 5, 7), QTime(16, 45)));
+        QVERIFY(win->projectsPage()->Save());
+        Clock::setFixed(std::nullopt);
+        QCOMPARE(projectRow->text(4), QStringLiteral("07-05-2026 16:45"));
+        QCOMPARE(sectionRow->text(2), QStringLiteral("07-05-2026 16:45"));
     }
 
     void failedSaveKeepsWindowOpen() {
