@@ -4,11 +4,13 @@
 //                       records (6 fields: text, integer, decimal, date, list,
 //                       boolean) when 20 sections each show one of its 20
 //                       tables (grouped, with footer statistics) among about
-//                       20 KB of other text (aim for 10000: under 1 s)
+//                       20 KB of other text (aim for 10000: under 1 s; 100000
+//                       at most 12 times the 10000 time)
 //   BM_TableHtml/R      the markup of one such table
 #include "foundation/Schema.h"
 #include "foundation/UDM.Records.h"
 #include "foundation/UDM.Tables.h"
+#include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
 #include <QCoreApplication>
@@ -84,8 +86,21 @@ void BM_UpdateTables(benchmark::State& state) {
         const auto r = DataTables::ActualizaTablas(db, 1, templ, ctx);
         if (r.sectionsWritten != 20) state.SkipWithError("not every section was written");
     }
+    // Every section shows every record once, the last one with its date.
+    const QString last = QStringLiteral(">Cliente %1<").arg(records - 1);
+    const QString lastDay = FormatDateTime(QStringLiteral("dd/mm/yyyy"), 45000 + (records - 1) % 365);
+    for (int t = 1; t <= 20; ++t) {
+        const QString html = db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = %1").arg(t + 1)).toString();
+        const qsizetype rows = html.count(QStringLiteral("<tr class=\"tbRowOdd")) + html.count(QStringLiteral("<tr class=\"tbRowEven"));
+        const qsizetype at = html.indexOf(last);
+        const qsizetype rowEnd = at < 0 ? -1 : html.indexOf(QStringLiteral("</tr>"), at);
+        if (rows != records || rowEnd < 0 || !QStringView(html).mid(at, rowEnd - at).contains(lastDay)) {
+            state.SkipWithError("a table does not show its records");
+            break;
+        }
+    }
 }
-BENCHMARK(BM_UpdateTables)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTables)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_TableHtml(benchmark::State& state) {
     const JsonValue templ = MakeTemplate(int(state.range(0)));

@@ -750,15 +750,36 @@ void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
 void TIndiceCodigo::BorraProyecto(SqlDatabase& aConexion, int aIdProyecto) {
     if (aIdProyecto <= 0 || !aConexion.tableExists(QStringLiteral("CODEFOLDER"))) return;
     const QString id = QString::number(aIdProyecto);
+    // A project's declarations are usually most of the table: deleting them row by row updates
+    // three indexes per row (the one by name in random order). When they are the larger part,
+    // keep the others aside (found through the index by project), empty the table at once and
+    // put them back.
+    const CacheAmplia cache(aConexion);
+    const QString otras = QStringLiteral("IDPROJECT < ") + id + QStringLiteral(" OR IDPROJECT > ") + id +
+                          QStringLiteral(" OR IDPROJECT IS NULL");
+    const qint64 total = aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL")).toLongLong();
+    const qint64 ajenas =
+        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE ") + otras).toLongLong();
+    const qint64 propias = total - ajenas;
+    if (propias > 0 && propias >= ajenas) {
+        aConexion.exec(QStringLiteral("DROP TABLE IF EXISTS temp.CODESYMBOL_KEEP"));
+        aConexion.exec(QStringLiteral("CREATE TEMP TABLE CODESYMBOL_KEEP AS SELECT * FROM CODESYMBOL WHERE ") + otras);
+        aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL"));
+        aConexion.exec(QStringLiteral("INSERT INTO CODESYMBOL SELECT * FROM temp.CODESYMBOL_KEEP"));
+        aConexion.exec(QStringLiteral("DROP TABLE temp.CODESYMBOL_KEEP"));
+    } else if (propias > 0) {
+        aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id);
+    }
+    // Declarations of the project's files that carry another project number (none are written so,
+    // but older data may hold them): few, found through the index by file.
     const QString carpetas = QStringLiteral("(SELECT IDCODEFOLDER FROM CODEFOLDER WHERE IDPROJECT = ") + id +
                              QLatin1Char(')');
-    const QString archivos =
-        QStringLiteral("(SELECT IDCODEFILE FROM CODEFILE WHERE IDPROJECT = ") + id +
-        QStringLiteral(" OR IDCODEFOLDER IN ") + carpetas + QLatin1Char(')');
-    aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id +
-                   QStringLiteral(" OR IDCODEFILE IN ") + archivos);
-    aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDPROJECT = ") + id +
-                   QStringLiteral(" OR IDCODEFOLDER IN ") + carpetas);
+    aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDCODEFILE IN (SELECT IDCODEFILE FROM CODEFILE "
+                                  "WHERE IDPROJECT = ") +
+                   id + QStringLiteral(" UNION SELECT IDCODEFILE FROM CODEFILE WHERE IDCODEFOLDER IN ") + carpetas +
+                   QLatin1Char(')'));
+    aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDPROJECT = ") + id);
+    aConexion.exec(QStringLiteral("DELETE FROM CODEFILE WHERE IDCODEFOLDER IN ") + carpetas);
     aConexion.exec(QStringLiteral("DELETE FROM CODEFOLDER WHERE IDPROJECT = ") + id);
 }
 

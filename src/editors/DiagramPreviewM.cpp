@@ -68,7 +68,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     // the scroll bars come or go): the page is centred each time.
     m_scroll->viewport()->installEventFilter(this);
     l->addWidget(m_scroll, 1);
-    resize(1000, 760);
+    resize(1000, 700);
 }
 
 QSize TfmDiagramPreviewM::PageControlSize(const QSizeF& paperMm, int orientation, double zoom,

@@ -30,6 +30,7 @@ TFActors::TFActors(Query* actors, QWidget* parent) : QDialog(parent), m_actors(a
 
 void TFActors::done(int r) {
     Guarded([this] {
+        FinishCellEdits(this, m_actors, true);
         if (m_actors->State() == QueryState::Edit || m_actors->State() == QueryState::Insert) m_actors->Post();
     });
     QDialog::done(r);

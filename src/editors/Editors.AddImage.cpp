@@ -76,7 +76,10 @@ TFAddImage::TFAddImage(QWidget* parent) : QDialog(parent) {
     lay->addWidget(box);
 
     PickFile = [this](const QString& current, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, DM->Lng(QStringLiteral("fdeAddImage")), current, filter);
+        const QString file = QFileDialog::getOpenFileName(this, DM->Lng(QStringLiteral("fdeAddImage")),
+                                                          FileFolders::Start(current), filter);
+        FileFolders::Remember(file);
+        return file;
     };
     connect(butFile, &QToolButton::clicked, this, &TFAddImage::ChooseFile);
     connect(alignButtons, &QButtonGroup::idClicked, this, [this] { AlignChanged(); });

@@ -3,6 +3,9 @@
 #include "editors/Editors.Cards.h"
 #include "platform/Dialogs.h"
 #include "platform/Query.h"
+#include "platform/QueryModel.h"
+
+#include <QAbstractItemView>
 
 #include <QAction>
 #include <QComboBox>
@@ -72,6 +75,24 @@ void TFieldLink::onUserEdit() {
 
 // ---------------------------------------------------------------- navigator
 
+void FinishCellEdits(QWidget* root, Query* query, bool commit) {
+    if (!root) return;
+    const QList<QAbstractItemView*> views = root->findChildren<QAbstractItemView*>();
+    for (QAbstractItemView* view : views) {
+        if (query) {
+            auto* model = qobject_cast<QueryModel*>(view->model());
+            if (!model || model->query() != query) continue;
+        }
+        const QModelIndex index = view->currentIndex();
+        QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
+        QAbstractItemDelegate* delegate = index.isValid() ? view->itemDelegateForIndex(index) : nullptr;
+        if (!editor || !delegate) continue;
+        if (commit) emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, commit ? QAbstractItemDelegate::NoHint
+                                                  : QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 TDBNavigator::TDBNavigator(Query* query, const QString& name, QWidget* parent) : QWidget(parent), m_query(query) {
     setObjectName(name);
     auto* lay = new QHBoxLayout(this);
@@ -104,6 +125,8 @@ TDBNavigator::TDBNavigator(Query* query, const QString& name, QWidget* parent) :
 void TDBNavigator::run(Button b) {
     Guarded([this, b] {
         if (!m_query->Active()) return;
+        // What is being typed into a cell belongs to the row the command acts on.
+        FinishCellEdits(window(), m_query, b != nbCancel);
         switch (b) {
         case nbFirst: m_query->First(); break;
         case nbLast: m_query->Last(); break;

@@ -34,6 +34,12 @@ private:
     bool m_writing = false;
 };
 
+// Ends the cell editors open in the lists of rows under root (only those showing
+// `query` when one is given): with commit the typed text goes into the row
+// first, as Enter would; without, it is dropped. Run before a row is posted,
+// deleted or given up and before a window of rows closes.
+void FinishCellEdits(QWidget* root, Query* query, bool commit);
+
 // First, last, insert, delete, edit, post, cancel, refresh over one query.
 class TDBNavigator : public QWidget {
     Q_OBJECT

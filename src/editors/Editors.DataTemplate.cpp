@@ -59,11 +59,13 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
     jsonTem = EmptyDocument();
     m_records = new TemplateRecordSet(this);
     PicturePicker = [](QWidget* p) {
-        return QFileDialog::getOpenFileName(
-            p, Lng("fdeImage"), QString(),
+        const QString file = QFileDialog::getOpenFileName(
+            p, Lng("fdeImage"), FileFolders::Start(),
             Lng("fdeImageFiles") +
                 QStringLiteral(" (*.svg *.jpg *.jpeg *.png);;Scalable Vector Graphics (*.svg);;"
                                "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Portable Network Graphics (*.png)"));
+        FileFolders::Remember(file);
+        return file;
     };
 
     auto* lay = new QVBoxLayout(this);

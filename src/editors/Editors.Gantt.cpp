@@ -151,6 +151,7 @@ void TFGantt::buildUi() {
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        EditorCards::TypedDates(d);
         return d;
     };
     DTDesde = dateEdit("DTDesde");
@@ -226,6 +227,9 @@ void TFGantt::buildUi() {
     connect(TreeGantt, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { onSelection(); }); });
     connect(DTDesde, &QDateEdit::dateChanged, this, [this] { guarded([this] { onStartChanged(); }); });
     connect(DTHasta, &QDateEdit::dateChanged, this, [this] { guarded([this] { onEndChanged(); }); });
+    // A date being typed is half a date: the other field follows it once it is complete.
+    connect(DTDesde, &QDateEdit::editingFinished, this, [this] { guarded([this] { keepRange(DTDesde); }); });
+    connect(DTHasta, &QDateEdit::editingFinished, this, [this] { guarded([this] { keepRange(DTHasta); }); });
     connect(numPersons, &QSpinBox::valueChanged, this, [this] { onPersonsChanged(); });
     connect(edActivity, &QLineEdit::textChanged, this, [this] { MarkEdited(); });
     connect(MemComent, &QPlainTextEdit::textChanged, this, [this] { MarkEdited(); });
@@ -378,13 +382,22 @@ void TFGantt::recomputeHours() {
     fCambio = was;
 }
 
+void TFGantt::keepRange(QDateEdit* moved) {
+    if (DTDesde->date() <= DTHasta->date()) return;
+    const bool was = fCambio;
+    fCambio = true;
+    if (moved == DTDesde)
+        DTHasta->setDate(DTDesde->date());
+    else
+        DTDesde->setDate(DTHasta->date());
+    fCambio = was;
+    ShowDayCount();
+    recomputeHours();
+}
+
 void TFGantt::onStartChanged() {
     if (fCambio) return;
-    if (DTDesde->date() > DTHasta->date()) {
-        fCambio = true;
-        DTHasta->setDate(DTDesde->date());
-        fCambio = false;
-    }
+    if (!DTDesde->hasFocus()) keepRange(DTDesde);
     ShowDayCount();
     recomputeHours();
     MarkEdited();
@@ -392,11 +405,7 @@ void TFGantt::onStartChanged() {
 
 void TFGantt::onEndChanged() {
     if (fCambio) return;
-    if (DTHasta->date() < DTDesde->date()) {
-        fCambio = true;
-        DTDesde->setDate(DTHasta->date());
-        fCambio = false;
-    }
+    if (!DTHasta->hasFocus()) keepRange(DTHasta);
     ShowDayCount();
     recomputeHours();
     MarkEdited();
@@ -471,6 +480,9 @@ void TFGantt::aceptarGanttExecute() {
     fIdTask = GanttEdit::TaskIdFromName(m_db, cbTask->currentText().trimmed());
     if (fIdTask > 0 && !NodeTask(fIdTask)) addGroupRow(fIdTask);
 
+    // A date still being typed counts as typed (the toolbar does not take the focus).
+    if (DTDesde->hasFocus()) keepRange(DTDesde);
+    if (DTHasta->hasFocus()) keepRange(DTHasta);
     GanttEdit::ActivityFields f;
     f.idTask = fIdTask;
     f.idLinked = cbPriorActivity->currentIndex() >= 0 ? cbPriorActivity->currentData().toInt() : 0;

@@ -83,6 +83,8 @@ private:
     void cancelGanttExecute();
     void onSelection();
     void onStartChanged();
+    // Start never after end: the field not moved follows the one that was.
+    void keepRange(QDateEdit* moved);
     void onEndChanged();
     void onPersonsChanged();
     void recomputeHours();

@@ -249,8 +249,9 @@ TFEdHeadFoot::TFEdHeadFoot(QWidget* parent) : QDialog(parent) {
         rebuildHtml();
     });
     connect(butSelImage, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, SetLng("fdeImage"), m_ctx.projectFolder,
-                                                          QStringLiteral("*.svg *.jpg *.jpeg *.png"));
+        const QString file = QFileDialog::getOpenFileName(
+            this, SetLng("fdeImage"), FileFolders::Start(m_ctx.projectFolder), QStringLiteral("*.svg *.jpg *.jpeg *.png"));
+        FileFolders::Remember(file);
         if (!file.isEmpty()) ChooseImage(file);
     });
     resize(900, 600);

@@ -146,7 +146,7 @@ void TFEdTable::buildUi() {
     lay->addLayout(bottom);
     preview = new QTextBrowser(this);
     preview->setObjectName(QStringLiteral("preview"));
-    preview->setMinimumHeight(150);
+    preview->setMinimumHeight(100);
     bottom->addWidget(preview, 1);
     memRules = new QPlainTextEdit(this);
     memRules->setObjectName(QStringLiteral("memRules"));
@@ -169,7 +169,7 @@ void TFEdTable::buildUi() {
     });
     connect(cbTemplates, &QComboBox::currentIndexChanged, this,
             [this](int i) { Guarded([this, i] { loadTemplate(i); }); });
-    resize(1250, 760);
+    resize(1200, 680);
 }
 
 QWidget* TFEdTable::buildTableGroup() {

@@ -1,6 +1,7 @@
 #include "editors/Editors.Task.h"
 
 #include "editors/Color.Button.h"
+#include "editors/Editors.Cards.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "platform/Formats.h"
@@ -30,6 +31,7 @@ TFAddTask::TFAddTask(QWidget* parent) : QDialog(parent) {
     DTDateDo->setObjectName(QStringLiteral("DTDateDo"));
     DTDateDo->setCalendarPopup(true);
     DTDateDo->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    EditorCards::TypedDates(DTDateDo);
     ckHasDo = new QCheckBox(this);
     ckHasDo->setObjectName(QStringLiteral("ckHasDo"));
     ckHasDo->setText(lng("edgSetDateToDo"));

@@ -102,7 +102,7 @@ TFUserCase::TFUserCase(QWidget* parent) : QDialog(parent) {
     lay->addLayout(buttons);
     // The form sees the Insert key before its controls.
     qApp->installEventFilter(this);
-    resize(1180, 760);
+    resize(1180, 700);
 }
 
 TFUserCase::~TFUserCase() {
@@ -250,6 +250,7 @@ void TFUserCase::buildListPage() {
 // ---------------------------------------------------------------- commands
 
 void TFUserCase::PostPending() {
+    FinishCellEdits(this, nullptr, true);
     if (m_data) m_data->PostPending();
 }
 
@@ -291,6 +292,7 @@ void TFUserCase::butDeleteClick() {
 }
 
 void TFUserCase::butAceptarClick() {
+    FinishCellEdits(this, nullptr, true);
     if (editing(m_data->QyUseCase)) m_data->QyUseCase->Post();
     if (editing(m_data->QyUseCaseDraw)) m_data->QyUseCaseDraw->Post();
     updateAccept();

@@ -66,15 +66,23 @@ namespace {
 
 const QDateTime kEpochUtc(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
 
+// The system zone and its offset before 1970, kept while a SystemZoneScope lives.
+struct ZoneCache {
+    QTimeZone zone;
+    int early = 0;
+};
+thread_local ZoneCache* g_zone = nullptr;
+
+QTimeZone SystemZone() { return g_zone ? g_zone->zone : QTimeZone::systemTimeZone(); }
+
+int EarlyOffsetOf(const QTimeZone& tz) { return tz.isValid() ? tz.standardTimeOffset(kEpochUtc) : 0; }
+
 // The offset used for instants before 1970: the zone's standard offset then.
-int EarlyOffset() {
-    const QTimeZone tz = QTimeZone::systemTimeZone();
-    return tz.isValid() ? tz.standardTimeOffset(kEpochUtc) : 0;
-}
+int EarlyOffset() { return g_zone ? g_zone->early : EarlyOffsetOf(QTimeZone::systemTimeZone()); }
 
 int OffsetAtUtc(const QDateTime& utc) {
     if (utc < kEpochUtc) return EarlyOffset();
-    return QTimeZone::systemTimeZone().offsetFromUtc(utc);
+    return SystemZone().offsetFromUtc(utc);
 }
 
 // Local wall-clock value (a naive date-time) to UTC.
@@ -82,11 +90,25 @@ QDateTime LocalToUtc(const QDateTime& naive) {
     const QDateTime wall(naive.date(), naive.time(), Qt::UTC);
     const QDateTime early = wall.addSecs(-EarlyOffset());
     if (early < kEpochUtc) return early;
-    const QDateTime local(naive.date(), naive.time(), QTimeZone::systemTimeZone());
+    const QDateTime local(naive.date(), naive.time(), SystemZone());
     return local.toUTC();
 }
 
 } // namespace
+
+SystemZoneScope::SystemZoneScope() {
+    if (g_zone) return;
+    m_outer = true;
+    g_zone = new ZoneCache;
+    g_zone->zone = QTimeZone::systemTimeZone();
+    g_zone->early = EarlyOffsetOf(g_zone->zone);
+}
+
+SystemZoneScope::~SystemZoneScope() {
+    if (!m_outer) return;
+    delete g_zone;
+    g_zone = nullptr;
+}
 
 QString DateTimeToText(double localDays) {
     const QDateTime utc = LocalToUtc(DaysToDateTime(localDays));

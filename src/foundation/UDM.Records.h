@@ -65,6 +65,19 @@ QString DateTimeToText(double localDays);
 // The text (or a number taken as a day count) back as a local day count; false
 // when it is neither.
 bool TextToDateTime(const JsonValue& v, double& localDays);
+// While one lives (on its thread), the conversions above use the system time
+// zone as it was when it was made instead of looking it up for every value:
+// one per rendering of many records.
+class SystemZoneScope {
+public:
+    SystemZoneScope();
+    ~SystemZoneScope();
+    SystemZoneScope(const SystemZoneScope&) = delete;
+    SystemZoneScope& operator=(const SystemZoneScope&) = delete;
+
+private:
+    bool m_outer = false;
+};
 
 // --- typed values ---------------------------------------------------------------
 // The value of field f in record rec, by type: QString for 0, 1, 8, 9; qint64

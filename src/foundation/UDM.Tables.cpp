@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace DataTables {
 
@@ -92,6 +95,16 @@ QString FloatText(double v) {
     return QString::number(v, 'g', 15);
 }
 
+// The cell texts of one field, one after another in one string (read in the
+// order of a sort, compact texts stay in the cache).
+struct CellColumn {
+    QString all;
+    std::vector<qsizetype> starts{0}; // one more than there are records
+
+    size_t size() const { return starts.size() - 1; }
+    QStringView at(size_t r) const { return QStringView(all).mid(starts[r], starts[r + 1] - starts[r]); }
+};
+
 // The cell texts and the numbers of the template's fields, each worked out
 // once (on first use) and shared by every table rendered from the template.
 class TemplateCells {
@@ -116,17 +129,21 @@ public:
     const TemplateField& field(int f) const { return m_fields[f]; }
 
     // Cell texts of field f (empty texts for -1), one per record.
-    const std::vector<QString>& texts(int f) {
+    const CellColumn& texts(int f) {
         if (f < 0) {
-            if (m_blank.size() != m_records->size()) m_blank.assign(m_records->size(), QString());
+            if (m_blank.size() != m_records->size()) m_blank.starts.assign(m_records->size() + 1, 0);
             return m_blank;
         }
-        std::vector<QString>& t = m_texts[size_t(f)];
+        CellColumn& t = m_texts[size_t(f)];
         if (t.size() != m_records->size()) {
-            t.clear();
-            t.reserve(m_records->size());
-            for (const JsonValue& rec : *m_records)
-                t.push_back(cellText(m_fields[f], rec));
+            t.all.clear();
+            t.starts.assign(1, 0);
+            t.starts.reserve(m_records->size() + 1);
+            for (const JsonValue& rec : *m_records) {
+                t.all += cellText(m_fields[f], rec);
+                t.starts.push_back(t.all.size());
+            }
+            t.all.squeeze();
         }
         return t;
     }
@@ -153,6 +170,31 @@ public:
             }
         }
         return v;
+    }
+
+    // Record order of a grouped table: by the group field's text, then by the
+    // cells of the shown fields in turn (letter case ignored, equal records
+    // keep their order). Tables of the same template that show the same
+    // fields share one sort.
+    const std::vector<int>& groupedOrder(int groupField, const std::vector<int>& shownFields) {
+        std::vector<int> key{groupField};
+        key.insert(key.end(), shownFields.begin(), shownFields.end());
+        auto found = m_orders.find(key);
+        if (found != m_orders.end()) return found->second;
+        const int n = recordCount();
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        std::vector<const CellColumn*> keys;
+        for (int f : key) keys.push_back(&texts(f));
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (const auto* t : keys) {
+                const int c = t->at(size_t(a)).compare(t->at(size_t(b)), Qt::CaseInsensitive);
+                if (c != 0) return c < 0;
+            }
+            return false;
+        });
+        return m_orders.emplace(std::move(key), std::move(order)).first->second;
     }
 
 private:
@@ -195,10 +237,11 @@ private:
     QList<TemplateField> m_fields;
     QHash<QString, int> m_byId; // exact ids; the first of equal ids counts
     const JsonValue* m_records = nullptr;
-    std::vector<std::vector<QString>> m_texts;
+    std::vector<CellColumn> m_texts;
     std::vector<std::vector<double>> m_numbers;
-    std::vector<QString> m_blank;
+    CellColumn m_blank;
     std::vector<double> m_zeros;
+    std::map<std::vector<int>, std::vector<int>> m_orders;
 };
 
 struct Column {
@@ -209,7 +252,8 @@ struct Column {
     QString preFoot;
 };
 
-QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
+// The markup of one table into html (its memory is reused).
+void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& html) {
     // 1. The field position of every column.
     std::vector<Column> cols;
     JsonValue& jcols = Json::arr(table, "columns");
@@ -230,7 +274,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
 
     const QString num = N5(idTable);
     const QString id = QString::number(idTable);
-    QString html;
+    html.resize(0);
     // 2-3. Header: every column but the group column (the last one marked wins).
     html += QStringLiteral("<table id=\"Tbd") + id + QStringLiteral("\" class=\"tb") + num +
             QStringLiteral("\"><thead><tr  class=\"tbTit") + num + QStringLiteral("\">");
@@ -239,7 +283,7 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
         if (cols[size_t(p)].group) g = p;
     int visible = 0;
     bool footer = false;
-    std::vector<const std::vector<QString>*> cellTexts; // the visible columns' texts
+    std::vector<const CellColumn*> cellTexts; // the visible columns' texts
     std::vector<QString> cellOpen;                       // their opening tags
     for (int p = 0; p < int(cols.size()); ++p) {
         if (p == g) continue;
@@ -257,20 +301,18 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     // 4-5. One line per record; a grouped table is ordered by group value,
     // then by the following cells (letter case ignored).
     const int n = cells.recordCount();
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = i;
-    const std::vector<QString>* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
+    const CellColumn* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
+    std::vector<int> plain;
+    const std::vector<int>* order = &plain;
     if (groupTexts) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            int c = (*groupTexts)[size_t(a)].compare((*groupTexts)[size_t(b)], Qt::CaseInsensitive);
-            if (c != 0) return c < 0;
-            for (const auto* t : cellTexts) {
-                c = (*t)[size_t(a)].compare((*t)[size_t(b)], Qt::CaseInsensitive);
-                if (c != 0) return c < 0;
-            }
-            return false;
-        });
+        std::vector<int> shown;
+        for (int p = 0; p < int(cols.size()); ++p)
+            if (p != g) shown.push_back(cols[size_t(p)].idx);
+        order = &cells.groupedOrder(cols[size_t(g)].idx, shown);
+    } else {
+        plain.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            plain[size_t(i)] = i;
     }
 
     // 6-7. Rows, odd and even; a group row before each new group value.
@@ -281,19 +323,31 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
     const QString cellClose = QStringLiteral("</td>");
     const QString rowClose = QStringLiteral("</tr>");
     const QString groupClose = QStringLiteral("</td></tr>");
-    QString previousGroup;
+    // The rows' size is known: the markup grows once instead of being copied as it doubles.
+    qsizetype rowsSize = qsizetype(n) * (even.size() + rowClose.size());
+    for (size_t i = 0; i < cellTexts.size(); ++i) {
+        rowsSize += qsizetype(n) * (cellOpen[i].size() + cellClose.size());
+        rowsSize += cellTexts[i]->all.size();
+    }
+    if (groupTexts) rowsSize += groupTexts->all.size(); // at most one group row per record
+    html.reserve(html.size() + rowsSize + 4096);
+    QStringView previousGroup;
     bool isOdd = true;
-    for (int r : order) {
+    for (int r : *order) {
         if (groupTexts) {
-            const QString& gv = (*groupTexts)[size_t(r)];
-            if (gv != previousGroup) html += groupOpen + gv + groupClose;
+            const QStringView gv = groupTexts->at(size_t(r));
+            if (gv != previousGroup) {
+                html += groupOpen;
+                html += gv;
+                html += groupClose;
+            }
             previousGroup = gv;
         }
         html += isOdd ? odd : even;
         isOdd = !isOdd;
         for (size_t i = 0; i < cellTexts.size(); ++i) {
             html += cellOpen[i];
-            html += (*cellTexts[i])[size_t(r)];
+            html += cellTexts[i]->at(size_t(r));
             html += cellClose;
         }
         html += rowClose;
@@ -322,14 +376,16 @@ QString TableHtml(int idTable, JsonValue& table, TemplateCells& cells) {
             QStringLiteral("\"><span style=\"font-weight:bold;\" id=\"listTb") + id +
             QStringLiteral("\">Table [n].</span><span id=\"titTb") + id + QStringLiteral("\">") +
             HtmlEscapeText(Json::str(table, "title")) + QStringLiteral("</span></td></tr></table>");
-    return html;
 }
 
 } // namespace
 
 QString GetTableHtml(int idTable, JsonValue& table, const JsonValue& templateDoc, const TableRenderContext& ctx) {
+    const DataTemplate::SystemZoneScope zone;
     TemplateCells cells(templateDoc, ctx);
-    return TableHtml(idTable, table, cells);
+    QString html;
+    TableHtml(idTable, table, cells, html);
+    return html;
 }
 
 namespace {
@@ -338,8 +394,15 @@ bool IsSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
+// Whether text has the lower-case ASCII word at pos, ignoring ASCII case (as tag names do).
 bool StartsWithCi(QStringView text, qsizetype pos, QLatin1String word) {
-    return text.mid(pos, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (pos < 0 || pos + word.size() > text.size()) return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[pos + i].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != word[i].unicode()) return false;
+    }
+    return true;
 }
 
 // The end of the tag that opens at `lt` (just past its '>'), quotes respected; -1 when unterminated.
@@ -446,10 +509,16 @@ QString ReplaceTablesInTree(const QString& sectionHtml, const QList<QPair<int, Q
 
 } // namespace
 
-QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed) {
+namespace {
+// ReplaceTables into out (its memory is reused).
+void ReplaceTablesInto(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed,
+                       QString& out) {
     if (changed) *changed = false;
     QHash<QString, QPair<qsizetype, qsizetype>> ranges;
-    if (!ScanTables(sectionHtml, ranges)) return ReplaceTablesInTree(sectionHtml, tables, changed);
+    if (!ScanTables(sectionHtml, ranges)) {
+        out = ReplaceTablesInTree(sectionHtml, tables, changed);
+        return;
+    }
     struct Splice {
         qsizetype start, end;
         const QString* html;
@@ -459,12 +528,18 @@ QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString
         const auto it = ranges.constFind(QStringLiteral("Tbd") + QString::number(t.first));
         if (it != ranges.cend()) splices.push_back({it->first, it->second, &t.second});
     }
-    if (splices.empty()) return sectionHtml;
+    if (splices.empty()) {
+        out = sectionHtml;
+        return;
+    }
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
     for (size_t i = 1; i < splices.size(); ++i)
-        if (splices[i].start < splices[i - 1].end) return ReplaceTablesInTree(sectionHtml, tables, changed);
+        if (splices[i].start < splices[i - 1].end) {
+            out = ReplaceTablesInTree(sectionHtml, tables, changed);
+            return;
+        }
     if (changed) *changed = true;
-    QString out;
+    out.resize(0);
     qsizetype size = sectionHtml.size();
     for (const Splice& s : splices)
         size += s.html->size() - (s.end - s.start);
@@ -476,6 +551,12 @@ QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString
         pos = s.end;
     }
     out += QStringView(sectionHtml).mid(pos);
+}
+} // namespace
+
+QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed) {
+    QString out;
+    ReplaceTablesInto(sectionHtml, tables, changed, out);
     return out;
 }
 
@@ -483,12 +564,12 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
                              const TableRenderContext& ctx) {
     UpdateResult result;
     if (idSecData <= 0) return result;
+    const DataTemplate::SystemZoneScope zone;
     struct Pending {
         int section;
-        QList<QPair<int, QString>> tables;
+        QList<QPair<int, JsonValue>> views;
     };
     std::vector<Pending> bySection;
-    TemplateCells cells(templateDoc, ctx);
     {
         SqlStatement q = db.prepare(QStringLiteral("SELECT IDTABLEDATA,IDSECTION,VIEWDATA FROM TABLEDATA WHERE "
                                                    "IDSECDATA = ") +
@@ -504,20 +585,49 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
                 continue;
             }
             if (bySection.empty() || bySection.back().section != idSection) bySection.push_back({idSection, {}});
-            bySection.back().tables.append({idTable, TableHtml(idTable, view, cells)});
+            bySection.back().views.append(qMakePair(idTable, std::move(view)));
         }
     }
+    // One section at a time: only its tables' markup is held, however many records there are.
+    TemplateCells cells(templateDoc, ctx);
     SqlTransaction tr(db);
-    for (const Pending& p : bySection) {
-        const QString html =
-            db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ") + QString::number(p.section))
-                .toString();
+    SqlStatement sel = db.prepare(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ?"));
+    SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
+    // The large texts of one section are made in buffers kept from section to section: a
+    // table of many records is tens of megabytes, and fresh memory of that size costs a
+    // page fault for every page written.
+    std::vector<QString> rendered;
+    QString html, updated;
+    QByteArray utf8;
+    for (Pending& p : bySection) {
+        if (rendered.size() < size_t(p.views.size())) rendered.resize(size_t(p.views.size()));
+        QList<QPair<int, QString>> tables;
+        for (int i = 0; i < p.views.size(); ++i) {
+            TableHtml(p.views[i].first, p.views[i].second, cells, rendered[size_t(i)]);
+            tables.append({p.views[i].first, rendered[size_t(i)]});
+        }
+        sel.reset();
+        sel.bind(1, p.section);
+        html.resize(0);
+        if (sel.next()) {
+            const QByteArray stored = sel.blob(0);
+            html.resize(stored.size());
+            QStringDecoder decode(QStringDecoder::Utf8);
+            QChar* end = decode.appendToBuffer(html.data(), stored);
+            html.resize(end - html.constData());
+        }
+        sel.reset();
         bool changed = false;
-        const QString updated = ReplaceTables(html, p.tables, &changed);
+        ReplaceTablesInto(html, tables, &changed, updated);
+        tables.clear();
         if (!changed) continue;
-        result.tablesRendered += int(p.tables.size());
-        SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
-        u.bind(1, updated);
+        result.tablesRendered += int(p.views.size());
+        utf8.resize(updated.size() * 3);
+        QStringEncoder encode(QStringEncoder::Utf8);
+        char* end = encode.appendToBuffer(utf8.data(), updated);
+        utf8.resize(end - utf8.constData());
+        u.reset();
+        u.bindUtf8(1, utf8);
         u.bind(2, p.section);
         u.run();
         ++result.sectionsWritten;

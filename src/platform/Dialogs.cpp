@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
 
@@ -102,3 +104,30 @@ void TDialogs::ShellOpen(const QString& url, const QString& params) {
 void TDialogs::ShowMessage(const QString& caption, const QString& text) {
     Ask({DialogKind::Message, caption, text, {}});
 }
+
+namespace FileFolders {
+namespace {
+QString& Last() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString Start(const QString& preferred) {
+    if (!preferred.isEmpty()) {
+        const QFileInfo fi(preferred);
+        if (fi.exists()) return preferred;
+        if (fi.absoluteDir().exists() && !fi.fileName().isEmpty() && fi.isAbsolute()) return preferred;
+    }
+    if (!Last().isEmpty() && QFileInfo(Last()).isDir()) return Last();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
+}
+
+void Remember(const QString& chosen) {
+    if (chosen.isEmpty()) return;
+    const QFileInfo fi(chosen);
+    Last() = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+}
+} // namespace FileFolders

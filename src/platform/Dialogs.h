@@ -45,3 +45,12 @@ public:
 
     static DialogAnswer Ask(const DialogRequest& req);
 };
+
+// Where the file and folder dialogs open: the folder asked for when it exists,
+// else the last folder the user chose in one, else the documents folder (the
+// home folder when there is none), never the program's working folder.
+namespace FileFolders {
+QString Start(const QString& preferred = {});
+// Remembers the folder of a chosen file or folder (nothing for an empty answer).
+void Remember(const QString& chosen);
+} // namespace FileFolders

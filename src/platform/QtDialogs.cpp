@@ -1,4 +1,5 @@
 #include "platform/QtDialogs.h"
+#include "platform/Dialogs.h"
 
 #include "platform/Dialogs.Flow.h"
 
@@ -47,7 +48,8 @@ DialogAnswer QtDialogHandler(const DialogRequest& req) {
         return {ok ? 1 : 2, ok ? s : req.defaultText};
     }
     case DialogKind::SelectDirectory: {
-        QString d = QFileDialog::getExistingDirectory(parent, req.caption, req.defaultText);
+        QString d = QFileDialog::getExistingDirectory(parent, req.caption, FileFolders::Start(req.defaultText));
+        FileFolders::Remember(d);
         return {d.isEmpty() ? 2 : 1, d};
     }
     case DialogKind::ShellOpen: {

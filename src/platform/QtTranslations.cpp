@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTranslator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace QtTranslations {
@@ -15,6 +16,21 @@ std::vector<std::unique_ptr<QTranslator>>& Installed() {
     static std::vector<std::unique_ptr<QTranslator>> list;
     return list;
 }
+
+// Spanish texts that Qt's own catalogue lacks: the kinds the file dialogs show.
+class MissingSpanish : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText) return {};
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Carpeta"}, {"File Folder", "Carpeta de archivos"}, {"Drive", "Unidad"},
+            {"Shortcut", "Acceso directo"}, {"Alias", "Alias"}};
+        for (const auto& [en, es] : texts)
+            if (qstrcmp(sourceText, en) == 0) return QString::fromUtf8(es);
+        return {};
+    }
+};
 } // namespace
 
 QString CodeOfLanguageFile(const QString& fileName) {
@@ -29,8 +45,12 @@ bool Apply(const QString& languageFileName) {
     Installed().clear();
 
     const QString code = CodeOfLanguageFile(languageFileName);
-    if (code.isEmpty()) return false;
+    // Dates, month and day names, calendars and file dialogs follow the program's language; a
+    // language Qt does not know keeps Spanish, the language of the program's own texts.
     const QLocale locale(code);
+    QLocale::setDefault(code.isEmpty() || locale.language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                                                         : locale);
+    if (code.isEmpty()) return false;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     bool base = false;
     for (const char* catalogue : {"qtbase", "qscintilla", "qtwebengine"}) {
@@ -40,6 +60,10 @@ bool Apply(const QString& languageFileName) {
             if (qstrcmp(catalogue, "qtbase") == 0) base = true;
             Installed().push_back(std::move(t));
         }
+    }
+    if (base && locale.language() == QLocale::Spanish) {
+        auto extra = std::make_unique<MissingSpanish>();
+        if (QCoreApplication::installTranslator(extra.get())) Installed().push_back(std::move(extra));
     }
     return base;
 }

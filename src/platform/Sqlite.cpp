@@ -2,11 +2,103 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 [[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin conexión");
     if (!context.isEmpty()) msg += QStringLiteral(" [") + context + QStringLiteral("]");
     throw SqlError(msg.toStdString());
+}
+
+// LIKE that ignores case for every letter, not only ASCII: "ÁRBOL" matches "árbol".
+// Same arguments as SQLite's own like(pattern, text [, escape]); '%' and '_' as usual.
+struct LikeToken {
+    enum Kind { Char, One, Many } kind;
+    char32_t ch;
+};
+
+void decodeFolded(const unsigned char* s, int n, std::u32string& out) {
+    out.clear();
+    for (int i = 0; i < n;) {
+        const unsigned char b = s[i];
+        char32_t c = b;
+        int len = 1;
+        if (b >= 0xF0 && i + 3 < n) {
+            c = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            len = 4;
+        } else if (b >= 0xE0 && i + 2 < n) {
+            c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            len = 3;
+        } else if (b >= 0xC0 && i + 1 < n) {
+            c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+            len = 2;
+        }
+        i += len;
+        out.push_back(c < 0x80 ? char32_t(c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c));
+    }
+}
+
+bool likeMatch(const std::vector<LikeToken>& pat, const std::u32string& text) {
+    size_t p = 0, t = 0;
+    size_t starP = SIZE_MAX, starT = 0;
+    while (t < text.size()) {
+        if (p < pat.size() && pat[p].kind == LikeToken::Many) {
+            starP = ++p;
+            starT = t;
+        } else if (p < pat.size() && (pat[p].kind == LikeToken::One || pat[p].ch == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != SIZE_MAX) {
+            p = starP;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p].kind == LikeToken::Many) ++p;
+    return p == pat.size();
+}
+
+void unicodeLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    char32_t escape = 0;
+    bool hasEscape = false;
+    if (argc == 3) {
+        std::u32string e;
+        decodeFolded(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]), e);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+        hasEscape = true;
+    }
+    // The pattern is the same for every row of a statement: keep its tokens.
+    auto* pat = static_cast<std::vector<LikeToken>*>(sqlite3_get_auxdata(ctx, 0));
+    std::vector<LikeToken> local;
+    if (!pat) {
+        std::u32string p;
+        decodeFolded(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), p);
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (hasEscape && p[i] == escape && i + 1 < p.size())
+                local.push_back({LikeToken::Char, p[++i]});
+            else if (p[i] == U'%')
+                local.push_back({LikeToken::Many, 0});
+            else if (p[i] == U'_')
+                local.push_back({LikeToken::One, 0});
+            else
+                local.push_back({LikeToken::Char, p[i]});
+        }
+        sqlite3_set_auxdata(ctx, 0, new std::vector<LikeToken>(local),
+                            [](void* v) { delete static_cast<std::vector<LikeToken>*>(v); });
+        pat = &local;
+    }
+    thread_local std::u32string text;
+    decodeFolded(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
+    sqlite3_result_int(ctx, likeMatch(*pat, text) ? 1 : 0);
 }
 } // namespace
 
@@ -26,6 +118,9 @@ void SqlDatabase::open(const QString& path) {
     m_path = path;
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
+    for (int args : {2, 3})
+        sqlite3_create_function(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeLike,
+                                nullptr, nullptr);
     // Touch the file so that an unreadable or non-database file fails here.
     try {
         exec(QStringLiteral("PRAGMA schema_version"));
@@ -153,6 +248,12 @@ void SqlStatement::bind(const char* name, const QVariant& value) {
 void SqlStatement::bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
 
 void SqlStatement::bindBlob(int index, const QByteArray& data) { bind(index, QVariant(data)); }
+
+void SqlStatement::bindUtf8(int index, const QByteArray& utf8) {
+    if (sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK)
+        fail(m_db ? m_db->handle() : nullptr);
+}
 
 void SqlStatement::clearBindings() { sqlite3_clear_bindings(m_stmt); }
 

@@ -67,6 +67,8 @@ public:
     void bind(const char* name, const QVariant& value);
     void bindNull(int index);
     void bindBlob(int index, const QByteArray& data);
+    // Text already encoded as UTF-8 (no conversion, no temporary copy).
+    void bindUtf8(int index, const QByteArray& utf8);
     void clearBindings();
     void reset();
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QScreen>
 #include <QEvent>
 #include <QStyledItemDelegate>
 #include <QFile>
@@ -12,7 +14,8 @@
 namespace {
 // Drop-down lists draw their entries as menu items, which ignore the item
 // rules of the style sheet and lose the selected entry (white on white).
-// A plain item delegate draws them as the list views do.
+// A plain item delegate draws them as the list views do. Dialogs are fitted
+// to the screen as they show.
 class ComboPopupFixer : public QObject {
 public:
     using QObject::QObject;
@@ -24,10 +27,37 @@ public:
                     combo->setItemDelegate(new QStyledItemDelegate(combo));
             }
         }
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) FitToScreen(dialog);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
 } // namespace
+
+void FitToScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QRect inner = window->geometry();
+    QRect outer = window->frameGeometry();
+    // Before the window manager has framed the window, room is kept for a title bar.
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull() && window->windowType() != Qt::Popup) frame = QMargins(2, 30, 2, 2);
+    const int maxW = free.width() - frame.left() - frame.right();
+    const int maxH = free.height() - frame.top() - frame.bottom();
+    const QSize size(qMin(inner.width(), maxW), qMin(inner.height(), maxH));
+    if (size != inner.size()) window->resize(size);
+    // The whole frame on the screen: moved left and up as far as needed, never past the top-left corner.
+    QPoint pos = window->pos(); // frame position
+    const int outerW = size.width() + frame.left() + frame.right();
+    const int outerH = size.height() + frame.top() + frame.bottom();
+    pos.setX(qMax(free.left(), qMin(pos.x(), free.right() + 1 - outerW)));
+    pos.setY(qMax(free.top(), qMin(pos.y(), free.bottom() + 1 - outerH)));
+    if (pos != window->pos()) window->move(pos);
+}
 
 bool ApplyWindowStyle(QApplication& app) {
     QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));

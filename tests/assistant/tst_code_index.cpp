@@ -364,8 +364,17 @@ private slots:
     }
 
     // Deleting a project takes its source folders and their index with it, in
-    // the same transaction; the other projects keep theirs.
+    // the same transaction; the other projects keep theirs, row for row and
+    // under the same ids, whether the deleted index is most of the table or not.
+    void deleteProjectDeletesItsIndex_data() {
+        QTest::addColumn<int>("gone");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("most of the index") << 5 << 6;
+        QTest::newRow("the smaller part") << 6 << 5;
+    }
     void deleteProjectDeletesItsIndex() {
+        QFETCH(int, gone);
+        QFETCH(int, kept);
         for (const QString& sql : Schema::CreationScript())
             m_db.exec(sql);
         TIndiceCodigo::AseguraEsquema(m_db);
@@ -377,15 +386,46 @@ private slots:
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, a, nullptr) > 0);
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, b, nullptr) > 0);
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 6, c, nullptr) > 0);
-        ProjectsCore::Delete(m_db, 5);
+        // A declaration of the deleted project's file that carries no project number goes too.
+        m_db.exec(QString("UPDATE CODESYMBOL SET IDPROJECT = NULL WHERE IDCODESYMBOL = (SELECT MIN(IDCODESYMBOL) "
+                          "FROM CODESYMBOL WHERE IDPROJECT = %1)")
+                      .arg(gone));
+        auto keptRows = [&] {
+            QStringList out;
+            SqlStatement q = m_db.prepare("SELECT IDCODESYMBOL, IDCODEFILE, IDPARENT, NAME, FULLNAME, LINENUM FROM "
+                                          "CODESYMBOL WHERE IDPROJECT = ? ORDER BY IDCODESYMBOL");
+            q.bind(1, kept);
+            while (q.next())
+                out << QStringList{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)}.join('|');
+            return out;
+        };
+        const QStringList before = keptRows();
+        const QStringList symbolsBefore = symbolRows(m_db, kept);
+        const qint64 maxId = m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong();
+        QVERIFY(!before.isEmpty());
+        ProjectsCore::Delete(m_db, gone);
         for (const char* table : {"CODEFOLDER", "CODEFILE", "CODESYMBOL"}) {
-            QCOMPARE(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = 5").arg(table)).toInt(), 0);
-            QVERIFY(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = 6").arg(table)).toInt() > 0);
+            QCOMPARE(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = %2").arg(table).arg(gone)).toInt(),
+                     0);
+            QVERIFY(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = %2").arg(table).arg(kept)).toInt() >
+                    0);
         }
+        QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT IS NULL").toInt(), 0);
+        QCOMPARE(keptRows(), before);
+        QCOMPARE(symbolRows(m_db, kept), symbolsBefore);
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM PROJECTS").toInt(), 1);
+        // New declarations never take the ids of deleted ones.
+        m_db.exec(QString("INSERT INTO CODESYMBOL (IDPROJECT, NAME) VALUES (%1, 'Nuevo')").arg(kept));
+        QVERIFY(m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong() > maxId);
+        m_db.exec("DELETE FROM CODESYMBOL WHERE NAME = 'Nuevo'");
         // Removing a source folder leaves no file or declaration rows of it.
-        const int folder = m_db.scalar("SELECT IDCODEFOLDER FROM CODEFOLDER WHERE IDPROJECT = 6").toInt();
-        CodeSources::QuitaCarpeta(m_db, folder);
+        const QList<int> folders = [&] {
+            QList<int> l;
+            SqlStatement q = m_db.prepare("SELECT IDCODEFOLDER FROM CODEFOLDER");
+            while (q.next()) l << int(q.integer(0));
+            return l;
+        }();
+        for (int folder : folders) CodeSources::QuitaCarpeta(m_db, folder);
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODEFILE").toInt(), 0);
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt(), 0);
         QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM CODEFOLDER").toInt(), 0);

@@ -111,6 +111,8 @@ private slots:
     void sectionJson();
     void editorMainPath();
     void keysWorkWhileTyping();
+    void typedDatesAreTaken_data();
+    void typedDatesAreTaken();
     void emptyNameIsRefused();
     void cancelRestoresTheActivity();
     void sectionAfterClosing();
@@ -430,6 +432,66 @@ void TstGanttEditor::keysWorkWhileTyping() {
     QVERIFY(dlg.CurrentActivity() > id);
     QTest::keyClick(dlg.cbTask, Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(dlg.CurrentActivity(), 0);
+}
+
+// Dates typed key by key into the start and end fields, as a user does: with
+// separators or without, after a click into the field or a Tab. The other
+// field follows a typed date only once it is complete.
+void TstGanttEditor::typedDatesAreTaken_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("click");
+    QTest::newRow("separators, tab") << "11/03/2024" << "20/03/2024" << false;
+    QTest::newRow("digits only, tab") << "11032024" << "20032024" << false;
+    QTest::newRow("separators, click") << "11/03/2024" << "20/03/2024" << true;
+}
+
+void TstGanttEditor::typedDatesAreTaken() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, click);
+    Clock::setFixed(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    const int sec = newSection();
+    TFGantt dlg(db());
+    dlg.Iniciar(sec, Settings(false, 8));
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.addGantt->trigger();
+    QTest::keyClicks(dlg.edActivity, "Montaje");
+    const auto type = [&](QDateEdit* field, const QString& text) {
+        if (click) {
+            // A click into the middle of the day, as a user aims at it.
+            QLineEdit* box = field->findChild<QLineEdit*>();
+            const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
+            QTest::mousePress(box, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+        } else {
+            field->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClicks(field, text);
+    };
+    type(dlg.DTDesde, start);
+    type(dlg.DTHasta, end);
+    QCOMPARE(dlg.DTDesde->date(), QDate(2024, 3, 11));
+    QCOMPARE(dlg.DTHasta->date(), QDate(2024, 3, 20));
+    dlg.aceptarGantt->trigger();
+    const int id = dlg.CurrentActivity();
+    QVERIFY(id > 0);
+    QCOMPARE(Count(db(), QString("SELECT CAST(DATEINI AS INTEGER) FROM GANTTACT WHERE IDGANTTACT = %1").arg(id)),
+             int(DateTimeToDays(QDate(2024, 3, 11), QTime())));
+    QCOMPARE(Count(db(), QString("SELECT CAST(DATEFIN AS INTEGER) FROM GANTTACT WHERE IDGANTTACT = %1").arg(id)),
+             int(DateTimeToDays(QDate(2024, 3, 20), QTime())));
+    // An end typed before the start moves the start once it is complete.
+    dlg.addGantt->trigger();
+    QTest::keyClicks(dlg.edActivity, "Entrega");
+    type(dlg.DTDesde, "25/03/2024");
+    type(dlg.DTHasta, "22/03/2024");
+    QCOMPARE(dlg.DTDesde->date(), QDate(2024, 3, 25)); // still typing the end
+    QTest::keyClick(dlg.DTHasta, Qt::Key_Tab);
+    QCOMPARE(dlg.DTHasta->date(), QDate(2024, 3, 22));
+    QCOMPARE(dlg.DTDesde->date(), QDate(2024, 3, 22));
+    Clock::setFixed(std::nullopt);
 }
 
 void TstGanttEditor::emptyNameIsRefused() {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace EditorCards;
@@ -74,6 +75,8 @@ private slots:
     void useCaseInsertKeyAndDelete();
     void movingToAnotherDiagramSavesTheFirst();
     void actorsGetTheProject();
+    void actorTypedIntoTheGridIsKept_data();
+    void actorTypedIntoTheGridIsKept();
     void entryPointsRebuildTheSection();
 
 private:
@@ -521,6 +524,50 @@ void TstStructuredDialogs::actorsGetTheProject() {
     boxes->expect(DialogKind::Question, DM->Lng("queDeleteRecord"), {6, {}});
     actors.navActors->run(TDBNavigator::nbDelete);
     QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 0);
+}
+
+// A name typed into the actors grid and not yet confirmed with Enter is what
+// the navigator's buttons and the closing of the window act on.
+void TstStructuredDialogs::actorTypedIntoTheGridIsKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("tick button") << "post" << "Operador";
+    QTest::newRow("closing the window") << "close" << "Operador";
+    QTest::newRow("cancel button") << "cancel" << "";
+}
+
+void TstStructuredDialogs::actorTypedIntoTheGridIsKept() {
+    QFETCH(QString, how);
+    QFETCH(QString, stored);
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, folder.path() + "/");
+    TFActors actors(dlg.Data()->QyActors, &dlg);
+    actors.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&actors));
+    auto button = [&](TDBNavigator::Button b) {
+        for (QToolButton* t : actors.navActors->findChildren<QToolButton*>())
+            if (t->defaultAction() == actors.navActors->action(b)) return t;
+        return static_cast<QToolButton*>(nullptr);
+    };
+    QTest::mouseClick(button(TDBNavigator::nbInsert), Qt::LeftButton);
+    const QModelIndex cell = actors.gridActors->model()->index(0, 0);
+    actors.gridActors->setCurrentIndex(cell);
+    actors.gridActors->edit(cell);
+    QWidget* editor = actors.gridActors->indexWidget(cell);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "Operador");
+    if (how == "post")
+        QTest::mouseClick(button(TDBNavigator::nbPost), Qt::LeftButton);
+    else if (how == "cancel")
+        QTest::mouseClick(button(TDBNavigator::nbCancel), Qt::LeftButton);
+    else
+        actors.close();
+    if (stored.isEmpty()) {
+        QCOMPARE(Scalar("SELECT COUNT(*) FROM ACTORS").toInt(), 0);
+        QVERIFY(!actors.gridActors->indexWidget(cell));
+    } else {
+        QCOMPARE(Scalar("SELECT NAME FROM ACTORS").toString(), stored);
+    }
 }
 
 void TstStructuredDialogs::entryPointsRebuildTheSection() {

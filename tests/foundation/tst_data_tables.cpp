@@ -77,6 +77,7 @@ private slots:
     void statistics();
 
     void updateTablesSplicesOnlyBoundTables();
+    void groupedTablesOfOneTemplateKeepTheirOwnOrder();
     void updateTablesSkipsUnreadableSettings();
     void replaceTables_data();
     void replaceTables();
@@ -292,6 +293,39 @@ void TestDataTables::updateTablesSplicesOnlyBoundTables() {
 
     // Nothing bound: nothing written.
     QCOMPARE(ActualizaTablas(DM->Db(), 8, templ, Ctx()).sectionsWritten, 0);
+}
+
+// Tables of one template rendered together, grouped by different fields or
+// showing different columns, each come out as they do alone.
+void TestDataTables::groupedTablesOfOneTemplateKeepTheirOwnOrder() {
+    TestEnv env;
+    QVERIFY(env.startDataModule());
+    const QStringList views{
+        Table({Col("CITY", "\"group\":true"), Col("NAME"), Col("QTY")}),
+        Table({Col("CITY", "\"group\":true"), Col("QTY"), Col("NAME")}),
+        Table({Col("PAID", "\"group\":true"), Col("NAME"), Col("QTY")}),
+        Table({Col("CITY", "\"group\":true"), Col("NAME"), Col("QTY")}, "Otra"),
+        Table({Col("NAME"), Col("QTY")}),
+    };
+    QString tables;
+    for (int i = 0; i < views.size(); ++i) {
+        Exec(QString("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECTION,IDSECDATA,VIEWDATA) VALUES (%1,1,%2,5,")
+                 .arg(i + 1)
+                 .arg(10 + i % 2) +
+             sqlQuote(views[i]) + ")");
+    }
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,HTML) VALUES (10,1,'a','<table id=\"Tbd1\"></table><table "
+         "id=\"Tbd3\"></table><table id=\"Tbd5\"></table>'),(11,1,'b','<table id=\"Tbd2\"></table><table "
+         "id=\"Tbd4\"></table>')");
+    const JsonValue templ = Json::parseObject(kTemplate);
+    QCOMPARE(ActualizaTablas(DM->Db(), 5, templ, Ctx()).sectionsWritten, 2);
+    auto alone = [&](int id) {
+        JsonValue v = Json::parseObject(views[id - 1]);
+        return GetTableHtml(id, v, templ, Ctx());
+    };
+    QCOMPARE(Html(10), alone(1) + alone(3) + alone(5));
+    QCOMPARE(Html(11), alone(2) + alone(4));
+    QVERIFY(alone(1) != alone(4)); // the titles differ, the orders are the same
 }
 
 void TestDataTables::updateTablesSkipsUnreadableSettings() {

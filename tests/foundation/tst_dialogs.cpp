@@ -76,6 +76,34 @@ private slots:
         QCOMPARE(dir, tmp.path());
         QCOMPARE(QDir::currentPath(), cwd);
     }
+
+    // File dialogs start in a folder of the user's, never in the working folder.
+    void fileDialogsStartFolder() {
+        QTemporaryDir home, work;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const QString docs = home.path() + "/Documents";
+        // Without a documents folder: the home folder; with one: the documents folder.
+        const QString first = FileFolders::Start();
+        QVERIFY(first != work.path());
+        QCOMPARE(QDir(first).canonicalPath(), QDir(home.path()).canonicalPath());
+        QDir().mkpath(docs);
+        QCOMPARE(QDir(FileFolders::Start()).canonicalPath(), QDir(docs).canonicalPath());
+        QCOMPARE(FileFolders::Start(QStringLiteral("relative/name.png")), FileFolders::Start());
+        // A folder asked for that exists wins; then the last folder chosen.
+        QDir().mkpath(home.path() + "/pro");
+        QCOMPARE(FileFolders::Start(home.path() + "/pro"), home.path() + "/pro");
+        QCOMPARE(QDir(FileFolders::Start(home.path() + "/missing/x")).canonicalPath(), QDir(docs).canonicalPath());
+        QDir().mkpath(home.path() + "/img");
+        FileFolders::Remember(home.path() + "/img/a.png");
+        QCOMPARE(FileFolders::Start(), home.path() + "/img");
+        FileFolders::Remember(QString());
+        QCOMPARE(FileFolders::Start(), home.path() + "/img");
+        QDir::setCurrent(cwd);
+        qputenv("HOME", oldHome);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDialogs)

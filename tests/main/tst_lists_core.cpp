@@ -1,4 +1,6 @@
 // Project and section commands over the database.
+#include "main/data/Code.Snippets.h"
+#include "main/data/Diagram.Data.h"
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "support/TestEnv.h"
@@ -54,6 +56,46 @@ private slots:
         QCOMPARE(names(ProjectsCore::Load(db, "tienda", 1, 1)), QStringList({"Tienda web/Web"}));
         QCOMPARE(names(ProjectsCore::Load(db, "d'Or", 1, -1)), QStringList({"Tienda d'Or/"}));
         QCOMPARE(names(ProjectsCore::Load(db, "", 0, 2)), QStringList({"App tienda/Móvil"}));
+    }
+
+    // Searches over projects, diagrams and snippets fold the case of every letter, not only ASCII.
+    void searchesIgnoreCaseOfEveryLetter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("eñe capital") << "ÑAND" << QStringList{"El ñandú"};
+        QTest::newRow("accented capital") << "ÁRBOL" << QStringList{"Árbol de decisión"};
+        QTest::newRow("accented small finds capital") << "árbol" << QStringList{"Árbol de decisión"};
+        QTest::newRow("mixed") << "DECISIÓN" << QStringList{"Árbol de decisión"};
+        QTest::newRow("greek") << "ΣΟΦ" << QStringList{"σοφία"};
+        QTest::newRow("ascii still folds") << "EL" << QStringList{"El ñandú"};
+        QTest::newRow("accent is not ignored") << "arbol" << QStringList{};
+        QTest::newRow("wildcards of the text") << "d_cisi" << QStringList{"Árbol de decisión"};
+    }
+    void searchesIgnoreCaseOfEveryLetter() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        SqlDatabase& db = DM->Db();
+        const QStringList titles{"El ñandú", "Árbol de decisión", "σοφία"};
+        int n = 0;
+        for (const QString& t : titles) {
+            ++n;
+            db.exec(QString("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES (%1, %2)").arg(sqlQuote(t)).arg(n));
+            db.exec(QString("INSERT INTO DRAWS (NAME, STYPE, DATEMOD) VALUES (%1, 1, %2)").arg(sqlQuote(t)).arg(n));
+            db.exec(QString("INSERT INTO CODE (IDCATCODE, IDLNG, NAME, DATEH) VALUES (1, 1, %1, %2)")
+                        .arg(sqlQuote(t))
+                        .arg(n));
+        }
+        QStringList projects, diagrams, snippets;
+        for (const auto& r : ProjectsCore::Load(db, text, 1, -1)) projects << r.Titulo;
+        for (const auto& r : TDrawData::List(db, text, 1, -1)) diagrams << r.Titulo;
+        for (const auto& r : CodeSnippets::LoadCodes(db, text, 1, 0, -1)) snippets << r.Titulo;
+        QCOMPARE(projects, expected);
+        QCOMPARE(diagrams, expected);
+        QCOMPARE(snippets, expected);
+        // ESCAPE still works with the wider LIKE.
+        QCOMPARE(db.scalar("SELECT 'a_b' LIKE 'A!_B' ESCAPE '!'").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT 'axb' LIKE 'A!_B' ESCAPE '!'").toInt(), 0);
+        QVERIFY(db.scalar("SELECT NULL LIKE 'a'").isNull());
     }
 
     void sectionPositionsAndMoves() {

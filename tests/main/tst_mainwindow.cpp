@@ -10,6 +10,7 @@
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/window/UMain.h"
+#include "platform/Formats.h"
 #include "platform/HtmlEd.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -239,6 +242,19 @@ private slots:
         QVERIFY(DM->State().SectionChanged);
     }
 
+    // After a save the "Modificado" columns of the project and of the section show its time.
+    void saveShowsItsTime() {
+        openEditedSection();
+        QTreeWidgetItem* projectRow = projectList()->topLevelItem(0);
+        QTreeWidgetItem* sectionRow = sectionTree()->topLevelItem(0);
+        QVERIFY(projectRow && sectionRow);
+        Clock::setFixed(QDateTime(QDate(2026, 5, 7), QTime(16, 45)));
+        QVERIFY(win->projectsPage()->Save());
+        Clock::setFixed(std::nullopt);
+        QCOMPARE(projectRow->text(4), QStringLiteral("07-05-2026 16:45"));
+        QCOMPARE(sectionRow->text(2), QStringLiteral("07-05-2026 16:45"));
+    }
+
     void failedSaveKeepsWindowOpen() {
         openEditedSection();
         DM->Db().exec("CREATE TRIGGER lleno BEFORE UPDATE ON SECTIONS BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
@@ -347,11 +363,68 @@ private slots:
         QVERIFY(boxes.allConsumed());
     }
 
+    // A project made while the list shows a search it does not match does not
+    // appear under that search: the search is cleared and the new project is
+    // the selected row; one that matches keeps the search.
+    void newProjectAndTheSearch_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("searchAfter");
+        QTest::newRow("does not match") << "Zeta" << "";
+        QTest::newRow("matches") << "Betania" << "Beta";
+    }
+    void newProjectAndTheSearch() {
+        QFETCH(QString, title);
+        QFETCH(QString, searchAfter);
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD, HTML) VALUES ('Alfa', 1, '<p>a</p>'), "
+                      "('Beta', 2, '<p>b</p>')");
+        win->action("moProjects")->trigger();
+        auto* search = win->findChild<QLineEdit*>("EdSearchPro");
+        search->setText("Beta");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(projectList()->topLevelItemCount(), 1);
+        answerDialogs(DialogScript{title, "Web"});
+        win->action("navAdd")->trigger();
+        const int id = DM->State().CurProjectId;
+        QCOMPARE(DM->Db().scalar(QString("SELECT NAME FROM PROJECTS WHERE IDPROJECT = %1").arg(id)).toString(), title);
+        QCOMPARE(search->text(), searchAfter);
+        QStringList shown;
+        for (int i = 0; i < projectList()->topLevelItemCount(); ++i) {
+            shown << projectList()->topLevelItem(i)->text(1);
+            QVERIFY2(shown.last().contains(search->text(), Qt::CaseInsensitive), qPrintable(shown.join(',')));
+        }
+        QVERIFY(shown.contains(title));
+        QCOMPARE(projectList()->currentItem()->text(1), title);
+    }
+
+    // At 1024 px the editor's alignment commands are on its bar or behind a
+    // visible, clickable extension button.
+    void alignmentReachableAt1024() {
+        win->resize(1024, 768);
+        win->action("moProjects")->trigger();
+        QToolBar* bar = win->sectionEditor()->toolBar();
+        bar->setVisible(true);
+        QTest::qWait(50);
+        QToolButton* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        QVERIFY(more);
+        for (const char* name : {"HtmlAlignLeft", "HtmlAlignCenter", "HtmlAlignRight", "HtmlAlignJustify"}) {
+            QAction* a = nullptr;
+            for (QAction* x : bar->actions())
+                if (x->property("actionName").toString() == QLatin1String(name)) a = x;
+            QVERIFY2(a, name);
+            QWidget* button = bar->widgetForAction(a);
+            const bool onBar = button && button->isVisible() && bar->rect().contains(button->geometry());
+            const bool behindMore = more->isVisible() && more->width() >= 16 && !more->icon().isNull();
+            QVERIFY2(onBar || behindMore, name);
+        }
+    }
+
     void deleteProjectRemovesItsRows() {
         // Only the deletion is looked at: the projects' documents are made already.
         SqlDatabase& db = DM->Db();
         for (int p : {1, 2}) {
-            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD, HTML) VALUES (%1, 'P%1', %1, 'doc')").arg(p));
+            db.exec(QString("INSERT INTO PROJECTS (IDPROJECT, NAME, DATEMOD, HTML) VALUES (%1, 'P%1', %1, "
+                            "'<p>documento%1</p>')")
+                        .arg(p));
             db.exec(QString("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, NAME) VALUES (%1, %2, 'S')").arg(p * 10).arg(p));
             db.exec(QString("INSERT INTO USECASE (IDUSECASE, IDSECTION) VALUES (%1, %2)").arg(p * 100).arg(p * 10));
             for (const char* t : {"INCUSCASE", "EXTUSCASE", "HERUSCASE"})
@@ -365,10 +438,15 @@ private slots:
         QCOMPARE(projectList()->topLevelItemCount(), 2);
         // the list is ordered by modification date: P1 first and current
         QCOMPARE(DM->State().CurProjectId, 1);
+        HtmlEd* shown = win->sectionEditor()->editor();
+        QVERIFY(shown->waitReady());
+        QTRY_VERIFY(shown->html().contains("documento1"));
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Question, "eliminar el proyecto", {6, {}});
         win->action("navDel")->trigger();
         QVERIFY(boxes.allConsumed());
+        // The next project's document replaces the deleted one's.
+        QTRY_VERIFY(shown->html().contains("documento2"));
         for (const char* t : {"PROJECTS", "SECTIONS", "USECASE", "INCUSCASE", "EXTUSCASE", "HERUSCASE", "USECASEDRAW",
                               "FUNCREQ", "GANTTACT", "REPSECTION", "TABLEDATA", "FIGURES", "CODEPRO", "ACTORS",
                               "REPLACETAG", "GLOSSARY"})
@@ -381,6 +459,8 @@ private slots:
         QCOMPARE(DM->State().CurProjectId, 0);
         QCOMPARE(projectList()->topLevelItemCount(), 0);
         QVERIFY(!win->action("navEdit")->isEnabled() && !win->action("navDel")->isEnabled());
+        // With no project left, no document stays on the screen.
+        QTRY_VERIFY(!shown->html().contains("documento"));
     }
 
     void closeAsksInOrderAndCancelStops() {

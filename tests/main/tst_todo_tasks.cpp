@@ -83,6 +83,8 @@ private slots:
     void subjectOfPage_data();
     void subjectOfPage();
     void dialogNewAndEdit();
+    void typedDateIsTaken_data();
+    void typedDateIsTaken();
     void panel();
 };
 
@@ -228,6 +230,37 @@ void TstTodoTasks::dialogNewAndEdit() {
         QCOMPARE(t.Color, 0x1020F0);
         QVERIFY(t.HasDo);
     }
+}
+
+// A date and time typed key by key into the task's date field is the task's date.
+void TstTodoTasks::typedDateIsTaken_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("click");
+    QTest::newRow("separators, tab") << "20/03/2027 10:30" << false;
+    QTest::newRow("digits only, tab") << "200320271030" << false;
+    QTest::newRow("separators, click") << "20/03/2027 10:30" << true;
+}
+
+void TstTodoTasks::typedDateIsTaken() {
+    QFETCH(QString, typed);
+    QFETCH(bool, click);
+    TFAddTask dlg;
+    dlg.Iniciar(QStringLiteral("Llamar"), false, TTodoTask());
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.DTDateDo->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(1, 56)));
+    if (click) {
+        QLineEdit* box = dlg.DTDateDo->findChild<QLineEdit*>();
+        const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
+        QTest::mousePress(box, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+    } else {
+        dlg.DTDateDo->setFocus(Qt::TabFocusReason);
+    }
+    QTest::keyClicks(dlg.DTDateDo, typed);
+    QCOMPARE(dlg.DTDateDo->dateTime(), QDateTime(QDate(2027, 3, 20), QTime(10, 30)));
+    QCOMPARE(dlg.Values().DateDo, DateTimeToDays(QDate(2027, 3, 20), QTime(10, 30)));
 }
 
 void TstTodoTasks::panel() {

@@ -2,6 +2,11 @@
 #include "platform/QtTranslations.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
@@ -35,6 +40,42 @@ private slots:
         QVERIFY(!QtTranslations::Apply(QStringLiteral("murelo_xx.json")));
         QDialogButtonBox box(QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Cancel"));
+    }
+
+    // Dates, calendars and file dialogs speak the program's language whatever the system locale says.
+    void datesFollowTheLanguage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("spanish file") << "murelo_es.json";
+        QTest::newRow("file without code") << "murelo.json";
+        QTest::newRow("language Qt does not know") << "murelo_xx.json";
+    }
+    void datesFollowTheLanguage() {
+        QFETCH(QString, file);
+        QLocale::setDefault(QLocale::c());
+        QtTranslations::Apply(file);
+        QCOMPARE(QLocale().language(), QLocale::Spanish);
+        QCOMPARE(QLocale().monthName(12), QStringLiteral("diciembre"));
+        QCOMPARE(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("lun"));
+
+        QCalendarWidget calendar;
+        calendar.setSelectedDate(QDate(2026, 12, 13));
+        calendar.show();
+        QStringList buttons;
+        for (QToolButton* b : calendar.findChildren<QToolButton*>()) buttons << b->text();
+        QVERIFY2(buttons.contains(QStringLiteral("diciembre")), qPrintable(buttons.join('|')));
+
+        QDateEdit edit(QDate(2026, 12, 13));
+        edit.setDisplayFormat(QStringLiteral("d MMM yyyy"));
+        QCOMPARE(edit.text(), QStringLiteral("13 dic 2026"));
+
+        if (file == QLatin1String("murelo_es.json")) {
+            QTemporaryDir dir;
+            QDir(dir.path()).mkdir(QStringLiteral("sub"));
+            QFileSystemModel model;
+            const QModelIndex root = model.setRootPath(dir.path());
+            QTRY_COMPARE(model.rowCount(root), 1);
+            QCOMPARE(model.type(model.index(0, 0, root)), QStringLiteral("Carpeta"));
+        }
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QScreen>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
@@ -34,6 +36,32 @@ class TestStyle : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(ApplyWindowStyle(*qApp)); }
+
+    // A dialog larger than the screen, or placed past its edge, shows whole.
+    void dialogsFitTheScreen_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("pos");
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("too tall and wide") << QSize(free.width() + 400, free.height() + 300) << QPoint(0, 0);
+        QTest::newRow("past the bottom right") << QSize(300, 200) << free.bottomRight();
+        QTest::newRow("fits already") << QSize(300, 200) << QPoint(40, 60);
+    }
+    void dialogsFitTheScreen() {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, pos);
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog dlg;
+        dlg.resize(size);
+        dlg.move(pos);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(free.contains(dlg.frameGeometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                                    .arg(dlg.frameGeometry().x())
+                                                                    .arg(dlg.frameGeometry().y())
+                                                                    .arg(dlg.frameGeometry().width())
+                                                                    .arg(dlg.frameGeometry().height())));
+        if (free.contains(QRect(pos, size).adjusted(0, 0, 0, 32))) QCOMPARE(dlg.size(), size);
+    }
 
     void comboPopupShowsTheSelectedEntry() {
         QComboBox combo;

@@ -89,7 +89,7 @@ TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_
     OnTemplateSection = [] { return false; };
     RunDialog = [](QDialog* d) { return d->exec(); };
     AskFolder = [](const QString& title) {
-        const DialogAnswer a = TDialogs::Ask({DialogKind::SelectDirectory, title, {}, QDir::homePath()});
+        const DialogAnswer a = TDialogs::Ask({DialogKind::SelectDirectory, title, {}, FileFolders::Start()});
         return a.button == 1 ? a.text : QString();
     };
     AskSaveFile = [this](const QString& filter, const QString& extension, const QString& folder,
@@ -102,9 +102,10 @@ TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_
         }
         m_saveDialog->setNameFilters(ExportFiles::NameFilters(filter));
         m_saveDialog->setDefaultSuffix(extension);
-        if (!folder.isEmpty()) m_saveDialog->setDirectory(folder);
+        m_saveDialog->setDirectory(FileFolders::Start(folder));
         m_saveDialog->selectFile(suggested);
         if (RunDialog(m_saveDialog) != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty()) return QString();
+        FileFolders::Remember(m_saveDialog->selectedFiles().first());
         return m_saveDialog->selectedFiles().first();
     };
 }

@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,7 +155,14 @@ void TProjectsPage::buildLayout() {
     connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTPFocusChanged(); }); });
     connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { EditProject(); }); });
     connect(VSTP->header(), &QHeaderView::sectionClicked, this, [this](int col) {
-        if (col < 0 || col > 4) return;
+        if (col < 0 || col > 4) {
+            // The header moved its arrow to the clicked column: it goes back to the sorted one.
+            VSTP->header()->setSortIndicatorShown(FSortColPro >= 0);
+            if (FSortColPro >= 0)
+                VSTP->header()->setSortIndicator(FSortColPro, FSortDirPro == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                                : Qt::AscendingOrder);
+            return;
+        }
         if (col != FSortColPro) {
             FSortColPro = col;
             FSortDirPro = Qt::AscendingOrder;
@@ -165,6 +173,11 @@ void TProjectsPage::buildLayout() {
         VSTP->header()->setSortIndicatorShown(true);
         VSTP->header()->setSortIndicator(FSortColPro, FSortDirPro == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                                         : Qt::AscendingOrder);
+        // The selected project stays selected and in view.
+        if (QTreeWidgetItem* cur = VSTP->currentItem()) {
+            cur->setSelected(true);
+            VSTP->scrollToItem(cur);
+        }
     });
     PopProject = new QMenu(this);
     PopProject->setObjectName(QStringLiteral("PopProject"));
@@ -253,6 +266,9 @@ void TProjectsPage::SearchProjects() {
 }
 
 void TProjectsPage::LoadProjects(const QString& text, int mode, int cat) {
+    m_listText = text;
+    m_listMode = mode;
+    m_listCat = cat;
     const QList<TTPro> rows = ProjectsCore::Load(DM->Db(), text, mode, cat);
     QTreeWidgetItem* remembered = nullptr;
     {
@@ -355,15 +371,25 @@ void TProjectsPage::NewProject() {
     if (dlg.exec() != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
-    TTPro r = rowOf(id, f, dlg.cbCate->currentText().trimmed());
-    r.FechaCrea = r.FechaModi = DM->Db().scalar("SELECT DATEINI FROM PROJECTS WHERE IDPROJECT = " + QString::number(id)).toDouble();
     QDir().mkpath(ProjectsCore::Folder(id));
-    auto* it = new ProjectItem(VSTP);
-    fillProjectItem(it, r);
     m_state.needMakePro = false;
-    VSTP->setCurrentItem(it);
-    VSTP->scrollToItem(it);
-    m_state.CurProjectId = id;
+    // The list shows the new project as it is stored; a search it does not match is cleared
+    // so that the list never shows a project outside its search.
+    bool matches = false;
+    for (const TTPro& r : ProjectsCore::Load(DM->Db(), m_listText, m_listMode, m_listCat))
+        if (r.Id == id) matches = true;
+    if (!matches) {
+        fFillFiltro = true;
+        EdSearchPro->clear();
+        cbFiltCatPro->setCurrentIndex(0);
+        fFillFiltro = false;
+        m_listText.clear();
+        m_listMode = 0;
+        m_listCat = -1;
+    }
+    CheckChangesSection();
+    m_state.CurProjectId = id; // the row selected by the reload
+    LoadProjects(m_listText, m_listMode, m_listCat);
     emit commandsChanged();
     // The sections of a template, when the user picks one.
     TFSelectTemplate picker(this);
@@ -409,6 +435,8 @@ void TProjectsPage::DeleteProject() {
     const int id = it->data(0, RoleId).toInt();
     ProjectsCore::SelectCurrent(*DM, 0);
     ProjectsCore::Delete(DM->Db(), id);
+    // Its document leaves the screen with it.
+    m_sectionEditor->showHtml(QString(), false);
     {
         const QSignalBlocker block(VSTP);
         delete it;
@@ -456,4 +484,22 @@ void TProjectsPage::PopProjectPopup() {
     a->setText(DM->Lng(state == 0 ? QStringLiteral("praClose") : QStringLiteral("praOpen")));
     a->setData(state);
     a->setVisible(true);
+}
+
+void TProjectsPage::ShowSavedDates() {
+    const QString project = QString::number(m_state.CurProjectId);
+    for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* it = VSTP->topLevelItem(i);
+        if (it->data(0, RoleId).toInt() != m_state.CurProjectId) continue;
+        const double modi = DM->Db().scalar("SELECT DATEMOD FROM PROJECTS WHERE IDPROJECT = " + project).toDouble();
+        it->setData(0, RoleModi, modi);
+        it->setText(4, listDate(modi));
+    }
+    if (m_state.CurSectionId <= 0) return;
+    const QString section = QString::number(m_state.CurSectionId);
+    for (QTreeWidgetItemIterator i(VSTS); *i; ++i) {
+        if ((*i)->data(0, RoleId).toInt() != m_state.CurSectionId) continue;
+        const double modi = DM->Db().scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = " + section).toDouble();
+        (*i)->setText(2, modi == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), modi));
+    }
 }

@@ -79,6 +79,7 @@ void TProjectsPage::buildEditorPanel() {
         if (tagAdded) m_state.fChangeRepTag = true;
         SetSectionChanged(false);
         ShowSectionDate(m_sectionEditor->sectionId());
+        ShowSavedDates();
         emit homeListStale();
         m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;

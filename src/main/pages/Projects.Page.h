@@ -55,6 +55,8 @@ public:
     void EditProject();
     void DeleteProject();
     void ToggleProjectState();
+    // The "Modificado" columns of the current project and section read again after a save.
+    void ShowSavedDates();
     // Makes the project current and shows it in the list, as a home-page link does.
     void OpenProject(int id);
     // Makes the document of the current project again (off the window, behind the progress box).
@@ -165,5 +167,8 @@ private:
     int fTipoSec = -1;
     int FSortColPro = -1;
     Qt::SortOrder FSortDirPro = Qt::AscendingOrder;
+    // The search the project list shows (text, mode, category).
+    QString m_listText;
+    int m_listMode = 0, m_listCat = -1;
     int m_curProjectState = 0;
 };

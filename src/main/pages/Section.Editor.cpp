@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +32,22 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_bar->setObjectName(QStringLiteral("ToolBarHtml"));
     m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     top->addWidget(m_bar, 1);
+    // On a narrow window the commands that do not fit go behind the bar's
+    // extension button: it is drawn as a clear "»" so that they stay at hand.
+    if (auto* more = m_bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        QPixmap glyph(16, 16);
+        glyph.fill(Qt::transparent);
+        QPainter p(&glyph);
+        QFont f = p.font();
+        f.setPixelSize(15);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(glyph.rect(), Qt::AlignCenter, QStringLiteral("»"));
+        p.end();
+        more->setIcon(QIcon(glyph));
+        more->setMinimumSize(22, 22);
+    }
 
     m_ed = new HtmlEd(this);
     m_ed->setObjectName(QStringLiteral("HtmlEd"));

@@ -169,7 +169,9 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setNameFilters(filter.split(QStringLiteral(";;")));
         dlg.setDefaultSuffix(defaultExt);
+        dlg.setDirectory(FileFolders::Start());
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        FileFolders::Remember(dlg.selectedFiles().constFirst());
         return dlg.selectedFiles().constFirst();
     };
 

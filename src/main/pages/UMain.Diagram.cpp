@@ -49,11 +49,13 @@ TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : QWidget(parent), m_
     for (QToolBar* tb : {ToolBarDiagram, ToolBarDiagram2})
         tb->setFixedHeight(tb->sizeHint().height());
     openDiagramFile = [this](const QString& dir) {
-        return QFileDialog::getOpenFileName(this, QString(), dir,
-                                            QStringLiteral("Archivo de diagrama (*.dgr)"));
+        const QString file = QFileDialog::getOpenFileName(this, QString(), FileFolders::Start(dir),
+                                                          QStringLiteral("Archivo de diagrama (*.dgr)"));
+        FileFolders::Remember(file);
+        return file;
     };
     saveFileName = [this](const QString& dir, const QString& filter, const QString& ext) {
-        QFileDialog dlg(this, QString(), dir, filter);
+        QFileDialog dlg(this, QString(), FileFolders::Start(dir), filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(ext);
         // The chosen type gives the extension of a name typed without one.

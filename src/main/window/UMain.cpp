@@ -63,7 +63,7 @@ TFMain::~TFMain() {
     // The widgets that go after this point move the focus and pass events:
     // nothing of the window's own may answer them any more.
     qApp->removeEventFilter(this);
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    QObject::disconnect(qApp, nullptr, this, nullptr);
 }
 
 QAction* TFMain::action(const QString& name) const { return m_actions.value(name); }

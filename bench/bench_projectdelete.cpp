@@ -1,0 +1,114 @@
+// Deleting a project whose source tree is indexed.
+//
+//   BM_DeleteProject/U   deleting a project of U units (159 declarations each,
+//                        2000 units: 318,000 declarations) while a second
+//                        project keeps a small index of its own
+//                        (aim for 2000: under 0.3 s)
+#include "assistant/Code.Index.h"
+#include "foundation/Schema.h"
+#include "main/data/Projects.Core.h"
+#include "platform/Sqlite.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPerUnit = 159;
+constexpr int kOtherUnits = 20;
+
+void AddIndex(SqlDatabase& db, int project, int units) {
+    db.exec(QStringLiteral("INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (%1,'/src/p%1',0,%2,%3)")
+                .arg(project)
+                .arg(units)
+                .arg(units * kPerUnit));
+    const qint64 folder = db.lastInsertId();
+    SqlStatement file = db.prepare(
+        QStringLiteral("INSERT INTO CODEFILE (IDCODEFOLDER,IDPROJECT,RELPATH,LANG,LINES,SIZEB,DATEMOD) VALUES (?,?,?,1,400,12000,45000)"));
+    SqlStatement sym = db.prepare(QStringLiteral(
+        "INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,VISIB,PUBLICSEC,NAME,FULLNAME,SIGNATURE,ANCESTOR,"
+        "LINENUM) VALUES (?,?,?,?,1,1,?,?,?,'',?)"));
+    quint32 seed = 12345u + quint32(project);
+    for (int u = 0; u < units; ++u) {
+        file.reset();
+        file.bind(1, folder);
+        file.bind(2, project);
+        file.bind(3, QStringLiteral("src/Unit%1.pas").arg(u));
+        file.run();
+        const qint64 idFile = db.lastInsertId();
+        qint64 parent = 0;
+        for (int s = 0; s < kPerUnit; ++s) {
+            seed = seed * 1103515245u + 12345u;
+            const QString name = QStringLiteral("Decl%1").arg(seed, 8, 16, QLatin1Char('0'));
+            sym.reset();
+            sym.bind(1, idFile);
+            sym.bind(2, project);
+            sym.bind(3, parent);
+            sym.bind(4, s % 7);
+            sym.bind(5, name);
+            sym.bind(6, QStringLiteral("Unit%1.%2").arg(u).arg(name));
+            sym.bind(7, QStringLiteral("procedure %1(const A: Integer; var B: string);").arg(name));
+            sym.bind(8, 10 + s * 3);
+            sym.run();
+            if (s == 0) parent = db.lastInsertId();
+        }
+    }
+}
+
+qint64 Count(SqlDatabase& db, const QString& sql) { return db.scalar(sql).toLongLong(); }
+
+void BM_DeleteProject(benchmark::State& state) {
+    const int units = int(state.range(0));
+    QTemporaryDir dir;
+    const QString model = dir.path() + "/model.db", work = dir.path() + "/work.db";
+    {
+        SqlDatabase db;
+        db.open(model);
+        for (const QString& sql : Schema::CreationScript()) db.exec(sql);
+        TIndiceCodigo::AseguraEsquema(db);
+        SqlTransaction tr(db);
+        db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Grande'),(2,'Otro')"));
+        AddIndex(db, 1, units);
+        AddIndex(db, 2, kOtherUnits);
+        tr.commit();
+    }
+    const qint64 otherSymbols = qint64(kOtherUnits) * kPerUnit;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(work);
+        QFile::copy(model, work);
+        SqlDatabase db;
+        db.open(work);
+        if (Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != qint64(units) * kPerUnit)
+            state.SkipWithError("the index was not built");
+        state.ResumeTiming();
+
+        ProjectsCore::Delete(db, 1);
+
+        state.PauseTiming();
+        if (Count(db, "SELECT COUNT(*) FROM PROJECTS") != 1 ||
+            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != 0 ||
+            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 1") != 0 ||
+            Count(db, "SELECT COUNT(*) FROM CODEFOLDER WHERE IDPROJECT = 1") != 0 ||
+            Count(db, "SELECT COUNT(*) FROM CODESYMBOL") != otherSymbols ||
+            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE NAME LIKE 'Decl%' AND IDPROJECT = 2") != otherSymbols ||
+            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 2") != kOtherUnits)
+            state.SkipWithError("the delete left the wrong rows");
+        db.close();
+        state.ResumeTiming();
+    }
+    state.counters["declarations"] = double(units) * kPerUnit;
+}
+BENCHMARK(BM_DeleteProject)->Arg(200)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
