@@ -188,9 +188,20 @@
         return copy;
     }
 
+    // A block whose text begins with a line end (see cleanCopy).
+    function leadingLineEnd() {
+        var blocks = body().querySelectorAll('pre, textarea, listing');
+        for (var b = 0; b < blocks.length; b++) {
+            var first = blocks[b].firstChild;
+            if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') return true;
+        }
+        return false;
+    }
+
     function needsCleaning() {
         if (body().querySelector('span.' + MATH_DRAWING + ',[data-murelo-drawn]')) return true;
-        return reloadCount > 0 && body().querySelector('img') !== null;
+        if (reloadCount > 0 && body().querySelector('img') !== null) return true;
+        return leadingLineEnd();
     }
 
     function isMathDrawing(n) { return n && n.nodeType === 1 && n.tagName === 'SPAN' && n.classList.contains(MATH_DRAWING); }
