@@ -18,7 +18,9 @@
 //                      that run both sizes back to back (aim: <= 1.05).
 //   BM_Assemble/N      assembly of a synthetic project of N sections (about
 //                      20 KB of HTML each) with contents, figure and table
-//                      lists, tags and numbering (aim for 500: under 1 s)
+//                      lists, tags and numbering; Time is wall time, CPU the
+//                      whole process's (all threads). Aim for 500: under
+//                      150 ms wall and 0.4 s CPU, and 2,000 about 4 times 500.
 //   BM_AssembleLongSection/N  assembly of a project whose one section holds N
 //                      headings (about 280 characters of text after each)
 //   BM_HeadingsOneByOne/N, BM_HeadingsAtOnce/N  the headings of that section
@@ -420,12 +422,26 @@ void BM_Assemble(benchmark::State& state) {
     const JsonValue setCurPro =
         Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
     const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const int sections = static_cast<int>(state.range(0));
     qint64 bytes = 0, stored = 0;
+    ProjectDoc::TAssembly a;
     for (auto _ : state) {
-        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
+        a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
         bytes = a.html.size();
         benchmark::DoNotOptimize(a.html.data());
     }
+    // Every figure and table numbered and listed, the last ones with the
+    // last numbers, the captions as alt texts, the tags filled.
+    const int lastFigure = sections * 10 + 1;
+    const bool right =
+        a.figureIds.size() == 2 * sections && a.tableIds.size() == sections && a.tocIds.size() == 4 * sections &&
+        a.html.contains(QStringLiteral("id=\"FgImg%1\" style=\"font-weight:bold;\">Fig.%2 </span>")
+                            .arg(lastFigure)
+                            .arg(2 * sections)) &&
+        a.html.contains(QStringLiteral("id=\"lTb%1\">Table%1 </span>").arg(sections)) &&
+        a.html.contains(QStringLiteral("alt=\"Figura %1\"").arg(lastFigure)) &&
+        !a.html.contains(QStringLiteral("[n]")) && !a.html.contains(QStringLiteral("[#version#]"));
+    if (!right) state.SkipWithError("wrong assembly");
     stored = db.scalar(QStringLiteral("SELECT SUM(LENGTH(HTML)) FROM SECTIONS")).toLongLong();
     state.counters["sectionMB"] = static_cast<double>(stored) / 1e6;
     state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
@@ -520,7 +536,7 @@ void BM_AssembleLongSection(benchmark::State& state) {
     state.counters["tocRows"] = static_cast<double>(toc);
 }
 
-BENCHMARK(BM_Assemble)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assemble)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_AssembleLongSection)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsOneByOne)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
