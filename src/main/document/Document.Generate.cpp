@@ -87,7 +87,7 @@ void FillTags(QString& text, const QList<QPair<QString, QString>>& tags) {
     qsizetype copied = 0, from = 0;
     bool any = false;
     while (true) {
-        const qsizetype open = text.indexOf(QLatin1String("[#"), from);
+        const qsizetype open = IndexOfText(text, u"[#", from);
         if (open < 0) break;
         const qsizetype close = text.indexOf(QLatin1String("#]"), open + 2);
         if (close < 0) break;
@@ -151,7 +151,7 @@ template <typename Part, typename Fn> void ForEachPart(std::vector<Part>& parts,
 // pattern is looked for over the text about once in all.
 int NextOf(const QString& text, const QString& what, int from, int& cache) {
     if (cache == -1) return -1;
-    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    if (cache == -2 || cache < from) cache = static_cast<int>(IndexOfText(text, what, from));
     return cache;
 }
 

@@ -157,6 +157,21 @@ std::optional<QString> PlainText(QStringView content) {
 
 } // namespace
 
+qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from) {
+    if (from < 0) from = 0;
+    qsizetype k = -1;
+    for (QChar rare : {QLatin1Char('='), QLatin1Char('['), QLatin1Char('<'), QLatin1Char('"')})
+        if ((k = needle.indexOf(rare)) >= 0) break;
+    if (k < 0 || needle.size() < 2) return text.indexOf(needle, from);
+    const QChar c = needle[k];
+    for (qsizetype j = text.indexOf(c, from + k); j >= 0; j = text.indexOf(c, j + 1)) {
+        const qsizetype start = j - k;
+        if (start + needle.size() > text.size()) return -1;
+        if (text.mid(start, needle.size()) == needle) return start;
+    }
+    return -1;
+}
+
 TIdSplice::TIdSplice(const QString& html) : m_html(html) {}
 
 bool TIdSplice::placeElement(int idAt, TElement& e) const {
@@ -201,8 +216,8 @@ void TIdSplice::index() {
         m_ok = false;
         return;
     }
-    static const QLatin1String idAttr("id=\"");
-    for (qsizetype at = m_html.indexOf(idAttr); at >= 0; at = m_html.indexOf(idAttr, at + 4)) {
+    static const QString idAttr = QStringLiteral("id=\"");
+    for (qsizetype at = IndexOfText(m_html, idAttr); at >= 0; at = IndexOfText(m_html, idAttr, at + 4)) {
         const int close = static_cast<int>(m_html.indexOf(QLatin1Char('"'), at + 4));
         if (close < 0) break;
         const QString id = m_html.mid(at + 4, close - at - 4);
@@ -257,7 +272,9 @@ void TIdSplice::setAttribute(const QString& id, const QString& name, const QStri
     bool broken = false;
     TAttr a;
     const QLatin1String lname(name.toLatin1());
+    int lastEnd = e->nameEnd;
     while (NextAttr(t, i, a, broken)) {
+        lastEnd = a.end;
         if (!NameIs(t, a, lname)) continue;
         if (a.quote == QLatin1Char('"'))
             m_edits.push_back({a.valueFrom, a.valueTo, HtmlEscapeAttr(value), false});
@@ -269,7 +286,8 @@ void TIdSplice::setAttribute(const QString& id, const QString& name, const QStri
         m_ok = false;
         return;
     }
-    m_edits.push_back({e->nameEnd, e->nameEnd, QLatin1Char(' ') + written, false});
+    // A new attribute goes last, as the parsed document writes it.
+    m_edits.push_back({lastEnd, lastEnd, QLatin1Char(' ') + written, false});
 }
 
 // Edits that overlap each other, or an element read that an edit changes,

@@ -8,10 +8,16 @@
 // caller falls back to the parsed document (HtmlDoc), which gives the same result.
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
 namespace ProjectDoc {
+
+// As text.indexOf(needle, from) (case-sensitive), faster for a needle that
+// holds a character rare in text ('=', '[', '<', '"'): only the places of that
+// character are looked at.
+qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from = 0);
 
 class TIdSplice {
 public:
