@@ -16,9 +16,16 @@
 //   BM_ExportPdfGrowth the 300-page export over the 100-page one against the
 //                      same growth of the bare engine, ratios taken in rounds
 //                      that run both sizes back to back (aim: <= 1.05).
+//   BM_OpenThenExportPdf/N  a project of about N pages generated as at its
+//                      opening, then exported with nothing changed: the export
+//                      writes the opening's layout (checked byte for byte)
+//                      instead of a second layout; counters openMs, exportMs,
+//                      bareMs, exportVsBare.
 //   BM_Assemble/N      assembly of a synthetic project of N sections (about
 //                      20 KB of HTML each) with contents, figure and table
-//                      lists, tags and numbering (aim for 500: under 1 s)
+//                      lists, tags and numbering; Time is wall time, CPU the
+//                      whole process's (all threads). Aim for 500: under
+//                      150 ms wall and 0.4 s CPU, and 2,000 about 4 times 500.
 //   BM_AssembleLongSection/N  assembly of a project whose one section holds N
 //                      headings (about 280 characters of text after each)
 //   BM_HeadingsOneByOne/N, BM_HeadingsAtOnce/N  the headings of that section
@@ -413,6 +420,73 @@ void BM_ExportPdfGrowth(benchmark::State& state) {
     state.counters["vsBareGrowth"] = Median(vsBare);
 }
 
+// Opening a project builds and lays out its document; the PDF export that
+// follows with nothing changed writes that layout (the kept PDF) instead of
+// laying the document out again. Per round: the document made out of date,
+// generated as at opening (openMs), then exported (exportMs), against one
+// bare engine run over the same final HTML (bareMs). The written PDF must be
+// the opening's layout, with as many pages. Counters: medians, and
+// exportVsBare = exportMs / bareMs (aim: well under 0.1, as against 1 or more
+// for a second layout).
+void BM_OpenThenExportPdf(benchmark::State& state) {
+    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
+    if (weasyprint.isEmpty()) {
+        state.SkipWithError("weasyprint is not installed");
+        return;
+    }
+    PagedProject p(static_cast<int>(state.range(0)));
+    const JsonValue setCurPro =
+        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
+    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const QString file = p.dir.filePath(QStringLiteral("p.pdf"));
+    std::vector<double> opens, exports, bares, ratios;
+    int pages = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            p.db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
+            QElapsedTimer t;
+            t.start();
+            const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(p.db, 1, setCurPro, setPro);
+            opens.push_back(static_cast<double>(t.elapsed()));
+            t.restart();
+            const Paged::Outcome written = ProjectDoc::WriteProjectPdf(p.db, 1, file);
+            exports.push_back(static_cast<double>(t.elapsed()));
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray pdf = f.readAll();
+            if (!g.stored || g.pdf.isEmpty() || !written.ok() || pdf != g.pdf) {
+                state.SkipWithError("the export did not write the opening's layout");
+                return;
+            }
+            pages = Paged::PageCount(pdf);
+            const QString input = p.dir.filePath(QStringLiteral("final.html"));
+            QFile in(input);
+            in.open(QIODevice::WriteOnly);
+            in.write(Paged::PrintDocument(g.html, kCss, QStringLiteral("Proyecto")).toUtf8());
+            in.close();
+            t.restart();
+            QProcess bare;
+            bare.start(weasyprint, {input, p.dir.filePath(QStringLiteral("bare.pdf"))});
+            bare.waitForFinished(-1);
+            bares.push_back(static_cast<double>(t.elapsed()));
+            if (bare.exitCode() != 0 || Paged::PageCount([&] {
+                    QFile b(p.dir.filePath(QStringLiteral("bare.pdf")));
+                    b.open(QIODevice::ReadOnly);
+                    return b.readAll();
+                }()) != pages) {
+                state.SkipWithError("the bare run gave other pages");
+                return;
+            }
+            ratios.push_back(exports.back() / std::max(1.0, bares.back()));
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["openMs"] = Median(opens);
+    state.counters["exportMs"] = Median(exports);
+    state.counters["bareMs"] = Median(bares);
+    state.counters["exportVsBare"] = Median(ratios);
+}
+
 void BM_Assemble(benchmark::State& state) {
     SqlDatabase db;
     db.open(QStringLiteral(":memory:"));
@@ -420,12 +494,26 @@ void BM_Assemble(benchmark::State& state) {
     const JsonValue setCurPro =
         Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
     const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const int sections = static_cast<int>(state.range(0));
     qint64 bytes = 0, stored = 0;
+    ProjectDoc::TAssembly a;
     for (auto _ : state) {
-        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
+        a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
         bytes = a.html.size();
         benchmark::DoNotOptimize(a.html.data());
     }
+    // Every figure and table numbered and listed, the last ones with the
+    // last numbers, the captions as alt texts, the tags filled.
+    const int lastFigure = sections * 10 + 1;
+    const bool right =
+        a.figureIds.size() == 2 * sections && a.tableIds.size() == sections && a.tocIds.size() == 4 * sections &&
+        a.html.contains(QStringLiteral("id=\"FgImg%1\" style=\"font-weight:bold;\">Fig.%2 </span>")
+                            .arg(lastFigure)
+                            .arg(2 * sections)) &&
+        a.html.contains(QStringLiteral("id=\"lTb%1\">Table%1 </span>").arg(sections)) &&
+        a.html.contains(QStringLiteral("alt=\"Figura %1\"").arg(lastFigure)) &&
+        !a.html.contains(QStringLiteral("[n]")) && !a.html.contains(QStringLiteral("[#version#]"));
+    if (!right) state.SkipWithError("wrong assembly");
     stored = db.scalar(QStringLiteral("SELECT SUM(LENGTH(HTML)) FROM SECTIONS")).toLongLong();
     state.counters["sectionMB"] = static_cast<double>(stored) / 1e6;
     state.counters["documentMB"] = static_cast<double>(bytes) / 1e6;
@@ -520,7 +608,7 @@ void BM_AssembleLongSection(benchmark::State& state) {
     state.counters["tocRows"] = static_cast<double>(toc);
 }
 
-BENCHMARK(BM_Assemble)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assemble)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_AssembleLongSection)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsOneByOne)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingsAtOnce)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
@@ -528,6 +616,7 @@ BENCHMARK(BM_FiguresOneByOne)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_FiguresAtOnce)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportPdfGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenThenExportPdf)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPlain)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfNumbered)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -136,6 +136,67 @@ class PageProgress(logging.Handler):
                 sys.stdout.flush()
 
 
+def fix_target_page_counter_news():
+    """Tells a target's new page only to the boxes that point to it.
+
+    WeasyPrint (up to at least 57) looks through every box with counters in
+    its content each time a target's page is known, so that a document with
+    n page references takes n * n steps. The boxes that wait for each
+    target are fixed once pagination has begun: they are listed by target
+    once (in the same order) and only those are visited.
+    """
+    try:
+        import copy
+        from weasyprint.css.targets import TargetCollector
+    except ImportError:
+        return
+    if not hasattr(TargetCollector, 'cache_target_page_counters'):
+        return
+
+    def waiting(self):
+        index = getattr(self, '_mrl_waiting', None)
+        if index is None or index[0] != len(self.counter_lookup_items):
+            by_anchor = {}
+            for (_, css_token), item in self.counter_lookup_items.items():
+                if css_token != 'content':
+                    continue
+                for anchor_name in item.missing_target_counters:
+                    by_anchor.setdefault(anchor_name, []).append(item)
+            index = (len(self.counter_lookup_items), by_anchor)
+            self._mrl_waiting = index
+        return index[1]
+
+    def cache_target_page_counters(self, anchor_name, page_counter_values,
+                                   page_maker_index, page_maker):
+        if self.collecting:
+            return
+        item = self.target_lookup_items.get(anchor_name)
+        if item and item.state == 'up-to-date':
+            item.page_maker_index = page_maker_index
+            if item.cached_page_counter_values != page_counter_values:
+                item.cached_page_counter_values = copy.deepcopy(
+                    page_counter_values)
+                for item in waiting(self).get(anchor_name, ()):
+                    missing_counters = item.missing_target_counters.get(
+                        anchor_name)
+                    if missing_counters is None:
+                        continue
+                    if (item.page_maker_index is None or
+                            item.page_maker_index >= len(page_maker)):
+                        item.pending = True
+                        continue
+                    for counter_name in missing_counters:
+                        counter_value = page_counter_values.get(counter_name)
+                        if counter_value is not None:
+                            remake_state = (
+                                page_maker[item.page_maker_index][-1])
+                            remake_state['content_changed'] = True
+                            item.parse_again(item.cached_page_counter_values)
+                            break
+
+    TargetCollector.cache_target_page_counters = cache_target_page_counters
+
+
 def main(argv):
     if len(argv) not in (5, 6):
         sys.stderr.write('usage: render.py BASE_URL READ_FOLDERS [BANDS] INPUT OUTPUT\n')
@@ -143,6 +204,7 @@ def main(argv):
     base_url, folders = argv[1:3]
     source, output = argv[-2:]
     fix_target_counter_lookups()
+    fix_target_page_counter_news()
     fetcher = make_fetcher(folders.split('\n'))
     handler = logging.StreamHandler()
     handler.setFormatter(logging.Formatter('%(levelname)s: %(message)s'))

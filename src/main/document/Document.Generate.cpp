@@ -8,6 +8,8 @@
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
+#include "main/document/Document.KeptPdf.h"
+#include "main/document/Document.Splice.h"
 #include "main/document/Section.Html.h"
 #include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ProjectDoc {
@@ -85,7 +88,7 @@ void FillTags(QString& text, const QList<QPair<QString, QString>>& tags) {
     qsizetype copied = 0, from = 0;
     bool any = false;
     while (true) {
-        const qsizetype open = text.indexOf(QLatin1String("[#"), from);
+        const qsizetype open = IndexOfText(text, u"[#", from);
         if (open < 0) break;
         const qsizetype close = text.indexOf(QLatin1String("#]"), open + 2);
         if (close < 0) break;
@@ -149,8 +152,29 @@ template <typename Part, typename Fn> void ForEachPart(std::vector<Part>& parts,
 // pattern is looked for over the text about once in all.
 int NextOf(const QString& text, const QString& what, int from, int& cache) {
     if (cache == -1) return -1;
-    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    if (cache == -2 || cache < from) cache = static_cast<int>(IndexOfText(text, what, from));
     return cache;
+}
+
+// True when text at i, each unit lowered on its own, starts with the lower-case word w.
+bool LowerAt(QStringView text, qsizetype i, QLatin1String w) {
+    if (i < 0 || i + w.size() > text.size()) return false;
+    for (qsizetype k = 0; k < w.size(); ++k) {
+        const QChar c = text[i + k];
+        if (c.unicode() != static_cast<char16_t>(w[k].unicode()) && c.toLower().unicode() != w[k].unicode())
+            return false;
+    }
+    return true;
+}
+
+// As NextOf for a tag that starts with '<', matched as by LowerAt: only the
+// '<' of the text are looked at.
+int NextTagOf(QStringView text, QLatin1String tag, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache != -2 && cache >= from) return cache;
+    for (qsizetype i = text.indexOf(QLatin1Char('<'), from); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
+        if (LowerAt(text, i, tag)) return cache = static_cast<int>(i);
+    return cache = -1;
 }
 
 // The options with the project's name as the title of the PDF (unless one is
@@ -167,39 +191,43 @@ Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options)
 
 std::vector<THeadingAt> FindHeadings(const QString& html) {
     std::vector<THeadingAt> out;
-    // Each UTF-16 unit lowered on its own, so positions match the text.
-    QString low = html;
-    for (QChar& c : low)
-        c = c.toLower();
+    // The tags are matched with each UTF-16 unit lowered on its own (as if the
+    // text were lowered first, so positions match the text), without a lowered copy.
+    const QStringView text(html);
     const int len = static_cast<int>(html.size());
-    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
-                                     QStringLiteral("<h5")};
-    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
-                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
+    static const QLatin1String opens[4] = {QLatin1String("<h2"), QLatin1String("<h3"), QLatin1String("<h4"),
+                                           QLatin1String("<h5")};
+    static const QLatin1String closes[4] = {QLatin1String("</h2>"), QLatin1String("</h3>"),
+                                            QLatin1String("</h4>"), QLatin1String("</h5>")};
     int openAt[4] = {-2, -2, -2, -2};
     int closeAt[4] = {-2, -2, -2, -2};
     int pos = 1;
     while (pos <= len) {
         int open = -1, level = 0;
         for (int i = 0; i < 4; ++i) {
-            const int p = NextOf(low, opens[i], pos - 1, openAt[i]);
+            const int p = NextTagOf(text, opens[i], pos - 1, openAt[i]);
             if (p >= 0 && (open < 0 || p < open)) {
                 open = p;
                 level = i;
             }
         }
         if (open < 0) break;
-        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
+        const int gt = static_cast<int>(text.indexOf(QLatin1Char('>'), open + 3));
         if (gt < 0) break;
-        const int close = NextOf(low, closes[level], gt + 1, closeAt[level]);
+        const int close = NextTagOf(text, closes[level], gt + 1, closeAt[level]);
         if (close < 0) {
             pos = gt + 2;
             continue;
         }
         pos = close + 1 + 2 + 3;
         // The id attribute of the opening tag.
-        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
-        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
+        const QStringView openTag = text.mid(open, gt - open + 1);
+        int idAt = -1;
+        for (int k = 0; k + 3 <= openTag.size(); ++k)
+            if (LowerAt(openTag, k, QLatin1String("id="))) {
+                idAt = k;
+                break;
+            }
         if (idAt < 0) continue;
         int q = idAt + 3;
         while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
@@ -553,9 +581,30 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
 
 // ---- filling ----
 
+// The elements of a parsed section as NumberItems edits them.
+class TParsedItems {
+public:
+    explicit TParsedItems(const QString& html) : m_doc(HtmlDoc::parseFragment(html)) {}
+    void setText(const QString& id, const QString& text) {
+        if (HtmlNode* n = m_doc.firstElementById(id)) n->setText(text);
+    }
+    std::optional<QString> text(const QString& id) {
+        if (HtmlNode* n = m_doc.firstElementById(id)) return n->text();
+        return std::nullopt;
+    }
+    void setAttribute(const QString& id, const QString& name, const QString& value) {
+        if (HtmlNode* n = m_doc.firstElementById(id)) n->setAttribute(name, value);
+    }
+    QString result() const { return m_doc.toHtml(); }
+
+private:
+    HtmlDoc m_doc;
+};
+
 // Numbers the figures (or tables) of one section from first + 1: the label
 // element gets symbol + number + " ", a captioned one gets a list row and its page id.
-void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
+template <typename Items>
+void NumberItems(Items& doc, const QList<TIdTag>& found, const QString& symbol, const QString& rowClass,
                  bool figures, int first, QString& rows, QStringList& ids) {
     int c = first;
     for (const TIdTag& t : found) {
@@ -572,27 +621,42 @@ void NumberItems(HtmlDoc& doc, const QList<TIdTag>& found, const QString& symbol
             labelId = TableLabelId(t.aID);
             captionId = TableTitleId(t.aID);
         }
-        if (HtmlNode* label = doc.firstElementById(labelId)) label->setText(symbol + N(c) + QLatin1Char(' '));
-        HtmlNode* caption = doc.firstElementById(captionId);
+        doc.setText(labelId, symbol + N(c) + QLatin1Char(' '));
+        const std::optional<QString> caption = doc.text(captionId);
         if (!caption) continue;
-        const QString text = caption->text();
+        const QString& text = *caption;
         rows += QStringLiteral("<tr><td><a class=\"") + rowClass + QStringLiteral("\" href=\"#") + id +
                 QStringLiteral("\">") + N(c) + QStringLiteral(". ") + HtmlEscapeText(text) + PageCell(id);
         ids << id;
-        if (figures)
-            if (HtmlNode* el = doc.firstElementById(id)) el->setAttribute(QStringLiteral("alt"), text);
+        if (figures) doc.setAttribute(id, QStringLiteral("alt"), text);
     }
 }
 
+// The labels and list rows of one section's figures and tables in its text.
+template <typename Items> QString NumberAllItems(TPart& p, const TRun& run, Items& items) {
+    NumberItems(items, p.figures, run.symFigure, QStringLiteral("TOCImages"), true, p.firstFigure, p.figureRows,
+                p.figureIds);
+    NumberItems(items, p.tables, run.symTable, QStringLiteral("TOCTables"), false, p.firstTable, p.tableRows,
+                p.tableIds);
+    return items.result();
+}
+
 // The figure and table labels and list rows of one section, and its replacement tags.
+// The few elements are spliced into the text where they are; a section whose
+// markup that cannot follow for certain is parsed and written whole.
 void FillPart(TPart& p, const TRun& run) {
     if (!p.figures.isEmpty() || !p.tables.isEmpty()) {
-        HtmlDoc model = HtmlDoc::parseFragment(p.H);
-        NumberItems(model, p.figures, run.symFigure, QStringLiteral("TOCImages"), true, p.firstFigure, p.figureRows,
-                    p.figureIds);
-        NumberItems(model, p.tables, run.symTable, QStringLiteral("TOCTables"), false, p.firstTable, p.tableRows,
-                    p.tableIds);
-        p.H = model.toHtml();
+        TIdSplice spliced(p.H);
+        QString H = NumberAllItems(p, run, spliced);
+        if (!spliced.ok()) {
+            p.figureRows.clear();
+            p.tableRows.clear();
+            p.figureIds.clear();
+            p.tableIds.clear();
+            TParsedItems parsed(p.H);
+            H = NumberAllItems(p, run, parsed);
+        }
+        p.H = H;
     }
     FillTags(p.H, p.tags);
 }
@@ -683,6 +747,7 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
     if (projectId < 1) return g;
+    QByteArray keyOfPdf;
     // Lists without a single entry have no page to find: no layout then.
     if (a.hasLists && !a.pageIds().isEmpty()) {
         const QString css =
@@ -701,7 +766,12 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
             return g;
         }
         g.html = n.html;
-        if (n.settled) g.pdf = n.pdf;
+        if (n.settled) {
+            g.pdf = n.pdf;
+            // Kept for an export of this very document (WriteProjectPdf).
+            o.cancelled = {};
+            keyOfPdf = LayoutKey(Formula::WithDrawings(g.html, ProjectsCore::Folder(projectId)), css, o);
+        }
     }
     if (cancelled && cancelled()) {
         g.cancelled = true;
@@ -710,6 +780,7 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
     db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = ") + sqlQuote(g.html) +
             QStringLiteral(" WHERE IDPROJECT = ") + N(projectId));
     g.stored = true;
+    if (!keyOfPdf.isEmpty()) KeepPdf(projectId, keyOfPdf, g.pdf);
     g.purged = PurgeOrphans(db, projectId, g.html);
     return g;
 }
@@ -888,8 +959,12 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
         html = s.text(0);
         css = s.text(1);
     }
-    return Paged::WritePdf(Formula::WithDrawings(html, ProjectsCore::Folder(projectId)), css, fileName,
-                           WithTitle(db, projectId, options));
+    const QString engineHtml = Formula::WithDrawings(html, ProjectsCore::Folder(projectId));
+    const Paged::Options o = WithTitle(db, projectId, options);
+    // The layout that numbered this very document, when nothing it was made from changed since.
+    const QByteArray kept = KeptPdf(projectId, LayoutKey(engineHtml, css, o));
+    if (!kept.isEmpty()) return Paged::SavePdf(kept, fileName);
+    return Paged::WritePdf(engineHtml, css, fileName, o);
 }
 
 TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,

@@ -4,6 +4,8 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Document.Builders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Generate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Ids.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Document.Splice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Document.KeptPdf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Csv.cpp

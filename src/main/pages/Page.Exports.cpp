@@ -9,6 +9,7 @@
 #include "main/data/Code.Snippets.h"
 #include "main/data/Projects.Core.h"
 #include "main/document/Document.Generate.h"
+#include "main/document/Document.KeptPdf.h"
 #include "main/document/Export.Code.h"
 #include "main/document/Export.Csv.h"
 #include "main/document/Export.Document.h"
@@ -220,10 +221,14 @@ void TPageExports::ExportPdf() {
             if (!pending) document = DocumentHtml();
             const QString html = Formula::WithDrawings(document, m_state.pathCurPro), css = DocumentCss();
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [file, html, css, options](SqlDatabase&, const Paged::Options& job) {
+                                 [project, file, html, css, options](SqlDatabase&, const Paged::Options& job) {
                                      const Paged::Options o = DocumentJob::WithJob(options, job);
                                      ProjectDoc::TGenerated g;
-                                     g.paged = ExportDocument::WriteDocumentPdf(file, html, css, o);
+                                     // The layout that numbered this very document, while nothing changed.
+                                     const QByteArray kept =
+                                         ProjectDoc::KeptPdf(project, ProjectDoc::LayoutKey(html, css, options));
+                                     g.paged = kept.isEmpty() ? ExportDocument::WriteDocumentPdf(file, html, css, o)
+                                                              : Paged::SavePdf(kept, file);
                                      if (g.paged.failure == Paged::Failure::Cancelled) {
                                          g.paged = {};
                                          g.cancelled = true;

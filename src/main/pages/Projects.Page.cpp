@@ -290,10 +290,16 @@ void TProjectsPage::GenerateProject() {
     const int project = m_state.CurProjectId;
     if (project <= 0) return;
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+    // Laid out as the PDF export lays it out, so that an export of the
+    // unchanged document can write this layout.
+    Paged::Options options;
+    options.baseFolder = m_state.pathCurPro;
+    options.title = fCurProject;
     const DocumentJob::Result r =
         DocumentJob::Run(window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
-                         [project, settings, setPro](SqlDatabase& db, const Paged::Options& job) {
-                             return ProjectDoc::GenerateProject(db, project, settings, setPro, job, job.cancelled);
+                         [project, settings, setPro, options](SqlDatabase& db, const Paged::Options& job) {
+                             return ProjectDoc::GenerateProject(db, project, settings, setPro,
+                                                                DocumentJob::WithJob(options, job), job.cancelled);
                          });
     if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
