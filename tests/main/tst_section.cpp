@@ -2,6 +2,7 @@
 #include "foundation/SharedTexts.h"
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "support/TestEnv.h"
@@ -69,14 +70,14 @@ private slots:
     }
 
     void typeFacts() {
-        QCOMPARE(SectionTypeKeys().size(), kSectionTypeCount);
-        QCOMPARE(SectionTypeKeys().at(8), QStringLiteral("prsDataTemplate"));
+        QCOMPARE(SectionKinds::CaptionKeys().size(), kSectionTypeCount);
+        QCOMPARE(SectionKinds::CaptionKeys().at(8), QStringLiteral("prsDataTemplate"));
         QList<int> once;
         for (int t = 0; t < kSectionTypeCount; ++t)
-            if (IsOnceType(t)) once << t;
+            if (SectionKinds::IsOnce(t)) once << t;
         QCOMPARE(once, QList<int>({6, 9, 11}));
-        QCOMPARE(ContentColumn(8), QStringLiteral("TEMPLATE"));
-        QCOMPARE(ContentColumn(0), QStringLiteral("HTML"));
+        QCOMPARE(SectionKinds::ContentColumn(8), QStringLiteral("TEMPLATE"));
+        QCOMPARE(SectionKinds::ContentColumn(0), QStringLiteral("HTML"));
         QVERIFY(!SectionEdit::CaretToTopAfterLoad(7));
         QVERIFY(SectionEdit::CaretToTopAfterLoad(0));
     }

@@ -9,6 +9,7 @@
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
@@ -47,10 +48,10 @@ const JsonValue& Member(const JsonValue& obj, const char* key) {
     return it == obj.end() ? kEmpty : *it;
 }
 
-int Count(SqlDatabase& db, int projectId, int type) {
+int Count(SqlDatabase& db, int projectId, SectionType type) {
     return db
         .scalar(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
-                QStringLiteral(" AND IDTIPO = ") + N(type) + QStringLiteral(" AND STATE = 1"))
+                QStringLiteral(" AND IDTIPO = ") + TypeSql(type) + QStringLiteral(" AND STATE = 1"))
         .toInt();
 }
 
@@ -295,9 +296,6 @@ const QString kTocPlace = QStringLiteral("[toc]");
 const QString kFiguresPlace = QStringLiteral("[listFigures]");
 const QString kTablesPlace = QStringLiteral("[listTables]");
 
-bool IsListType(int type) {
-    return type == stTableContents || type == stListImages || type == stListTables;
-}
 
 // The settings of one assembly.
 struct TRun {
@@ -310,7 +308,7 @@ struct TRun {
 // One printed section on its way into the document.
 struct TPart {
     qint64 id = 0;
-    int type = stNormal;
+    int type = TypeId(SectionType::Normal);
     int pageBreak = 0; // 0 none, 1 portrait, 2 landscape
     bool printTitle = false;
     QString name, stored, level, title;
@@ -329,9 +327,9 @@ struct TPart {
 
 TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
     TRun run;
-    run.hasFigures = Count(db, projectId, stListImages) > 0;
-    run.hasTables = Count(db, projectId, stListTables) > 0;
-    run.hasToc = Count(db, projectId, stTableContents) > 0;
+    run.hasFigures = Count(db, projectId, SectionType::ListImages) > 0;
+    run.hasTables = Count(db, projectId, SectionType::ListTables) > 0;
+    run.hasToc = Count(db, projectId, SectionType::TableContents) > 0;
     run.top = db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
                         QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
                                        "HEADSTYLE ASC LIMIT 1"))
@@ -386,7 +384,7 @@ std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
     for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
         if (tree[node.row].State != 1) continue;
         TPart& p = rows[static_cast<size_t>(node.row)];
-        if (p.type == stNormal || p.type == stTitle) {
+        if (p.type == SectionType::Normal || p.type == SectionType::Title) {
             rep.reset();
             rep.clearBindings();
             rep.bind(1, p.id);
@@ -411,7 +409,7 @@ QStringList IdTags(std::initializer_list<QString> prefixes) {
 
 // The section's text without its document tags, and the ids it holds.
 void StripPart(TPart& p) {
-    if (IsListType(p.type)) return;
+    if (SectionKinds::IsList(p.type)) return;
     p.H = p.stored;
     for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
         p.H.remove(QLatin1String(t));
@@ -427,7 +425,7 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
         TSectionIds s;
         s.key = N(p.id);
         s.ids = p.ids;
-        if (p.printTitle && p.type != stTitle) s.reserved << ElementId(kTIT, p.id);
+        if (p.printTitle && p.type != SectionType::Title) s.reserved << ElementId(kTIT, p.id);
         sections.push_back(std::move(s));
     }
     std::vector<QHash<QString, QString>> renames = UniqueIds(sections);
@@ -441,7 +439,7 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
 void ScanPart(TPart& p, const TRun& run) {
     static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
     static const QStringList tableTags = IdTags({kTbd, kTbn});
-    if (IsListType(p.type)) return;
+    if (SectionKinds::IsList(p.type)) return;
     if (!p.renames.isEmpty()) p.H = RenameIds(p.H, p.renames);
     if (run.hasToc) {
         for (const THeadingAt& found : FindHeadings(p.H)) {
@@ -470,7 +468,7 @@ QString TocRow(const QString& level, const QString& id, const QString& title) {
 QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QString& toc, QStringList& tocIds) {
     QString listedNumber;
     // A title section writes no heading: it has no contents row and takes no number.
-    if (p.printTitle && p.type != stTitle) {
+    if (p.printTitle && p.type != SectionType::Title) {
         const QString titId = ElementId(kTIT, p.id);
         QString title = p.name;
         if (run.autoSec) {
@@ -519,11 +517,11 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
     int figureCounter = 0, tableCounter = 0;
     for (TPart& p : parts) {
         QString listedNumber;
-        if (p.type == stTableContents) {
+        if (p.type == SectionType::TableContents) {
             p.H = kTocPlace;
-        } else if (p.type == stListImages) {
+        } else if (p.type == SectionType::ListImages) {
             p.H = kFiguresPlace;
-        } else if (p.type == stListTables) {
+        } else if (p.type == SectionType::ListTables) {
             p.H = kTablesPlace;
         } else {
             if (run.hasToc) listedNumber = NumberContents(p, run, numbers, toc, tocIds);
@@ -537,12 +535,12 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
         // section and every section of a project without contents count a
         // number of their own. The lists of figures and tables have no row
         // in the contents and take no number, so the numbers run without a gap.
-        const bool numbered = p.printTitle && p.type != stTitle && run.autoSec &&
-                              !(run.hasToc && (p.type == stListImages || p.type == stListTables));
+        const bool numbered = p.printTitle && p.type != SectionType::Title && run.autoSec &&
+                              !(run.hasToc && (p.type == SectionType::ListImages || p.type == SectionType::ListTables));
         if (!numbered) {
             p.title = p.name;
         } else {
-            const bool listed = run.hasToc && !IsListType(p.type);
+            const bool listed = run.hasToc && !SectionKinds::IsList(p.type);
             p.title = (listed ? listedNumber : numbers.NumberTitle(p.level)) + QLatin1Char('.') + p.name;
         }
     }
@@ -606,7 +604,7 @@ QString PageBreak(int pageBreak) {
 // its page break and title heading.
 void WriteBody(QString& D, const std::vector<TPart>& parts) {
     for (const TPart& p : parts) {
-        if (p.type == stTitle) {
+        if (p.type == SectionType::Title) {
             D += p.H;
             continue;
         }

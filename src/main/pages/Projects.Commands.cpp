@@ -6,6 +6,7 @@
 #include "foundation/UDM.h"
 #include "main/data/Projects.Core.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "main/pages/AI.Commands.h"
 #include "main/pages/Page.Exports.h"
 #include "main/pages/Projects.Page.h"
@@ -80,7 +81,7 @@ void TProjectsPage::buildCommands() {
     m_exports = new TPageExports(this, m_state);
     m_exports->OnProjectList = [this] { return ProjectTab() == 0; };
     m_exports->OnTemplateSection = [this] {
-        return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionHtml::stDataTemplate;
+        return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionType::DataTemplate;
     };
     // The document the project list tab shows, assembled first when it is out of date.
     m_exports->DocumentHtml = [this] {
@@ -108,7 +109,7 @@ void TProjectsPage::PopSeccionAI() {
     const bool node = VSTS->currentItem() != nullptr;
     TTipoEstructurada kind;
     const int tipo = m_state.CurSectionId > 0 ? fTipoSec : -1;
-    const bool structured = TAIEstructurada::Admitida(tipo, kind);
+    const bool structured = SectionKinds::Structured(tipo, kind);
     separator->setVisible(node);
     modify->setVisible(node && !structured);
     generate->setVisible(node && structured);

@@ -271,7 +271,7 @@ void TSectionEditor::SetSectionHtml(int idSection, const QString& html) {
     SectionEdit::SetSectionHtml(DM->Db(), idSection, html, current);
     // A data template shows its TEMPLATE: its rendering never enters the
     // editor, where a save would store it over the template.
-    if (current && m_tipo != SectionHtml::stDataTemplate) {
+    if (current && m_tipo != SectionType::DataTemplate) {
         m_ed->loadHtml(html, m_ed->isReadOnly(), false);
         m_changed = false;
     }

@@ -216,7 +216,7 @@ void TSectionInsert::FillReplaceTagMenu() {
 
 void TSectionInsert::FillTemplateTagMenu() {
     m_fieldMenu->clear();
-    if (m_se->sectionId() > 0 && m_se->sectionType() == SectionHtml::stDataTemplate) {
+    if (m_se->sectionId() > 0 && m_se->sectionType() == SectionType::DataTemplate) {
         SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ?"));
         st.bind(1, m_se->sectionId());
         const QString data = st.next() ? st.text(0) : QString();
@@ -228,7 +228,7 @@ void TSectionInsert::FillTemplateTagMenu() {
         }
     }
     action(QStringLiteral("InsertTagTemplate"))->setMenu(m_fieldMenu->isEmpty() ? nullptr : m_fieldMenu);
-    action(QStringLiteral("InsertTagTemplate"))->setVisible(m_se->sectionType() == SectionHtml::stDataTemplate);
+    action(QStringLiteral("InsertTagTemplate"))->setVisible(m_se->sectionType() == SectionType::DataTemplate);
     m_button->setMenu(m_menu);
 }
 
@@ -329,7 +329,7 @@ void TSectionInsert::InsertTableExecute() {
 void TSectionInsert::InsertTableDataExecute() {
     if (!canInsert()) return;
     if (HasDataTemplate ? !HasDataTemplate()
-                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionHtml::stDataTemplate) == 0)
+                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionType::DataTemplate) == 0)
         return;
     HtmlEd* ed = m_se->editor();
     if (!ed->call(QStringLiteral("insertPendingTable")).toBool()) return;

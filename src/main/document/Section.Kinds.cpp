@@ -1,0 +1,110 @@
+#include "main/document/Section.Kinds.h"
+
+#include "main/document/Document.Builders.h"
+#include "platform/Sqlite.h"
+
+#include <QStringList>
+#include <array>
+
+namespace SectionKinds {
+
+namespace {
+
+QString funcReqHtml(SqlDatabase& db, int idSection, const QString&) {
+    return DocBuild::ReqHtml(db, 1, idSection);
+}
+QString nonFuncReqHtml(SqlDatabase& db, int idSection, const QString&) {
+    return DocBuild::ReqHtml(db, 2, idSection);
+}
+QString glossaryHtml(SqlDatabase& db, int idSection, const QString&) {
+    return DocBuild::GlossaryHtml(db, idSection);
+}
+QString ganttHtml(SqlDatabase& db, int idSection, const QString& projectFolder) {
+    const QString data =
+        db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
+            .toString();
+    return DocBuild::GanttHtml(DocBuild::GanttWidth(data), idSection, projectFolder);
+}
+
+using enum SectionType;
+using R = SettingsRoute;
+constexpr const char* kHtml = "HTML";
+constexpr const char* kTemplate = "TEMPLATE";
+constexpr std::nullopt_t none = std::nullopt;
+
+// Indexed by type number.
+const std::array<Kind, kSectionTypeCount> kKinds = {{
+    // type         caption              once   column     tags   list   structured        settings         rebuild                      in place
+    {Normal,        "prsNormal",         false, kHtml,     true,  false, none,             R::Project,      nullptr,                      true},
+    {Title,         "prsTitle",          false, kHtml,     true,  false, none,             R::None,         nullptr,                      true},
+    {FuncReq,       "prsFuncReq",        false, kHtml,     false, false, esReqFuncional,   R::Project,      funcReqHtml,                  false},
+    {NonFuncReq,    "prsNonFuncReq",     false, kHtml,     false, false, esReqNoFuncional, R::Project,      nonFuncReqHtml,               false},
+    {UseCases,      "prsUseCases",       false, kHtml,     false, false, esCasosUso,       R::Project,      DocBuild::UseCaseHtml,        false},
+    {Gantt,         "prsGantt",          false, kHtml,     false, false, none,             R::None,         ganttHtml,                    false},
+    {ListImages,    "prsListImages",     true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
+    {Bibliography,  "prsBibliography",   false, kHtml,     false, false, none,             R::Bibliography, nullptr,                      false},
+    {DataTemplate,  "prsDataTemplate",   false, kTemplate, true,  false, none,             R::None,         DocBuild::TemplateSectionHtml, true},
+    {TableContents, "prsTableContents",  true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
+    {Glossary,      "prsGlossary",       false, kHtml,     false, false, esGlosario,       R::Project,      glossaryHtml,                 false},
+    {ListTables,    "prsListTables",     true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
+}};
+
+} // namespace
+
+const Kind& Of(SectionType type) {
+    return kKinds[static_cast<size_t>(TypeId(type))];
+}
+
+const Kind* Find(int typeId) {
+    return IsSectionType(typeId) ? &kKinds[static_cast<size_t>(typeId)] : nullptr;
+}
+
+const QStringList& CaptionKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const Kind& kind : kKinds) k << QLatin1String(kind.caption);
+        return k;
+    }();
+    return keys;
+}
+
+bool IsOnce(int typeId) {
+    const Kind* k = Find(typeId);
+    return k && k->oncePerProject;
+}
+
+bool IsList(int typeId) {
+    const Kind* k = Find(typeId);
+    return k && k->isList;
+}
+
+QString ContentColumn(int typeId) {
+    const Kind* k = Find(typeId);
+    return QLatin1String(k ? k->contentColumn : kHtml);
+}
+
+bool RecordsReplaceTags(int typeId) {
+    const Kind* k = Find(typeId);
+    return k && k->recordsReplaceTags;
+}
+
+SettingsRoute Settings(int typeId) {
+    const Kind* k = Find(typeId);
+    return k ? k->settings : SettingsRoute::None;
+}
+
+bool Structured(int typeId, TTipoEstructurada& kind) {
+    const Kind* k = Find(typeId);
+    const bool admitted = k && k->structured.has_value();
+    kind = admitted ? *k->structured : esReqFuncional;
+    return admitted;
+}
+
+QString StructuredTypesSql() {
+    QStringList ids;
+    for (const Kind& kind : kKinds)
+        if (kind.structured) ids << TypeSql(kind.type);
+    return ids.join(QLatin1Char(','));
+}
+
+} // namespace SectionKinds
