@@ -345,7 +345,8 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
     const QString p = QString::number(project);
     const int total = scalarInt(db, QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + p);
     const int empty = scalarInt(db, QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + p +
-                                        QStringLiteral(" AND IDTIPO = 0 AND (HTML IS NULL OR HTML = '')"));
+                                        QStringLiteral(" AND IDTIPO = ") + TypeSql(SectionType::Normal) +
+                                        QStringLiteral(" AND (HTML IS NULL OR HTML = '')"));
     res.Resumed = total > 0;
     if (res.Resumed) {
         if (empty == 0) {
@@ -429,8 +430,8 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
     QList<Empty> sections;
     {
         SqlStatement st = db.prepare(
-            QStringLiteral("SELECT IDSECTION, NAME, HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 0 AND "
-                           "(HTML IS NULL OR HTML = '') ORDER BY IDPARENT, POSIT"));
+            QStringLiteral("SELECT IDSECTION, NAME, HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+            TypeSql(SectionType::Normal) + QStringLiteral(" AND (HTML IS NULL OR HTML = '') ORDER BY IDPARENT, POSIT"));
         st.bind(1, project);
         while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1), st.text(2)});
     }

@@ -795,7 +795,7 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
     {
         SqlTransaction tr(db);
         for (const auto& [id, type] : sections) {
-            if (type == 7) {
+            if (type == SectionType::Bibliography) {
                 if (bibliography)
                     DocBuild::StoreSectionHtml(
                         db, id,

@@ -34,19 +34,19 @@ constexpr std::nullopt_t none = std::nullopt;
 
 // Indexed by type number.
 const std::array<Kind, kSectionTypeCount> kKinds = {{
-    // type         caption              once   column     tags   list   structured        settings         rebuild                      in place
-    {Normal,        "prsNormal",         false, kHtml,     true,  false, none,             R::Project,      nullptr,                      true},
-    {Title,         "prsTitle",          false, kHtml,     true,  false, none,             R::None,         nullptr,                      true},
-    {FuncReq,       "prsFuncReq",        false, kHtml,     false, false, esReqFuncional,   R::Project,      funcReqHtml,                  false},
-    {NonFuncReq,    "prsNonFuncReq",     false, kHtml,     false, false, esReqNoFuncional, R::Project,      nonFuncReqHtml,               false},
-    {UseCases,      "prsUseCases",       false, kHtml,     false, false, esCasosUso,       R::Project,      DocBuild::UseCaseHtml,        false},
-    {Gantt,         "prsGantt",          false, kHtml,     false, false, none,             R::None,         ganttHtml,                    false},
-    {ListImages,    "prsListImages",     true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
-    {Bibliography,  "prsBibliography",   false, kHtml,     false, false, none,             R::Bibliography, nullptr,                      false},
-    {DataTemplate,  "prsDataTemplate",   false, kTemplate, true,  false, none,             R::None,         DocBuild::TemplateSectionHtml, true},
-    {TableContents, "prsTableContents",  true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
-    {Glossary,      "prsGlossary",       false, kHtml,     false, false, esGlosario,       R::Project,      glossaryHtml,                 false},
-    {ListTables,    "prsListTables",     true,  kHtml,     false, true,  none,             R::None,         nullptr,                      false},
+    // type         caption             once   column     tags   list   structured        settings         rebuild                        in place  icon
+    {Normal,        "prsNormal",        false, kHtml,     true,  false, none,             R::Project,      nullptr,                       true,       8},
+    {Title,         "prsTitle",         false, kHtml,     true,  false, none,             R::None,         nullptr,                       true,      13},
+    {FuncReq,       "prsFuncReq",       false, kHtml,     false, false, esReqFuncional,   R::Project,      funcReqHtml,                   false,      9},
+    {NonFuncReq,    "prsNonFuncReq",    false, kHtml,     false, false, esReqNoFuncional, R::Project,      nonFuncReqHtml,                false,     12},
+    {UseCases,      "prsUseCases",      false, kHtml,     false, false, esCasosUso,       R::Project,      DocBuild::UseCaseHtml,         false,     11},
+    {Gantt,         "prsGantt",         false, kHtml,     false, false, none,             R::None,         ganttHtml,                     false,      4},
+    {ListImages,    "prsListImages",    true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,      6},
+    {Bibliography,  "prsBibliography",  false, kHtml,     false, false, none,             R::Bibliography, nullptr,                       false,     10},
+    {DataTemplate,  "prsDataTemplate",  false, kTemplate, true,  false, none,             R::None,         DocBuild::TemplateSectionHtml, true,       7},
+    {TableContents, "prsTableContents", true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,      5},
+    {Glossary,      "prsGlossary",      false, kHtml,     false, false, esGlosario,       R::Project,      glossaryHtml,                  false,     15},
+    {ListTables,    "prsListTables",    true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,     18},
 }};
 
 } // namespace
@@ -86,6 +86,11 @@ QString ContentColumn(int typeId) {
 bool RecordsReplaceTags(int typeId) {
     const Kind* k = Find(typeId);
     return k && k->recordsReplaceTags;
+}
+
+int Icon(int typeId) {
+    const Kind* k = Find(typeId);
+    return k ? k->icon : -1;
 }
 
 SettingsRoute Settings(int typeId) {

@@ -30,6 +30,7 @@ struct Kind {
     SettingsRoute settings;
     RebuildFn rebuild;                            // null: its HTML is typed, not built
     bool editedInPlace;                           // its text is edited in the section editor
+    int icon;                                     // index in the 16-pixel image list
 };
 
 // The row of a kind.
@@ -46,6 +47,8 @@ bool IsList(int typeId);
 QString ContentColumn(int typeId);
 bool RecordsReplaceTags(int typeId);
 SettingsRoute Settings(int typeId);
+// The icon index of the type (-1 for a number that names no kind).
+int Icon(int typeId);
 // Whether a model can fill sections of the type, and with what; kind is
 // esReqFuncional when it cannot.
 bool Structured(int typeId, TTipoEstructurada& kind);

@@ -9,6 +9,7 @@
 #include "main/document/Document.Builders.h"
 #include "main/document/Document.Generate.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/special/Special.Biblio.h"
@@ -176,7 +177,7 @@ TPageStatus TProjectsPage::Status() const {
     s.text4 = fCurProject;
     s.text6 = fCurSection;
     s.icon3 = m_state.CurProjectId > 0 && m_curProjectState == 1 ? 16 : -1;
-    s.icon5 = m_state.CurSectionId > 0 && ProjectTab() == 1 ? SectionTypeImage(fTipoSec) : -1;
+    s.icon5 = m_state.CurSectionId > 0 && ProjectTab() == 1 ? SectionKinds::Icon(fTipoSec) : -1;
     return s;
 }
 
@@ -350,7 +351,8 @@ void TProjectsPage::RenderDataTemplate() {
     QList<int> ids;
     {
         SqlStatement st =
-            DM->Db().prepare(QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
+            DM->Db().prepare(QStringLiteral("SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+                             TypeSql(SectionType::DataTemplate));
         st.bind(1, m_state.CurProjectId);
         while (st.next()) ids << static_cast<int>(st.integer(0));
     }

@@ -42,7 +42,7 @@ void fillSectionItem(QTreeWidgetItem* it, const TTSec& r) {
     it->setText(0, r.Titulo);
     it->setIcon(0, Icons::Image(r.State == 1 ? 1 : 0));
     it->setText(1, r.Tipo >= 0 && r.Tipo < SectionTypeNames.size() ? SectionTypeNames[r.Tipo] : QString());
-    it->setIcon(1, Icons::Image(SectionTypeImage(r.Tipo)));
+    it->setIcon(1, Icons::Image(SectionKinds::Icon(r.Tipo)));
     it->setText(2, r.FechaMod == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), r.FechaMod));
     it->setTextAlignment(2, Qt::AlignCenter);
 }
@@ -88,7 +88,7 @@ void TProjectsPage::LoadSections() {
                                                       : new QTreeWidgetItem(items[static_cast<size_t>(node.parent)]);
                 items[static_cast<size_t>(node.row)] = it;
                 fillSectionItem(it, r);
-                if (r.Tipo == 8) fHayDataTemplate = true;
+                if (r.Tipo == SectionType::DataTemplate) fHayDataTemplate = true;
             }
             VSTS->expandAll();
             VSTS->setCurrentItem(nullptr);
@@ -160,7 +160,7 @@ void TProjectsPage::NewSection() {
         f.PrintTitle = dlg.PrintTitle();
         f.HeadStyle = dlg.HeadType();
         const int id = SectionsCore::Insert(DM->Db(), m_state.CurProjectId, f, Clock::nowDays());
-        if (f.Tipo == 8) fHayDataTemplate = true;
+        if (f.Tipo == SectionType::DataTemplate) fHayDataTemplate = true;
         TTSec r;
         r.Id = id;
         r.Tipo = f.Tipo;

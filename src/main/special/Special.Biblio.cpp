@@ -4,6 +4,7 @@
 #include "editors/Settings.Biblio.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
+#include "foundation/Section.Type.h"
 #include "foundation/UDM.h"
 #include "main/document/Section.Edit.h"
 #include "platform/Sqlite.h"
@@ -56,7 +57,8 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml) {
     QList<QPair<int, QString>> sections;
     {
         SqlStatement st =
-            db.prepare(QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 7"));
+            db.prepare(QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+                       TypeSql(SectionType::Bibliography));
         st.bind(1, idProject);
         while (st.next())
             sections.append({int(st.integer(0)), st.isNull(1) ? QString() : st.text(1)});
