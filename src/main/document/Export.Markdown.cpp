@@ -3,6 +3,7 @@
 #include "foundation/Utils.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Sqlite.h"
 
 #include <QDir>
@@ -72,8 +73,7 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
                                                "IDPROJECT = ") +
                                 id + QStringLiteral(" AND STATE = 1 ORDER BY IDPARENT,POSIT"));
     while (q.next()) {
-        const qint64 type = q.integer(1);
-        if (type == 6 || type == 9 || type == 11) continue;
+        if (SectionKinds::IsList(static_cast<int>(q.integer(1)))) continue;
         QString title = q.text(3).trimmed();
         const QString md = converter.Convierte(q.text(4));
         const bool hasContent = !md.trimmed().isEmpty();
