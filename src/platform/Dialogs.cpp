@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QUrl>
 #include <cstdio>
+#include <exception>
 
 namespace {
 DialogHandler& handler() {
@@ -101,4 +102,19 @@ void TDialogs::ShellOpen(const QString& url, const QString& params) {
 
 void TDialogs::ShowMessage(const QString& caption, const QString& text) {
     Ask({DialogKind::Message, caption, text, {}});
+}
+
+bool Guarded(const std::function<void()>& fn) {
+    return Guarded(QString(), fn);
+}
+
+bool Guarded(const QString& context, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        TDialogs::ShowError(context.isEmpty() ? what : context + QStringLiteral("\n") + what);
+    }
+    return false;
 }

@@ -45,3 +45,10 @@ public:
 
     static DialogAnswer Ask(const DialogRequest& req);
 };
+
+// The exception barrier of the commands of windows and dialogs: runs fn, and
+// what an exception it throws says is shown in an error box (after context
+// and a line break, when given) instead of leaving the event loop. Returns
+// whether fn ran to its end.
+bool Guarded(const std::function<void()>& fn);
+bool Guarded(const QString& context, const std::function<void()>& fn);

@@ -4,7 +4,6 @@
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/document/Document.Ids.h"
-#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
@@ -809,41 +808,6 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         tr.commit();
     }
     return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
-}
-
-TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options) {
-    TCurrentDocument r;
-    const TGenerated g = GenerateProject(db, state.CurProjectId, state.setCurPro, Opciones.setPro, options);
-    if (!g.paged.ok()) {
-        TDialogs::ShowError(PagedFailureText(g.paged));
-        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(state.CurProjectId))
-                     .toString();
-        return r;
-    }
-    state.ClearDocumentChanges();
-    r.html = g.html;
-    r.ok = true;
-    return r;
-}
-
-bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges,
-                       const std::function<QString(const QString&)>& bibliography,
-                       const Paged::Options& options) {
-    if (focusedProjectId < 1 || focusedProjectId != state.CurProjectId) {
-        TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
-        return false;
-    }
-    if (checkChanges && !checkChanges()) return false;
-    const TGenerated g = RegenerateProject(db, focusedProjectId, state.pathCurPro, state.setCurPro, Opciones.setPro,
-                                           bibliography, options);
-    if (!g.paged.ok()) {
-        // The sections were rebuilt but the document was not: it stays pending.
-        TDialogs::ShowError(PagedFailureText(g.paged));
-        return false;
-    }
-    state.ClearDocumentChanges();
-    TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
-    return true;
 }
 
 QString PagedFailureText(const Paged::Outcome& outcome) {

@@ -12,6 +12,7 @@
 #include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/Section.Insert.h"
+#include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
 
 #include <QAction>
@@ -60,19 +61,19 @@ void TProjectsPage::buildCommands() {
     PopProject->addSeparator();
     QAction* fill = PopProject->addAction(QStringLiteral("Rellena desde OpenAI"));
     fill->setObjectName(QStringLiteral("menuFillFromOpenAI"));
-    connect(fill, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuFillFromOpenAIClick(); }); });
+    connect(fill, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuFillFromOpenAIClick(); }); });
     QAction* unit = PopProject->addAction(QStringLiteral("Documentar una unidad con IA..."));
     unit->setObjectName(QStringLiteral("menuDocUnidad"));
-    connect(unit, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuDocUnidadClick(); }); });
+    connect(unit, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuDocUnidadClick(); }); });
 
     QAction* separator = PopSeccion->addSeparator();
     separator->setObjectName(QStringLiteral("menuIASeparator"));
     QAction* modify = PopSeccion->addAction(QStringLiteral("Modificar con IA..."));
     modify->setObjectName(QStringLiteral("menuIASeccion"));
-    connect(modify, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuIASeccionClick(); }); });
+    connect(modify, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuIASeccionClick(); }); });
     QAction* generate = PopSeccion->addAction(QString());
     generate->setObjectName(QStringLiteral("menuIAEstructurada"));
-    connect(generate, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuIAEstructuradaClick(); }); });
+    connect(generate, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuIAEstructuradaClick(); }); });
     connect(PopSeccion, &QMenu::aboutToShow, this, &TProjectsPage::PopSeccionAI);
     connect(this, &TProjectsPage::commandsChanged, this, &TProjectsPage::PopSeccionAI);
     PopSeccionAI();

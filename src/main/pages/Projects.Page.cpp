@@ -45,7 +45,7 @@ TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : QWidget(parent), 
 QAction* TProjectsPage::makeAction(const QString& name, const std::function<void()>& slot) {
     auto* a = new QAction(this);
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded(slot); });
     m_actions << a;
     return a;
 }
@@ -57,14 +57,6 @@ QAction* TProjectsPage::act(const char* name) const {
 }
 
 QList<QAction*> TProjectsPage::Actions() const { return m_actions; }
-
-void TProjectsPage::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
 
 void TProjectsPage::buildEditorPanel() {
     auto* se = new TSectionEditor;
@@ -108,7 +100,7 @@ void TProjectsPage::buildEditorPanel() {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         const QString cmd = QString::fromLatin1(command);
         connect(a, &QAction::triggered, this, [this, se, cmd] {
-            guarded([&] {
+            Guarded([&] {
                 if (se->isReadOnly()) return;
                 se->editor()->execCommand(cmd);
                 se->MarkSectionChanged();

@@ -228,7 +228,7 @@ void TSectionInsert::SetDiagramPage(TDiagramPage* diagrams) {
     if (m_diagrams) disconnect(m_diagrams, nullptr, this, nullptr);
     m_diagrams = diagrams;
     if (!diagrams) return;
-    connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { guarded([this] { linkImageExecute(); }); });
+    connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { Guarded([this] { linkImageExecute(); }); });
     connect(diagrams, &TDiagramPage::linkDrawSectionRequested, this,
-            [this] { guarded([this] { linkDrawSectionExecute(); }); });
+            [this] { Guarded([this] { linkDrawSectionExecute(); }); });
 }

@@ -49,9 +49,9 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_cleanStyle = m_styleDrop->addAction(QString());
     m_cleanStyle->setObjectName(QStringLiteral("menuCleanStyle"));
     connect(m_cleanStyle, &QAction::triggered, this,
-            [this] { guarded([this] { menuCleanStyleExecute(); }); });
+            [this] { Guarded([this] { menuCleanStyleExecute(); }); });
     m_toolStyle->setMenu(m_styleDrop);
-    connect(m_toolStyle, &QToolButton::clicked, this, [this] { guarded([this] { ToolStyleClick(); }); });
+    connect(m_toolStyle, &QToolButton::clicked, this, [this] { Guarded([this] { ToolStyleClick(); }); });
     m_bar->addWidget(m_toolStyle);
 
     auto makeFaceButton = [this](const QString& name) {
@@ -81,7 +81,7 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_delHtml = new QAction(this);
     m_delHtml->setObjectName(QStringLiteral("delHtml"));
     m_delHtml->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_delHtml, &QAction::triggered, this, [this] { guarded([this] { delHtmlExecute(); }); });
+    connect(m_delHtml, &QAction::triggered, this, [this] { Guarded([this] { delHtmlExecute(); }); });
     m_bar->addAction(m_delHtml);
 
     // Zoom: the editor's scale, back to 100 % on a click.
@@ -127,21 +127,13 @@ QAction* TSectionEditor::addHtmlAction(const QString& name, const QString& comma
     addAction(a);
     if (face) face->menu()->addAction(a);
     connect(a, &QAction::triggered, this, [this, a, face, command] {
-        guarded([&] {
+        Guarded([&] {
             // The button shows the last of its actions used.
             if (face) face->setDefaultAction(a);
             if (!isReadOnly() && m_ed->execCommand(command)) MarkSectionChanged();
         });
     });
     return a;
-}
-
-void TSectionEditor::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
 }
 
 void TSectionEditor::LoadCaptions() {
@@ -185,11 +177,11 @@ void TSectionEditor::FillStyleMenus() {
     const auto menus = SectionEdit::ParagraphStyleMenus(pro->styles);
     for (const QString& s : menus.userStyles) {
         QAction* a = m_menuStyle->addAction(s);
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { ToggleUserStyle(a->text()); }); });
+        connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { ToggleUserStyle(a->text()); }); });
     }
     for (const QString& h : menus.headings) {
         QAction* a = m_menuAddHeader->addAction(h);
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { InsertHeading(a->text()); }); });
+        connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { InsertHeading(a->text()); }); });
     }
     // An entry whose menu would be empty is not offered.
     m_addStyle->setVisible(!menus.userStyles.isEmpty());

@@ -92,7 +92,6 @@ public:
 
 private:
     QAction* addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)());
-    void guarded(const std::function<void()>& fn);
     int runDialog(QDialog* dlg);
     QWidget* dialogParent() const;
     bool canInsert() const;

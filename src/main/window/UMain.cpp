@@ -26,15 +26,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TFMain* FMain = nullptr;
-
 namespace {
 const char* const kExports[] = {"exportHtml", "exportRtf",     "exportMarkdown", "exportPdf",
                                 "exportImage", "exportFile", "exportDiagram", "exportCsv"};
 } // namespace
 
 TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
-    FMain = this;
     iniForm = true;
     setObjectName(QStringLiteral("FMain"));
     const int w = static_cast<int>(Json::integer(Opciones.setOp, "width"));
@@ -56,28 +53,18 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     iniForm = false;
 }
 
-TFMain::~TFMain() {
-    if (FMain == this) FMain = nullptr;
-}
+TFMain::~TFMain() = default;
 
 QAction* TFMain::action(const QString& name) const { return m_actions.value(name); }
 
 TSectionEditor* TFMain::sectionEditor() { return projectsPage()->sectionEditor(); }
-
-void TFMain::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
 
 void TFMain::buildActions() {
     auto make = [this](const QString& name, std::function<void()> slot, bool withIcon = true) {
         auto* a = new QAction(this);
         a->setObjectName(name);
         if (withIcon) a->setIcon(Icons::Action(name));
-        connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+        connect(a, &QAction::triggered, this, [this, slot] { Guarded(slot); });
         m_actions.insert(name, a);
         addAction(a);
         return a;
@@ -137,7 +124,7 @@ void TFMain::buildActions() {
         a->setObjectName(name);
         m_actions.insert(name, a);
         connect(a, &QAction::triggered, this, [this, name] {
-            guarded([&] {
+            Guarded([&] {
                 if (TPage* p = activePage()) p->Export(name);
             });
         });
@@ -195,7 +182,7 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease)
         for (int i = 0; i < 8; ++i)
             if (obj == StatPanel[i]) {
-                guarded([&] { StatBarPanelClick(i); });
+                Guarded([&] { StatBarPanelClick(i); });
                 return true;
             }
     return QMainWindow::eventFilter(obj, event);
@@ -296,7 +283,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    guarded([this] { SaveOnClose(); });
+    Guarded([this] { SaveOnClose(); });
     event->accept();
 }
 

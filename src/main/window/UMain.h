@@ -71,7 +71,6 @@ private:
     void navInfoExecute();
     void AddTaskFromPage();
     void SaveOnClose();
-    void guarded(const std::function<void()>& fn);
     // ---- texts, shortcuts, status bar ----
     void LoadCaptions();
     void SetShortcuts();
@@ -97,5 +96,3 @@ private:
     bool fLinkingDiagram = false;
     bool shiftPress = false;
 };
-
-extern TFMain* FMain;
