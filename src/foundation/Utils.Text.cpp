@@ -12,6 +12,15 @@ int find(const QString& text, const QString& what, int from, Qt::CaseSensitivity
     return text.indexOf(what, from, cs);
 }
 
+// The first occurrence of what in text at or after from, remembered in cache
+// (-2: not looked for yet, -1: none left). Searches only move forward, so each
+// pattern is looked for over the text about once in all.
+int nextOf(const QString& text, const QString& what, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache == -2 || cache < from) cache = static_cast<int>(text.indexOf(what, from));
+    return cache;
+}
+
 // A copy with each UTF-16 unit lowered on its own, so positions stay aligned.
 QString lowerSameLength(const QString& s) {
     QString out = s;
@@ -62,38 +71,47 @@ TIdTag TUtils::GetIdTag(const QString& aText, const QStringList& tags, int& aPos
 }
 
 TDataTOC TUtils::GetDataTag(const QString& aText, int& aPos) {
-    TDataTOC result;
     if (aPos <= 0) aPos = 1;
-    const QString low = lowerSameLength(aText);
-    const int len = int(aText.size());
-    while (aPos <= len) {
-        // Earliest "<h2".."<h5" from aPos.
-        int open = -1;
-        QChar digit;
-        for (QChar d : {QLatin1Char('2'), QLatin1Char('3'), QLatin1Char('4'), QLatin1Char('5')}) {
-            const int p = find(low, QStringLiteral("<h") + d, aPos - 1);
+    const std::vector<THeadingAt> found = FindHeadings(aText, aPos, 1, &aPos);
+    return found.empty() ? TDataTOC() : found.front().heading;
+}
+
+std::vector<THeadingAt> TUtils::FindHeadings(const QString& html, int from, int most, int* end) {
+    std::vector<THeadingAt> out;
+    const QString low = lowerSameLength(html);
+    const int len = static_cast<int>(html.size());
+    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
+                                     QStringLiteral("<h5")};
+    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
+                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
+    int openAt[4] = {-2, -2, -2, -2};
+    int closeAt[4] = {-2, -2, -2, -2};
+    int pos = from > 0 ? from : 1;
+    while (pos <= len && (most <= 0 || static_cast<int>(out.size()) < most)) {
+        // The earliest "<h2".."<h5" from pos.
+        int open = -1, level = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int p = nextOf(low, opens[i], pos - 1, openAt[i]);
             if (p >= 0 && (open < 0 || p < open)) {
                 open = p;
-                digit = d;
+                level = i;
             }
         }
         if (open < 0) break;
-        const QString level = QStringLiteral("h") + digit;
-        const int gt = low.indexOf(QLatin1Char('>'), open + 3);
+        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
         if (gt < 0) {
-            aPos = len + 1;
+            pos = len + 1;
             break;
         }
-        const QString closing = QStringLiteral("</") + level + QLatin1Char('>');
-        const int close = low.indexOf(closing, gt + 1);
+        const int close = nextOf(low, closes[level], gt + 1, closeAt[level]);
         if (close < 0) {
-            aPos = gt + 1 + 1;
+            pos = gt + 2;
             continue;
         }
-        aPos = close + 1 + int(level.size()) + 3;
+        pos = close + 1 + 2 + 3;
         // The id attribute of the opening tag.
-        const QString openTag = low.mid(open, gt - open + 1);
-        const int idAt = openTag.indexOf(QLatin1String("id="));
+        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
+        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
         if (idAt < 0) continue;
         int q = idAt + 3;
         while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
@@ -101,15 +119,18 @@ TDataTOC TUtils::GetDataTag(const QString& aText, int& aPos) {
         if (q >= openTag.size()) continue;
         const QChar quote = openTag.at(q);
         if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
-        const int endQuote = openTag.indexOf(quote, q + 1);
+        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
         if (endQuote < 0 || endQuote == q + 1) continue;
-        result.aID = aText.mid(open + q + 1, endQuote - q - 1);
-        result.aTitle = aText.mid(gt + 1, close - gt - 1);
-        result.aType = level;
-        result.aFind = true;
-        break;
+        THeadingAt h;
+        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
+        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
+        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
+        h.heading.aFind = true;
+        h.next = pos;
+        out.push_back(std::move(h));
     }
-    return result;
+    if (end) *end = pos;
+    return out;
 }
 
 void TUtils::ExtractText(const QString& str, const QString& delim1, const QString& delim2,

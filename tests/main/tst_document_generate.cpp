@@ -286,7 +286,7 @@ void TstDocumentGenerate::headingsFoundAsOneByOne() {
         if (!h.aFind) break;
         oneByOne << h.aType + "|" + h.aID + "|" + h.aTitle + "|" + QString::number(pos);
     }
-    for (const ProjectDoc::THeadingAt& f : ProjectDoc::FindHeadings(html))
+    for (const THeadingAt& f : TUtils::FindHeadings(html))
         atOnce << f.heading.aType + "|" + f.heading.aID + "|" + f.heading.aTitle + "|" +
                       QString::number(f.next);
     QCOMPARE(atOnce, oneByOne);

@@ -163,61 +163,6 @@ Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options)
 
 } // namespace
 
-std::vector<THeadingAt> FindHeadings(const QString& html) {
-    std::vector<THeadingAt> out;
-    // Each UTF-16 unit lowered on its own, so positions match the text.
-    QString low = html;
-    for (QChar& c : low)
-        c = c.toLower();
-    const int len = static_cast<int>(html.size());
-    static const QString opens[4] = {QStringLiteral("<h2"), QStringLiteral("<h3"), QStringLiteral("<h4"),
-                                     QStringLiteral("<h5")};
-    static const QString closes[4] = {QStringLiteral("</h2>"), QStringLiteral("</h3>"),
-                                      QStringLiteral("</h4>"), QStringLiteral("</h5>")};
-    int openAt[4] = {-2, -2, -2, -2};
-    int closeAt[4] = {-2, -2, -2, -2};
-    int pos = 1;
-    while (pos <= len) {
-        int open = -1, level = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int p = NextOf(low, opens[i], pos - 1, openAt[i]);
-            if (p >= 0 && (open < 0 || p < open)) {
-                open = p;
-                level = i;
-            }
-        }
-        if (open < 0) break;
-        const int gt = static_cast<int>(low.indexOf(QLatin1Char('>'), open + 3));
-        if (gt < 0) break;
-        const int close = NextOf(low, closes[level], gt + 1, closeAt[level]);
-        if (close < 0) {
-            pos = gt + 2;
-            continue;
-        }
-        pos = close + 1 + 2 + 3;
-        // The id attribute of the opening tag.
-        const QStringView openTag = QStringView(low).mid(open, gt - open + 1);
-        const int idAt = static_cast<int>(openTag.indexOf(QLatin1String("id=")));
-        if (idAt < 0) continue;
-        int q = idAt + 3;
-        while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
-            ++q;
-        if (q >= openTag.size()) continue;
-        const QChar quote = openTag.at(q);
-        if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
-        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
-        if (endQuote < 0 || endQuote == q + 1) continue;
-        THeadingAt h;
-        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
-        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
-        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
-        h.heading.aFind = true;
-        h.next = pos;
-        out.push_back(std::move(h));
-    }
-    return out;
-}
-
 QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
     // As TUtils::GetIdTag called in a loop, with each tag's next place
     // remembered, so that a tag the text lacks is not looked for again.
@@ -441,7 +386,7 @@ void ScanPart(TPart& p, const TRun& run) {
     if (SectionKinds::IsList(p.type)) return;
     if (!p.renames.isEmpty()) p.H = RenameIds(p.H, p.renames);
     if (run.hasToc) {
-        for (const THeadingAt& found : FindHeadings(p.H)) {
+        for (const THeadingAt& found : TUtils::FindHeadings(p.H)) {
             const TDataTOC& h = found.heading;
             // next is just past the closing "</hN>"; the title ends at its "<".
             const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);

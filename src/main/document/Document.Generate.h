@@ -18,17 +18,6 @@ class SqlDatabase;
 
 namespace ProjectDoc {
 
-// One heading of section text as TUtils::GetDataTag finds it, with the
-// position (counted from 1) just past its closing tag.
-struct THeadingAt {
-    TDataTOC heading;
-    int next = 0;
-};
-// Every heading TUtils::GetDataTag would return, in order, when called in a
-// loop over html from position 1; one pass over the text however many
-// headings it holds.
-std::vector<THeadingAt> FindHeadings(const QString& html);
-
 // The tagged ids (TUtils::GetIdTag with tags) of html in text order. Matches
 // whose number cannot be read (an id such as "User") are passed over rather
 // than ending the scan.
