@@ -10,16 +10,22 @@ namespace SectionKinds {
 
 namespace {
 
-QString funcReqHtml(SqlDatabase& db, int idSection, const QString&) {
+QString funcReqs(SqlDatabase& db, int idSection, const QString&) {
     return DocBuild::ReqHtml(db, 1, idSection);
 }
-QString nonFuncReqHtml(SqlDatabase& db, int idSection, const QString&) {
+QString nonFuncReqs(SqlDatabase& db, int idSection, const QString&) {
     return DocBuild::ReqHtml(db, 2, idSection);
 }
-QString glossaryHtml(SqlDatabase& db, int idSection, const QString&) {
+QString glossary(SqlDatabase& db, int idSection, const QString&) {
     return DocBuild::GlossaryHtml(db, idSection);
 }
-QString ganttHtml(SqlDatabase& db, int idSection, const QString& projectFolder) {
+QString useCases(SqlDatabase& db, int idSection, const QString& projectFolder) {
+    return DocBuild::UseCaseHtml(db, idSection, projectFolder);
+}
+QString dataTemplate(SqlDatabase& db, int idSection, const QString& projectFolder) {
+    return DocBuild::TemplateSectionHtml(db, idSection, projectFolder);
+}
+QString gantt(SqlDatabase& db, int idSection, const QString& projectFolder) {
     const QString data =
         db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
             .toString();
@@ -33,21 +39,23 @@ constexpr const char* kTemplate = "TEMPLATE";
 constexpr std::nullopt_t none = std::nullopt;
 
 // Indexed by type number.
+// clang-format off
 const std::array<Kind, kSectionTypeCount> kKinds = {{
-    // type         caption             once   column     tags   list   structured        settings         rebuild                        in place  icon
-    {Normal,        "prsNormal",        false, kHtml,     true,  false, none,             R::Project,      nullptr,                       true,       8},
-    {Title,         "prsTitle",         false, kHtml,     true,  false, none,             R::None,         nullptr,                       true,      13},
-    {FuncReq,       "prsFuncReq",       false, kHtml,     false, false, esReqFuncional,   R::Project,      funcReqHtml,                   false,      9},
-    {NonFuncReq,    "prsNonFuncReq",    false, kHtml,     false, false, esReqNoFuncional, R::Project,      nonFuncReqHtml,                false,     12},
-    {UseCases,      "prsUseCases",      false, kHtml,     false, false, esCasosUso,       R::Project,      DocBuild::UseCaseHtml,         false,     11},
-    {Gantt,         "prsGantt",         false, kHtml,     false, false, none,             R::None,         ganttHtml,                     false,      4},
-    {ListImages,    "prsListImages",    true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,      6},
-    {Bibliography,  "prsBibliography",  false, kHtml,     false, false, none,             R::Bibliography, nullptr,                       false,     10},
-    {DataTemplate,  "prsDataTemplate",  false, kTemplate, true,  false, none,             R::None,         DocBuild::TemplateSectionHtml, true,       7},
-    {TableContents, "prsTableContents", true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,      5},
-    {Glossary,      "prsGlossary",      false, kHtml,     false, false, esGlosario,       R::Project,      glossaryHtml,                  false,     15},
-    {ListTables,    "prsListTables",    true,  kHtml,     false, true,  none,             R::None,         nullptr,                       false,     18},
+    // type         caption             once   column     tags   list   structured        settings         rebuild       in place icon
+    {Normal,        "prsNormal",        false, kHtml,     true,  false, none,             R::Project,      nullptr,      true,     8},
+    {Title,         "prsTitle",         false, kHtml,     true,  false, none,             R::None,         nullptr,      true,    13},
+    {FuncReq,       "prsFuncReq",       false, kHtml,     false, false, esReqFuncional,   R::Project,      funcReqs,     false,    9},
+    {NonFuncReq,    "prsNonFuncReq",    false, kHtml,     false, false, esReqNoFuncional, R::Project,      nonFuncReqs,  false,   12},
+    {UseCases,      "prsUseCases",      false, kHtml,     false, false, esCasosUso,       R::Project,      useCases,     false,   11},
+    {Gantt,         "prsGantt",         false, kHtml,     false, false, none,             R::None,         gantt,        false,    4},
+    {ListImages,    "prsListImages",    true,  kHtml,     false, true,  none,             R::None,         nullptr,      false,    6},
+    {Bibliography,  "prsBibliography",  false, kHtml,     false, false, none,             R::Bibliography, nullptr,      false,   10},
+    {DataTemplate,  "prsDataTemplate",  false, kTemplate, true,  false, none,             R::None,         dataTemplate, true,     7},
+    {TableContents, "prsTableContents", true,  kHtml,     false, true,  none,             R::None,         nullptr,      false,    5},
+    {Glossary,      "prsGlossary",      false, kHtml,     false, false, esGlosario,       R::Project,      glossary,     false,   15},
+    {ListTables,    "prsListTables",    true,  kHtml,     false, true,  none,             R::None,         nullptr,      false,   18},
 }};
+// clang-format on
 
 } // namespace
 
