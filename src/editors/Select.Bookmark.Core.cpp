@@ -38,10 +38,10 @@ QList<Group> Targets(SqlDatabase& db, int projectId, QList<int>* skipped) {
     groups << titles;
 
     Group biblio{TTBook{0, {}, QStringLiteral("prsBibliography")}, {}};
-    SqlStatement bs = db.prepare(QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDTIPO = ") +
-                                 TypeSql(SectionType::Bibliography) +
-                                 QStringLiteral(" AND IDSECTION IN (SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ") +
-                                 project + QStringLiteral(") "));
+    SqlStatement bs = db.prepare(
+        QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDTIPO = ") + TypeSql(SectionType::Bibliography) +
+        QStringLiteral(" AND IDSECTION IN (SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ") + project +
+        QStringLiteral(") "));
     while (bs.next()) {
         const QString data = bs.text(1);
         if (data.isEmpty()) continue;

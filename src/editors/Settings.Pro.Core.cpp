@@ -51,8 +51,8 @@ TSectionCounts CountSections(SqlDatabase& db, int idProject) {
     auto count = [&](std::initializer_list<SectionType> types) {
         QStringList ids;
         for (SectionType t : types) ids << TypeSql(t);
-        SqlStatement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO IN (") +
-                                     ids.join(QLatin1Char(',')) + QLatin1Char(')'));
+        SqlStatement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ? AND ") +
+                                     QStringLiteral("IDTIPO IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
         st.bind(1, idProject);
         return st.next() ? int(st.integer(0)) : 0;
     };

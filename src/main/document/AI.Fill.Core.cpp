@@ -474,7 +474,8 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
         {
             SqlStatement st = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,NAME FROM SECTIONS WHERE IDPROJECT = ") +
                                          p +
-                                         QStringLiteral(" AND STATE = 1 AND IDTIPO IN (") + SectionKinds::StructuredTypesSql() +
+                                         QStringLiteral(" AND STATE = 1 AND IDTIPO IN (") +
+                                         SectionKinds::StructuredTypesSql() +
                                          QStringLiteral(") ORDER BY IDPARENT,POSIT"));
             while (st.next()) rows.append({static_cast<int>(st.integer(0)), static_cast<int>(st.integer(1)), st.text(2)});
         }
