@@ -548,7 +548,7 @@ void BM_HeadingsAtOnce(benchmark::State& state) {
     const QString html = LongSection(static_cast<int>(state.range(0)));
     size_t found = 0;
     for (auto _ : state)
-        found = ProjectDoc::FindHeadings(html).size();
+        found = TUtils::FindHeadings(html).size();
     state.counters["headings"] = static_cast<double>(found);
     state.counters["sectionKB"] = static_cast<double>(html.size()) / 1e3;
 }

@@ -113,16 +113,6 @@ int nextPosition(SqlDatabase& db, const QString& sql) {
 }
 } // namespace
 
-bool TAIEstructurada::Admitida(int aIdTipoSeccion, TTipoEstructurada& aTipo) {
-    switch (aIdTipoSeccion) {
-    case 2: aTipo = esReqFuncional; return true;
-    case 3: aTipo = esReqNoFuncional; return true;
-    case 4: aTipo = esCasosUso; return true;
-    case 10: aTipo = esGlosario; return true;
-    default: aTipo = esReqFuncional; return false;
-    }
-}
-
 QString TAIEstructurada::NombreTipo(TTipoEstructurada aTipo) {
     switch (aTipo) {
     case esReqFuncional: return QStringLiteral("requisitos funcionales");

@@ -47,9 +47,6 @@ struct TResultadoEstructurada {
 
 class TAIEstructurada {
 public:
-    // Section types 2, 3, 4 and 10 are filled by a model; any other is refused
-    // (aTipo is then esReqFuncional).
-    static bool Admitida(int aIdTipoSeccion, TTipoEstructurada& aTipo);
     // "requisitos funcionales", "requisitos no funcionales", "casos de uso", "terminos del glosario".
     static QString NombreTipo(TTipoEstructurada aTipo);
     // The request for the items of one kind: project name and description,

@@ -30,16 +30,6 @@ QString LngHint(const QString& id) {
     return DM ? DM->LngHint(id) : QString();
 }
 
-bool Guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
 QListWidget* MakeCardList(QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QStringLiteral("VDR"));

@@ -1,8 +1,10 @@
 #pragma once
 // What the requirement, glossary and use-case editors share: the card list
 // (a code badge, an optional title and a wrapped text per row), texts from the
-// language file, and the barrier that shows a failed command instead of
-// letting its exception leave a slot.
+// language file. The exception barrier of their slots is Guarded
+// (platform/Dialogs.h).
+#include "platform/Dialogs.h"
+
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -23,9 +25,6 @@ enum Role { IdRole = Qt::UserRole + 1, CodeRole, TitleRole, TextRole, PosRole };
 // Caption (and hint) of a language id; the id itself without a data module.
 QString Lng(const QString& id);
 QString LngHint(const QString& id);
-
-// Runs fn; an exception is shown with TDialogs::ShowError. False when it threw.
-bool Guarded(const std::function<void()>& fn);
 
 // A named action with the caption and hint of a language id, added to `owner`.
 QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, const QKeySequence& key,

@@ -58,13 +58,8 @@ QList<QTreeWidgetItem*> AllItems(QTreeWidget* tree) {
 }
 } // namespace
 
-template <typename F> void TFGantt::guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        fCambio = false;
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
+template <typename F> void TFGantt::runCommand(F&& f) {
+    if (!Guarded(std::forward<F>(f))) fCambio = false;
 }
 
 TFGantt::TFGantt(SqlDatabase& db, QWidget* parent) : QDialog(parent), m_db(db) {
@@ -220,16 +215,16 @@ void TFGantt::buildUi() {
     split->setStretchFactor(1, 1);
     top->addWidget(split, 1);
 
-    connect(addGantt, &QAction::triggered, this, [this] { guarded([this] { addGanttExecute(); }); });
-    connect(aceptarGantt, &QAction::triggered, this, [this] { guarded([this] { aceptarGanttExecute(); }); });
-    connect(delGantt, &QAction::triggered, this, [this] { guarded([this] { delGanttExecute(); }); });
-    connect(cancelGantt, &QAction::triggered, this, [this] { guarded([this] { cancelGanttExecute(); }); });
-    connect(TreeGantt, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { onSelection(); }); });
-    connect(DTDesde, &QDateEdit::dateChanged, this, [this] { guarded([this] { onStartChanged(); }); });
-    connect(DTHasta, &QDateEdit::dateChanged, this, [this] { guarded([this] { onEndChanged(); }); });
+    connect(addGantt, &QAction::triggered, this, [this] { runCommand([this] { addGanttExecute(); }); });
+    connect(aceptarGantt, &QAction::triggered, this, [this] { runCommand([this] { aceptarGanttExecute(); }); });
+    connect(delGantt, &QAction::triggered, this, [this] { runCommand([this] { delGanttExecute(); }); });
+    connect(cancelGantt, &QAction::triggered, this, [this] { runCommand([this] { cancelGanttExecute(); }); });
+    connect(TreeGantt, &QTreeWidget::currentItemChanged, this, [this] { runCommand([this] { onSelection(); }); });
+    connect(DTDesde, &QDateEdit::dateChanged, this, [this] { runCommand([this] { onStartChanged(); }); });
+    connect(DTHasta, &QDateEdit::dateChanged, this, [this] { runCommand([this] { onEndChanged(); }); });
     // A date being typed is half a date: the other field follows it once it is complete.
-    connect(DTDesde, &QDateEdit::editingFinished, this, [this] { guarded([this] { keepRange(DTDesde); }); });
-    connect(DTHasta, &QDateEdit::editingFinished, this, [this] { guarded([this] { keepRange(DTHasta); }); });
+    connect(DTDesde, &QDateEdit::editingFinished, this, [this] { runCommand([this] { keepRange(DTDesde); }); });
+    connect(DTHasta, &QDateEdit::editingFinished, this, [this] { runCommand([this] { keepRange(DTHasta); }); });
     connect(numPersons, &QSpinBox::valueChanged, this, [this] { onPersonsChanged(); });
     connect(edActivity, &QLineEdit::textChanged, this, [this] { MarkEdited(); });
     connect(MemComent, &QPlainTextEdit::textChanged, this, [this] { MarkEdited(); });

@@ -88,8 +88,9 @@ private:
     void onEndChanged();
     void onPersonsChanged();
     void recomputeHours();
-    // Runs a command; a database error is shown and the dialog stays usable.
-    template <typename F> void guarded(F&& f);
+    // Runs a command behind Guarded; after an error the activity being
+    // edited no longer counts as changed, and the dialog stays usable.
+    template <typename F> void runCommand(F&& f);
 
     SqlDatabase& m_db;
     int aIdSec = 0;

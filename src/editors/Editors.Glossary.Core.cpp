@@ -1,5 +1,6 @@
 #include "editors/Editors.Glossary.Core.h"
 
+#include "foundation/Section.Type.h"
 #include "platform/Sqlite.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ void SortByWord(QList<TTReq>& list) {
 
 int GlossarySectionOf(SqlDatabase& db, int idProject) {
     SqlStatement q =
-        db.prepare(QStringLiteral("SELECT IFNULL(IDSECTION,0) FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 10"));
+        db.prepare(QStringLiteral("SELECT IFNULL(IDSECTION,0) FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+                   TypeSql(SectionType::Glossary));
     q.bind(1, idProject);
     return q.next() ? static_cast<int>(q.integer(0)) : 0;
 }

@@ -1,5 +1,6 @@
 #include "editors/Editors.Props.Core.h"
 
+#include "foundation/Section.Type.h"
 #include "platform/Sqlite.h"
 
 namespace PropsCore {
@@ -38,12 +39,14 @@ int CategoryId(SqlDatabase& db, const QString& table, const QString& name, bool*
 
 QString SectionTypeRefusal(SqlDatabase& db, int projectId, int sectionId, int tipo) {
     QString warning;
-    switch (tipo) {
-    case 6: warning = QStringLiteral("infOneFigureSection"); break;
-    case 9: warning = QStringLiteral("infOneTOCSection"); break;
-    case 11: warning = QStringLiteral("infOneTableSection"); break;
-    default: return {};
-    }
+    if (tipo == SectionType::ListImages)
+        warning = QStringLiteral("infOneFigureSection");
+    else if (tipo == SectionType::TableContents)
+        warning = QStringLiteral("infOneTOCSection");
+    else if (tipo == SectionType::ListTables)
+        warning = QStringLiteral("infOneTableSection");
+    else
+        return {};
     QString sql = QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + QString::number(projectId) +
                   QStringLiteral(" AND IDTIPO = ") + QString::number(tipo);
     if (sectionId > 0) sql += QStringLiteral(" AND IDSECTION  <> ") + QString::number(sectionId);

@@ -1,5 +1,6 @@
 #include "editors/Editors.Table.Core.h"
 
+#include "foundation/Section.Type.h"
 #include "foundation/UDM.Records.h"
 #include "foundation/Utils.h"
 #include "platform/Sqlite.h"
@@ -177,7 +178,8 @@ bool AcceptsStatistic(const JsonValue& templateDoc, const QString& id) {
 QList<QPair<int, QString>> TemplateSections(SqlDatabase& db, int idProject) {
     QList<QPair<int, QString>> out;
     SqlStatement q = db.prepare(QStringLiteral("SELECT IDSECTION,NAME FROM SECTIONS WHERE IDPROJECT = ") +
-                                QString::number(idProject) + QStringLiteral(" AND IDTIPO = 8 ORDER BY POSIT"));
+                                QString::number(idProject) + QStringLiteral(" AND IDTIPO = ") +
+                                TypeSql(SectionType::DataTemplate) + QStringLiteral(" ORDER BY POSIT"));
     while (q.next())
         out.append({int(q.integer(0)), q.text(1)});
     return out;

@@ -52,14 +52,6 @@ QPushButton* ColorButton(QWidget* parent, const char* name, qint32 color, std::f
     return b;
 }
 
-void Guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& save) {
     auto* buttons = new QDialogButtonBox(dlg);
     auto* ok = buttons->addButton(Lng("praSave"), QDialogButtonBox::AcceptRole);

@@ -1,7 +1,10 @@
 #pragma once
 // Small pieces shared by the data-table, plain-table and data-template
 // dialogs: language texts, spin boxes, colour buttons holding a colour value
-// (0x00BBGGRR), and the barrier that keeps exceptions inside a slot.
+// (0x00BBGGRR), and the Save and Cancel buttons. The exception barrier of
+// their slots is Guarded (platform/Dialogs.h).
+#include "platform/Dialogs.h"
+
 #include <QString>
 #include <functional>
 
@@ -22,8 +25,6 @@ QPushButton* ColorButton(QWidget* parent, const char* name, qint32 color,
                          std::function<void()> changed = {});
 qint32 ColorValue(const QPushButton* button);
 void SetColorValue(QPushButton* button, qint32 color);
-// Runs fn; an exception is shown with TDialogs::ShowError.
-void Guarded(const std::function<void()>& fn);
 // The Save ("butAceptar") and Cancel ("butCancel") buttons at the foot of a
 // dialog: Save runs `save` behind the barrier, Cancel ends the dialog with 2.
 QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& save);

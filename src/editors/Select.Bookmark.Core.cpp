@@ -1,5 +1,6 @@
 #include "editors/Select.Bookmark.Core.h"
 
+#include "foundation/Section.Type.h"
 #include "platform/Json.h"
 
 namespace Bookmarks {
@@ -32,14 +33,15 @@ QList<Group> Targets(SqlDatabase& db, int projectId, QList<int>* skipped) {
                                                 "IDPROJECT = ") +
                                  project + QStringLiteral(" ORDER BY IDPARENT,POSIT"));
     while (st.next())
-        if (st.integer(1) != 1 && st.integer(2) == 1)
+        if (st.integer(1) != TypeId(SectionType::Title) && st.integer(2) == 1)
             titles.links << LinkNode(st.text(3), QStringLiteral("#TIT") + QString::number(st.integer(0)));
     groups << titles;
 
     Group biblio{TTBook{0, {}, QStringLiteral("prsBibliography")}, {}};
-    SqlStatement bs = db.prepare(QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDTIPO = 7 AND "
-                                                "IDSECTION IN (SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ") +
-                                 project + QStringLiteral(") "));
+    SqlStatement bs = db.prepare(
+        QStringLiteral("SELECT IDSECTION, DATA FROM SECTIONS WHERE IDTIPO = ") + TypeSql(SectionType::Bibliography) +
+        QStringLiteral(" AND IDSECTION IN (SELECT IDSECTION FROM SECTIONS WHERE IDPROJECT = ") + project +
+        QStringLiteral(") "));
     while (bs.next()) {
         const QString data = bs.text(1);
         if (data.isEmpty()) continue;

@@ -1,5 +1,6 @@
 #include "editors/Settings.Pro.Core.h"
 
+#include "foundation/Section.Type.h"
 #include "foundation/Css.Rules.h"
 #include "foundation/UDM.h"
 #include "platform/Sqlite.h"
@@ -47,16 +48,18 @@ int StateOfStyle(int index, int kind) { return kind == psUser ? index + kUserSta
 int IndexOfState(int state) { return state >= kUserStateBase ? state - kUserStateBase : state; }
 
 TSectionCounts CountSections(SqlDatabase& db, int idProject) {
-    auto count = [&](const char* cond) {
-        SqlStatement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ?") +
-                                     QLatin1String(cond));
+    auto count = [&](std::initializer_list<SectionType> types) {
+        QStringList ids;
+        for (SectionType t : types) ids << TypeSql(t);
+        SqlStatement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ? AND ") +
+                                     QStringLiteral("IDTIPO IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
         st.bind(1, idProject);
         return st.next() ? int(st.integer(0)) : 0;
     };
     TSectionCounts c;
-    c.toc = count(" AND ((IDTIPO = 6) OR (IDTIPO = 9) OR (IDTIPO = 11))");
-    c.fr = count(" AND ((IDTIPO = 2) or (IDTIPO = 3))");
-    c.glo = count(" AND (IDTIPO = 10)");
+    c.toc = count({SectionType::ListImages, SectionType::TableContents, SectionType::ListTables});
+    c.fr = count({SectionType::FuncReq, SectionType::NonFuncReq});
+    c.glo = count({SectionType::Glossary});
     return c;
 }
 

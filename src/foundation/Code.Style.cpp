@@ -70,7 +70,3 @@ QString GetCssLng(const JsonValue& setCode, int aTipo) {
                AttributeCss(setCode, key) + QLatin1Char('}');
     return css;
 }
-
-QString GetCssLng(int aTipo) {
-    return GetCssLng(Opciones.setCode, aTipo);
-}

@@ -34,5 +34,4 @@ TAttrLook AttributeLook(const JsonValue& setCode, int lng, int attr);
 QString AttributeCss(const JsonValue& setCode, const QString& key);
 // The CSS rules of the code listings of one language: for each of its keys
 // "\r\n.<prefix>-<key> { <declarations>}".
-QString GetCssLng(int aTipo);
 QString GetCssLng(const JsonValue& setCode, int aTipo);

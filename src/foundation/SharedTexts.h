@@ -7,6 +7,3 @@
 extern QStringList SectionTypeNames;
 // The 19 texts handed to the diagram components and their dialogs.
 extern QStringList LngDiagram;
-
-// Icon index of a section type in the 16-pixel image list (-1 for none).
-int SectionTypeImage(int tipo);

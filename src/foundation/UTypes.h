@@ -25,6 +25,13 @@ struct TDataTOC {
     QString aType, aTitle, aID;
 };
 
+// One heading of section text as TUtils::FindHeadings finds it, with the
+// position (counted from 1) just past its closing tag.
+struct THeadingAt {
+    TDataTOC heading;
+    int next = 0;
+};
+
 // Row records of the lists and editors. Dates are day counts (see Formats.h).
 struct TTPro {
     int Id = 0;

@@ -12,16 +12,6 @@ int find(const QString& text, const QString& what, int from, Qt::CaseSensitivity
     return text.indexOf(what, from, cs);
 }
 
-// A copy with each UTF-16 unit lowered on its own, so positions stay aligned.
-QString lowerSameLength(const QString& s) {
-    QString out = s;
-    for (QChar& c : out) {
-        const QChar l = c.toLower();
-        c = l;
-    }
-    return out;
-}
-
 bool isLetterAt(const QString& s, int i, int* width) {
     const QChar c = s.at(i);
     if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
@@ -62,38 +52,78 @@ TIdTag TUtils::GetIdTag(const QString& aText, const QStringList& tags, int& aPos
 }
 
 TDataTOC TUtils::GetDataTag(const QString& aText, int& aPos) {
-    TDataTOC result;
     if (aPos <= 0) aPos = 1;
-    const QString low = lowerSameLength(aText);
-    const int len = int(aText.size());
-    while (aPos <= len) {
-        // Earliest "<h2".."<h5" from aPos.
-        int open = -1;
-        QChar digit;
-        for (QChar d : {QLatin1Char('2'), QLatin1Char('3'), QLatin1Char('4'), QLatin1Char('5')}) {
-            const int p = find(low, QStringLiteral("<h") + d, aPos - 1);
+    const std::vector<THeadingAt> found = FindHeadings(aText, aPos, 1, &aPos);
+    return found.empty() ? TDataTOC() : found.front().heading;
+}
+
+namespace {
+// True when text at i, each unit lowered on its own, starts with the lower-case word w.
+bool lowerAt(QStringView text, qsizetype i, QLatin1String w) {
+    if (i < 0 || i + w.size() > text.size()) return false;
+    for (qsizetype k = 0; k < w.size(); ++k) {
+        const QChar c = text[i + k];
+        if (c.unicode() != static_cast<char16_t>(w[k].unicode()) && c.toLower().unicode() != w[k].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The next place from `from` of a tag that starts with '<', matched as by
+// lowerAt (only the '<' of the text are looked at); cache keeps the last
+// answer (-2: none yet, -1: no more).
+int nextTagOf(QStringView text, QLatin1String tag, int from, int& cache) {
+    if (cache == -1) return -1;
+    if (cache != -2 && cache >= from) return cache;
+    for (qsizetype i = text.indexOf(QLatin1Char('<'), from); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
+        if (lowerAt(text, i, tag)) return cache = static_cast<int>(i);
+    return cache = -1;
+}
+} // namespace
+
+std::vector<THeadingAt> TUtils::FindHeadings(const QString& html, int from, int most, int* end) {
+    std::vector<THeadingAt> out;
+    // The tags are matched with each UTF-16 unit lowered on its own (as if the
+    // text were lowered first, so positions match the text), without a lowered copy.
+    const QStringView text(html);
+    const int len = static_cast<int>(html.size());
+    static const QLatin1String opens[4] = {QLatin1String("<h2"), QLatin1String("<h3"), QLatin1String("<h4"),
+                                           QLatin1String("<h5")};
+    static const QLatin1String closes[4] = {QLatin1String("</h2>"), QLatin1String("</h3>"),
+                                            QLatin1String("</h4>"), QLatin1String("</h5>")};
+    int openAt[4] = {-2, -2, -2, -2};
+    int closeAt[4] = {-2, -2, -2, -2};
+    int pos = from > 0 ? from : 1;
+    while (pos <= len && (most <= 0 || static_cast<int>(out.size()) < most)) {
+        // The earliest "<h2".."<h5" from pos.
+        int open = -1, level = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int p = nextTagOf(text, opens[i], pos - 1, openAt[i]);
             if (p >= 0 && (open < 0 || p < open)) {
                 open = p;
-                digit = d;
+                level = i;
             }
         }
         if (open < 0) break;
-        const QString level = QStringLiteral("h") + digit;
-        const int gt = low.indexOf(QLatin1Char('>'), open + 3);
+        const int gt = static_cast<int>(text.indexOf(QLatin1Char('>'), open + 3));
         if (gt < 0) {
-            aPos = len + 1;
+            pos = len + 1;
             break;
         }
-        const QString closing = QStringLiteral("</") + level + QLatin1Char('>');
-        const int close = low.indexOf(closing, gt + 1);
+        const int close = nextTagOf(text, closes[level], gt + 1, closeAt[level]);
         if (close < 0) {
-            aPos = gt + 1 + 1;
+            pos = gt + 2;
             continue;
         }
-        aPos = close + 1 + int(level.size()) + 3;
+        pos = close + 1 + 2 + 3;
         // The id attribute of the opening tag.
-        const QString openTag = low.mid(open, gt - open + 1);
-        const int idAt = openTag.indexOf(QLatin1String("id="));
+        const QStringView openTag = text.mid(open, gt - open + 1);
+        int idAt = -1;
+        for (int k = 0; k + 3 <= openTag.size(); ++k)
+            if (lowerAt(openTag, k, QLatin1String("id="))) {
+                idAt = k;
+                break;
+            }
         if (idAt < 0) continue;
         int q = idAt + 3;
         while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
@@ -101,15 +131,18 @@ TDataTOC TUtils::GetDataTag(const QString& aText, int& aPos) {
         if (q >= openTag.size()) continue;
         const QChar quote = openTag.at(q);
         if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
-        const int endQuote = openTag.indexOf(quote, q + 1);
+        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
         if (endQuote < 0 || endQuote == q + 1) continue;
-        result.aID = aText.mid(open + q + 1, endQuote - q - 1);
-        result.aTitle = aText.mid(gt + 1, close - gt - 1);
-        result.aType = level;
-        result.aFind = true;
-        break;
+        THeadingAt h;
+        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
+        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
+        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
+        h.heading.aFind = true;
+        h.next = pos;
+        out.push_back(std::move(h));
     }
-    return result;
+    if (end) *end = pos;
+    return out;
 }
 
 void TUtils::ExtractText(const QString& str, const QString& delim1, const QString& delim2,

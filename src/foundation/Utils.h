@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <stdexcept>
+#include <vector>
 
 // A colour value as stored in the settings: 0x00BBGGRR, or 0xFF000000 + n for
 // system colour n, kept as a signed 32-bit number.
@@ -61,6 +62,12 @@ public:
     // Finds the next heading h2..h5 with an id at or after aPos; aPos moves past
     // its closing tag. The title is returned as written.
     static TDataTOC GetDataTag(const QString& aText, int& aPos);
+    // The headings GetDataTag returns when called in a loop over html from
+    // position `from`, at most `most` of them (0: all), in one pass over the
+    // text however many headings it holds. `end`, when given, receives the
+    // position where the scan stopped.
+    static std::vector<THeadingAt> FindHeadings(const QString& html, int from = 1, int most = 0,
+                                                int* end = nullptr);
     // Every text between delim1 and delim2, each once (compared ignoring case).
     static void ExtractText(const QString& str, const QString& delim1, const QString& delim2,
                             QStringList& lista);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
+#include <exception>
 
 namespace {
 DialogHandler& handler() {
@@ -131,3 +132,18 @@ void Remember(const QString& chosen) {
     Last() = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
 }
 } // namespace FileFolders
+
+bool Guarded(const std::function<void()>& fn) {
+    return Guarded(QString(), fn);
+}
+
+bool Guarded(const QString& context, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        TDialogs::ShowError(context.isEmpty() ? what : context + QStringLiteral("\n") + what);
+    }
+    return false;
+}

@@ -54,3 +54,10 @@ QString Start(const QString& preferred = {});
 // Remembers the folder of a chosen file or folder (nothing for an empty answer).
 void Remember(const QString& chosen);
 } // namespace FileFolders
+
+// The exception barrier of the commands of windows and dialogs: runs fn, and
+// what an exception it throws says is shown in an error box (after context
+// and a line break, when given) instead of leaving the event loop. Returns
+// whether fn ran to its end.
+bool Guarded(const std::function<void()>& fn);
+bool Guarded(const QString& context, const std::function<void()>& fn);

@@ -1,6 +1,7 @@
 // Structured generation: the prompts byte for byte, the tolerant reading of
 // answers with its error texts, and the rows appended to a section.
 #include "assistant/AI.Structured.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 #include "support/TestEnv.h"
@@ -51,7 +52,7 @@ private slots:
         QFETCH(TTipoEstructurada, kind);
         QFETCH(QString, name);
         TTipoEstructurada t = esGlosario;
-        QCOMPARE(TAIEstructurada::Admitida(sectionType, t), admitted);
+        QCOMPARE(SectionKinds::Structured(sectionType, t), admitted);
         QCOMPARE(t, kind);
         QCOMPARE(TAIEstructurada::NombreTipo(t), name);
     }

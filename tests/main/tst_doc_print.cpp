@@ -48,11 +48,11 @@ const QString kCss = QStringLiteral("body {background: white;margin: 0px} @page 
                                     "15mm ;}");
 
 // A section row of project 1.
-void Section(int id, int posit, int type, const QString& name, const QString& level, const QString& html,
+void Section(int id, int posit, SectionType type, const QString& name, const QString& level, const QString& html,
              int parent = 0, int state = 1, int pageBreak = 0) {
     SqlStatement st = DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,"
                                        "PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,HTML) VALUES (?,1,?,?,?,?,?,1,?,?,?)");
-    const QVariantList values{id, parent, posit, type, state, pageBreak, name, level, html};
+    const QVariantList values{id, parent, posit, TypeId(type), state, pageBreak, name, level, html};
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
     st.run();
@@ -165,11 +165,11 @@ void TstDocPrint::figuresAndTablesNumberedWithoutLists() {
                            PlainTableHtml(2, 1, 2, 50, "Datos") + FigureHtml(kDrw, 7, "/nada/b.png", "Esquema");
     const QString title = "<h1>Manual</h1>" + PlainTableHtml(3, 1, 1, 50, "Versiones");
     const QString useCases = FigureHtml(kUse, 9, "/nada/c.png", "Actores");
-    Section(1, 1, stTitle, "Portada", "h2", title);
-    Section(2, 2, stNormal, "Alcance", "h2", normal);
-    Section(3, 3, stUseCases, "Casos", "h2", useCases);
+    Section(1, 1, SectionType::Title, "Portada", "h2", title);
+    Section(2, 2, SectionType::Normal, "Alcance", "h2", normal);
+    Section(3, 3, SectionType::UseCases, "Casos", "h2", useCases);
     for (const bool withContents : {false, true}) {
-        if (withContents) Section(4, 0, stTableContents, "Índice", "h2", "");
+        if (withContents) Section(4, 0, SectionType::TableContents, "Índice", "h2", "");
         const ProjectDoc::TAssembly a = Assemble(Settings(true));
         QVERIFY2(!a.html.contains("[n]"), qPrintable(a.html));
         // Numbers in document order across sections and section types.
@@ -216,9 +216,9 @@ void TstDocPrint::titleNumbers() {
     QFETCH(QStringList, levels);
     QFETCH(bool, contents);
     QFETCH(QStringList, expected);
-    if (contents) Section(100, 0, SectionHtml::stTableContents, "Índice", "h2", "");
+    if (contents) Section(100, 0, SectionType::TableContents, "Índice", "h2", "");
     for (int i = 0; i < levels.size(); ++i)
-        Section(i + 1, i + 1, SectionHtml::stNormal, "S" + QString::number(i + 1), levels[i], "<p>x</p>");
+        Section(i + 1, i + 1, SectionType::Normal, "S" + QString::number(i + 1), levels[i], "<p>x</p>");
     const ProjectDoc::TAssembly a = Assemble(Settings(true));
     QCOMPARE(Titles(a.html), expected);
 }
@@ -227,13 +227,13 @@ void TstDocPrint::sectionsPrintInTreeOrder() {
     using namespace SectionHtml;
     // Top level: 7 (not printed), 1, 2; 3 under 1 and 5 under 3; 6 under 7;
     // 4 under a deleted section 99.
-    Section(7, 0, stNormal, "Oculta", "h2", "<p>7</p>", 0, 0);
-    Section(1, 1, stNormal, "Uno", "h2", "<p>1</p>");
-    Section(2, 2, stNormal, "Dos", "h2", "<p>2</p>");
-    Section(3, 3, stNormal, "Uno.a", "h3", "<p>3</p>", 1);
-    Section(4, 4, stNormal, "Huérfana", "h2", "<p>4</p>", 99);
-    Section(5, 5, stNormal, "Uno.a.i", "h4", "<p>5</p>", 3);
-    Section(6, 6, stNormal, "Bajo oculta", "h2", "<p>6</p>", 7);
+    Section(7, 0, SectionType::Normal, "Oculta", "h2", "<p>7</p>", 0, 0);
+    Section(1, 1, SectionType::Normal, "Uno", "h2", "<p>1</p>");
+    Section(2, 2, SectionType::Normal, "Dos", "h2", "<p>2</p>");
+    Section(3, 3, SectionType::Normal, "Uno.a", "h3", "<p>3</p>", 1);
+    Section(4, 4, SectionType::Normal, "Huérfana", "h2", "<p>4</p>", 99);
+    Section(5, 5, SectionType::Normal, "Uno.a.i", "h4", "<p>5</p>", 3);
+    Section(6, 6, SectionType::Normal, "Bajo oculta", "h2", "<p>6</p>", 7);
     const ProjectDoc::TAssembly a = Assemble(Settings(false));
     QCOMPARE(Titles(a.html), (QStringList{"Bajo oculta", "Uno", "Uno.a", "Uno.a.i", "Dos", "Huérfana"}));
     QVERIFY(!a.html.contains("<p>7</p>"));
@@ -244,11 +244,11 @@ void TstDocPrint::repeatedIdsUniquePerSection() {
     const QString text = "<h3 id=\"overview\">Resumen</h3><p><a href=\"#overview\">arriba</a> "
                          "<a href='#syntax'>sintaxis</a></p><h3 id='syntax'>Sintaxis</h3>" +
                          FigureHtml(kImg, 4, "/nada/a.png", "Vista");
-    Section(9, 0, stTableContents, "Índice", "h2", "");
-    Section(1, 1, stNormal, "Uno", "h2", text);
-    Section(2, 2, stNormal, "Dos", "h2", text);
+    Section(9, 0, SectionType::TableContents, "Índice", "h2", "");
+    Section(1, 1, SectionType::Normal, "Uno", "h2", text);
+    Section(2, 2, SectionType::Normal, "Dos", "h2", text);
     // An id that a later section's new name would take is left to that section.
-    Section(3, 3, stNormal, "Tres", "h2", "<h3 id=\"overview-2\">Propio</h3><h3 id=\"TIT1\">Pegado</h3>");
+    Section(3, 3, SectionType::Normal, "Tres", "h2", "<h3 id=\"overview-2\">Propio</h3><h3 id=\"TIT1\">Pegado</h3>");
     const ProjectDoc::TAssembly a = Assemble(Settings(false));
     // Every contents entry has its own id, and each id names one element.
     QCOMPARE(a.tocIds, (QStringList{"TIT1", "overview", "syntax", "TIT2", "overview-2-2", "syntax-2", "TIT3",
@@ -276,9 +276,9 @@ void TstDocPrint::repeatedIdsGetTheirOwnPages() {
     if (!HaveEngine()) QSKIP("weasyprint or pdftotext is not installed");
     using namespace SectionHtml;
     const QString text = "<h3 id=\"overview\">Resumen</h3><p>Texto</p>";
-    Section(9, 0, stTableContents, "Índice", "h2", "");
-    Section(1, 1, stNormal, "Uno", "h2", text, 0, 1, 1);
-    Section(2, 2, stNormal, "Dos", "h2", text, 0, 1, 1);
+    Section(9, 0, SectionType::TableContents, "Índice", "h2", "");
+    Section(1, 1, SectionType::Normal, "Uno", "h2", text, 0, 1, 1);
+    Section(2, 2, SectionType::Normal, "Dos", "h2", text, 0, 1, 1);
     const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(DM->Db(), 1, Json::parseObject(Settings(false)),
                                                                  Json::parseObject(kSetPro));
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
@@ -339,15 +339,15 @@ void TstDocPrint::realisticProjectReadsRight() {
                              "WHERE estado = 'abierto' AND fecha_alta BETWEEN '2024-01-01' AND '2024-12-31' "
                              "ORDER BY fecha_alta DESC, id ASC; -- FINDELALINEA";
     const QString listing = CodeListingHtml(1, CodeListing::HTMLCode(0, longLine + "\nSELECT 1;\n", Opciones.setCode));
-    Section(1, 1, stNormal, "Arquitectura", "h2",
+    Section(1, 1, SectionType::Normal, "Arquitectura", "h2",
             "<p>Vista del sistema.</p>" + FigureHtml(kImg, 4, folder + "I00004.png", "Vista general") +
                 PlainTableHtml(2, 2, 2, 60, "Módulos") + dataTable + listing + "<p>Texto tras el listado.</p>" +
                 FigureHtml(kDrw, 7, folder + "D00007.svg", "Flujo completo"));
     // 2: a nested list holding code.
-    Section(2, 2, stNormal, "Instalación", "h2",
+    Section(2, 2, SectionType::Normal, "Instalación", "h2",
             "<ul><li>Preparar<ol><li>Compilar:<pre class=\"Code\">make all</pre></li></ol></li><li>Instalar</li></ul>");
     // 3: a Gantt plan.
-    Section(3, 3, stGantt, "Plan", "h2", "", 0, 1, 2);
+    Section(3, 3, SectionType::Gantt, "Plan", "h2", "", 0, 1, 2);
     for (int i = 0; i < 4; ++i)
         db.exec(QString("INSERT INTO GANTTACT (IDSECTION,IDLINKED,IDTASK,POSIT,NAME,DATEINI,DATEFIN,PERSONS,HOURS,COLOR) "
                         "VALUES (3,0,0,%1,'Fase %1',%2,%3,2,40,255)")
@@ -358,7 +358,7 @@ void TstDocPrint::realisticProjectReadsRight() {
         R"({"showDays":true,"showHours":true,"showWorkers":true,"symDay":"d","symHour":"h","symWorker":"p"})");
     SpecialGantt::StoreSection(db, 3, folder, GanttPlan::Svg(db, 3, GanttPlan::PlanRange(db, 3), gantt), "", 100);
     // 4: a bibliography with the default formats.
-    Section(4, 4, stBibliography, "Bibliografía", "h2",
+    Section(4, 4, SectionType::Bibliography, "Bibliografía", "h2",
             Biblio::FillDataBiblio(
                 R"({"references":[{"id":1,"type":1,"title":"Ingeniería del software","city":"Madrid",
                 "publisher":"McGraw-Hill","year":"2010","isbn":"978-84-481-1814-8",

@@ -286,7 +286,7 @@ void TstDocumentGenerate::headingsFoundAsOneByOne() {
         if (!h.aFind) break;
         oneByOne << h.aType + "|" + h.aID + "|" + h.aTitle + "|" + QString::number(pos);
     }
-    for (const ProjectDoc::THeadingAt& f : ProjectDoc::FindHeadings(html))
+    for (const THeadingAt& f : TUtils::FindHeadings(html))
         atOnce << f.heading.aType + "|" + f.heading.aID + "|" + f.heading.aTitle + "|" +
                       QString::number(f.next);
     QCOMPARE(atOnce, oneByOne);
@@ -746,57 +746,45 @@ void TstDocumentGenerate::exportGeneratesWithOneLayout() {
 }
 
 void TstDocumentGenerate::currentProjectCommands() {
+    // What the projects page's generate and regenerate commands run in their
+    // worker (the page's messages are checked with the main window).
     MakeProject();
     Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,NAME,HTML) VALUES (20,1,10,0,'G','viejo')");
-    DM->State().setCurPro = Json::parseObject(Settings(true, true));
-    Opciones.setPro = Json::parseObject(kSetPro);
-    DM->State().CurProjectId = 1;
+    const JsonValue settings = Json::parseObject(Settings(true, true));
+    const JsonValue setPro = Json::parseObject(kSetPro);
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     {
-        // A failing layout: the box tells why, the stored document is what is shown.
-        ScriptedDialogs boxes;
-        boxes.expect(DialogKind::Error, "WeasyPrint");
-        DM->State().fChangeHeadFoot = true;
-        const ProjectDoc::TCurrentDocument d = ProjectDoc::GenerateCurrentProject(DM->Db(), DM->State(), broken);
-        QVERIFY(!d.ok);
-        QCOMPARE(d.html, QString("old"));
-        QVERIFY(DM->State().fChangeHeadFoot);
-        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
-    }
-    {
-        ScriptedDialogs boxes;
-        boxes.expect(DialogKind::Warning, "Selecciona antes el proyecto que quieres regenerar.");
-        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 2));
-        QVERIFY(boxes.failures().isEmpty() && boxes.allConsumed());
-        QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
-        // Unsaved edits not settled: nothing runs and nothing is shown.
-        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 1, [] { return false; }));
+        // A failing layout: nothing is stored, the failure says why, the stored
+        // document is what is shown.
+        const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(DM->Db(), 1, settings, setPro, broken);
+        QVERIFY(!g.paged.ok());
+        QVERIFY(!g.stored);
+        QVERIFY2(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"),
+                 qPrintable(ProjectDoc::PagedFailureText(g.paged)));
+        QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
     }
     {
         // The sections are rebuilt but the page layout fails: the document is
-        // not regenerated, and the command says so rather than reporting success.
-        ScriptedDialogs boxes;
-        boxes.expect(DialogKind::Error, "WeasyPrint");
-        DM->State().fChangeHeadFoot = true;
-        QVERIFY(!ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 
-            1, [] { return true; }, {}, broken));
-        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
-        QVERIFY(DM->State().fChangeHeadFoot);
+        // not regenerated, and the outcome says so rather than reporting success.
+        const ProjectDoc::TGenerated g =
+            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro, {}, broken);
+        QVERIFY(!g.paged.ok());
+        QVERIFY(!g.stored);
+        QVERIFY(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"));
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     }
     {
-        ScriptedDialogs boxes;
-        boxes.expect(DialogKind::Info, "Proyecto regenerado.");
-        QVERIFY(ProjectDoc::RegenerateCommand(DM->Db(), DM->State(), 1, [] { return true; }));
-        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        Exec("UPDATE SECTIONS SET HTML = 'viejo' WHERE IDSECTION = 20");
+        const ProjectDoc::TGenerated g =
+            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro);
+        QVERIFY(g.paged.ok());
+        QVERIFY(g.stored);
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
-        QVERIFY(!DM->State().fChangeHeadFoot);
         QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
                     .startsWith("<html><body><h1>Manual</h1>"));
     }
-    DM->State().CurProjectId = 0;
 }
 
 QTEST_GUILESS_MAIN(TstDocumentGenerate)

@@ -653,6 +653,47 @@ private slots:
         }
     }
 
+    // The "Regenerar todo el proyecto" command of the project list: it asks for
+    // the project to be focused first; done, it rebuilds the built sections,
+    // stores the document, clears the document-change flags and says so.
+    void regenerateCommandMessages() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'Manual', 'guardado', 1)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, PRINTTITLE, NAME, POSIT, HEADSTYLE, HTML) "
+                "VALUES (1, 1, 0, 1, 1, 'Alcance', 1, 'h2', '<p>Texto</p>'), (20, 1, 10, 0, 1, 'G', 2, 'h2', 'viejo')");
+        win->action("moProjects")->trigger();
+        QCOMPARE(DM->State().CurProjectId, 1);
+        QAction* regenerate = win->findChild<QAction*>("menuRegenerate");
+        QVERIFY(regenerate);
+        const auto sectionHtml = [&] { return db.scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20").toString(); };
+        QTreeWidgetItem* project = nullptr;
+        for (QTreeWidgetItemIterator it(projectList()); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == 1) project = *it;
+        QVERIFY(project);
+        {
+            projectList()->setCurrentItem(nullptr);
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Warning, "Selecciona antes el proyecto que quieres regenerar.");
+            regenerate->trigger();
+            QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+            QCOMPARE(sectionHtml(), QStringLiteral("viejo"));
+        }
+        if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+        projectList()->setCurrentItem(project);
+        QCOMPARE(DM->State().CurProjectId, 1);
+        DM->State().fChangeHeadFoot = true;
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Info, "Proyecto regenerado.");
+            regenerate->trigger();
+            QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        }
+        QCOMPARE(sectionHtml(), QString());
+        QVERIFY(!DM->State().fChangeHeadFoot);
+        QVERIFY(!DM->State().needMakePro);
+        QVERIFY(db.scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1").toString().contains("Alcance"));
+    }
+
     void homeLinkMakesProjectCurrent() {
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Dos', 2)");

@@ -2,6 +2,7 @@
 #include "foundation/SharedTexts.h"
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "support/TestEnv.h"
@@ -69,16 +70,47 @@ private slots:
     }
 
     void typeFacts() {
-        QCOMPARE(SectionTypeKeys().size(), kSectionTypeCount);
-        QCOMPARE(SectionTypeKeys().at(8), QStringLiteral("prsDataTemplate"));
+        QCOMPARE(SectionKinds::CaptionKeys().size(), kSectionTypeCount);
+        QCOMPARE(SectionKinds::CaptionKeys().at(8), QStringLiteral("prsDataTemplate"));
         QList<int> once;
         for (int t = 0; t < kSectionTypeCount; ++t)
-            if (IsOnceType(t)) once << t;
+            if (SectionKinds::IsOnce(t)) once << t;
         QCOMPARE(once, QList<int>({6, 9, 11}));
-        QCOMPARE(ContentColumn(8), QStringLiteral("TEMPLATE"));
-        QCOMPARE(ContentColumn(0), QStringLiteral("HTML"));
+        QCOMPARE(SectionKinds::ContentColumn(8), QStringLiteral("TEMPLATE"));
+        QCOMPARE(SectionKinds::ContentColumn(0), QStringLiteral("HTML"));
         QVERIFY(!SectionEdit::CaretToTopAfterLoad(7));
         QVERIFY(SectionEdit::CaretToTopAfterLoad(0));
+    }
+
+    // The table of kinds: one row per stored number, in order, and the
+    // columns that depend on each other agree.
+    void kindsTable() {
+        QVERIFY(!SectionKinds::Find(-1));
+        QVERIFY(!SectionKinds::Find(kSectionTypeCount));
+        QList<int> structured, projectSettings, rebuilt;
+        for (int t = 0; t < kSectionTypeCount; ++t) {
+            const SectionKinds::Kind* k = SectionKinds::Find(t);
+            QVERIFY(k);
+            QCOMPARE(TypeId(k->type), t);
+            QCOMPARE(&SectionKinds::Of(ToSectionType(t)), k);
+            // A kind a model fills is rebuilt from its rows; a list is laid out, never typed.
+            if (k->structured) QVERIFY(k->rebuild);
+            if (k->isList) QVERIFY(!k->editedInPlace && !k->rebuild);
+            if (k->structured) structured << t;
+            if (k->rebuild) rebuilt << t;
+            if (k->settings == SectionKinds::SettingsRoute::Project) projectSettings << t;
+        }
+        QCOMPARE(structured, QList<int>({2, 3, 4, 10}));
+        QCOMPARE(SectionKinds::StructuredTypesSql(), QStringLiteral("2,3,4,10"));
+        QCOMPARE(rebuilt, QList<int>({2, 3, 4, 5, 8, 10}));
+        QCOMPARE(projectSettings, QList<int>({0, 2, 3, 4, 10}));
+        QCOMPARE(SectionKinds::Settings(7), SectionKinds::SettingsRoute::Bibliography);
+        QCOMPARE(SectionKinds::Settings(99), SectionKinds::SettingsRoute::None);
+        QCOMPARE(SectionKinds::Icon(10), 15);
+        QCOMPARE(SectionKinds::Icon(12), -1);
+        TTipoEstructurada kind = esGlosario;
+        QVERIFY(!SectionKinds::Structured(99, kind));
+        QCOMPARE(kind, esReqFuncional);
     }
 
     void elementNumbers_data() {

@@ -1,5 +1,6 @@
 #include "main/data/Sections.Core.h"
 
+#include "main/document/Section.Kinds.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
@@ -169,14 +170,17 @@ void Delete(SqlDatabase& db, int id) {
 int CountDataTemplates(SqlDatabase& db, int projectId) {
     return db
         .scalar(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + QString::number(projectId) +
-                QStringLiteral(" AND IDTIPO = 8"))
+                QStringLiteral(" AND IDTIPO = ") + TypeSql(SectionType::DataTemplate))
         .toInt();
 }
 
-bool Editable(int tipo, int projectState) { return (tipo == 0 || tipo == 1 || tipo == 8) && projectState == 0; }
+bool Editable(int tipo, int projectState) {
+    const SectionKinds::Kind* kind = SectionKinds::Find(tipo);
+    return kind && kind->editedInPlace && projectState == 0;
+}
 
 QString Content(SqlDatabase& db, int id, int tipo, bool* wasNull) {
-    SqlStatement st = db.prepare(QStringLiteral("SELECT ") + (tipo == 8 ? QStringLiteral("TEMPLATE") : QStringLiteral("HTML")) +
+    SqlStatement st = db.prepare(QStringLiteral("SELECT ") + SectionKinds::ContentColumn(tipo) +
                                  QStringLiteral(" FROM SECTIONS WHERE IDSECTION = ?"));
     st.bind(1, id);
     const bool has = st.next();

@@ -6,6 +6,7 @@
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Edit.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 
@@ -344,7 +345,8 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
     const QString p = QString::number(project);
     const int total = scalarInt(db, QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + p);
     const int empty = scalarInt(db, QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + p +
-                                        QStringLiteral(" AND IDTIPO = 0 AND (HTML IS NULL OR HTML = '')"));
+                                        QStringLiteral(" AND IDTIPO = ") + TypeSql(SectionType::Normal) +
+                                        QStringLiteral(" AND (HTML IS NULL OR HTML = '')"));
     res.Resumed = total > 0;
     if (res.Resumed) {
         if (empty == 0) {
@@ -428,8 +430,8 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
     QList<Empty> sections;
     {
         SqlStatement st = db.prepare(
-            QStringLiteral("SELECT IDSECTION, NAME, HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 0 AND "
-                           "(HTML IS NULL OR HTML = '') ORDER BY IDPARENT, POSIT"));
+            QStringLiteral("SELECT IDSECTION, NAME, HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+            TypeSql(SectionType::Normal) + QStringLiteral(" AND (HTML IS NULL OR HTML = '') ORDER BY IDPARENT, POSIT"));
         st.bind(1, project);
         while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1), st.text(2)});
     }
@@ -472,7 +474,9 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
         {
             SqlStatement st = db.prepare(QStringLiteral("SELECT IDSECTION,IDTIPO,NAME FROM SECTIONS WHERE IDPROJECT = ") +
                                          p +
-                                         QStringLiteral(" AND STATE = 1 AND IDTIPO IN (2,3,4,10) ORDER BY IDPARENT,POSIT"));
+                                         QStringLiteral(" AND STATE = 1 AND IDTIPO IN (") +
+                                         SectionKinds::StructuredTypesSql() +
+                                         QStringLiteral(") ORDER BY IDPARENT,POSIT"));
             while (st.next()) rows.append({static_cast<int>(st.integer(0)), static_cast<int>(st.integer(1)), st.text(2)});
         }
         if (!rows.isEmpty()) {
@@ -481,7 +485,7 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
             BusyScope busy(h.Busy);
             for (int k = 0; k < rows.size(); ++k) {
                 TTipoEstructurada kind;
-                if (rows[k].id <= 0 || !TAIEstructurada::Admitida(rows[k].type, kind)) continue;
+                if (rows[k].id <= 0 || !SectionKinds::Structured(rows[k].type, kind)) continue;
                 if (h.Step && !h.Step(QStringLiteral("Seccion: ") + rows[k].name, k)) {
                     res.Cancelled = true;
                     break;

@@ -5,6 +5,7 @@
 #include "foundation/UTypes.h"
 #include "foundation/Utils.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/SafePath.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
@@ -312,7 +313,8 @@ QStringList RebuildTemplateSections(SqlDatabase& db, int idProject, const QStrin
     QList<QPair<int, QString>> sections;
     {
         SqlStatement st =
-            db.prepare(QStringLiteral("SELECT IDSECTION,NAME FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 8"));
+            db.prepare(QStringLiteral("SELECT IDSECTION,NAME FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+                       TypeSql(SectionType::DataTemplate));
         st.bind(1, idProject);
         while (st.next()) sections.append({static_cast<int>(st.integer(0)), st.text(1)});
     }
@@ -340,34 +342,9 @@ void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html) {
 
 bool RebuildSection(SqlDatabase& db, int idSection, int type, const QString& projectFolder) {
     if (idSection <= 0) return false;
-    QString html;
-    switch (type) {
-    case 2:
-        html = ReqHtml(db, 1, idSection);
-        break;
-    case 3:
-        html = ReqHtml(db, 2, idSection);
-        break;
-    case 4:
-        html = UseCaseHtml(db, idSection, projectFolder);
-        break;
-    case 5: {
-        const QString data =
-            db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + N(idSection))
-                .toString();
-        html = GanttHtml(GanttWidth(data), idSection, projectFolder);
-        break;
-    }
-    case 8:
-        html = TemplateSectionHtml(db, idSection, projectFolder);
-        break;
-    case 10:
-        html = GlossaryHtml(db, idSection);
-        break;
-    default:
-        return false;
-    }
-    StoreSectionHtml(db, idSection, html);
+    const SectionKinds::Kind* kind = SectionKinds::Find(type);
+    if (!kind || !kind->rebuild) return false;
+    StoreSectionHtml(db, idSection, kind->rebuild(db, idSection, projectFolder));
     return true;
 }
 

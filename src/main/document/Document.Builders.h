@@ -39,9 +39,8 @@ QString TemplateDateText(double days);
 // "UPDATE SECTIONS SET HTML = ... WHERE IDSECTION = id".
 void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html);
 
-// Builds the section of the given type and stores it; false for a type that
-// is not built from rows, or an id below 1. Bibliography sections (type 7)
-// take their list from bibliographyHtml when it is set.
+// Builds the section of the given type with its kind's builder and stores it;
+// false for a kind that is not built from rows, or an id below 1.
 bool RebuildSection(SqlDatabase& db, int idSection, int type, const QString& projectFolder);
 
 } // namespace DocBuild

@@ -4,13 +4,13 @@
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/document/Document.Ids.h"
-#include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Document.KeptPdf.h"
 #include "main/document/Document.Splice.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
@@ -50,10 +50,10 @@ const JsonValue& Member(const JsonValue& obj, const char* key) {
     return it == obj.end() ? kEmpty : *it;
 }
 
-int Count(SqlDatabase& db, int projectId, int type) {
+int Count(SqlDatabase& db, int projectId, SectionType type) {
     return db
         .scalar(QStringLiteral("SELECT COUNT(*) FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
-                QStringLiteral(" AND IDTIPO = ") + N(type) + QStringLiteral(" AND STATE = 1"))
+                QStringLiteral(" AND IDTIPO = ") + TypeSql(type) + QStringLiteral(" AND STATE = 1"))
         .toInt();
 }
 
@@ -156,27 +156,6 @@ int NextOf(const QString& text, const QString& what, int from, int& cache) {
     return cache;
 }
 
-// True when text at i, each unit lowered on its own, starts with the lower-case word w.
-bool LowerAt(QStringView text, qsizetype i, QLatin1String w) {
-    if (i < 0 || i + w.size() > text.size()) return false;
-    for (qsizetype k = 0; k < w.size(); ++k) {
-        const QChar c = text[i + k];
-        if (c.unicode() != static_cast<char16_t>(w[k].unicode()) && c.toLower().unicode() != w[k].unicode())
-            return false;
-    }
-    return true;
-}
-
-// As NextOf for a tag that starts with '<', matched as by LowerAt: only the
-// '<' of the text are looked at.
-int NextTagOf(QStringView text, QLatin1String tag, int from, int& cache) {
-    if (cache == -1) return -1;
-    if (cache != -2 && cache >= from) return cache;
-    for (qsizetype i = text.indexOf(QLatin1Char('<'), from); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
-        if (LowerAt(text, i, tag)) return cache = static_cast<int>(i);
-    return cache = -1;
-}
-
 // The options with the project's name as the title of the PDF (unless one is
 // given) and the project's folder as the folder its pictures are read from.
 Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options) {
@@ -188,65 +167,6 @@ Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options)
 }
 
 } // namespace
-
-std::vector<THeadingAt> FindHeadings(const QString& html) {
-    std::vector<THeadingAt> out;
-    // The tags are matched with each UTF-16 unit lowered on its own (as if the
-    // text were lowered first, so positions match the text), without a lowered copy.
-    const QStringView text(html);
-    const int len = static_cast<int>(html.size());
-    static const QLatin1String opens[4] = {QLatin1String("<h2"), QLatin1String("<h3"), QLatin1String("<h4"),
-                                           QLatin1String("<h5")};
-    static const QLatin1String closes[4] = {QLatin1String("</h2>"), QLatin1String("</h3>"),
-                                            QLatin1String("</h4>"), QLatin1String("</h5>")};
-    int openAt[4] = {-2, -2, -2, -2};
-    int closeAt[4] = {-2, -2, -2, -2};
-    int pos = 1;
-    while (pos <= len) {
-        int open = -1, level = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int p = NextTagOf(text, opens[i], pos - 1, openAt[i]);
-            if (p >= 0 && (open < 0 || p < open)) {
-                open = p;
-                level = i;
-            }
-        }
-        if (open < 0) break;
-        const int gt = static_cast<int>(text.indexOf(QLatin1Char('>'), open + 3));
-        if (gt < 0) break;
-        const int close = NextTagOf(text, closes[level], gt + 1, closeAt[level]);
-        if (close < 0) {
-            pos = gt + 2;
-            continue;
-        }
-        pos = close + 1 + 2 + 3;
-        // The id attribute of the opening tag.
-        const QStringView openTag = text.mid(open, gt - open + 1);
-        int idAt = -1;
-        for (int k = 0; k + 3 <= openTag.size(); ++k)
-            if (LowerAt(openTag, k, QLatin1String("id="))) {
-                idAt = k;
-                break;
-            }
-        if (idAt < 0) continue;
-        int q = idAt + 3;
-        while (q < openTag.size() && openTag.at(q) == QLatin1Char(' '))
-            ++q;
-        if (q >= openTag.size()) continue;
-        const QChar quote = openTag.at(q);
-        if (quote != QLatin1Char('"') && quote != QLatin1Char('\'')) continue;
-        const int endQuote = static_cast<int>(openTag.indexOf(quote, q + 1));
-        if (endQuote < 0 || endQuote == q + 1) continue;
-        THeadingAt h;
-        h.heading.aID = html.mid(open + q + 1, endQuote - q - 1);
-        h.heading.aTitle = html.mid(gt + 1, close - gt - 1);
-        h.heading.aType = QStringLiteral("h") + QChar(u'2' + level);
-        h.heading.aFind = true;
-        h.next = pos;
-        out.push_back(std::move(h));
-    }
-    return out;
-}
 
 QList<TIdTag> FindIdTags(const QString& html, const QStringList& tags) {
     // As TUtils::GetIdTag called in a loop, with each tag's next place
@@ -325,9 +245,6 @@ const QString kTocPlace = QStringLiteral("[toc]");
 const QString kFiguresPlace = QStringLiteral("[listFigures]");
 const QString kTablesPlace = QStringLiteral("[listTables]");
 
-bool IsListType(int type) {
-    return type == stTableContents || type == stListImages || type == stListTables;
-}
 
 // The settings of one assembly.
 struct TRun {
@@ -340,7 +257,7 @@ struct TRun {
 // One printed section on its way into the document.
 struct TPart {
     qint64 id = 0;
-    int type = stNormal;
+    int type = TypeId(SectionType::Normal);
     int pageBreak = 0; // 0 none, 1 portrait, 2 landscape
     bool printTitle = false;
     QString name, stored, level, title;
@@ -359,9 +276,9 @@ struct TPart {
 
 TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
     TRun run;
-    run.hasFigures = Count(db, projectId, stListImages) > 0;
-    run.hasTables = Count(db, projectId, stListTables) > 0;
-    run.hasToc = Count(db, projectId, stTableContents) > 0;
+    run.hasFigures = Count(db, projectId, SectionType::ListImages) > 0;
+    run.hasTables = Count(db, projectId, SectionType::ListTables) > 0;
+    run.hasToc = Count(db, projectId, SectionType::TableContents) > 0;
     run.top = db.scalar(QStringLiteral("SELECT HEADSTYLE FROM SECTIONS WHERE IDPROJECT = ") + N(projectId) +
                         QStringLiteral(" AND STATE = 1 AND HEADSTYLE IS NOT NULL AND HEADSTYLE <> '' ORDER BY "
                                        "HEADSTYLE ASC LIMIT 1"))
@@ -416,7 +333,7 @@ std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
     for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
         if (tree[node.row].State != 1) continue;
         TPart& p = rows[static_cast<size_t>(node.row)];
-        if (p.type == stNormal || p.type == stTitle) {
+        if (p.type == SectionType::Normal || p.type == SectionType::Title) {
             rep.reset();
             rep.clearBindings();
             rep.bind(1, p.id);
@@ -441,7 +358,7 @@ QStringList IdTags(std::initializer_list<QString> prefixes) {
 
 // The section's text without its document tags, and the ids it holds.
 void StripPart(TPart& p) {
-    if (IsListType(p.type)) return;
+    if (SectionKinds::IsList(p.type)) return;
     p.H = p.stored;
     for (const char* t : {"<html>", "</html>", "<body>", "</body>"})
         p.H.remove(QLatin1String(t));
@@ -457,7 +374,7 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
         TSectionIds s;
         s.key = N(p.id);
         s.ids = p.ids;
-        if (p.printTitle && p.type != stTitle) s.reserved << ElementId(kTIT, p.id);
+        if (p.printTitle && p.type != SectionType::Title) s.reserved << ElementId(kTIT, p.id);
         sections.push_back(std::move(s));
     }
     std::vector<QHash<QString, QString>> renames = UniqueIds(sections);
@@ -471,10 +388,10 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
 void ScanPart(TPart& p, const TRun& run) {
     static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
     static const QStringList tableTags = IdTags({kTbd, kTbn});
-    if (IsListType(p.type)) return;
+    if (SectionKinds::IsList(p.type)) return;
     if (!p.renames.isEmpty()) p.H = RenameIds(p.H, p.renames);
     if (run.hasToc) {
-        for (const THeadingAt& found : FindHeadings(p.H)) {
+        for (const THeadingAt& found : TUtils::FindHeadings(p.H)) {
             const TDataTOC& h = found.heading;
             // next is just past the closing "</hN>"; the title ends at its "<".
             const qsizetype titleEnd = found.next - 1 - (h.aType.size() + 3);
@@ -500,7 +417,7 @@ QString TocRow(const QString& level, const QString& id, const QString& title) {
 QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QString& toc, QStringList& tocIds) {
     QString listedNumber;
     // A title section writes no heading: it has no contents row and takes no number.
-    if (p.printTitle && p.type != stTitle) {
+    if (p.printTitle && p.type != SectionType::Title) {
         const QString titId = ElementId(kTIT, p.id);
         QString title = p.name;
         if (run.autoSec) {
@@ -549,11 +466,11 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
     int figureCounter = 0, tableCounter = 0;
     for (TPart& p : parts) {
         QString listedNumber;
-        if (p.type == stTableContents) {
+        if (p.type == SectionType::TableContents) {
             p.H = kTocPlace;
-        } else if (p.type == stListImages) {
+        } else if (p.type == SectionType::ListImages) {
             p.H = kFiguresPlace;
-        } else if (p.type == stListTables) {
+        } else if (p.type == SectionType::ListTables) {
             p.H = kTablesPlace;
         } else {
             if (run.hasToc) listedNumber = NumberContents(p, run, numbers, toc, tocIds);
@@ -567,12 +484,12 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
         // section and every section of a project without contents count a
         // number of their own. The lists of figures and tables have no row
         // in the contents and take no number, so the numbers run without a gap.
-        const bool numbered = p.printTitle && p.type != stTitle && run.autoSec &&
-                              !(run.hasToc && (p.type == stListImages || p.type == stListTables));
+        const bool numbered = p.printTitle && p.type != SectionType::Title && run.autoSec &&
+                              !(run.hasToc && (p.type == SectionType::ListImages || p.type == SectionType::ListTables));
         if (!numbered) {
             p.title = p.name;
         } else {
-            const bool listed = run.hasToc && !IsListType(p.type);
+            const bool listed = run.hasToc && !SectionKinds::IsList(p.type);
             p.title = (listed ? listedNumber : numbers.NumberTitle(p.level)) + QLatin1Char('.') + p.name;
         }
     }
@@ -672,7 +589,7 @@ QString PageBreak(int pageBreak) {
 // its page break and title heading.
 void WriteBody(QString& D, const std::vector<TPart>& parts) {
     for (const TPart& p : parts) {
-        if (p.type == stTitle) {
+        if (p.type == SectionType::Title) {
             D += p.H;
             continue;
         }
@@ -870,7 +787,7 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
     {
         SqlTransaction tr(db);
         for (const auto& [id, type] : sections) {
-            if (type == 7) {
+            if (type == SectionType::Bibliography) {
                 if (bibliography)
                     DocBuild::StoreSectionHtml(
                         db, id,
@@ -884,41 +801,6 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         tr.commit();
     }
     return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
-}
-
-TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options) {
-    TCurrentDocument r;
-    const TGenerated g = GenerateProject(db, state.CurProjectId, state.setCurPro, Opciones.setPro, options);
-    if (!g.paged.ok()) {
-        TDialogs::ShowError(PagedFailureText(g.paged));
-        r.html = db.scalar(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = ") + N(state.CurProjectId))
-                     .toString();
-        return r;
-    }
-    state.ClearDocumentChanges();
-    r.html = g.html;
-    r.ok = true;
-    return r;
-}
-
-bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges,
-                       const std::function<QString(const QString&)>& bibliography,
-                       const Paged::Options& options) {
-    if (focusedProjectId < 1 || focusedProjectId != state.CurProjectId) {
-        TDialogs::ShowInfo(QStringLiteral("Selecciona antes el proyecto que quieres regenerar."), true);
-        return false;
-    }
-    if (checkChanges && !checkChanges()) return false;
-    const TGenerated g = RegenerateProject(db, focusedProjectId, state.pathCurPro, state.setCurPro, Opciones.setPro,
-                                           bibliography, options);
-    if (!g.paged.ok()) {
-        // The sections were rebuilt but the document was not: it stays pending.
-        TDialogs::ShowError(PagedFailureText(g.paged));
-        return false;
-    }
-    state.ClearDocumentChanges();
-    TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
-    return true;
 }
 
 QString PagedFailureText(const Paged::Outcome& outcome) {

@@ -5,7 +5,6 @@
 // tables with the page on which each entry starts, and the running header and
 // footer. Also the rebuilding of every built section, the purge of rows of
 // embedded items that no section uses any more, and the project PDF.
-#include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "platform/Json.h"
 #include "platform/Paged.h"
@@ -18,17 +17,6 @@
 class SqlDatabase;
 
 namespace ProjectDoc {
-
-// One heading of section text as TUtils::GetDataTag finds it, with the
-// position (counted from 1) just past its closing tag.
-struct THeadingAt {
-    TDataTOC heading;
-    int next = 0;
-};
-// Every heading TUtils::GetDataTag would return, in order, when called in a
-// loop over html from position 1; one pass over the text however many
-// headings it holds.
-std::vector<THeadingAt> FindHeadings(const QString& html);
 
 // The tagged ids (TUtils::GetIdTag with tags) of html in text order. Matches
 // whose number cannot be read (an id such as "User") are passed over rather
@@ -106,27 +94,6 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
                              const JsonValue& setCurPro, const JsonValue& setPro,
                              const std::function<QString(const QString&)>& bibliography = {},
                              const Paged::Options& options = {}, const TCancelled& cancelled = {});
-
-// The document of the current project (state.CurProjectId, with the state's
-// project settings) as the main window asks for it: generated and stored; on a failed
-// page layout the failure is shown and the stored document is returned
-// unchanged (ok false, so the regeneration stays pending). On success the
-// document-change flags of the state are cleared.
-struct TCurrentDocument {
-    QString html;
-    bool ok = false;
-};
-TCurrentDocument GenerateCurrentProject(SqlDatabase& db, TState& state, const Paged::Options& options = {});
-
-// The "Regenerar todo el proyecto" command for the project focused in the
-// project list: regenerates it when it is the current project (after
-// checkChanges, which asks about unsaved section edits and returns false to
-// stop) and tells so; otherwise asks to select it first. True when the
-// document was regenerated and stored (false as well when its page layout
-// failed, which is shown).
-bool RegenerateCommand(SqlDatabase& db, TState& state, int focusedProjectId, const std::function<bool()>& checkChanges = {},
-                       const std::function<QString(const QString&)>& bibliography = {},
-                       const Paged::Options& options = {});
 
 // A message for a failed paged layout (language texts).
 QString PagedFailureText(const Paged::Outcome& outcome);

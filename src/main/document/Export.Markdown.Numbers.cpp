@@ -2,6 +2,7 @@
 
 #include "main/document/Document.Generate.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 
 namespace ItemNumbers {
 
@@ -10,7 +11,7 @@ using namespace SectionHtml;
 // The document numbers the figures and tables of every section but the
 // contents and the lists.
 bool NumbersFigures(int sectionType) {
-    return sectionType != stTableContents && sectionType != stListImages && sectionType != stListTables;
+    return !SectionKinds::IsList(sectionType);
 }
 
 bool NumbersTables(int sectionType) { return NumbersFigures(sectionType); }

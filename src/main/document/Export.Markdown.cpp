@@ -6,6 +6,7 @@
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.Html.h"
 #include "main/document/Export.Markdown.Numbers.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Sqlite.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
         if (tree[node.row].State != 1) continue;
         const TRow& row = rows[static_cast<size_t>(node.row)];
         const int type = row.type;
-        if (type == 6 || type == 9 || type == 11) continue;
+        if (SectionKinds::IsList(type)) continue;
         QString title = row.name.trimmed();
         const QString& html = row.html;
         converter.SetEtiquetas(ItemNumbers::Labels(type, html, options.symFigure, options.symTable, numbers));

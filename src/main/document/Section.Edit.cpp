@@ -1,6 +1,7 @@
 #include "main/document/Section.Edit.h"
 
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Formats.h"
 #include "platform/Json.h"
 
@@ -44,7 +45,7 @@ std::optional<ProjectRow> LoadProject(SqlDatabase& db, int idProject) {
 }
 
 bool CaretToTopAfterLoad(int tipo) {
-    return tipo != SectionHtml::stBibliography;
+    return tipo != SectionType::Bibliography;
 }
 
 SaveResult SaveSection(SqlDatabase& db, int idProject, int idSection, const QString& editorHtml) {
@@ -60,17 +61,16 @@ SaveResult SaveSection(SqlDatabase& db, int idProject, int idSection, const QStr
     pro.bind(2, idProject);
     pro.run();
 
-    const bool isTemplate = sec->tipo == SectionHtml::stDataTemplate;
-    SqlStatement upd = db.prepare(
-        isTemplate ? QStringLiteral("UPDATE SECTIONS SET TEMPLATE = ?, DATEMOD = ? WHERE IDSECTION = ?")
-                   : QStringLiteral("UPDATE SECTIONS SET HTML = ?, DATEMOD = ? WHERE IDSECTION = ?"));
+    const bool isTemplate = sec->tipo == SectionType::DataTemplate;
+    SqlStatement upd = db.prepare(QStringLiteral("UPDATE SECTIONS SET ") + SectionKinds::ContentColumn(sec->tipo) +
+                                  QStringLiteral(" = ?, DATEMOD = ? WHERE IDSECTION = ?"));
     upd.bind(1, editorHtml);
     upd.bind(2, now);
     upd.bind(3, idSection);
     upd.run();
     res.templateSaved = isTemplate;
 
-    if (SectionHtml::RecordsReplaceTags(sec->tipo)) {
+    if (SectionKinds::RecordsReplaceTags(sec->tipo)) {
         // The tags of the HTML column: for a data template its last rendering.
         const QString html = db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ") +
                                        QString::number(idSection))

@@ -11,26 +11,6 @@ QString pad(qint64 n, int width) {
 }
 } // namespace
 
-const QStringList& SectionTypeKeys() {
-    static const QStringList keys = {"prsNormal",        "prsTitle",        "prsFuncReq",
-                                     "prsNonFuncReq",    "prsUseCases",     "prsGantt",
-                                     "prsListImages",    "prsBibliography", "prsDataTemplate",
-                                     "prsTableContents", "prsGlossary",     "prsListTables"};
-    return keys;
-}
-
-bool IsOnceType(int tipo) {
-    return tipo == stListImages || tipo == stTableContents || tipo == stListTables;
-}
-
-QString ContentColumn(int tipo) {
-    return tipo == stDataTemplate ? QStringLiteral("TEMPLATE") : QStringLiteral("HTML");
-}
-
-bool RecordsReplaceTags(int tipo) {
-    return tipo == stNormal || tipo == stTitle || tipo == stDataTemplate;
-}
-
 QString ElementId(const QString& prefix, qint64 n) {
     return prefix + QString::number(n);
 }

@@ -1,38 +1,15 @@
 #pragma once
 // The format of section content shared by every writer and reader of section
-// HTML: section types, element ids, the markup of figures, tables, code
+// HTML: element ids, the markup of figures, tables, code
 // listings, formulas and links, replacement tags "[#...#]", template field
 // tags "[|...|]", and the names of the figure and chart files in the project folder.
+#include "foundation/Section.Type.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace SectionHtml {
 
-// Section types (SECTIONS.IDTIPO).
-enum SectionType {
-    stNormal = 0,
-    stTitle = 1,
-    stFuncReq = 2,
-    stNonFuncReq = 3,
-    stUseCases = 4,
-    stGantt = 5,
-    stListImages = 6,
-    stBibliography = 7,
-    stDataTemplate = 8,
-    stTableContents = 9,
-    stGlossary = 10,
-    stListTables = 11,
-};
-constexpr int kSectionTypeCount = 12;
-
-// Language ids of the type captions, indexed by type.
-const QStringList& SectionTypeKeys();
-// Only one section of the type per project.
-bool IsOnceType(int tipo);
-// The column the editor shows and saves: "TEMPLATE" for data templates, else "HTML".
-QString ContentColumn(int tipo);
-// Types whose text is scanned for replacement tags when saved.
-bool RecordsReplaceTags(int tipo);
 // What an emptied document becomes.
 inline const QString kEmptyContent = QStringLiteral("<p>&nbsp;</p>");
 
@@ -44,9 +21,6 @@ inline const QString kUse = QStringLiteral("Use");
 inline const QString kTbn = QStringLiteral("Tbn");
 inline const QString kTbd = QStringLiteral("Tbd");
 inline const QString kPCO = QStringLiteral("PCO");
-inline const QString kFUN = QStringLiteral("FUN");
-inline const QString kNFU = QStringLiteral("NFU");
-inline const QString kGLO = QStringLiteral("GLO");
 inline const QString kBIB = QStringLiteral("BIB");
 inline const QString kTIT = QStringLiteral("TIT");
 inline const QString kToc = QStringLiteral("toc");

@@ -285,11 +285,11 @@ QString TemplateFieldText(const TTemplateField& field) {
     return field.type == 7 ? SectionHtml::BoolFieldTag(field.id) : SectionHtml::FieldTag(field.id);
 }
 
-int FirstSectionOfType(SqlDatabase& db, int idProject, int type) {
+int FirstSectionOfType(SqlDatabase& db, int idProject, SectionType type) {
     SqlStatement st = db.prepare(
         QStringLiteral("SELECT IFNULL(IDSECTION,0) FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ? LIMIT 1"));
     st.bind(1, idProject);
-    st.bind(2, type);
+    st.bind(2, TypeId(type));
     return st.next() ? static_cast<int>(st.integer(0)) : 0;
 }
 

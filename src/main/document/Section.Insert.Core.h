@@ -4,6 +4,8 @@
 // diagram figures (FIGURES), plain tables (TABLEDATA), the replacement tags
 // and template fields the editor's menus offer. Functions over the database
 // and the project folder; the section editor puts the markup in place.
+#include "foundation/Section.Type.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -105,6 +107,6 @@ QString TemplateFieldText(const TTemplateField& field);
 
 // ---- shortcut commands ----
 // The project's first section of a type (0 when none).
-int FirstSectionOfType(SqlDatabase& db, int idProject, int type);
+int FirstSectionOfType(SqlDatabase& db, int idProject, SectionType type);
 
 } // namespace SectionInsert

@@ -1,5 +1,6 @@
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Section.Html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Section.Kinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Builders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Document.Generate.cpp

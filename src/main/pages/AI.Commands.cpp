@@ -9,6 +9,7 @@
 #include "main/document/AI.Answer.h"
 #include "main/document/AI.Fill.Core.h"
 #include "main/document/Section.Edit.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -112,7 +113,7 @@ void TAICommands::enableWindowActions() {
 
 QString TAICommands::SectionMenuText(int aSectionType) {
     TTipoEstructurada kind;
-    if (TAIEstructurada::Admitida(aSectionType, kind))
+    if (SectionKinds::Structured(aSectionType, kind))
         return QStringLiteral("Generar ") + TAIEstructurada::NombreTipo(kind) + QStringLiteral(" con IA...");
     return QStringLiteral("Modificar con IA...");
 }
@@ -278,7 +279,7 @@ void TAICommands::menuIAEstructuradaClick() {
     if (s <= 0 || m_state.CurProjectId <= 0) return;
     SqlDatabase& db = DM->Db();
     TTipoEstructurada kind;
-    if (!TAIEstructurada::Admitida(AICore::SectionType(db, s), kind)) return;
+    if (!SectionKinds::Structured(AICore::SectionType(db, s), kind)) return;
     if (missingKey()) return;
     const QString name = AICore::SectionName(db, s);
     const int n = AICore::CountSectionItems(db, s, kind);

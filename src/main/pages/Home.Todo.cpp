@@ -126,14 +126,6 @@ QSize TTaskTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
 
 // ---- panel ----
 
-template <typename F> void THomeTodo::guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 THomeTodo::THomeTodo(SqlDatabase& db, QWidget* parent) : QWidget(parent), m_db(db) {
     setObjectName(QStringLiteral("HomeTodo"));
     labTasks = new QLabel(this);
@@ -195,9 +187,9 @@ THomeTodo::THomeTodo(SqlDatabase& db, QWidget* parent) : QWidget(parent), m_db(d
     v->addLayout(filter);
     v->addWidget(HtMetroPanel, 1);
 
-    connect(ckHasDo, &QCheckBox::toggled, this, [this] { guarded([this] { LoadTasks(); }); });
+    connect(ckHasDo, &QCheckBox::toggled, this, [this] { Guarded([this] { LoadTasks(); }); });
     connect(DTDateDo, &QDateEdit::dateChanged, this, [this] {
-        if (ckHasDo->isChecked()) guarded([this] { LoadTasks(); });
+        if (ckHasDo->isChecked()) Guarded([this] { LoadTasks(); });
     });
     connect(HtMetroPanel, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         fIdTask = item ? item->data(TTaskTiles::IdRole).toInt() : 0;
@@ -269,7 +261,7 @@ void THomeTodo::LoadTasks() {
 }
 
 void THomeTodo::AddTask(const QString& proposedTitle, int tipo, int itemId) {
-    guarded([&] {
+    Guarded([&] {
         TFAddTask dlg(this);
         dlg.Iniciar(proposedTitle, false);
         if (dlg.exec() != QDialog::Accepted) return;
@@ -285,7 +277,7 @@ void THomeTodo::AddTask(const QString& proposedTitle, int tipo, int itemId) {
 
 void THomeTodo::EditTask() {
     if (fIdTask <= 0) return;
-    guarded([&] {
+    Guarded([&] {
         const TTodoTask stored = TodoTasks::Read(m_db, fIdTask);
         if (stored.Id <= 0) return;
         TFAddTask dlg(this);
@@ -300,7 +292,7 @@ void THomeTodo::EditTask() {
 
 void THomeTodo::DeleteTask() {
     if (fIdTask <= 0) return;
-    guarded([&] {
+    Guarded([&] {
         if (!TDialogs::ShowQuestion(window()->windowTitle(), lng("queRemoveTask"))) return;
         QListWidgetItem* item = tileOf(fIdTask);
         if (!item) return;
@@ -322,7 +314,7 @@ void THomeTodo::MoveTile(int fromRow, int toRow) {
     if (!from || !to) return;
     const int moved = from->data(TTaskTiles::IdRole).toInt();
     const int target = to->data(TTaskTiles::IdRole).toInt();
-    guarded([&] {
+    Guarded([&] {
         if (!TodoTasks::Move(m_db, moved, target)) return;
         fIdTask = moved;
         LoadTasks();

@@ -78,7 +78,6 @@ private:
     void select(int id);
     QListWidgetItem* tileOf(int id) const;
     static void fillTile(QListWidgetItem* item, const TTodoTask& task);
-    template <typename F> void guarded(F&& f);
 
     SqlDatabase& m_db;
     int fIdTask = 0;

@@ -111,14 +111,6 @@ TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_
     };
 }
 
-void TPageExports::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(Lng("infExportFailed") + QStringLiteral("\n") + QString::fromStdString(e.what()));
-    }
-}
-
 QString TPageExports::saveFile(const QString& filter, const QString& extension, const QString& folder,
                                const QString& suggested) {
     if (!folder.isEmpty()) QDir().mkpath(folder);
@@ -145,7 +137,7 @@ bool TPageExports::readyDocument(QString& html) {
 }
 
 void TPageExports::PrintProject() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
         QString document;
         if (!readyDocument(document)) return;
@@ -185,7 +177,7 @@ void TPageExports::PrintProject() {
 }
 
 void TPageExports::ExportPdf() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
         const QString file = saveFile(ExportDocument::PdfFilter(), QStringLiteral("pdf"), QString(),
                                       ProjectName() + QStringLiteral(".pdf"));
@@ -245,7 +237,7 @@ void TPageExports::ExportPdf() {
 }
 
 void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension) {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
         const QString file = saveFile(filter, extension, QString(), ProjectName() + QLatin1Char('.') + extension);
         if (file.isEmpty()) return;
@@ -265,7 +257,7 @@ void TPageExports::ExportRtf() {
 }
 
 void TPageExports::ExportCsv() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurSectionId <= 0 || !OnTemplateSection()) return;
         const QString data =
             DM->Db().scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") +
@@ -284,7 +276,7 @@ void TPageExports::ExportCsv() {
 }
 
 void TPageExports::ExportMarkdown() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
         const QString folder = AskFolder(QStringLiteral("Carpeta donde generar la documentacion Markdown"));
         if (folder.isEmpty()) return;
@@ -331,7 +323,7 @@ bool TPageExports::PrintCodeTo(TCodeEditor* editor, QPrinter& printer, const QSt
 }
 
 void TPageExports::PrintCode() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         TCodeEditor* editor = nullptr;
         QString name;
         int lng = 0;
@@ -346,7 +338,7 @@ void TPageExports::PrintCode() {
 }
 
 void TPageExports::exportCode(const QString& filter, const QString& extension, const TCodeWriter& write) {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         TCodeEditor* editor = nullptr;
         QString name;
         int lng = 0;
@@ -372,7 +364,7 @@ void TPageExports::ExportCodeRtf() {
 }
 
 void TPageExports::ExportCodeFile() {
-    guarded([&] {
+    Guarded(Lng("infExportFailed"), [&] {
         TCodeEditor* editor = nullptr;
         QString name;
         int lng = 0;

@@ -70,7 +70,6 @@ public:
 private:
     QString saveFile(const QString& filter, const QString& extension, const QString& folder,
                      const QString& suggested);
-    void guarded(const std::function<void()>& fn);
     bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
     void exportDocumentHtml(const QString& filter, const QString& extension);
     // The project document is out of date or was never stored (a build at

@@ -6,11 +6,13 @@
 #include "foundation/UDM.h"
 #include "main/data/Projects.Core.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "main/pages/AI.Commands.h"
 #include "main/pages/Page.Exports.h"
 #include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/Section.Insert.h"
+#include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
 
 #include <QAction>
@@ -59,19 +61,19 @@ void TProjectsPage::buildCommands() {
     PopProject->addSeparator();
     QAction* fill = PopProject->addAction(QStringLiteral("Rellena desde OpenAI"));
     fill->setObjectName(QStringLiteral("menuFillFromOpenAI"));
-    connect(fill, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuFillFromOpenAIClick(); }); });
+    connect(fill, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuFillFromOpenAIClick(); }); });
     QAction* unit = PopProject->addAction(QStringLiteral("Documentar una unidad con IA..."));
     unit->setObjectName(QStringLiteral("menuDocUnidad"));
-    connect(unit, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuDocUnidadClick(); }); });
+    connect(unit, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuDocUnidadClick(); }); });
 
     QAction* separator = PopSeccion->addSeparator();
     separator->setObjectName(QStringLiteral("menuIASeparator"));
     QAction* modify = PopSeccion->addAction(QStringLiteral("Modificar con IA..."));
     modify->setObjectName(QStringLiteral("menuIASeccion"));
-    connect(modify, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuIASeccionClick(); }); });
+    connect(modify, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuIASeccionClick(); }); });
     QAction* generate = PopSeccion->addAction(QString());
     generate->setObjectName(QStringLiteral("menuIAEstructurada"));
-    connect(generate, &QAction::triggered, this, [this] { guarded([this] { m_ai->menuIAEstructuradaClick(); }); });
+    connect(generate, &QAction::triggered, this, [this] { Guarded([this] { m_ai->menuIAEstructuradaClick(); }); });
     connect(PopSeccion, &QMenu::aboutToShow, this, &TProjectsPage::PopSeccionAI);
     connect(this, &TProjectsPage::commandsChanged, this, &TProjectsPage::PopSeccionAI);
     PopSeccionAI();
@@ -80,7 +82,7 @@ void TProjectsPage::buildCommands() {
     m_exports = new TPageExports(this, m_state);
     m_exports->OnProjectList = [this] { return ProjectTab() == 0; };
     m_exports->OnTemplateSection = [this] {
-        return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionHtml::stDataTemplate;
+        return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionType::DataTemplate;
     };
     // The document the project list tab shows, assembled first when it is out of date.
     m_exports->DocumentHtml = [this] {
@@ -108,7 +110,7 @@ void TProjectsPage::PopSeccionAI() {
     const bool node = VSTS->currentItem() != nullptr;
     TTipoEstructurada kind;
     const int tipo = m_state.CurSectionId > 0 ? fTipoSec : -1;
-    const bool structured = TAIEstructurada::Admitida(tipo, kind);
+    const bool structured = SectionKinds::Structured(tipo, kind);
     separator->setVisible(node);
     modify->setVisible(node && !structured);
     generate->setVisible(node && structured);

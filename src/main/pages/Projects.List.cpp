@@ -133,9 +133,9 @@ void TProjectsPage::buildLayout() {
     sb->addWidget(cbFiltCatPro);
     pl->addWidget(m_searchBarPro);
     m_searchBarPro->setVisible(false);
-    connect(EdSearchPro, &QLineEdit::returnPressed, this, [this] { guarded([this] { SearchProjects(); }); });
+    connect(EdSearchPro, &QLineEdit::returnPressed, this, [this] { Guarded([this] { SearchProjects(); }); });
     connect(cbFiltCatPro, &QComboBox::currentIndexChanged, this, [this] {
-        if (!fFillFiltro) guarded([this] { SearchProjects(); });
+        if (!fFillFiltro) Guarded([this] { SearchProjects(); });
     });
 
     VSTP = new QTreeWidget(tabProjects);
@@ -152,8 +152,8 @@ void TProjectsPage::buildLayout() {
     VSTP->header()->setSortIndicatorShown(false);
     pl->addWidget(VSTP);
     RzPagePro->addTab(tabProjects, QString());
-    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTPFocusChanged(); }); });
-    connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { EditProject(); }); });
+    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTPFocusChanged(); }); });
+    connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { Guarded([this] { EditProject(); }); });
     connect(VSTP->header(), &QHeaderView::sectionClicked, this, [this](int col) {
         if (col < 0 || col > 4) {
             // The header moved its arrow to the clicked column: it goes back to the sorted one.
@@ -184,11 +184,11 @@ void TProjectsPage::buildLayout() {
     PopProject->addAction(act("menuState"));
     QAction* regen = PopProject->addAction(QStringLiteral("Regenerar todo el proyecto"));
     regen->setObjectName(QStringLiteral("menuRegenerate"));
-    connect(regen, &QAction::triggered, this, [this] { guarded([this] { RegenerateProject(); }); });
+    connect(regen, &QAction::triggered, this, [this] { Guarded([this] { RegenerateProject(); }); });
     QAction* fuentes = PopProject->addAction(QStringLiteral("Fuentes de código..."));
     fuentes->setObjectName(QStringLiteral("menuFuentes"));
     connect(fuentes, &QAction::triggered, this, [this] {
-        guarded([this] {
+        Guarded([this] {
             if (m_state.CurProjectId <= 0) return;
             TFSources dlg(this);
             dlg.Iniciar(m_state.CurProjectId);
@@ -223,9 +223,9 @@ void TProjectsPage::buildLayout() {
     secBar->addAction(act("secDown"));
     cl->addWidget(secBar);
     RzPagePro->addTab(tabCur, QString());
-    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { VSTSFocusChanged(); }); });
+    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTSFocusChanged(); }); });
     connect(VSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
-        if (it) guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
+        if (it) Guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
     });
     PopSeccion = new QMenu(this);
     PopSeccion->setObjectName(QStringLiteral("PopSeccion"));
@@ -234,7 +234,7 @@ void TProjectsPage::buildLayout() {
         PopSeccionPopup();
         PopSeccion->popup(VSTS->viewport()->mapToGlobal(pos));
     });
-    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { guarded([&] { ProjectTabChanged(i); }); });
+    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { ProjectTabChanged(i); }); });
 
     m_proSplitter->addWidget(m_listPanelPro);
     m_editorHost = new QStackedWidget;

@@ -9,6 +9,7 @@
 #include "main/document/Document.Builders.h"
 #include "main/document/Document.Generate.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/special/Special.Biblio.h"
@@ -44,7 +45,7 @@ TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : QWidget(parent), 
 QAction* TProjectsPage::makeAction(const QString& name, const std::function<void()>& slot) {
     auto* a = new QAction(this);
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded(slot); });
     m_actions << a;
     return a;
 }
@@ -56,14 +57,6 @@ QAction* TProjectsPage::act(const char* name) const {
 }
 
 QList<QAction*> TProjectsPage::Actions() const { return m_actions; }
-
-void TProjectsPage::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
 
 void TProjectsPage::buildEditorPanel() {
     auto* se = new TSectionEditor;
@@ -109,7 +102,7 @@ void TProjectsPage::buildEditorPanel() {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         const QString cmd = QString::fromLatin1(command);
         connect(a, &QAction::triggered, this, [this, se, cmd] {
-            guarded([&] {
+            Guarded([&] {
                 if (se->isReadOnly()) return;
                 se->editor()->execCommand(cmd);
                 se->MarkSectionChanged();
@@ -178,7 +171,7 @@ TPageStatus TProjectsPage::Status() const {
     s.text4 = fCurProject;
     s.text6 = fCurSection;
     s.icon3 = m_state.CurProjectId > 0 && m_curProjectState == 1 ? 16 : -1;
-    s.icon5 = m_state.CurSectionId > 0 && ProjectTab() == 1 ? SectionTypeImage(fTipoSec) : -1;
+    s.icon5 = m_state.CurSectionId > 0 && ProjectTab() == 1 ? SectionKinds::Icon(fTipoSec) : -1;
     return s;
 }
 

@@ -134,7 +134,6 @@ private:
     QString Caption() const;
     QTreeWidgetItem* NodeS(QTreeWidgetItem* node, int id) const;
     QAction* makeAction(const QString& name, const std::function<void()>& slot);
-    void guarded(const std::function<void()>& fn);
 
     TState& m_state;
     QTabWidget* RzPagePro = nullptr;

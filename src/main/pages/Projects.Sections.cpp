@@ -1,11 +1,9 @@
 // The section tree tab of the main window.
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
-#include "main/special/Special.Biblio.h"
-#include "main/special/Special.DataTemplate.h"
+#include "main/document/Section.Kinds.h"
+#include "main/special/Special.Editors.h"
 #include "main/special/Special.Gantt.Core.h"
-#include "main/special/Special.Gantt.h"
-#include "main/special/Special.Structured.h"
 #include "editors/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -44,7 +42,7 @@ void fillSectionItem(QTreeWidgetItem* it, const TTSec& r) {
     it->setText(0, r.Titulo);
     it->setIcon(0, Icons::Image(r.State == 1 ? 1 : 0));
     it->setText(1, r.Tipo >= 0 && r.Tipo < SectionTypeNames.size() ? SectionTypeNames[r.Tipo] : QString());
-    it->setIcon(1, Icons::Image(SectionTypeImage(r.Tipo)));
+    it->setIcon(1, Icons::Image(SectionKinds::Icon(r.Tipo)));
     it->setText(2, r.FechaMod == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), r.FechaMod));
     it->setTextAlignment(2, Qt::AlignCenter);
 }
@@ -90,7 +88,7 @@ void TProjectsPage::LoadSections() {
                                                       : new QTreeWidgetItem(items[static_cast<size_t>(node.parent)]);
                 items[static_cast<size_t>(node.row)] = it;
                 fillSectionItem(it, r);
-                if (r.Tipo == 8) fHayDataTemplate = true;
+                if (r.Tipo == SectionType::DataTemplate) fHayDataTemplate = true;
             }
             VSTS->expandAll();
             VSTS->setCurrentItem(nullptr);
@@ -144,7 +142,7 @@ void TProjectsPage::ShowSectionDate(int idSection) {
 
 void TProjectsPage::ShowSectionContent() {
     if (m_state.CurSectionId <= 0) return;
-    if (fTipoSec == SectionHtml::stGantt && !m_state.pathCurPro.isEmpty()) {
+    if (fTipoSec == SectionType::Gantt && !m_state.pathCurPro.isEmpty()) {
         // A plan whose picture file is missing (a new section, a copied
         // database) gets it drawn before the section shows it.
         const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
@@ -170,7 +168,7 @@ void TProjectsPage::NewSection() {
         f.PrintTitle = dlg.PrintTitle();
         f.HeadStyle = dlg.HeadType();
         const int id = SectionsCore::Insert(DM->Db(), m_state.CurProjectId, f, Clock::nowDays());
-        if (f.Tipo == 8) fHayDataTemplate = true;
+        if (f.Tipo == SectionType::DataTemplate) fHayDataTemplate = true;
         TTSec r;
         r.Id = id;
         r.Tipo = f.Tipo;
@@ -309,57 +307,25 @@ void TProjectsPage::DeleteSection() {
 }
 
 void TProjectsPage::EditSpecialSection(int tipo) {
-    using namespace SectionHtml;
     if (m_state.CurSectionId <= 0) return;
-    switch (tipo) {
-    case stNormal:
-    case stTitle:
-    case stListImages:
-    case stTableContents:
-    case stListTables:
+    if (SectionKinds::Find(tipo) && !SpecialEditors::For(tipo)) {
         EditSection();
         return;
-    default:
-        EditSpecialSectionById(m_state.CurSectionId);
     }
+    EditSpecialSectionById(m_state.CurSectionId);
 }
 
 bool TProjectsPage::EditSpecialSectionById(int idSection, const QString& word) {
-    using namespace SectionHtml;
     if (idSection <= 0 || m_state.CurProjectId <= 0) return false;
     SqlDatabase& db = DM->Db();
-    const int tipo = SectionsCore::Read(db, idSection).Tipo;
+    const SpecialEditors::Editor editor = SpecialEditors::For(SectionsCore::Read(db, idSection).Tipo);
+    if (!editor) return false;
     const bool current = idSection == m_state.CurSectionId;
-    const SpecialStructured::Target target{m_state.CurProjectId, idSection, current, m_state.pathCurPro};
     const auto setHtml = [this](int id, const QString& html) { m_sectionEditor->SetSectionHtml(id, html); };
-    bool rebuilt = false;
-    switch (tipo) {
-    case stFuncReq:
-    case stNonFuncReq:
-        rebuilt = SpecialStructured::EditRequirementsSection(this, db, tipo == stFuncReq ? 1 : 2, target).rebuilt;
-        break;
-    case stUseCases:
-        rebuilt = SpecialStructured::EditUseCaseSection(this, db, target).rebuilt;
-        break;
-    case stGlossary:
-        rebuilt = SpecialStructured::EditGlossarySection(this, db, target, word).rebuilt;
-        break;
-    case stGantt: {
-        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
-                                    ? m_state.setCurPro["Gantt"]
-                                    : JsonValue::object();
-        EditGanttSection(this, db, idSection, m_state.pathCurPro, gantt);
-        rebuilt = true;
-        break;
-    }
-    case stBibliography:
-        // The editor panel stores the list and shows it when the section is open.
-        rebuilt = SpecialBiblio::EditBibliography(this, idSection, setHtml);
-        break;
-    case stDataTemplate: {
-        const SpecialSections::DataTemplateOutcome out =
-            SpecialSections::EditDataTemplateSection(this, db, idSection, m_state.pathCurPro, m_state.setCurPro);
-        if (!out.accepted) return false;
+    const SpecialEditors::Request request{this,    db,   m_state.CurProjectId, idSection, current,
+                                          m_state.pathCurPro, m_state.setCurPro, word, setHtml};
+    const SpecialEditors::Result result = editor(request);
+    if (result == SpecialEditors::Result::TemplateData) {
         m_state.needMakePro = true;
         needGenerateTemplate = true;
         fHayDataTemplate = true;
@@ -368,10 +334,7 @@ bool TProjectsPage::EditSpecialSectionById(int idSection, const QString& word) {
         emit homeListStale();
         return true;
     }
-    default:
-        return false;
-    }
-    if (!rebuilt) return false;
+    if (result != SpecialEditors::Result::Rebuilt) return false;
     if (current) {
         // The builders stored the current section as a save does: it shows its new text, clean.
         ShowSectionContent();

@@ -187,7 +187,7 @@ bool TSectionInsert::EditFormula(const QJsonObject& info) {
 
 // ---- shortcut commands ----
 
-void TSectionInsert::ShortcutCommand(int type) {
+void TSectionInsert::ShortcutCommand(SectionType type) {
     if (OnProjectsPage && !OnProjectsPage()) return;
     if (!EditSectionById) return;
     const int project = state().CurProjectId;
@@ -202,23 +202,23 @@ void TSectionInsert::ShortcutCommand(int type) {
     const int tab = ProjectTab ? ProjectTab() : 1;
     // On the section tab the selected text starts a new glossary entry.
     QString word;
-    if (type == SectionHtml::stGlossary && tab == 1 && m_se->sectionId() > 0 && m_se->editor()->hasCurrentElement())
+    if (type == SectionType::Glossary && tab == 1 && m_se->sectionId() > 0 && m_se->editor()->hasCurrentElement())
         word = m_se->editor()->selectedText().trimmed();
     if (!EditSectionById(section, word)) return;
     if (tab == 0 && GenerateProject) GenerateProject();
 }
 
 void TSectionInsert::addReqFExecute() {
-    ShortcutCommand(SectionHtml::stFuncReq);
+    ShortcutCommand(SectionType::FuncReq);
 }
 void TSectionInsert::addReqNFExecute() {
-    ShortcutCommand(SectionHtml::stNonFuncReq);
+    ShortcutCommand(SectionType::NonFuncReq);
 }
 void TSectionInsert::addGlossaryExecute() {
-    ShortcutCommand(SectionHtml::stGlossary);
+    ShortcutCommand(SectionType::Glossary);
 }
 void TSectionInsert::addBiblioExecute() {
-    ShortcutCommand(SectionHtml::stBibliography);
+    ShortcutCommand(SectionType::Bibliography);
 }
 
 
@@ -228,7 +228,7 @@ void TSectionInsert::SetDiagramPage(TDiagramPage* diagrams) {
     if (m_diagrams) disconnect(m_diagrams, nullptr, this, nullptr);
     m_diagrams = diagrams;
     if (!diagrams) return;
-    connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { guarded([this] { linkImageExecute(); }); });
+    connect(diagrams, &TDiagramPage::linkImageRequested, this, [this] { Guarded([this] { linkImageExecute(); }); });
     connect(diagrams, &TDiagramPage::linkDrawSectionRequested, this,
-            [this] { guarded([this] { linkDrawSectionExecute(); }); });
+            [this] { Guarded([this] { linkDrawSectionExecute(); }); });
 }

@@ -4,6 +4,7 @@
 #include "foundation/UDM.h"
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Html.h"
+#include "main/document/Section.Kinds.h"
 #include "main/data/Sections.Core.h"
 #include "editors/Formula.Render.h"
 #include "main/pages/Section.Insert.h"
@@ -67,9 +68,9 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_cleanStyle = m_styleDrop->addAction(QString());
     m_cleanStyle->setObjectName(QStringLiteral("menuCleanStyle"));
     connect(m_cleanStyle, &QAction::triggered, this,
-            [this] { guarded([this] { menuCleanStyleExecute(); }); });
+            [this] { Guarded([this] { menuCleanStyleExecute(); }); });
     m_toolStyle->setMenu(m_styleDrop);
-    connect(m_toolStyle, &QToolButton::clicked, this, [this] { guarded([this] { ToolStyleClick(); }); });
+    connect(m_toolStyle, &QToolButton::clicked, this, [this] { Guarded([this] { ToolStyleClick(); }); });
     m_bar->addWidget(m_toolStyle);
 
     auto makeFaceButton = [this](const QString& name) {
@@ -99,7 +100,7 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_delHtml = new QAction(this);
     m_delHtml->setObjectName(QStringLiteral("delHtml"));
     m_delHtml->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_delHtml, &QAction::triggered, this, [this] { guarded([this] { delHtmlExecute(); }); });
+    connect(m_delHtml, &QAction::triggered, this, [this] { Guarded([this] { delHtmlExecute(); }); });
     m_bar->addAction(m_delHtml);
     // Its key acts wherever the editor has the keyboard, not only in the tool bar.
     addAction(m_delHtml);
@@ -156,21 +157,13 @@ QAction* TSectionEditor::addHtmlAction(const QString& name, const QString& comma
     addAction(a);
     if (face) face->menu()->addAction(a);
     connect(a, &QAction::triggered, this, [this, a, face, command] {
-        guarded([&] {
+        Guarded([&] {
             // The button shows the last of its actions used.
             if (face) face->setDefaultAction(a);
             if (!isReadOnly() && m_ed->execCommand(command)) MarkSectionChanged();
         });
     });
     return a;
-}
-
-void TSectionEditor::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
 }
 
 void TSectionEditor::LoadCaptions() {
@@ -219,11 +212,11 @@ void TSectionEditor::FillStyleMenus() {
     const auto menus = SectionEdit::ParagraphStyleMenus(pro->styles);
     for (const QString& s : menus.userStyles) {
         QAction* a = m_menuStyle->addAction(s);
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { ToggleUserStyle(a->text()); }); });
+        connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { ToggleUserStyle(a->text()); }); });
     }
     for (const QString& h : menus.headings) {
         QAction* a = m_menuAddHeader->addAction(h);
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { InsertHeading(a->text()); }); });
+        connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { InsertHeading(a->text()); }); });
     }
     // An entry whose menu would be empty is not offered.
     m_addStyle->setVisible(!menus.userStyles.isEmpty());
@@ -253,8 +246,7 @@ void TSectionEditor::ShowSectionContent(int idSection) {
     m_bar->setVisible(editable);
     // Sections with an editor of their own say how to open it; the contents
     // and the lists are made when the document is assembled.
-    const bool listing = m_tipo == SectionHtml::stTableContents || m_tipo == SectionHtml::stListImages ||
-                         m_tipo == SectionHtml::stListTables;
+    const bool listing = SectionKinds::IsList(m_tipo);
     m_hint->setText(DM->Lng(listing ? QStringLiteral("infListSection") : QStringLiteral("infGeneratedSection")));
     m_hint->setVisible(sec && !SectionsCore::Editable(m_tipo, 0));
     const QString html = sec ? SectionsCore::Content(DM->Db(), m_sectionId, m_tipo) : QString();
@@ -320,7 +312,7 @@ void TSectionEditor::SetSectionHtml(int idSection, const QString& html) {
     SectionEdit::SetSectionHtml(DM->Db(), idSection, html, current);
     // A data template shows its TEMPLATE: its rendering never enters the
     // editor, where a save would store it over the template.
-    if (current && m_tipo != SectionHtml::stDataTemplate) {
+    if (current && m_tipo != SectionType::DataTemplate) {
         m_ed->loadHtml(html, m_ed->isReadOnly(), false);
         m_changed = false;
     }

@@ -98,7 +98,6 @@ signals:
 
 private:
     QAction* addHtmlAction(const QString& name, const QString& command, QToolButton* face = nullptr);
-    void guarded(const std::function<void()>& fn);
 
     HtmlEd* m_ed = nullptr;
     TSectionInsert* m_insert = nullptr;

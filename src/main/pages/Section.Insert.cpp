@@ -78,13 +78,13 @@ TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(e
         auto* a = new QAction(lng(name), editor);
         a->setObjectName(QLatin1String(name));
         if (DM) a->setToolTip(DM->LngHint(QLatin1String(name)));
-        connect(a, &QAction::triggered, this, [this, fn = fn] { guarded([&] { (this->*fn)(); }); });
+        connect(a, &QAction::triggered, this, [this, fn = fn] { Guarded([&] { (this->*fn)(); }); });
         m_actions << a;
     }
 
     // Handled after the page's message is done with: the editing talks to the page again.
     connect(editor->editor(), &HtmlEd::ctrlClicked, this,
-            [this] { guarded([this] { HtmlEdElementClickEx(); }); }, Qt::QueuedConnection);
+            [this] { Guarded([this] { HtmlEdElementClickEx(); }); }, Qt::QueuedConnection);
 }
 
 QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)()) {
@@ -96,7 +96,7 @@ QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool fa
     m_se->addAction(a);
     m_menu->addAction(a);
     connect(a, &QAction::triggered, this, [this, a, face, fn] {
-        guarded([&] {
+        Guarded([&] {
             if (face) {
                 m_button->setDefaultAction(a);
                 m_button->setMenu(m_menu); // an action's own menu never replaces the button's
@@ -112,14 +112,6 @@ QAction* TSectionInsert::action(const QString& name) const {
     for (QAction* a : m_actions)
         if (a->objectName() == name) return a;
     return nullptr;
-}
-
-void TSectionInsert::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
 }
 
 int TSectionInsert::runDialog(QDialog* dlg) {
@@ -221,7 +213,7 @@ void TSectionInsert::FillReplaceTagMenu() {
     if (m_se->projectId() > 0)
         for (const QString& tag : SectionInsert::ReplaceTagMenu(DM->Db(), m_se->projectId())) {
             QAction* a = m_tagMenu->addAction(tag);
-            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { InsertReplaceTag(a->text()); }); });
+            connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { InsertReplaceTag(a->text()); }); });
         }
     action(QStringLiteral("InsertTag"))->setMenu(m_tagMenu->isEmpty() ? nullptr : m_tagMenu);
     m_button->setMenu(m_menu);
@@ -229,7 +221,7 @@ void TSectionInsert::FillReplaceTagMenu() {
 
 void TSectionInsert::FillTemplateTagMenu() {
     m_fieldMenu->clear();
-    if (m_se->sectionId() > 0 && m_se->sectionType() == SectionHtml::stDataTemplate) {
+    if (m_se->sectionId() > 0 && m_se->sectionType() == SectionType::DataTemplate) {
         SqlStatement st = DM->Db().prepare(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ?"));
         st.bind(1, m_se->sectionId());
         const QString data = st.next() ? st.text(0) : QString();
@@ -237,11 +229,11 @@ void TSectionInsert::FillTemplateTagMenu() {
             QAction* a = m_fieldMenu->addAction(f.id);
             a->setData(f.type);
             connect(a, &QAction::triggered, this,
-                    [this, a] { guarded([&] { InsertTemplateTag(a->text(), a->data().toInt()); }); });
+                    [this, a] { Guarded([&] { InsertTemplateTag(a->text(), a->data().toInt()); }); });
         }
     }
     action(QStringLiteral("InsertTagTemplate"))->setMenu(m_fieldMenu->isEmpty() ? nullptr : m_fieldMenu);
-    action(QStringLiteral("InsertTagTemplate"))->setVisible(m_se->sectionType() == SectionHtml::stDataTemplate);
+    action(QStringLiteral("InsertTagTemplate"))->setVisible(m_se->sectionType() == SectionType::DataTemplate);
     m_button->setMenu(m_menu);
 }
 
@@ -341,7 +333,7 @@ void TSectionInsert::InsertTableExecute() {
 void TSectionInsert::InsertTableDataExecute() {
     if (!canInsert()) return;
     if (HasDataTemplate ? !HasDataTemplate()
-                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionHtml::stDataTemplate) == 0)
+                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionType::DataTemplate) == 0)
         return;
     HtmlEd* ed = m_se->editor();
     if (!ed->call(QStringLiteral("insertPendingTable")).toBool()) return;

@@ -6,6 +6,8 @@
 // shortcut commands that open the project's requirement, glossary or
 // bibliography section. Each command opens its dialog, writes the item's row
 // and file, and puts the item's markup at the caret.
+#include "foundation/Section.Type.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -90,7 +92,6 @@ public:
 
 private:
     QAction* addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)());
-    void guarded(const std::function<void()>& fn);
     int runDialog(QDialog* dlg);
     QWidget* dialogParent() const;
     bool canInsert() const;
@@ -98,7 +99,7 @@ private:
     bool insertBlock(const QString& html);
     bool canInsertTag() const;
     void RegenerateProjectCss();
-    void ShortcutCommand(int type);
+    void ShortcutCommand(SectionType type);
     // Click-to-edit of each kind.
     bool EditDiagramFigure(int n);
     bool EditPlantUmlFigure(int n);

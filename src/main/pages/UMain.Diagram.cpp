@@ -107,10 +107,9 @@ TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : QWidget(parent), m_
 TDiagramPage::~TDiagramPage() = default;
 
 void TDiagramPage::guard(const std::function<void()>& f) {
+    // The diagram layer may throw what is not a std::exception as well.
     try {
-        f();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
+        Guarded(f);
     } catch (...) {
         TDialogs::ShowError(QStringLiteral("Error"));
     }

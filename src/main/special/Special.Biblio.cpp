@@ -4,6 +4,7 @@
 #include "editors/Settings.Biblio.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
+#include "foundation/Section.Type.h"
 #include "foundation/UDM.h"
 #include "main/document/Section.Edit.h"
 #include "platform/Sqlite.h"
@@ -60,8 +61,9 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* 
     };
     QList<Section> sections;
     {
-        SqlStatement st = db.prepare(
-            QStringLiteral("SELECT IDSECTION, NAME, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = 7"));
+        SqlStatement st =
+            db.prepare(QStringLiteral("SELECT IDSECTION, NAME, DATA FROM SECTIONS WHERE IDPROJECT = ? AND IDTIPO = ") +
+                       TypeSql(SectionType::Bibliography));
         st.bind(1, idProject);
         while (st.next())
             sections.append({int(st.integer(0)), st.text(1), st.isNull(2) ? QString() : st.text(2)});

@@ -7,16 +7,12 @@
 #include "foundation/UDM.h"
 #include "editors/Code.Editor.h"
 #include "foundation/SharedTexts.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Query.h"
 
 namespace SpecialSettings {
 
 namespace {
-// Section types whose settings command opens the project settings.
-bool projectSettingsSection(int tipo) {
-    return tipo == 0 || tipo == 2 || tipo == 3 || tipo == 4 || tipo == 10;
-}
-
 // The project query holds the row of idProject (refreshed so it shows what
 // was just stored).
 bool projectRowReady(TDM& dm, int idProject) {
@@ -39,8 +35,14 @@ TSettingsDialog DialogFor(TPantalla page, int projectTab, int curProjectId, int 
     case paProjects:
         if (projectTab == 0) return curProjectId > 0 ? TSettingsDialog::Project : TSettingsDialog::None;
         if (curSectionId <= 0) return TSettingsDialog::None;
-        if (projectSettingsSection(sectionType) && curProjectId > 0) return TSettingsDialog::Project;
-        if (sectionType == 7) return TSettingsDialog::Bibliography;
+        switch (SectionKinds::Settings(sectionType)) {
+        case SectionKinds::SettingsRoute::Project:
+            return curProjectId > 0 ? TSettingsDialog::Project : TSettingsDialog::None;
+        case SectionKinds::SettingsRoute::Bibliography:
+            return TSettingsDialog::Bibliography;
+        case SectionKinds::SettingsRoute::None:
+            return TSettingsDialog::None;
+        }
         return TSettingsDialog::None;
     default:
         return TSettingsDialog::None;

@@ -6,6 +6,7 @@
 #include "foundation/UTypes.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Edit.h"
+#include "main/document/Section.Kinds.h"
 #include "platform/Sqlite.h"
 
 namespace SpecialStructured {
@@ -13,20 +14,9 @@ namespace SpecialStructured {
 Outcome RebuildStructured(SqlDatabase& db, int type, const Target& target) {
     Outcome out;
     if (target.sectionId <= 0) return out;
-    switch (type) {
-    case 2:
-    case 3:
-        out.html = DocBuild::ReqHtml(db, type == 2 ? 1 : 2, target.sectionId);
-        break;
-    case 4:
-        out.html = DocBuild::UseCaseHtml(db, target.sectionId, target.projectFolder);
-        break;
-    case 10:
-        out.html = DocBuild::GlossaryHtml(db, target.sectionId);
-        break;
-    default:
-        return out;
-    }
+    const SectionKinds::Kind* kind = SectionKinds::Find(type);
+    if (!kind || !kind->structured || !kind->rebuild) return out;
+    out.html = kind->rebuild(db, target.sectionId, target.projectFolder);
     if (target.isCurrent)
         SectionEdit::SaveSection(db, target.projectId, target.sectionId, out.html);
     else
@@ -41,7 +31,7 @@ Outcome EditRequirementsSection(QWidget* parent, SqlDatabase& db, int kind, cons
     dlg.Iniciar(db, static_cast<qint16>(kind), target.sectionId,
                 [](int k, int pos) { return Opciones.ReqFunc(k, pos); });
     if (dlg.exec() != QDialog::Accepted) return {};
-    return RebuildStructured(db, kind == 1 ? 2 : 3, target);
+    return RebuildStructured(db, TypeId(kind == 1 ? SectionType::FuncReq : SectionType::NonFuncReq), target);
 }
 
 Outcome EditUseCaseSection(QWidget* parent, SqlDatabase& db, const Target& target) {
@@ -52,7 +42,7 @@ Outcome EditUseCaseSection(QWidget* parent, SqlDatabase& db, const Target& targe
         dlg.exec();
         // Edits still pending are posted when the dialog closes, before the rebuild.
     }
-    return RebuildStructured(db, 4, target);
+    return RebuildStructured(db, TypeId(SectionType::UseCases), target);
 }
 
 Outcome EditGlossarySection(QWidget* parent, SqlDatabase& db, const Target& target, const QString& word) {
@@ -60,7 +50,7 @@ Outcome EditGlossarySection(QWidget* parent, SqlDatabase& db, const Target& targ
     TFGlossary dlg(parent);
     dlg.Iniciar(db, target.projectId, target.sectionId, word);
     if (dlg.exec() != QDialog::Accepted) return {};
-    return RebuildStructured(db, 10, target);
+    return RebuildStructured(db, TypeId(SectionType::Glossary), target);
 }
 
 } // namespace SpecialStructured

@@ -31,7 +31,8 @@ Outcome EditUseCaseSection(QWidget* parent, SqlDatabase& db, const Target& targe
 // dialog stored or deleted something.
 Outcome EditGlossarySection(QWidget* parent, SqlDatabase& db, const Target& target, const QString& word = {});
 
-// Builds the section of type 2, 3, 4 or 10 and stores it as described above.
+// Builds a section of a kind a model can fill (requirements, use cases,
+// glossary) with its kind's builder and stores it as described above.
 Outcome RebuildStructured(SqlDatabase& db, int type, const Target& target);
 
 } // namespace SpecialStructured

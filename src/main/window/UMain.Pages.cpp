@@ -9,6 +9,7 @@
 #include "main/pages/UMain.Code.h"
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
+#include "platform/Dialogs.h"
 
 #include <QStatusBar>
 #include <QAction>
@@ -30,19 +31,19 @@ void TFMain::buildPages() {
     PageMain->addWidget(m_home);
     for (int i = 1; i <= 3; ++i) PageMain->addWidget(new QWidget(PageMain));
     connect(m_home, &THomePage::openProject, this, [this](int id) {
-        guarded([&] {
+        Guarded([&] {
             ShowPage(paProjects);
             projectsPage()->OpenProject(id);
         });
     });
     connect(m_home, &THomePage::openCode, this, [this](int id) {
-        guarded([&] {
+        Guarded([&] {
             ShowPage(paCode);
             codePage()->OpenFromLink(id);
         });
     });
     connect(m_home, &THomePage::openDiagram, this, [this](const QString& id) {
-        guarded([&] {
+        Guarded([&] {
             ShowPage(paDiagram);
             diagramPage()->OpenLinkedDiagram(id);
         });
@@ -95,7 +96,7 @@ TProjectsPage* TFMain::projectsPage() {
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
     // Linking a diagram into the open section goes to the diagram page and back.
-    connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { guarded([&] { ShowPage(page); }); });
+    connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { Guarded([&] { ShowPage(page); }); });
     m_projects->LinkDiagramPage(dp);
     if (m_code) connect(m_code, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     m_projects->LoadCaptions();
@@ -130,7 +131,7 @@ TDiagramPage* TFMain::diagramPage() {
     connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
     // The picture of a figure in the open section was written again.
     connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this] {
-        if (m_projects) guarded([this] { m_projects->RefreshSectionFigure(); });
+        if (m_projects) Guarded([this] { m_projects->RefreshSectionFigure(); });
     });
     connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
         if (Opciones.panActiva == paDiagram) setWindowTitle(caption);

@@ -2,6 +2,7 @@
 #include "editors/Select.Lng.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
+#include "main/document/Section.Kinds.h"
 #include "main/pages/Home.Page.h"
 #include "main/pages/Icons.h"
 #include "main/pages/Projects.Page.h"
@@ -93,11 +94,8 @@ void TFMain::LoadCaptions() {
         {"exportPdf", "docExportPdf"},   {"exportImage", "docExportImage"}, {"exportFile", "docFileCode"},
         {"exportDiagram", "docExportDiagram"}, {"exportCsv", "docExportCsv"}};
     for (const auto& [name, id] : exports) m_actions.value(QLatin1String(name))->setText(DM->Lng(QLatin1String(id)));
-    static const char* const typeIds[] = {"prsNormal",         "prsTitle",      "prsFuncReq",     "prsNonFuncReq",
-                                          "prsUseCases",       "prsGantt",      "prsListImages",  "prsBibliography",
-                                          "prsDataTemplate",   "prsTableContents", "prsGlossary", "prsListTables"};
     SectionTypeNames = QStringList();
-    for (const char* id : typeIds) SectionTypeNames << DM->Lng(QLatin1String(id));
+    for (const QString& id : SectionKinds::CaptionKeys()) SectionTypeNames << DM->Lng(id);
     static const char* const diagramIds[] = {"praSave",       "praCancel", "docShadowColor",       "docShadow",
                                              "docNoShadow",   "",          "docShadowSettings",    "objBlock",
                                              "objLibrary",    "objData",   "docTitle",             "hgrCategory",

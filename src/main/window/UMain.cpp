@@ -28,15 +28,12 @@
 #include <QTimer>
 #include <QPointer>
 
-TFMain* FMain = nullptr;
-
 namespace {
 const char* const kExports[] = {"exportHtml", "exportRtf",     "exportMarkdown", "exportPdf",
                                 "exportImage", "exportFile", "exportDiagram", "exportCsv"};
 } // namespace
 
 TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
-    FMain = this;
     iniForm = true;
     setObjectName(QStringLiteral("FMain"));
     const int w = static_cast<int>(Json::integer(Opciones.setOp, "width"));
@@ -59,7 +56,6 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
 }
 
 TFMain::~TFMain() {
-    if (FMain == this) FMain = nullptr;
     // The widgets that go after this point move the focus and pass events:
     // nothing of the window's own may answer them any more.
     qApp->removeEventFilter(this);
@@ -70,20 +66,12 @@ QAction* TFMain::action(const QString& name) const { return m_actions.value(name
 
 TSectionEditor* TFMain::sectionEditor() { return projectsPage()->sectionEditor(); }
 
-void TFMain::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        TDialogs::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 void TFMain::buildActions() {
     auto make = [this](const QString& name, std::function<void()> slot, bool withIcon = true) {
         auto* a = new QAction(this);
         a->setObjectName(name);
         if (withIcon) a->setIcon(Icons::Action(name));
-        connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+        connect(a, &QAction::triggered, this, [this, slot] { Guarded(slot); });
         m_actions.insert(name, a);
         addAction(a);
         return a;
@@ -143,7 +131,7 @@ void TFMain::buildActions() {
         a->setObjectName(name);
         m_actions.insert(name, a);
         connect(a, &QAction::triggered, this, [this, name] {
-            guarded([&] {
+            Guarded([&] {
                 if (TPage* p = activePage()) p->Export(name);
             });
         });
@@ -250,7 +238,7 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease)
         for (int i = 0; i < 8; ++i)
             if (obj == StatPanel[i]) {
-                guarded([&] { StatBarPanelClick(i); });
+                Guarded([&] { StatBarPanelClick(i); });
                 return true;
             }
     return QMainWindow::eventFilter(obj, event);
@@ -351,7 +339,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    guarded([this] { SaveOnClose(); });
+    Guarded([this] { SaveOnClose(); });
     event->accept();
 }
 

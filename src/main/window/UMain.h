@@ -71,7 +71,6 @@ private:
     void navInfoExecute();
     void AddTaskFromPage();
     void SaveOnClose();
-    void guarded(const std::function<void()>& fn);
     // ---- texts, shortcuts, status bar ----
     void LoadCaptions();
     void SetShortcuts();
@@ -99,5 +98,3 @@ private:
     QKeyCombination m_editorKeyDone;
     bool shiftPress = false;
 };
-
-extern TFMain* FMain;
