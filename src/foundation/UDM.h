@@ -55,18 +55,18 @@ public:
     void EnsureColumn(const QString& table, const QString& column, const QString& type);
     void LoadSettings();
 
-    // --- project settings and paragraph styles (current row of QyProjects) ---
-    // The settings object of the current project (defaults when it has none).
-    JsonValue GetJsonSettings();
+    // --- project settings and paragraph styles, read from the project's row ---
+    // The settings object of project idProject (defaults when it has none).
+    static JsonValue GetJsonSettings(SqlDatabase& db, int idProject);
     // Adds the default "footer" and "header" bands that `json` lacks.
     static void AddHeadFootSettings(JsonValue& json);
     // The default object of one band (the header's page cell has "sep").
     static JsonValue DefaultHeadFoot(bool header);
     // Writes the current project's settings into its SETTINGS.
     void SaveProjectSettings();
-    // The styles object of the current project; the defaults when it has none,
-    // which Asign also puts into the row's STYLES field (the caller posts).
-    JsonValue GetJsonStyles(bool Asign);
+    // The styles object of project idProject; the defaults when it has none,
+    // which Asign also stores in the row's STYLES field.
+    static JsonValue GetJsonStyles(SqlDatabase& db, int idProject, bool Asign);
     // The styles object of a STYLES text (completed), or the defaults for "".
     static JsonValue StylesFromText(const QString& stored);
     static void SeetingsStyle(JsonValue& aObject, const QString& aType, int fSize, TPrStyles fTipo,
@@ -75,10 +75,11 @@ public:
     static bool HasStyleType(const JsonValue& array, const QString& aType);
     // The first style of the array with that type; null when none.
     static const JsonValue* GetStyleObject(const QString& aType, const JsonValue& biblioStyle);
-    // Types of the styles that are not system styles, in order.
-    void GetCustomStyles(QStringList& aStrings);
-    // The project's style sheet.
-    QString GetEstiloProject();
+    // Types of the styles of project idProject that are not system styles, in order.
+    static void GetCustomStyles(SqlDatabase& db, int idProject, QStringList& aStrings);
+    // The style sheet of project idProject, whose settings are `settings`
+    // (their page size, orientation and margins).
+    static QString GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings);
 
     // --- queries of the module (created with it, closed until used) ---------
     // Scratch queries without fixed SQL.

@@ -110,10 +110,6 @@ private slots:
         DM->Db().exec("INSERT INTO PROJECTS (NAME, STATE, NUMHEAD, CSS) VALUES ('P', 0, 0, '')");
         project = int(DM->Db().lastInsertId());
         DM->State().CurProjectId = project;
-        // The project's row as the main window holds it (the project CSS is made from it).
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = " + QString::number(project));
-        DM->QyProjects->Open();
         DM->State().pathCurPro = files.path() + QStringLiteral("/P0001/");
         QDir().mkpath(DM->State().pathCurPro);
         panel = new TSectionEditor;
