@@ -3,7 +3,6 @@
 // dictionary. Created before the main window; lives until the end.
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
-#include "platform/Query.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
@@ -81,34 +80,9 @@ public:
     // (their page size, orientation and margins).
     static QString GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings);
 
-    // --- queries of the module (created with it, closed until used) ---------
-    // Scratch queries without fixed SQL.
-    Query* FDQy = nullptr;
-    Query* FDQy2 = nullptr;
-    Query *QyCate = nullptr, *QyCatDraw = nullptr, *QyCatProject = nullptr, *QyTask = nullptr;
-    Query *QyCode = nullptr, *QyDraw = nullptr, *QyProjects = nullptr, *QySections = nullptr;
-    Query *QyFuncReq = nullptr, *QyFigures = nullptr, *QyGanttAct = nullptr, *QyActors = nullptr;
-    Query *QyUseCase = nullptr, *QyOtherUseCase = nullptr, *QyIncUseCase = nullptr, *QyExtUseCase = nullptr;
-    Query *QyHerUseCase = nullptr, *QySequence = nullptr, *QyUseCaseDraw = nullptr, *QyCodePro = nullptr;
-    Query *QyReplaceTag = nullptr, *QyRepSection = nullptr, *QyTableData = nullptr, *QyGlossary = nullptr;
-    Query* QyDoTask = nullptr;
-    // Every query above, in that order.
-    QList<Query*> Queries() const { return m_queries; }
-    void CloseQueries();
-
-    // Events listened to by the use-case editor while it is open.
-    std::function<void(QObject* sender)> OnChangeUseCase;
-    std::function<void(QObject* sender)> OnChangeDiagram;
-    TCambioRegistro OnCambioRegistro;
-
 private:
-    void CreateQueries();
-    Query* makeQuery(const QString& name, const QStringList& sql, const QString& table, const QString& key);
-    void WireQueryHandlers();
-
     SqlDatabase m_db;
     TState m_state;
-    QList<Query*> m_queries;
 };
 
 extern TDM* DM;

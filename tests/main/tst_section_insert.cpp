@@ -230,7 +230,10 @@ private slots:
             dlg->SetAlignIndex(align);
             return pressOk(dlg);
         };
+        DM->State().fChangeFigure = false;
         cmds->action("menuAddImage")->trigger();
+        // A stored figure makes the document's list of figures stale.
+        QVERIFY(DM->State().fChangeFigure);
         const int n = scalarInt("SELECT MAX(IDFIGURE) FROM FIGURES");
         const QString name = QString("I%1.png").arg(n, 5, 10, QChar('0'));
         QCOMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(n)), name);

@@ -409,21 +409,10 @@ void TCodePage::OpenNode(QTreeWidgetItem* item) {
     ShowCaption(item->text(1));
 }
 
-namespace {
-// Keeps the data module's snippet query on the open snippet (0: closed).
-void ReopenQyCode(int id) {
-    if (!DM || !DM->QyCode) return;
-    DM->QyCode->Close();
-    if (id <= 0) return;
-    DM->QyCode->setSqlLine(2, QStringLiteral(" IDCODE = ") + QString::number(id));
-    DM->QyCode->Open();
-}
-} // namespace
 
 void TCodePage::OpenCode(int id) {
     cambioCode = true;
     m_state.CurCodeId = id;
-    ReopenQyCode(id);
     SynEdit->setEnabled(true);
     SynEdit->LoadText(CodeSnippets::ReadSource(DM->Db(), id));
     FillTags(id);
@@ -484,7 +473,6 @@ void TCodePage::EditCode() {
     if (!EditProperties || !EditProperties(true, props)) return;
     CodeSnippets::EditCode(DM->Db(), m_state.CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
                            Clock::nowDays());
-    ReopenQyCode(m_state.CurCodeId); // the query shows the stored row
     Node n;
     n.Id = m_state.CurCodeId;
     n.IdCat = props.IdCat;
@@ -509,7 +497,6 @@ void TCodePage::DeleteCode() {
     QTreeWidgetItem* neighbour = VSTC->topLevelItem(index - 1);
     if (!neighbour) neighbour = VSTC->topLevelItem(index + 1);
     CodeSnippets::DeleteCode(DM->Db(), item->data(0, RId).toInt());
-    ReopenQyCode(0);
     {
         const QSignalBlocker block(VSTC);
         delete item;
@@ -561,7 +548,6 @@ void TCodePage::ImportCode() {
 void TCodePage::SaveCode() {
     if (m_state.CurCodeId <= 0) return;
     CodeSnippets::SaveSource(DM->Db(), m_state.CurCodeId, SynEdit->text(), Clock::nowDays());
-    ReopenQyCode(m_state.CurCodeId);
     SynEdit->MarkSaved();
     SynEdit->setModified(false);
     cambioCode = false;
