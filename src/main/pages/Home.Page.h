@@ -25,7 +25,7 @@ public:
     void Print() override {}
     void Export(const QString&) override {}
     void Settings() override;
-    bool RunCommand(const QString&) override { return false; }
+    bool RunCommand(TStripCommand) override { return false; }
     TPageCommands Commands() const override;
     void Activate() override { LoadHomeLists(); }
     void LoadCaptions() override;

@@ -20,6 +20,16 @@ struct TPageCommands {
     QStringList exports;
 };
 
+// The strip's commands that only some pages carry out (the others have a
+// function of their own in TPage).
+enum class TStripCommand {
+    Import,      // navImport
+    List,        // navLista: shows or hides the page's list
+    Search,      // navSearch: shows or hides the search bar
+    ClearSearch, // navClearSearch
+    Assistant,   // addChatGPT
+};
+
 // The status bar panels a page fills: an icon (image index, -1 none) and a text, twice.
 struct TPageStatus {
     int icon3 = -1;
@@ -44,9 +54,8 @@ public:
     virtual void Export(const QString& kind) = 0;
     // The page's settings dialog (confSettings).
     virtual void Settings() = 0;
-    // Other commands of the strip ("navImport", "navSearch", "navLista",
-    // "navClearSearch", "edSection"); false when the page has no such command.
-    virtual bool RunCommand(const QString& name) = 0;
+    // A strip command of TStripCommand; false when the page has no such command.
+    virtual bool RunCommand(TStripCommand command) = 0;
     virtual TPageCommands Commands() const = 0;
     virtual TPageStatus Status() const { return {}; }
     // The page became the visible one.

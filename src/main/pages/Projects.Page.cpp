@@ -195,8 +195,8 @@ void TProjectsPage::Activate() {
     emit statusChanged();
 }
 
-bool TProjectsPage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navSearch")) {
+bool TProjectsPage::RunCommand(TStripCommand command) {
+    if (command == TStripCommand::Search) {
         if (ProjectTab() != 0) return true;
         if (!m_listPanelPro->isVisible()) {
             m_listPanelPro->setVisible(true);
@@ -208,13 +208,13 @@ bool TProjectsPage::RunCommand(const QString& name) {
         } else {
             m_searchBarPro->setVisible(false);
         }
-    } else if (name == QLatin1String("navClearSearch")) {
+    } else if (command == TStripCommand::ClearSearch) {
         fFillFiltro = true;
         EdSearchPro->clear();
         cbFiltCatPro->setCurrentIndex(0);
         fFillFiltro = false;
         SearchProjects();
-    } else if (name == QLatin1String("navLista")) {
+    } else if (command == TStripCommand::List) {
         m_listPanelPro->setVisible(!m_listPanelPro->isVisible());
     } else {
         return false;

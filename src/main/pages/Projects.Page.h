@@ -38,7 +38,7 @@ public:
     void Print() override;
     void Export(const QString& kind) override;
     void Settings() override;
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     void Activate() override;

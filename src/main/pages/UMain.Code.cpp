@@ -602,11 +602,17 @@ void TCodePage::SetCodeHighlighter(int lng) {
     SynEdit->SetCodeHighlighter(lng);
 }
 
-bool TCodePage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navImport")) ImportCode();
-    else if (name == QLatin1String("addChatGPT")) m_ai->addChatGPTExecute();
-    else return false;
-    return true;
+bool TCodePage::RunCommand(TStripCommand command) {
+    switch (command) {
+    case TStripCommand::Import:
+        ImportCode();
+        return true;
+    case TStripCommand::Assistant:
+        m_ai->addChatGPTExecute();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TCodePage::Print() { m_exports->PrintCode(); }

@@ -50,7 +50,7 @@ public:
     void Export(const QString& kind) override;
     // The code-listing settings; the open project's listings follow them.
     void Settings() override;
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     explicit TCodePage(TState& state, QWidget* parent = nullptr);

@@ -743,13 +743,9 @@ void TDiagramPage::setLinkImageEnabled(bool on) {
     if (QAction* a = action("linkImage")) a->setEnabled(on);
 }
 
-bool TDiagramPage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navPrint")) PrintPreview();
-    else if (name == QLatin1String("navImport")) ImportDraw();
-    else if (name == QLatin1String("exportImage")) ExportImage();
-    else if (name == QLatin1String("exportDiagram")) ExportDgr();
-    else if (name == QLatin1String("confSettings")) EditSettings();
-    else return false;
+bool TDiagramPage::RunCommand(TStripCommand command) {
+    if (command != TStripCommand::Import) return false;
+    ImportDraw();
     return true;
 }
 

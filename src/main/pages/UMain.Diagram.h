@@ -46,7 +46,7 @@ public:
     void Print() override { PrintPreview(); }
     void Export(const QString& kind) override;
     void Settings() override { EditSettings(); }
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     void Activate() override;
