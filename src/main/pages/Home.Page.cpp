@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-THomePage::THomePage(SqlDatabase& db, QWidget* parent) : QWidget(parent), m_db(db) {
+THomePage::THomePage(SqlDatabase& db, QWidget* parent) : TPage(parent), m_db(db) {
     setObjectName(QStringLiteral("TabHome"));
     auto* pageLay = new QVBoxLayout(this);
     pageLay->setContentsMargins(16, 16, 16, 16);

@@ -10,7 +10,7 @@ class QTextBrowser;
 class SqlDatabase;
 class THomeTodo;
 
-class THomePage : public QWidget, public TPage {
+class THomePage : public TPage {
     Q_OBJECT
 public:
     explicit THomePage(SqlDatabase& db, QWidget* parent = nullptr);

@@ -4,9 +4,12 @@
 // page's kind of item, which of the strip's commands the page can carry out
 // now, its settings command and the texts of the status bar. The shell
 // dispatches each command once to the active page; a page tells the shell that
-// its answers changed through its own signals.
+// its answers changed through the signals every page has.
+#include "foundation/UTypes.h"
+
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // The strip's commands as a page offers them at this moment.
 struct TPageCommands {
@@ -38,9 +41,11 @@ struct TPageStatus {
     QString text6;
 };
 
-class TPage {
+class TPage : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~TPage() = default;
+    using QWidget::QWidget;
+    ~TPage() override = default;
     virtual void Add() = 0;
     virtual void Edit() = 0;
     virtual void Delete() = 0;
@@ -67,9 +72,23 @@ public:
     virtual void ResetZoom() {}
     // Saving while the window closes (the projects page also makes its document).
     virtual bool SaveBeforeClose() { return Save(); }
-};
 
-class QWidget;
+signals:
+    // What Commands() or Status() answer may have changed.
+    void commandsChanged();
+    void statusChanged();
+    // The window caption for this page.
+    void captionChanged(const QString& caption);
+    void zoomChanged(int percent);
+    // A passing message for the status bar (for example where an export was written).
+    void statusMessage(const QString& text);
+    // The text of one status bar panel.
+    void statusText(int panel, const QString& text);
+    // The home page's list of this page's items is out of date.
+    void homeListStale();
+    // A command of the page goes on on another page (linking a diagram) or comes back.
+    void pageRequested(TPantalla page);
+};
 
 namespace PageQuestions {
 enum class TAnswer { Saved, Discarded, Cancelled, NotAsked };

@@ -27,7 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : TPage(parent), m_state(state) {
     makeAction(QStringLiteral("secUp"), [this] { MoveSection(true); });
     makeAction(QStringLiteral("secDown"), [this] { MoveSection(false); });
     QAction* ed = makeAction(QStringLiteral("edSection"), [this] {

@@ -23,7 +23,7 @@ class TDiagramPage;
 class TPageExports;
 class TSectionEditor;
 
-class TProjectsPage : public QWidget, public TPage {
+class TProjectsPage : public TPage {
     Q_OBJECT
 public:
     explicit TProjectsPage(TState& state, QWidget* parent = nullptr);
@@ -94,19 +94,6 @@ public:
     QList<QAction*> Actions() const;
     // The diagram page that diagram figures are linked from and reopened on.
     void LinkDiagramPage(TDiagramPage* diagrams);
-
-signals:
-    // What Commands(), Status() or the caption answer may have changed.
-    void commandsChanged();
-    void statusChanged();
-    // A passing message for the status bar (for example where an export was written).
-    void statusMessage(const QString& text);
-    void captionChanged(const QString& caption);
-    void zoomChanged(int percent);
-    // The home page's project list is out of date.
-    void homeListStale();
-    // A command of the page goes on on another page (linking a diagram) or comes back.
-    void pageRequested(TPantalla page);
 
 private:
     void buildLayout();

@@ -70,7 +70,7 @@ protected:
 };
 } // namespace
 
-TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(state) {
     setObjectName(QStringLiteral("TabCode"));
     EdSearchCode = new QLineEdit(this);
     EdSearchCode->setObjectName(QStringLiteral("EdSearchCode"));
@@ -224,7 +224,9 @@ void TCodePage::Guard(const std::function<void()>& fn) {
 void TCodePage::SetChanged(bool changed) {
     if (m_changed == changed) return;
     m_changed = changed;
+    m_state.CodeChanged = changed;
     emit changedStateChanged(changed);
+    emit commandsChanged();
 }
 
 void TCodePage::AskChanges() {
@@ -313,7 +315,8 @@ void TCodePage::LoadCodes(const QString& text, int mode, int idCat, int lng) {
     } else {
         m_state.CurCodeId = 0;
         SynEdit->setEnabled(false);
-        emit itemActionsEnabled(false);
+        emit commandsChanged();
+        emit statusChanged();
         emit statusText(4, QString());
         SetChanged(false);
     }
@@ -417,7 +420,8 @@ void TCodePage::OpenCode(int id) {
     SynEdit->LoadText(CodeSnippets::ReadSource(DM->Db(), id));
     FillTags(id);
     emit statusText(2, QStringLiteral("Ln:%1 Col:%2").arg(SynEdit->CaretLine()).arg(SynEdit->CaretColumn()));
-    emit itemActionsEnabled(true);
+    emit commandsChanged();
+    emit statusChanged();
     SetChanged(false);
     cambioCode = false;
 }
@@ -462,7 +466,7 @@ void TCodePage::NewCode() {
     }
     OpenNode(item);
     if (props.ChangeCat) FillCodeCategories();
-    emit homeListChanged();
+    emit homeListStale();
     SynEdit->setFocus();
 }
 
@@ -486,7 +490,7 @@ void TCodePage::EditCode() {
     if (props.ChangeCat) FillCodeCategories();
     SynEdit->setFocus();
     SetCodeHighlighter(props.Lng);
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 void TCodePage::DeleteCode() {
@@ -516,10 +520,11 @@ void TCodePage::DeleteCode() {
         SynEdit->LoadText(QString());
         advListTags->clear();
         cambioCode = false;
-        emit itemActionsEnabled(false);
+        emit commandsChanged();
+        emit statusChanged();
         emit statusText(4, QString());
     }
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 void TCodePage::ImportCode() {
@@ -552,7 +557,7 @@ void TCodePage::SaveCode() {
     SynEdit->setModified(false);
     cambioCode = false;
     SetChanged(false);
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 // ---------------------------------------------------------------- tags

@@ -32,7 +32,7 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class TCodePage : public QWidget, public TPage {
+class TCodePage : public TPage {
     Q_OBJECT
 public:
     // The page interface of the main window.
@@ -115,14 +115,6 @@ signals:
     void projectCssChanged(const QString& css);
     // The open snippet has (or no longer has) unsaved edits: the save command follows it.
     void changedStateChanged(bool changed);
-    // A status bar panel's text: panel 2 "Ln:.. Col:..", panel 4 the snippet name.
-    void statusText(int panel, const QString& text);
-    // The window caption for the open snippet.
-    void captionChanged(const QString& caption);
-    // A snippet was added, edited, deleted or saved: the home list is out of date.
-    void homeListChanged();
-    // Whether the item commands (edit, print, import, export) apply.
-    void itemActionsEnabled(bool enabled);
 
 private:
     TState& m_state;
