@@ -85,3 +85,9 @@ TPageCommands THomePage::Commands() const {
     c.settings = true;
     return c;
 }
+
+QList<QAction*> THomePage::WindowActions() const { return {m_todo->taEdTask, m_todo->taDelTask}; }
+
+void THomePage::AddTask(const QString& proposedTitle, int tipo, int itemId) {
+    m_todo->AddTask(proposedTitle, tipo, itemId);
+}

@@ -37,7 +37,11 @@ public:
     // Rebuilds the lists marked stale (at most 25 links each, the most recently modified first).
     void LoadHomeLists();
     QTextBrowser* List(TList list) const { return m_lists[list]; }
-    THomeTodo* Todo() const { return m_todo; }
+    // The commands of the page that answer on every page (editing and
+    // deleting the selected task).
+    QList<QAction*> WindowActions() const;
+    // A new task about an item (tipo and itemId as the task list keeps them).
+    void AddTask(const QString& proposedTitle, int tipo, int itemId);
 
 signals:
     void openProject(int id);

@@ -230,13 +230,7 @@ void TCodePage::SetChanged(bool changed) {
 }
 
 void TCodePage::AskChanges() {
-    if (CheckChangesCode) {
-        CheckChangesCode();
-        return;
-    }
-    if (!m_changed || m_state.CurCodeId <= 0) return;
-    if (TDialogs::ShowQuestion(kMsgCaption, Lng("infChangesCode"))) SaveCode();
-    SetChanged(false);
+    PageQuestions::AskUnsaved(this, *this, "infChangesCode", false);
 }
 
 // ---------------------------------------------------------------- list

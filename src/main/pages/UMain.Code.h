@@ -84,11 +84,9 @@ public:
 
     // Hooks. EditProperties shows the snippet property dialog (edit: the
     // snippet CurCodeId) and returns true with the values on OK. PickFile
-    // asks for a file to import ("" when cancelled). CheckChangesCode asks
-    // about unsaved code before it is replaced; the default asks itself.
+    // asks for a file to import ("" when cancelled).
     std::function<bool(bool edit, TCodeProps& props)> EditProperties;
     std::function<QString(const QString& filter, const QString& defaultExt)> PickFile;
-    std::function<void()> CheckChangesCode;
 
     bool readedCode = false;
     bool needReadCode = false;

@@ -48,7 +48,7 @@ void TFMain::buildPages() {
         });
     });
     // Editing and deleting the selected task answer on every page.
-    for (QAction* a : {m_home->Todo()->taEdTask, m_home->Todo()->taDelTask}) {
+    for (QAction* a : m_home->WindowActions()) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -124,8 +124,8 @@ TDiagramPage* TFMain::diagramPage() {
         if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCate = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
-        props.Titulo = dlg.EdTitulo->text();
-        props.Catego = dlg.cbCate->currentText().trimmed();
+        props.Titulo = dlg.Title();
+        props.Catego = dlg.Category();
         return true;
     });
     wirePage(dp, THomePage::ListDiagrams);
@@ -151,7 +151,6 @@ TCodePage* TFMain::codePage() {
     m_code = new TCodePage(m_state);
     placePage(3, m_code);
     TCodePage* cp = m_code;
-    cp->CheckChangesCode = [this] { PageQuestions::AskUnsaved(this, *m_code, "infChangesCode", false); };
     wirePage(cp, THomePage::ListCode);
     if (m_projects) connect(cp, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);

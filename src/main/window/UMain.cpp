@@ -267,7 +267,7 @@ void TFMain::navInfoExecute() {
 void TFMain::AddTaskFromPage() {
     const TodoTasks::Subject s = TodoTasks::SubjectOf(DM->Db(), Opciones.panActiva, m_state.CurProjectId,
                                                       m_state.CurDrawId, m_state.CurCodeId);
-    m_home->Todo()->AddTask(s.Title, s.Tipo, s.ItemId);
+    m_home->AddTask(s.Title, s.Tipo, s.ItemId);
 }
 
 // ---- closing ----
