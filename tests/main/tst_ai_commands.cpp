@@ -102,8 +102,8 @@ private slots:
             return int(QDialog::Rejected);
         };
         m_ai->Wait = [](int, bool) {}; // the pauses take no time here
-        m_ai->ReloadSection = [this](int id) { m_reloaded << id; };
-        m_ai->SectionsChanged = [this] { ++m_treeReloads; };
+        connect(m_ai.get(), &TAICommands::sectionRewritten, this, [this](int id) { m_reloaded << id; });
+        connect(m_ai.get(), &TAICommands::sectionsChanged, this, [this] { ++m_treeReloads; });
     }
     void cleanup() {
         m_ai.reset();

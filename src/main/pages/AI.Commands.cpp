@@ -261,7 +261,7 @@ void TAICommands::menuIASeccionClick() {
         // Stored as the save command stores the editor's text, then shown again.
         SectionEdit::SaveSection(db, m_state.CurProjectId, s, answer);
         m_state.SectionChanged = false;
-        if (ReloadSection) ReloadSection(s);
+        emit sectionRewritten(s);
     } else {
         AICore::StoreSectionHtml(db, s, answer, false);
     }
@@ -304,8 +304,8 @@ void TAICommands::menuIAEstructuradaClick() {
         return;
     }
     m_state.needMakePro = true;
-    if (s == m_state.CurSectionId && ReloadSection) ReloadSection(s);
-    if (SectionsChanged) SectionsChanged();
+    if (s == m_state.CurSectionId) emit sectionRewritten(s);
+    emit sectionsChanged();
     TDialogs::ShowInfo(QStringLiteral("Se han generado ") + QString::number(count) + QLatin1Char(' ') +
                        TAIEstructurada::NombreTipo(kind) + QStringLiteral(".") + kCrLf + kCrLf +
                        QStringLiteral("Reviselos y ajustelos con el editor de la seccion."));
@@ -344,7 +344,7 @@ void TAICommands::menuDocUnidadClick() {
     if (!ok) return;
     AICore::InsertUnitSection(db, project->Id, rel, answer);
     m_state.needMakePro = true;
-    if (SectionsChanged) SectionsChanged();
+    emit sectionsChanged();
     TDialogs::ShowInfo(QStringLiteral("Se ha creado la seccion \"Unidad ") + rel +
                        QStringLiteral("\" al final del proyecto."));
 }
@@ -392,6 +392,6 @@ void TAICommands::menuFillFromOpenAIClick() {
     const AICore::TFillResult r = AICore::FillProject(db, contextFor(*project, m_state), h);
     if (r.Changed) {
         m_state.needMakePro = true;
-        if (SectionsChanged) SectionsChanged();
+        emit sectionsChanged();
     }
 }

@@ -34,10 +34,6 @@ public:
     std::function<bool()> HasFocusedProject;
     // Offers the open section's edits for saving; false when the user cancelled.
     std::function<bool()> CheckChangesSection;
-    // The open section was rewritten in the database: the editor shows it again.
-    std::function<void(int)> ReloadSection;
-    // Sections were added or filled: the tree is read again.
-    std::function<void()> SectionsChanged;
     // The code page is the active page, and its editor.
     std::function<bool()> CodePageActive;
     std::function<QsciScintilla*()> CodeEditor;
@@ -70,6 +66,10 @@ public:
 signals:
     // The free question's answer was handled (inserted or explained).
     void questionFinished();
+    // The open section was rewritten in the database: the editor shows it again.
+    void sectionRewritten(int idSection);
+    // Sections were added or filled: the tree is read again.
+    void sectionsChanged();
 
 private:
     bool missingKey();

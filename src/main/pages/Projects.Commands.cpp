@@ -41,12 +41,12 @@ void TProjectsPage::buildCommands() {
         CheckChangesSection();
         return !m_state.SectionChanged;
     };
-    m_ai->ReloadSection = [this](int id) {
+    connect(m_ai, &TAICommands::sectionRewritten, this, [this](int id) {
         if (id != m_state.CurSectionId) return;
         SetSectionChanged(false);
         if (ProjectTab() == 1) ShowSectionContent();
-    };
-    m_ai->SectionsChanged = [this] {
+    });
+    connect(m_ai, &TAICommands::sectionsChanged, this, [this] {
         readedSec = false;
         emit homeListStale();
         if (ProjectTab() != 1) return;
@@ -54,7 +54,7 @@ void TProjectsPage::buildCommands() {
         const int keep = m_state.CurSectionId;
         LoadSections();
         if (QTreeWidgetItem* it = keep > 0 ? NodeS(nullptr, keep) : nullptr) VSTS->setCurrentItem(it);
-    };
+    });
 
     PopProject->addSeparator();
     QAction* fill = PopProject->addAction(QStringLiteral("Rellena desde OpenAI"));
