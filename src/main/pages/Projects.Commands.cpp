@@ -92,10 +92,11 @@ void TProjectsPage::buildCommands() {
     };
     m_exports->ProjectName = [this] { return fCurProject; };
     // A PDF export that generated the document shows the new one; its end is said in the status bar.
-    m_exports->DocumentStored = [this](const QString& html) {
+    m_exports->SetGeneratesDocument(true);
+    connect(m_exports, &TPageExports::documentStored, this, [this](const QString& html) {
         if (ProjectTab() == 0) ShowProjectDocument(html);
-    };
-    m_exports->ShowStatus = [this](const QString& text) { emit statusMessage(text); };
+    });
+    connect(m_exports, &TPageExports::statusMessage, this, &TPage::statusMessage);
 }
 
 // One of the two AI items of the section popup: "Generar ... con IA..." for a
