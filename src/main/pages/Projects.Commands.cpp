@@ -23,8 +23,7 @@ void TProjectsPage::buildCommands() {
     TSectionInsert* ins = m_sectionEditor->inserts();
     ins->OnProjectsPage = [] { return Opciones.panActiva == paProjects; };
     ins->ProjectTab = [this] { return ProjectTab(); };
-    ins->ShowDiagramPage = [this] { emit pageRequested(paDiagram); };
-    ins->ShowProjectsPage = [this] { emit pageRequested(paProjects); };
+    connect(ins, &TSectionInsert::pageRequested, this, &TPage::pageRequested);
     ins->HasDataTemplate = [this] { return fHayDataTemplate; };
     ins->GenerateProject = [this] { GenerateProject(); };
     ins->EditSectionById = [this](int id, const QString& word) { return EditSpecialSectionById(id, word); };

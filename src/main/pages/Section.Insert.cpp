@@ -258,7 +258,7 @@ void TSectionInsert::InsertDiagramExecute() {
     if (!canInsert() || !m_diagrams) return;
     m_linkingDiagram = true;
     m_diagrams->setLinkImageEnabled(true);
-    if (ShowDiagramPage) ShowDiagramPage();
+    emit pageRequested(paDiagram);
 }
 
 void TSectionInsert::linkImageExecute() {
@@ -267,7 +267,7 @@ void TSectionInsert::linkImageExecute() {
     if (m_diagrams->linkedDrawToProject()) m_linkingDiagram = false;
     else linkDrawSectionExecute();
     m_linkingDiagram = false;
-    if (ShowProjectsPage) ShowProjectsPage();
+    emit pageRequested(paProjects);
     m_diagrams->setLinkImageEnabled(false);
 }
 
