@@ -72,7 +72,8 @@ AICore::TContext contextFor(const AICore::TProject& project, const TState& state
 }
 } // namespace
 
-TAICommands::TAICommands(TState& state, QWidget* window) : QObject(window), m_state(state), m_window(window) {
+TAICommands::TAICommands(TState& state, QWidget* window, TAIContext* context)
+    : QObject(window), m_state(state), m_window(window), m_context(context ? context : &m_noContext) {
     setObjectName(QStringLiteral("AICommands"));
 }
 
@@ -167,7 +168,7 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
 // ---- the free question of the code page ----
 
 void TAICommands::addChatGPTExecute() {
-    if (CodePageActive && !CodePageActive()) return;
+    if (!m_context->CodePageActive()) return;
     if (!TAI::TieneClave(TAI::ProveedorTexto())) {
         TDialogs::ShowInfo(DM->Lng(QStringLiteral("infErrorNeedKeyChatGPT")), true);
         return;
@@ -206,7 +207,7 @@ void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
 }
 
 void TAICommands::InsertAnswerLines(const QString& aText) {
-    QsciScintilla* ed = CodeEditor ? CodeEditor() : nullptr;
+    QsciScintilla* ed = m_context->CodeEditor();
     if (!ed) return;
     int line = 0, index = 0;
     ed->getCursorPosition(&line, &index);
@@ -227,7 +228,7 @@ void TAICommands::InsertAnswerLines(const QString& aText) {
 void TAICommands::menuIASeccionClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    const int s = FocusedSectionId ? FocusedSectionId() : 0;
+    const int s = m_context->FocusedSectionId();
     if (s <= 0) return;
     if (missingKey()) return;
     TedChatGPT dlg(m_window);
@@ -236,7 +237,7 @@ void TAICommands::menuIASeccionClick() {
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const QString instruction = dlg.Question().trimmed();
     if (instruction.isEmpty()) return;
-    if (s == m_state.CurSectionId && CheckChangesSection && !CheckChangesSection()) return;
+    if (s == m_state.CurSectionId && !m_context->OfferSectionSave()) return;
 
     SqlDatabase& db = DM->Db();
     const QString html = AICore::SectionHtml(db, s);
@@ -274,7 +275,7 @@ void TAICommands::menuIASeccionClick() {
 void TAICommands::menuIAEstructuradaClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    const int s = FocusedSectionId ? FocusedSectionId() : 0;
+    const int s = m_context->FocusedSectionId();
     if (s <= 0 || m_state.CurProjectId <= 0) return;
     SqlDatabase& db = DM->Db();
     TTipoEstructurada kind;
@@ -354,7 +355,7 @@ void TAICommands::menuDocUnidadClick() {
 void TAICommands::menuFillFromOpenAIClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    if (HasFocusedProject && !HasFocusedProject()) return;
+    if (!m_context->HasFocusedProject()) return;
     SqlDatabase& db = DM->Db();
     const auto project = AICore::ReadProject(db, m_state.CurProjectId);
     if (!project) {

@@ -30,16 +30,7 @@ void TProjectsPage::buildCommands() {
     m_actions << ins->actions();
 
     // ---- AI commands of the popups ----
-    m_ai = new TAICommands(m_state, this);
-    m_ai->FocusedSectionId = [this] {
-        QTreeWidgetItem* it = VSTS->currentItem();
-        return it ? it->data(0, Qt::UserRole).toInt() : 0;
-    };
-    m_ai->HasFocusedProject = [this] { return VSTP->currentItem() != nullptr; };
-    m_ai->CheckChangesSection = [this] {
-        CheckChangesSection();
-        return !m_state.SectionChanged;
-    };
+    m_ai = new TAICommands(m_state, this, this);
     connect(m_ai, &TAICommands::sectionRewritten, this, [this](int id) {
         if (id != m_state.CurSectionId) return;
         SetSectionChanged(false);
@@ -125,4 +116,16 @@ void TProjectsPage::Export(const QString& kind) {
     else if (kind == QLatin1String("exportRtf")) m_exports->ExportRtf();
     else if (kind == QLatin1String("exportMarkdown")) m_exports->ExportMarkdown();
     else if (kind == QLatin1String("exportCsv")) m_exports->ExportCsv();
+}
+
+int TProjectsPage::FocusedSectionId() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    return it ? it->data(0, Qt::UserRole).toInt() : 0;
+}
+
+bool TProjectsPage::HasFocusedProject() { return VSTP->currentItem() != nullptr; }
+
+bool TProjectsPage::OfferSectionSave() {
+    CheckChangesSection();
+    return !m_state.SectionChanged;
 }

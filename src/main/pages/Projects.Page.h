@@ -5,6 +5,7 @@
 // edits, the project document and the content editors of special sections.
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
+#include "main/pages/AI.Commands.h"
 #include "main/pages/Page.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ class TDiagramPage;
 class TPageExports;
 class TSectionEditor;
 
-class TProjectsPage : public TPage {
+class TProjectsPage : public TPage, private TAIContext {
     Q_OBJECT
 public:
     explicit TProjectsPage(TState& state, QWidget* parent = nullptr);
@@ -96,6 +97,10 @@ public:
     void LinkDiagramPage(TDiagramPage* diagrams);
 
 private:
+    // The assistant commands' questions about this page.
+    int FocusedSectionId() override;
+    bool HasFocusedProject() override;
+    bool OfferSectionSave() override;
     void buildLayout();
     void buildEditorPanel();
     // The insert commands, the AI commands of the popups, print and exports.

@@ -206,9 +206,7 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
     ApplyEditorSettings(paCode);
 
     // The free question's answer goes to the end of the open snippet.
-    m_ai = new TAICommands(m_state, this);
-    m_ai->CodePageActive = [] { return Opciones.panActiva == paCode; };
-    m_ai->CodeEditor = [this]() -> QsciScintilla* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
+    m_ai = new TAICommands(m_state, this, this);
     m_exports = new TPageExports(this, m_state);
     m_exports->CodeEditor = [this]() -> TCodeEditor* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
 }
@@ -650,3 +648,7 @@ TPageStatus TCodePage::Status() const {
     }
     return s;
 }
+
+bool TCodePage::CodePageActive() { return Opciones.panActiva == paCode; }
+
+QsciScintilla* TCodePage::CodeEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }

@@ -3,6 +3,7 @@
 // code editor of the focused snippet and its tags. The main window embeds it
 // and connects to its signals and hooks.
 #include "foundation/UState.h"
+#include "main/pages/AI.Commands.h"
 #include "main/pages/Page.h"
 #include "foundation/UTypes.h"
 #include "main/data/Code.Snippets.h"
@@ -32,7 +33,7 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class TCodePage : public TPage {
+class TCodePage : public TPage, private TAIContext {
     Q_OBJECT
 public:
     // The page interface of the main window.
@@ -115,6 +116,9 @@ signals:
     void changedStateChanged(bool changed);
 
 private:
+    // The assistant's free question writes into the open snippet.
+    bool CodePageActive() override;
+    QsciScintilla* CodeEditor() override;
     TState& m_state;
     void VSTCFocusChanged(QTreeWidgetItem* item);
     void OpenNode(QTreeWidgetItem* item);
