@@ -272,6 +272,10 @@ TFDraw::TFDraw(QWidget* parent) : TFCategorized(QStringLiteral("CATDRAW"), paren
     resize(460, sizeHint().height());
 }
 
+QString TFCategorized::Category() const { return cbCate->currentText().trimmed(); }
+
+QString TFDraw::Title() const { return EdTitulo->text(); }
+
 void TFDraw::Iniciar(bool edit, int drawId) {
     int cat = 0;
     EdTitulo->clear();

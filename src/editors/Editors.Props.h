@@ -41,6 +41,8 @@ public:
     // 0 for no category; creates a category row that does not exist yet.
     int IdCate();
     bool ChangeCat() const { return m_changeCat; }
+    // The category name as entered (trimmed).
+    QString Category() const;
     QComboBox* cbCate;
 
 protected:
@@ -81,5 +83,6 @@ public:
     explicit TFDraw(QWidget* parent = nullptr);
     // Fills the controls: defaults, or the diagram drawId.
     void Iniciar(bool edit, int drawId);
+    QString Title() const;
     QLineEdit* EdTitulo;
 };

@@ -1,5 +1,5 @@
 // Project settings, paragraph styles and the project's style sheet, all read
-// from the current row of QyProjects.
+// from the project's row.
 #include "foundation/UDM.h"
 #include "foundation/Css.Rules.h"
 #include "foundation/UDM.Biblio.h"
@@ -9,9 +9,13 @@
 #include "platform/Formats.h"
 
 namespace {
-QString rowText(Query* q, const char* field) {
-    if (!q->Active() || q->IsEmpty() || q->FieldIndex(field) < 0) return {};
-    return q->FieldByName(field).asString();
+// One text field of the project's row; empty without the row or a value.
+QString rowText(SqlDatabase& db, int idProject, const char* field) {
+    if (idProject <= 0) return {};
+    SqlStatement st =
+        db.prepare(QStringLiteral("SELECT %1 FROM PROJECTS WHERE IDPROJECT = ?").arg(QLatin1String(field)));
+    st.bind(1, idProject);
+    return st.next() && !st.isNull(0) ? st.text(0) : QString();
 }
 
 JsonValue cellFont(bool withText) {
@@ -63,8 +67,8 @@ void TDM::AddHeadFootSettings(JsonValue& json) {
     if (!json.contains("header") || !json["header"].is_object()) json["header"] = DefaultHeadFoot(true);
 }
 
-JsonValue TDM::GetJsonSettings() {
-    const QString stored = rowText(QyProjects, "SETTINGS");
+JsonValue TDM::GetJsonSettings(SqlDatabase& db, int idProject) {
+    const QString stored = rowText(db, idProject, "SETTINGS");
     if (!stored.isEmpty()) {
         JsonValue j = Json::parseObject(stored);
         if (!j.contains("footer") || !j.contains("header")) AddHeadFootSettings(j);
@@ -179,10 +183,15 @@ const JsonValue* TDM::GetStyleObject(const QString& aType, const JsonValue& bibl
     return nullptr;
 }
 
-JsonValue TDM::GetJsonStyles(bool Asign) {
-    const QString stored = rowText(QyProjects, "STYLES");
+JsonValue TDM::GetJsonStyles(SqlDatabase& db, int idProject, bool Asign) {
+    const QString stored = rowText(db, idProject, "STYLES");
     JsonValue j = StylesFromText(stored);
-    if (stored.isEmpty() && Asign) QyProjects->FieldByName("STYLES").setValue(Json::dump(j));
+    if (stored.isEmpty() && Asign && idProject > 0) {
+        SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET STYLES = ? WHERE IDPROJECT = ?"));
+        st.bind(1, Json::dump(j));
+        st.bind(2, idProject);
+        st.run();
+    }
     return j;
 }
 
@@ -208,9 +217,9 @@ JsonValue TDM::StylesFromText(const QString& stored) {
     return DefaultStyles();
 }
 
-void TDM::GetCustomStyles(QStringList& aStrings) {
+void TDM::GetCustomStyles(SqlDatabase& db, int idProject, QStringList& aStrings) {
     aStrings.clear();
-    const QString stored = rowText(QyProjects, "STYLES");
+    const QString stored = rowText(db, idProject, "STYLES");
     if (stored.isEmpty()) return;
     const JsonValue j = Json::parseObject(stored);
     const auto it = j.find("styles");
@@ -219,9 +228,9 @@ void TDM::GetCustomStyles(QStringList& aStrings) {
         if (o.is_object() && !Json::boolean(o, "system")) aStrings << Json::str(o, "type");
 }
 
-QString TDM::GetEstiloProject() {
+QString TDM::GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings) {
     static const JsonValue kEmpty = JsonValue::object();
-    const JsonValue& set = m_state.setCurPro;
+    const JsonValue& set = settings;
     const JsonValue* pagePtr = &kEmpty;
     if (set.is_object()) {
         const auto it = set.find("page");
@@ -251,10 +260,8 @@ QString TDM::GetEstiloProject() {
         "auto;}img, "
         "figure, .no-split {break-inside: avoid;page-break-inside: avoid; /* legacy */}}");
 
-    const QString projectId = QString::number(QyProjects->Active() && !QyProjects->IsEmpty()
-                                                  ? QyProjects->FieldByName("IDPROJECT").asInteger()
-                                                  : 0);
-    const QString styles = rowText(QyProjects, "STYLES");
+    const QString projectId = QString::number(idProject > 0 ? idProject : 0);
+    const QString styles = rowText(db, idProject, "STYLES");
     if (!styles.isEmpty()) {
         const JsonValue j = Json::parseObject(styles);
         const auto arrIt = j.find("styles");
@@ -279,24 +286,24 @@ QString TDM::GetEstiloProject() {
             "decimal;}.tbUseCase {border: 1px solid black;border-collapse: collapse;}");
         {
             SqlStatement st =
-                m_db.prepare("SELECT DISTINCT IDLNG FROM CODEPRO WHERE IDPROJECT = " + projectId);
+                db.prepare("SELECT DISTINCT IDLNG FROM CODEPRO WHERE IDPROJECT = " + projectId);
             while (st.next())
                 if (!st.isNull(0)) css += GetCssLng(Opciones.setCode, int(st.integer(0)));
         }
         {
-            SqlStatement st = m_db.prepare("SELECT TBSTYLE FROM TABLEDATA WHERE IDPROJECT = " + projectId);
+            SqlStatement st = db.prepare("SELECT TBSTYLE FROM TABLEDATA WHERE IDPROJECT = " + projectId);
             while (st.next()) {
                 const QString tb = st.text(0);
                 if (!tb.isEmpty()) css += "\r\n" + tb;
             }
         }
-        const QString head = rowText(QyProjects, "STYLEHEAD");
+        const QString head = rowText(db, idProject, "STYLEHEAD");
         if (!head.isEmpty()) css += "\r\n" + head;
-        const QString foot = rowText(QyProjects, "STYLEFOOT");
+        const QString foot = rowText(db, idProject, "STYLEFOOT");
         if (!foot.isEmpty()) css += "\r\n" + foot;
     }
 
-    const QString biblio = rowText(QyProjects, "SETBIBLIO");
+    const QString biblio = rowText(db, idProject, "SETBIBLIO");
     if (!biblio.isEmpty()) css += Biblio::FormatsCss(Biblio::GetJsonBiblio(biblio), QStringLiteral("pt"));
     return css;
 }

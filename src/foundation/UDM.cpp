@@ -27,7 +27,7 @@ TLngDictionary* EnsureLngDictionary() {
     return g_dictionary.get();
 }
 
-TDM::TDM(QObject* parent) : QObject(parent) { CreateQueries(); }
+TDM::TDM(QObject* parent) : QObject(parent) {}
 
 TDM::~TDM() {
     DataModuleDestroy();
@@ -45,7 +45,6 @@ void TDM::DataModuleDestroy() {
         g_dictionary->clear();
         g_dictionary.reset();
     }
-    CloseQueries();
     m_db.close();
 }
 

@@ -4,7 +4,6 @@
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "platform/Json.h"
-#include "platform/Query.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
@@ -63,18 +62,18 @@ public:
     void EnsureColumn(const QString& table, const QString& column, const QString& type);
     void LoadSettings();
 
-    // --- project settings and paragraph styles (current row of QyProjects) ---
-    // The settings object of the current project (defaults when it has none).
-    JsonValue GetJsonSettings();
+    // --- project settings and paragraph styles, read from the project's row ---
+    // The settings object of project idProject (defaults when it has none).
+    static JsonValue GetJsonSettings(SqlDatabase& db, int idProject);
     // Adds the default "footer" and "header" bands that `json` lacks.
     static void AddHeadFootSettings(JsonValue& json);
     // The default object of one band (the header's page cell has "sep").
     static JsonValue DefaultHeadFoot(bool header);
     // Writes the current project's settings into its SETTINGS.
     void SaveProjectSettings();
-    // The styles object of the current project; the defaults when it has none,
-    // which Asign also puts into the row's STYLES field (the caller posts).
-    JsonValue GetJsonStyles(bool Asign);
+    // The styles object of project idProject; the defaults when it has none,
+    // which Asign also stores in the row's STYLES field.
+    static JsonValue GetJsonStyles(SqlDatabase& db, int idProject, bool Asign);
     // The styles object of a STYLES text (completed), or the defaults for "".
     static JsonValue StylesFromText(const QString& stored);
     static void SeetingsStyle(JsonValue& aObject, const QString& aType, int fSize, TPrStyles fTipo,
@@ -83,39 +82,15 @@ public:
     static bool HasStyleType(const JsonValue& array, const QString& aType);
     // The first style of the array with that type; null when none.
     static const JsonValue* GetStyleObject(const QString& aType, const JsonValue& biblioStyle);
-    // Types of the styles that are not system styles, in order.
-    void GetCustomStyles(QStringList& aStrings);
-    // The project's style sheet.
-    QString GetEstiloProject();
-
-    // --- queries of the module (created with it, closed until used) ---------
-    // Scratch queries without fixed SQL.
-    Query* FDQy = nullptr;
-    Query* FDQy2 = nullptr;
-    Query *QyCate = nullptr, *QyCatDraw = nullptr, *QyCatProject = nullptr, *QyTask = nullptr;
-    Query *QyCode = nullptr, *QyDraw = nullptr, *QyProjects = nullptr, *QySections = nullptr;
-    Query *QyFuncReq = nullptr, *QyFigures = nullptr, *QyGanttAct = nullptr, *QyActors = nullptr;
-    Query *QyUseCase = nullptr, *QyOtherUseCase = nullptr, *QyIncUseCase = nullptr, *QyExtUseCase = nullptr;
-    Query *QyHerUseCase = nullptr, *QySequence = nullptr, *QyUseCaseDraw = nullptr, *QyCodePro = nullptr;
-    Query *QyReplaceTag = nullptr, *QyRepSection = nullptr, *QyTableData = nullptr, *QyGlossary = nullptr;
-    Query* QyDoTask = nullptr;
-    // Every query above, in that order.
-    QList<Query*> Queries() const { return m_queries; }
-    void CloseQueries();
-
-    // Events listened to by the use-case editor while it is open.
-    std::function<void(QObject* sender)> OnChangeUseCase;
-    std::function<void(QObject* sender)> OnChangeDiagram;
-    TCambioRegistro OnCambioRegistro;
+    // Types of the styles of project idProject that are not system styles, in order.
+    static void GetCustomStyles(SqlDatabase& db, int idProject, QStringList& aStrings);
+    // The style sheet of project idProject, whose settings are `settings`
+    // (their page size, orientation and margins).
+    static QString GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings);
 
 private:
-    void CreateQueries();
-    Query* makeQuery(const QString& name, const QStringList& sql, const QString& table, const QString& key);
-    void WireQueryHandlers();
-
     SqlDatabase m_db;
     TState m_state;
-    QList<Query*> m_queries;
 };
 
 extern TDM* DM;

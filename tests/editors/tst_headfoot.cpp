@@ -165,7 +165,7 @@ private slots:
     // result stored into the settings on accept.
     void designer() {
         QTemporaryDir dir;
-        JsonValue set = DM->GetJsonSettings();
+        JsonValue set = TDM::GetJsonSettings(DM->Db(), 0);
         TFEdHeadFoot dlg;
         dlg.Iniciar(true, set, setProWords(), dir.path() + "/");
         QCOMPARE(dlg.lbFlds->count(), 5);
@@ -226,7 +226,7 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.path() + "/pic.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
         const QString folder = dir.path() + "/P0002/";
-        JsonValue set = DM->GetJsonSettings();
+        JsonValue set = TDM::GetJsonSettings(DM->Db(), 0);
         const QString before = Json::dump(set);
         TFEdHeadFoot dlg;
         dlg.Iniciar(false, set, setProWords(), folder);
@@ -253,7 +253,7 @@ private slots:
         const QString css = Css(b, true, false);
         DM->Db().exec("UPDATE PROJECTS SET HEADER = " + sqlQuote(html) + " WHERE IDPROJECT = 3");
         const ProjectDoc::TAssembly a =
-            ProjectDoc::Assemble(DM->Db(), 3, DM->GetJsonSettings(), setProWords());
+            ProjectDoc::Assemble(DM->Db(), 3, TDM::GetJsonSettings(DM->Db(), 3), setProWords());
         QVERIFY(a.html.contains("<td class=\"headTitle\">Tom &amp; Jerry</td><td class=\"headAuthor\">Ana</td>"
                                 "<td class=\"headPage\"><span class=\"page\"></span> de <span "
                                 "class=\"pagecount\"></span></td>"));

@@ -158,11 +158,8 @@ private slots:
         DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT, NAME, STATE, STYLES) VALUES (4, 'Doc', 0, " +
                       sqlQuote(Json::dump(TDM::DefaultStyles())) + ")");
         DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT, IDLNG, TIPO, TITLE) VALUES (4, 0, 0, 'x')");
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = 4");
-        DM->QyProjects->Open();
         DM->State().CurProjectId = 4;
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), 4);
         TCodeEditor editor;
         QString applied;
         QTimer::singleShot(0, qApp, [] {

@@ -76,14 +76,10 @@ private slots:
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
         DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT, NAME, STATE) VALUES (5, 'Doc', 0)");
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = 5");
-        DM->QyProjects->Open();
         DM->State().CurProjectId = kPro;
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), kPro);
         DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(DM->State().setCurPro)) + ", STYLES = " +
                       sqlQuote(Json::dump(TDM::DefaultStyles())) + " WHERE IDPROJECT = 5");
-        DM->QyProjects->Refresh();
     }
     void cleanup() {
         DM->State().CurProjectId = 0;
@@ -203,8 +199,7 @@ private slots:
         QVERIFY(boxes.allConsumed());
         QCOMPARE(dlg.result(), int(mrOk));
         // The project style sheet has the new classes.
-        DM->QyProjects->Refresh();
-        const QString css = DM->GetEstiloProject();
+        const QString css = TDM::GetEstiloProject(DM->Db(), kPro, DM->State().setCurPro);
         QVERIFY(css.contains(".Notafinal{color: #000000;font-family: Tahoma;font-size: 12pt;"));
         QVERIFY(css.contains(".C{color: #000000;font-family: Tahoma;font-size: 30pt;"));
         QVERIFY(css.contains("\r\nC:before {content: \"» \";}"));
@@ -366,7 +361,6 @@ private slots:
         QCOMPARE(r, int(mrOk));
         QVERIFY(applied.contains("h2{color: #000000;font-family: Tahoma;font-size: 21pt;"));
         QCOMPARE(column("CSS"), applied);
-        QCOMPARE(DM->QyProjects->FieldByName("CSS").asString(), applied);
         QVERIFY(DM->State().fChangeNumbering);
         QVERIFY(!DM->State().fChangeFigure && !DM->State().fChangeHeadFoot && !DM->State().fChangeRepTag);
         QVERIFY(!Json::boolean(DM->State().setCurPro["doc"], "autoNumbersSec"));

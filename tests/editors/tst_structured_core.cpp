@@ -59,6 +59,14 @@ private slots:
     void linksOfferOnlyOtherUseCasesOfTheSection();
     void newRowsTakeTheGivenIds();
     void diagramRowNotifications();
+    void newActorGetsProject_data();
+    void newActorGetsProject();
+    void useCaseDetails();
+    void detailInsertRefusedWithoutUseCase_data();
+    void detailInsertRefusedWithoutUseCase();
+    void detailInsertPostsUseCase();
+    void diagramNotificationsWhileEditing();
+    void useCaseSqlTexts();
     void deletingAUseCaseDropsItsLinks();
     void diagramPicture();
 
@@ -323,6 +331,154 @@ void TstStructuredCore::diagramRowNotifications() {
     events.clear();
     d.QyUseCaseDraw->Append();
     QCOMPARE(events, QStringList({"2:8", "0:8"}));
+}
+
+void TstStructuredCore::newActorGetsProject_data() {
+    QTest::addColumn<int>("project");
+    QTest::newRow("open project") << 7;
+    QTest::newRow("no project") << 0;
+}
+
+void TstStructuredCore::newActorGetsProject() {
+    QFETCH(int, project);
+    TUseCaseData d(Db());
+    d.Open(project, 0);
+    QVERIFY(d.QyActors->Append());
+    d.QyActors->FieldByName("NAME").setValue("Usuario");
+    QVERIFY(d.QyActors->Post());
+    QCOMPARE(Scalar("SELECT IDPROJECT FROM ACTORS").toInt(), project);
+}
+
+void TstStructuredCore::useCaseDetails() {
+    Exec("INSERT INTO USECASE (IDUSECASE,IDSECTION,CODE,NAME) VALUES "
+         "(1,5,'CU1','Alta'),(2,5,'CU2','Baja'),"
+         "(3,5,'CU3','Consulta'),(4,9,'CU9','Otra sección')");
+    Exec("INSERT INTO ACTORS (IDACTOR,IDPROJECT,NAME) VALUES (1,1,'Cliente'),(2,1,'Sistema')");
+    Exec("INSERT INTO INCUSCASE (IDUSECASE,LINKUSERCASE) VALUES (1,2),(2,3)");
+    Exec("INSERT INTO EXTUSCASE (IDUSECASE,LINKUSERCASE) VALUES (2,1)");
+    Exec("INSERT INTO SEQUEUSCASE (IDUSECASE,IDACTOR,STEP,ACTION) VALUES "
+         "(1,1,1,'a'),(1,2,2,'b'),(2,2,1,'c')");
+    TUseCaseData d(Db());
+    d.Open(1, 5);
+    Query* uc = d.QyUseCase;
+    QVERIFY(d.QyIncUseCase->Active());
+    QVERIFY(d.QySequence->Active());
+
+    auto otherIds = [&d] {
+        QStringList ids;
+        Query* o = d.QyOtherUseCase;
+        for (o->First(); !o->Eof(); o->Next())
+            ids << o->FieldByName("IDUSECASE").asString();
+        return ids.join(',');
+    };
+    QCOMPARE(d.QyOtherUseCase->SQL.at(2), QStringLiteral("IDSECTION = 5 AND IDUSECASE <> 1"));
+    QCOMPARE(otherIds(), QStringLiteral("2,3"));
+    QCOMPARE(d.QyIncUseCase->RecordCount(), 1);
+    QCOMPARE(d.QyIncUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Baja"));
+    QCOMPARE(d.QySequence->RecordCount(), 2);
+    QCOMPARE(d.QySequence->FieldByName("ACTOR").asString(), QStringLiteral("Cliente"));
+    QCOMPARE(d.QyExtUseCase->RecordCount(), 0);
+
+    uc->Next();
+    QCOMPARE(otherIds(), QStringLiteral("1,3"));
+    QCOMPARE(d.QyIncUseCase->FieldByName("LINKUSERCASE").asInteger(), 3);
+    QCOMPARE(d.QyIncUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Consulta"));
+    QCOMPARE(d.QyExtUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Alta"));
+    QCOMPARE(d.QySequence->RecordCount(), 1);
+    QCOMPARE(d.QySequence->FieldByName("ACTOR").asString(), QStringLiteral("Sistema"));
+
+    // A new step belongs to the current use case.
+    QVERIFY(d.QySequence->Append());
+    d.QySequence->FieldByName("STEP").setValue(2);
+    QVERIFY(d.QySequence->Post());
+    QCOMPARE(Scalar("SELECT COUNT(*) FROM SEQUEUSCASE WHERE IDUSECASE = 2").toInt(), 2);
+
+    uc->Close();
+    QVERIFY(!d.QyIncUseCase->Active());
+    QVERIFY(!d.QySequence->Active());
+}
+
+// Inserting a step, include or extend link without a use case is refused silently.
+void TstStructuredCore::detailInsertRefusedWithoutUseCase_data() {
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("include") << "QyIncUseCase";
+    QTest::newRow("extend") << "QyExtUseCase";
+    QTest::newRow("step") << "QySequence";
+}
+
+void TstStructuredCore::detailInsertRefusedWithoutUseCase() {
+    QFETCH(QString, detail);
+    ScriptedDialogs boxes; // any box fails the test
+    TUseCaseData d(Db());
+    d.Open(0, 77);
+    Query* q = d.findChild<Query*>(detail);
+    QVERIFY(q);
+    QVERIFY(q->Active());
+    QVERIFY(!q->Append());
+    QCOMPARE(q->State(), QueryState::Browse);
+    QCOMPARE(q->RecordCount(), 0);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+// A pending new use case is posted before its first step is added.
+void TstStructuredCore::detailInsertPostsUseCase() {
+    TUseCaseData d(Db());
+    d.Open(0, 3);
+    Query* uc = d.QyUseCase;
+    QVERIFY(uc->Append());
+    uc->FieldByName("NAME").setValue("Nuevo");
+    QVERIFY(d.QySequence->Append());
+    QCOMPARE(uc->State(), QueryState::Browse);
+    const qint64 id = uc->FieldByName("IDUSECASE").asInteger();
+    QVERIFY(id > 0);
+    QCOMPARE(d.QySequence->FieldByName("IDUSECASE").asInteger(), id);
+    QVERIFY(d.QySequence->Post());
+    QCOMPARE(Scalar("SELECT IDSECTION FROM USECASE").toInt(), 3);
+    QCOMPARE(Scalar("SELECT IDUSECASE FROM SEQUEUSCASE").toLongLong(), id);
+}
+
+// The diagram listeners hear a new row and the state changes; without them
+// nothing fires and nothing fails.
+void TstStructuredCore::diagramNotificationsWhileEditing() {
+    Exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME) VALUES (10,4,'a'),(11,4,'b')");
+    TUseCaseData d(Db());
+    QStringList log;
+    d.OnCambioRegistro = [&log](qint16 t, int v) { log << QString("%1:%2").arg(t).arg(v); };
+    int diagramChanges = 0;
+    d.OnChangeDiagram = [&diagramChanges, &d](QObject* sender) {
+        QCOMPARE(sender, d.QyUseCaseDraw);
+        ++diagramChanges;
+    };
+    d.Open(0, 4);
+    Query* q = d.QyUseCaseDraw;
+    QCOMPARE(log, QStringList({"3:10", "1:10"}));
+    log.clear();
+    q->Next();
+    QCOMPARE(log, QStringList({"0:10", "1:11"}));
+    log.clear();
+    QVERIFY(q->Append());
+    QCOMPARE(log.mid(0, 2), QStringList({"2:11", "0:11"}));
+    q->Cancel();
+    QVERIFY(diagramChanges >= 3);
+    d.OnCambioRegistro = nullptr;
+    d.OnChangeDiagram = nullptr;
+    q->Prior(); // no listener: nothing fires, nothing fails
+}
+
+void TstStructuredCore::useCaseSqlTexts() {
+    TUseCaseData d(Db());
+    const QList<QPair<Query*, QStringList>> texts = {
+        {d.QyOtherUseCase, {"SELECT IDUSECASE,CODE,NAME FROM USECASE", "WHERE", "IDUSECASE <> 0"}},
+        {d.QyIncUseCase, {"SELECT * FROM INCUSCASE", "WHERE IDUSECASE = :IDUSECASE"}},
+        {d.QySequence, {"SELECT * FROM SEQUEUSCASE", "WHERE", "IDUSECASE = :IDUSECASE"}},
+    };
+    for (const auto& [q, sql] : texts)
+        QCOMPARE(q->SQL, sql);
+    // Every query opens on a new database.
+    for (Query* q : d.findChildren<Query*>()) {
+        q->Open();
+        QVERIFY2(q->Active(), qPrintable(q->objectName()));
+    }
 }
 
 void TstStructuredCore::deletingAUseCaseDropsItsLinks() {

@@ -1,5 +1,5 @@
-// The query layer (write-back by key, filter line, events, master-detail,
-// lookups) and the handlers of the data module's queries.
+// The query layer (write-back by key, filter line, events, required and
+// excluded fields, the table model), on queries set up as the program's are.
 #include "foundation/SharedTexts.h"
 #include "platform/Query.h"
 #include "platform/QueryModel.h"
@@ -49,6 +49,16 @@ class TestQuery : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QObject> owner;
+    Query *FDQy = nullptr, *QyCate = nullptr, *QyTask = nullptr, *QyCode = nullptr, *QyProjects = nullptr;
+    Query *QyTableData = nullptr, *QyDoTask = nullptr;
+
+    Query* make(const QString& name, const QStringList& sql, const QString& table, const QString& key) {
+        auto* q = new Query(&DM->Db(), name, owner.get());
+        q->SQL = sql;
+        if (!table.isEmpty()) q->setUpdateTable(table, key);
+        return q;
+    }
 
 private slots:
     void init() {
@@ -56,14 +66,32 @@ private slots:
         QVERIFY(env->startDataModule());
         DM->State().CurProjectId = 0;
         DM->State().CurSectionId = 0;
-        DM->State().fChangeFigure = DM->State().fChangeRepTag = false;
+        owner = std::make_unique<QObject>();
+        // A scratch query, two catalogue lists written back by all columns,
+        // rows by key and rows with a required or an excluded field.
+        FDQy = make("FDQy", {}, {}, {});
+        QyCate = make("QyCate", {"SELECT * FROM CATCODE ORDER BY NAME"}, "CATCODE", "IDCATCODE");
+        QyTask = make("QyTask", {"SELECT * FROM TASK ORDER BY NAME"}, "TASK", "IDTASK");
+        for (Query* q : {QyCate, QyTask})
+            q->setUpdateWhere(UpdateWhere::AllColumns);
+        QyCode = make("QyCode", {"SELECT * FROM CODE", "WHERE", "IDCODE = 0"}, "CODE", "IDCODE");
+        QyProjects =
+            make("QyProjects", {"SELECT * FROM PROJECTS", "WHERE", "IDPROJECT = 0 "}, "PROJECTS", "IDPROJECT");
+        QyTableData =
+            make("QyTableData", {"SELECT * FROM TABLEDATA", "WHERE", "IDTABLEDATA = 0 "}, "TABLEDATA", "IDTABLEDATA");
+        QyTableData->setExcludedFields({"NAME"});
+        QyDoTask = make("QyDoTask", {"SELECT * FROM DOTASK", "WHERE", "IDDOTASK = 0 "}, "DOTASK", "IDDOTASK");
+        QyDoTask->setRequired("HASDO");
     }
-    void cleanup() { env.reset(); }
+    void cleanup() {
+        owner.reset();
+        env.reset();
+    }
 
     void writeBackByKey() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO PROJECTS (CODE,NAME) VALUES ('A','Uno'),('B','Dos')");
-        Query* q = DM->QyProjects;
+        Query* q = QyProjects;
         QCOMPARE(q->SQL, QStringList({"SELECT * FROM PROJECTS", "WHERE", "IDPROJECT = 0 "}));
         q->Close();
         q->SQL[2] = " IDPROJECT = 2";
@@ -99,7 +127,7 @@ private slots:
     void cancelRestores() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO CATCODE (NAME) VALUES ('Alfa')");
-        Query* q = DM->QyCate;
+        Query* q = QyCate;
         q->Open();
         QVERIFY(q->Edit());
         q->FieldByName("NAME").setValue("Beta");
@@ -115,14 +143,14 @@ private slots:
 
     void writeOutsideEditFails() {
         DM->Db().exec("INSERT INTO CATCODE (NAME) VALUES ('Alfa')");
-        DM->QyCate->Open();
-        QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("NAME").setValue("x"));
-        QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("NOPE"));
+        QyCate->Open();
+        QVERIFY_THROWS_EXCEPTION(QueryError, QyCate->FieldByName("NAME").setValue("x"));
+        QVERIFY_THROWS_EXCEPTION(QueryError, QyCate->FieldByName("NOPE"));
         // The key comes from the database only.
-        QVERIFY(DM->QyCate->Edit());
-        QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCate->FieldByName("IDCATCODE").setValue(9));
-        DM->QyCate->Cancel();
-        QVERIFY_THROWS_EXCEPTION(QueryError, DM->QyCode->First());
+        QVERIFY(QyCate->Edit());
+        QVERIFY_THROWS_EXCEPTION(QueryError, QyCate->FieldByName("IDCATCODE").setValue(9));
+        QyCate->Cancel();
+        QVERIFY_THROWS_EXCEPTION(QueryError, QyCode->First());
     }
 
     // Category rows are located by all their values as read: a row changed by
@@ -130,7 +158,7 @@ private slots:
     void allColumnsLocate() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO CATCODE (NAME) VALUES ('Alfa'),('Beta')");
-        Query* q = DM->QyCate;
+        Query* q = QyCate;
         q->Open();
         QCOMPARE(q->FieldByName("NAME").asString(), QStringLiteral("Alfa"));
         db.exec("UPDATE CATCODE SET NAME = 'Gamma' WHERE IDCATCODE = 1");
@@ -148,7 +176,7 @@ private slots:
 
     void cursor() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('c'),('a'),('b')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         q->Open();
         QStringList names;
         for (q->First(); !q->Eof(); q->Next())
@@ -168,7 +196,7 @@ private slots:
     void typedFields() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO CODE (IDLNG,NAME,DATEH,SOURCE) VALUES (13,'x',45123.25,X'C3A1')");
-        Query* q = DM->QyCode;
+        Query* q = QyCode;
         q->setSqlLine(2, " IDCODE = 1");
         q->Open();
         QCOMPARE(q->FieldByName("IDLNG").asInteger(), 13);
@@ -189,7 +217,7 @@ private slots:
     // The filter line is only text: a value with a quote goes in through sqlQuote.
     void filterLineQuoted() {
         DM->Db().exec("INSERT INTO PROJECTS (CODE,NAME) VALUES ('A','O''Neil'),('B','x')");
-        Query* q = DM->QyProjects;
+        Query* q = QyProjects;
         q->setSqlLine(2, " NAME = " + sqlQuote("O'Neil"));
         q->Open();
         QCOMPARE(q->RecordCount(), 1);
@@ -198,7 +226,7 @@ private slots:
 
     void eventsInOrder() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         QStringList log;
         record(q, log);
         q->Open();
@@ -230,7 +258,7 @@ private slots:
     // Moving to another row posts a pending edit.
     void scrollPostsEdit() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         q->Open();
         q->Edit();
         q->FieldByName("NAME").setValue("a2");
@@ -267,7 +295,7 @@ private slots:
         const QStringList names = rows.isEmpty() ? QStringList() : rows.split(',');
         for (const QString& n : names)
             DM->Db().exec("INSERT INTO TASK (NAME) VALUES (" + sqlQuote(n) + ")");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         q->Open();
         QVERIFY(append ? q->Append() : q->Insert());
         QCOMPARE(q->RecordCount(), names.size() + 1);
@@ -300,7 +328,7 @@ private slots:
     void refusedPostKeepsPendingRow() {
         QFETCH(QString, action);
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b'),('c')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         q->Open();
         QVERIFY(q->Append());
         q->FieldByName("NAME").setValue("d");
@@ -332,7 +360,7 @@ private slots:
     // At an end of the rows a move in that direction leaves no row: no events.
     void noScrollEventsPastTheEnds() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         QStringList log;
         q->Open();
         record(q, log);
@@ -360,7 +388,7 @@ private slots:
     void failedRefreshKeepsRows() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO TASK (NAME) VALUES ('\"a\"'),('\"b\"'),('\"c\"')");
-        Query* q = DM->FDQy;
+        Query* q = FDQy;
         q->SQL =
             QStringList{"SELECT * FROM TASK", "WHERE", "json_extract(NAME, '$') IS NOT NULL ORDER BY IDTASK"};
         q->Open();
@@ -377,7 +405,7 @@ private slots:
     }
 
     void requiredField() {
-        Query* q = DM->QyDoTask;
+        Query* q = QyDoTask;
         q->Open();
         QVERIFY(q->Append());
         q->FieldByName("TITLE").setValue("t");
@@ -390,7 +418,7 @@ private slots:
 
     void tableDataHasNoNameField() {
         DM->Db().exec("INSERT INTO TABLEDATA (IDSECTION,NAME) VALUES (1,'keep')");
-        Query* q = DM->QyTableData;
+        Query* q = QyTableData;
         q->setSqlLine(2, " IDTABLEDATA = 1");
         q->Open();
         QCOMPARE(q->FieldIndex("NAME"), -1);
@@ -400,181 +428,9 @@ private slots:
         QCOMPARE(sqlText(DM->Db(), "SELECT NAME FROM TABLEDATA"), QStringLiteral("keep"));
     }
 
-    void newActorGetsProject_data() {
-        QTest::addColumn<int>("project");
-        QTest::newRow("open project") << 7;
-        QTest::newRow("no project") << 0;
-    }
-    void newActorGetsProject() {
-        QFETCH(int, project);
-        DM->State().CurProjectId = project;
-        Query* q = DM->QyActors;
-        q->Open();
-        QVERIFY(q->Append());
-        q->FieldByName("NAME").setValue("Usuario");
-        QVERIFY(q->Post());
-        QCOMPARE(DM->Db().scalar("SELECT IDPROJECT FROM ACTORS").toInt(), project);
-    }
-
-    void useCaseDetails() {
-        SqlDatabase& db = DM->Db();
-        DM->State().CurSectionId = 5;
-        db.exec("INSERT INTO USECASE (IDUSECASE,IDSECTION,CODE,NAME) VALUES "
-                "(1,5,'CU1','Alta'),(2,5,'CU2','Baja'),"
-                "(3,5,'CU3','Consulta'),(4,9,'CU9','Otra sección')");
-        db.exec("INSERT INTO ACTORS (IDACTOR,IDPROJECT,NAME) VALUES (1,1,'Cliente'),(2,1,'Sistema')");
-        db.exec("INSERT INTO INCUSCASE (IDUSECASE,LINKUSERCASE) VALUES (1,2),(2,3)");
-        db.exec("INSERT INTO EXTUSCASE (IDUSECASE,LINKUSERCASE) VALUES (2,1)");
-        db.exec("INSERT INTO SEQUEUSCASE (IDUSECASE,IDACTOR,STEP,ACTION) VALUES "
-                "(1,1,1,'a'),(1,2,2,'b'),(2,2,1,'c')");
-        DM->QyActors->setSqlLine(2, " IDPROJECT = 1");
-        DM->QyActors->Open();
-        Query* uc = DM->QyUseCase;
-        uc->setSqlLine(2, " IDSECTION = 5 ORDER BY IDUSECASE");
-        uc->Open();
-        QVERIFY(DM->QyIncUseCase->Active());
-        QVERIFY(DM->QySequence->Active());
-
-        auto otherIds = [] {
-            QStringList ids;
-            Query* o = DM->QyOtherUseCase;
-            for (o->First(); !o->Eof(); o->Next())
-                ids << o->FieldByName("IDUSECASE").asString();
-            return ids.join(',');
-        };
-        QCOMPARE(DM->QyOtherUseCase->SQL.at(2), QStringLiteral("IDSECTION = 5 AND IDUSECASE <> 1"));
-        QCOMPARE(otherIds(), QStringLiteral("2,3"));
-        QCOMPARE(DM->QyIncUseCase->RecordCount(), 1);
-        QCOMPARE(DM->QyIncUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Baja"));
-        QCOMPARE(DM->QySequence->RecordCount(), 2);
-        QCOMPARE(DM->QySequence->FieldByName("ACTOR").asString(), QStringLiteral("Cliente"));
-        QCOMPARE(DM->QyExtUseCase->RecordCount(), 0);
-
-        uc->Next();
-        QCOMPARE(otherIds(), QStringLiteral("1,3"));
-        QCOMPARE(DM->QyIncUseCase->FieldByName("LINKUSERCASE").asInteger(), 3);
-        QCOMPARE(DM->QyIncUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Consulta"));
-        QCOMPARE(DM->QyExtUseCase->FieldByName("USERCASE").asString(), QStringLiteral("Alta"));
-        QCOMPARE(DM->QySequence->RecordCount(), 1);
-        QCOMPARE(DM->QySequence->FieldByName("ACTOR").asString(), QStringLiteral("Sistema"));
-
-        // A new step belongs to the current use case.
-        QVERIFY(DM->QySequence->Append());
-        DM->QySequence->FieldByName("STEP").setValue(2);
-        QVERIFY(DM->QySequence->Post());
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM SEQUEUSCASE WHERE IDUSECASE = 2").toInt(), 2);
-
-        uc->Close();
-        QVERIFY(!DM->QyIncUseCase->Active());
-        QVERIFY(!DM->QySequence->Active());
-    }
-
-    // Inserting a step, include or extend link without a use case is refused silently.
-    void detailInsertRefusedWithoutUseCase_data() {
-        QTest::addColumn<QString>("detail");
-        QTest::newRow("include") << "QyIncUseCase";
-        QTest::newRow("extend") << "QyExtUseCase";
-        QTest::newRow("step") << "QySequence";
-    }
-    void detailInsertRefusedWithoutUseCase() {
-        QFETCH(QString, detail);
-        ScriptedDialogs boxes; // any box fails the test
-        DM->QyUseCase->setSqlLine(2, " IDSECTION = 77");
-        DM->QyUseCase->Open();
-        Query* d = DM->findChild<Query*>(detail);
-        QVERIFY(d);
-        QVERIFY(d->Active());
-        QVERIFY(!d->Append());
-        QCOMPARE(d->State(), QueryState::Browse);
-        QCOMPARE(d->RecordCount(), 0);
-        QVERIFY(boxes.shown().isEmpty());
-    }
-
-    // A pending new use case is posted before its first step is added.
-    void detailInsertPostsUseCase() {
-        DM->State().CurSectionId = 3;
-        Query* uc = DM->QyUseCase;
-        uc->setSqlLine(2, " IDSECTION = 3");
-        uc->Open();
-        QVERIFY(uc->Append());
-        uc->FieldByName("NAME").setValue("Nuevo");
-        QVERIFY(DM->QySequence->Append());
-        QCOMPARE(uc->State(), QueryState::Browse);
-        const qint64 id = uc->FieldByName("IDUSECASE").asInteger();
-        QVERIFY(id > 0);
-        QCOMPARE(DM->QySequence->FieldByName("IDUSECASE").asInteger(), id);
-        QVERIFY(DM->QySequence->Post());
-        QCOMPARE(DM->Db().scalar("SELECT IDSECTION FROM USECASE").toInt(), 3);
-        QCOMPARE(DM->Db().scalar("SELECT IDUSECASE FROM SEQUEUSCASE").toLongLong(), id);
-    }
-
-    void useCaseDrawNotifications() {
-        DM->Db().exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME) VALUES (10,4,'a'),(11,4,'b')");
-        QStringList log;
-        DM->OnCambioRegistro = [&log](qint16 t, int v) { log << QString("%1:%2").arg(t).arg(v); };
-        int diagramChanges = 0;
-        DM->OnChangeDiagram = [&diagramChanges](QObject* sender) {
-            QCOMPARE(sender, DM->QyUseCase);
-            ++diagramChanges;
-        };
-        Query* q = DM->QyUseCaseDraw;
-        q->setSqlLine(2, " IDSECTION = 4");
-        q->Open();
-        QCOMPARE(log, QStringList({"3:10", "1:10"}));
-        log.clear();
-        q->Next();
-        QCOMPARE(log, QStringList({"0:10", "1:11"}));
-        log.clear();
-        DM->State().CurSectionId = 4;
-        QVERIFY(q->Append());
-        QCOMPARE(log.mid(0, 2), QStringList({"2:11", "0:11"}));
-        q->Cancel();
-        QVERIFY(diagramChanges >= 3);
-        DM->OnCambioRegistro = nullptr;
-        DM->OnChangeDiagram = nullptr;
-        q->Prior(); // no listener: nothing fires, nothing fails
-    }
-
-    void documentFlags() {
-        Query* f = DM->QyFigures;
-        f->Open();
-        f->Append();
-        f->FieldByName("NAME").setValue("Fig");
-        QVERIFY(!DM->State().fChangeFigure);
-        f->Post();
-        QVERIFY(DM->State().fChangeFigure);
-        QVERIFY(!DM->State().fChangeRepTag);
-        Query* r = DM->QyReplaceTag;
-        r->Open();
-        r->Append();
-        r->FieldByName("TAG").setValue("cliente");
-        r->Post();
-        QVERIFY(DM->State().fChangeRepTag);
-    }
-
-    void exactSqlTexts() {
-        const QList<QPair<Query*, QStringList>> texts = {
-            {DM->QyCate, {"SELECT * FROM CATCODE ORDER BY NAME"}},
-            {DM->QyDraw, {"SELECT * FROM DRAWS", "WHERE", "IDDRAW = 0 AND STYPE = 0"}},
-            {DM->QySections, {"SELECT * FROM SECTIONS", "WHERE", "IDSECTION = 0 "}},
-            {DM->QyOtherUseCase, {"SELECT IDUSECASE,CODE,NAME FROM USECASE", "WHERE", "IDUSECASE <> 0"}},
-            {DM->QyIncUseCase, {"SELECT * FROM INCUSCASE", "WHERE IDUSECASE = :IDUSECASE"}},
-            {DM->QySequence, {"SELECT * FROM SEQUEUSCASE", "WHERE", "IDUSECASE = :IDUSECASE"}},
-            {DM->QyDoTask, {"SELECT * FROM DOTASK", "WHERE", "IDDOTASK = 0 "}},
-        };
-        for (const auto& [q, sql] : texts)
-            QCOMPARE(q->SQL, sql);
-        // Every query opens on a new database.
-        for (Query* q : DM->Queries()) {
-            if (q->SQL.isEmpty()) continue;
-            q->Open();
-            QVERIFY2(q->Active(), qPrintable(q->name()));
-        }
-    }
-
     void scratchQuery() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a')");
-        Query* q = DM->FDQy;
+        Query* q = FDQy;
         q->SQL = QStringList{"SELECT IDTASK, NAME FROM TASK"};
         q->Open();
         QCOMPARE(q->updateTable(), QStringLiteral("TASK"));
@@ -588,7 +444,7 @@ private slots:
 
     void tableModel() {
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b')");
-        Query* q = DM->QyTask;
+        Query* q = QyTask;
         q->Open();
         QueryModel m(q);
         m.setColumns({{"NAME", "Nombre", false}});

@@ -13,7 +13,11 @@ private slots:
         TestEnv env;
         QVERIFY(env.startDataModule());
         DM->Db().exec("INSERT INTO TASK (NAME) VALUES ('a'),('b'),('c')");
-        Query* q = DM->QyTask;
+        Query task(&DM->Db(), "QyTask");
+        task.SQL = QStringList{"SELECT * FROM TASK ORDER BY NAME"};
+        task.setUpdateTable("TASK", "IDTASK");
+        task.setUpdateWhere(UpdateWhere::AllColumns);
+        Query* q = &task;
         q->Open();
         QTableView view;
         QueryModel model(q);
@@ -40,7 +44,11 @@ private slots:
         TestEnv env;
         QVERIFY(env.startDataModule());
         DM->Db().exec("INSERT INTO DOTASK (TITLE,HASDO) VALUES ('t',0)");
-        Query* q = DM->QyDoTask;
+        Query doTask(&DM->Db(), "QyDoTask");
+        doTask.SQL = QStringList{"SELECT * FROM DOTASK", "WHERE", "IDDOTASK = 0 "};
+        doTask.setUpdateTable("DOTASK", "IDDOTASK");
+        doTask.setRequired("HASDO");
+        Query* q = &doTask;
         q->setSqlLine(2, " IDDOTASK > 0");
         q->Open();
         QueryModel model(q);

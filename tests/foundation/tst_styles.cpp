@@ -41,17 +41,15 @@ class TestStyles : public QObject {
 private:
     std::unique_ptr<TestEnv> env;
 
-    // Inserts a project with the given columns and opens QyProjects on it.
+    // Inserts a project with the given columns and makes it the current one.
     int openProject(const QString& columns = {}, const QString& values = {}) {
         DM->Db().exec("INSERT INTO PROJECTS (NAME" + (columns.isEmpty() ? "" : "," + columns) +
                       ") VALUES ('P'" + (values.isEmpty() ? "" : "," + values) + ")");
         const int id = int(DM->Db().lastInsertId());
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = " + QString::number(id));
-        DM->QyProjects->Open();
         DM->State().CurProjectId = id;
         return id;
     }
+    static int cur() { return DM->State().CurProjectId; }
 
 private slots:
     void init() {
@@ -64,7 +62,7 @@ private slots:
 
     void defaultSettings() {
         openProject();
-        const JsonValue j = DM->GetJsonSettings();
+        const JsonValue j = TDM::GetJsonSettings(DM->Db(), cur());
         QCOMPARE(keys(j), QStringList({"ver", "page", "Gantt", "footer", "header", "csv", "doc"}));
         QCOMPARE(Json::dump(j["page"]),
                  QStringLiteral("{\"size\":\"A4\",\"orientation\":0,\"margin-top\":30,\"margin-bottom\":3,"
@@ -94,28 +92,26 @@ private slots:
     // A stored header without a footer keeps the header; the footer is added.
     void missingBandOnly() {
         openProject("SETTINGS", sqlQuote("{\"ver\":1,\"header\":{\"height\":25,\"page\":{\"sep\":\"/\"}}}"));
-        const JsonValue j = DM->GetJsonSettings();
+        const JsonValue j = TDM::GetJsonSettings(DM->Db(), cur());
         QCOMPARE(Json::integer(j["header"], "height"), 25);
         QCOMPARE(Json::str(j["header"]["page"], "sep"), QStringLiteral("/"));
         QCOMPARE(Json::integer(j["footer"], "height"), 10);
         QCOMPARE(Json::dump(j["footer"]), Json::dump(TDM::DefaultHeadFoot(false)));
         // A complete stored object comes back unchanged.
         JsonValue full = j;
-        DM->QyProjects->Edit();
-        DM->QyProjects->FieldByName("SETTINGS").setValue(Json::dump(full));
-        DM->QyProjects->Post();
-        QCOMPARE(Json::dump(DM->GetJsonSettings()), Json::dump(full));
+        DM->Db().exec("UPDATE PROJECTS SET SETTINGS = " + sqlQuote(Json::dump(full)));
+        QCOMPARE(Json::dump(TDM::GetJsonSettings(DM->Db(), cur())), Json::dump(full));
     }
 
     void brokenSettingsRaise() {
         openProject("SETTINGS,STYLES", "'[1,2]','{nope'");
-        QVERIFY_THROWS_EXCEPTION(JsonError, DM->GetJsonSettings());
-        QVERIFY_THROWS_EXCEPTION(JsonError, DM->GetJsonStyles(false));
+        QVERIFY_THROWS_EXCEPTION(JsonError, TDM::GetJsonSettings(DM->Db(), cur()));
+        QVERIFY_THROWS_EXCEPTION(JsonError, TDM::GetJsonStyles(DM->Db(), cur(), false));
     }
 
     void saveProjectSettings() {
         const int id = openProject();
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
         Json::set(DM->State().setCurPro["csv"], "symTrue", QStringLiteral("Sí, d'acuerdo"));
         DM->SaveProjectSettings();
         const QString stored =
@@ -132,9 +128,7 @@ private slots:
 
     void defaultStylesAssigned() {
         openProject();
-        DM->QyProjects->Edit();
-        const JsonValue j = DM->GetJsonStyles(true);
-        DM->QyProjects->Post();
+        const JsonValue j = TDM::GetJsonStyles(DM->Db(), cur(), true);
         const JsonValue& arr = j["styles"];
         QCOMPARE(int(arr.size()), 26);
         QStringList types;
@@ -157,7 +151,7 @@ private slots:
 
     void storedStylesCompleted() {
         openProject("STYLES", sqlQuote("{\"ver\":1,\"styles\":[{\"kind\":0,\"type\":\"p\",\"size\":11}]}"));
-        const JsonValue j = DM->GetJsonStyles(true);
+        const JsonValue j = TDM::GetJsonStyles(DM->Db(), cur(), true);
         const JsonValue& arr = j["styles"];
         QCOMPARE(int(arr.size()), 4);
         QCOMPARE(Json::str(arr[1], "type"), QStringLiteral("TitleList"));
@@ -166,21 +160,18 @@ private slots:
         QCOMPARE(Json::str(arr[3], "type"), QStringLiteral("TOCTables"));
         QCOMPARE(Json::integer(arr[3], "text-indent"), 30);
         // Nothing is written to the row.
-        QCOMPARE(DM->QyProjects->State(), QueryState::Browse);
         QVERIFY(!DM->Db().scalar("SELECT STYLES FROM PROJECTS").toString().contains("TitleList"));
     }
 
     void customStyles() {
         openProject();
         QStringList l{"stale"};
-        DM->GetCustomStyles(l);
+        TDM::GetCustomStyles(DM->Db(), cur(), l);
         QVERIFY(l.isEmpty());
-        DM->QyProjects->Close();
         DM->Db().exec("UPDATE PROJECTS SET STYLES = "
                       "'{\"styles\":[{\"type\":\"p\",\"system\":true},{\"type\":\"Mío\"},{\"type\":\"Otro\","
                       "\"system\":false}]}'");
-        DM->QyProjects->Open();
-        DM->GetCustomStyles(l);
+        TDM::GetCustomStyles(DM->Db(), cur(), l);
         QCOMPARE(l, QStringList({"Mío", "Otro"}));
     }
 
@@ -192,7 +183,7 @@ private slots:
                              "\"font\":\"Tahoma\",\"size\":10}]}]"));
         DM->Db().exec("INSERT INTO CODEPRO (IDPROJECT,IDLNG) VALUES (" + QString::number(DM->State().CurProjectId) +
                       ",12)");
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
         DM->State().setCurPro["page"]["orientation"] = 1;
         DM->State().setCurPro["page"]["size"] = "Letter";
         const QString expected =
@@ -201,7 +192,7 @@ private slots:
             kFixed +
             ".book .title{font-family: Arial;font-size: 12pt;font-weight: bold;font-style: italic;}\r\n"
             ".book .year{font-family: Tahoma;font-size: 10pt;}\r\n";
-        QCOMPARE(DM->GetEstiloProject(), expected);
+        QCOMPARE(TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro), expected);
     }
 
     void sheetFromStoredStyles() {
@@ -230,7 +221,7 @@ private slots:
         Opciones.setCode = JsonValue::object();
         Opciones.setCode["attribute"] =
             JsonValue::parse("{\"bcolor\":536870911,\"fcolor\":255,\"bold\":true}");
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
         const QString expected =
             "body {background: white;margin: 0px} @page {size: A4 ; margin: 30mm 3mm 3mm 10mm ;}" + kFixed +
             "p{color: #FF0000;font-family: Georgia;font-size: 11pt;font-style: italic;text-decoration: "
@@ -251,7 +242,7 @@ private slots:
             "}\r\n.json1-reservedword "
             "{ }\r\n.json1-space { }\r\n.json1-symbol { }\r\n.json1-value { }"
             "\r\n.tb1{}\r\n.head{color:red}\r\n.foot{}";
-        const QString got = DM->GetEstiloProject();
+        const QString got = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
         if (got != expected) {
             int i = 0;
             while (i < got.size() && i < expected.size() && got[i] == expected[i])
@@ -289,8 +280,8 @@ private slots:
         Json::set(p, "post", text);
         styles["styles"].push_back(p);
         openProject("STYLES", sqlQuote(Json::dump(styles)));
-        DM->State().setCurPro = DM->GetJsonSettings();
-        const QString css = DM->GetEstiloProject();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
+        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
         QVERIFY2(css.contains("\r\np:before {content: " + content + ";}"), qPrintable(css));
         QVERIFY2(css.contains("\r\np:after {content: " + content + ";}"), qPrintable(css));
         QVERIFY(!css.contains("</", Qt::CaseInsensitive));
@@ -312,11 +303,9 @@ private slots:
     void defaultStyleRules() {
         QFETCH(QString, rule);
         openProject();
-        DM->QyProjects->Edit();
-        DM->GetJsonStyles(true);
-        DM->QyProjects->Post();
-        DM->State().setCurPro = DM->GetJsonSettings();
-        const QString css = DM->GetEstiloProject();
+        TDM::GetJsonStyles(DM->Db(), cur(), true);
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
+        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
         QVERIFY2(css.contains(rule), qPrintable(css));
         QVERIFY(css.endsWith(kBiblioFixed));
     }

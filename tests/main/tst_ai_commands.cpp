@@ -28,6 +28,18 @@
 
 namespace {
 using Reply = FakeModelService::Reply;
+
+// The page's answers, as each test sets them.
+struct TestContext : TAIContext {
+    std::function<int()> focusedSection;
+    std::function<bool()> focusedProject, offerSave, codePageActive;
+    std::function<QsciScintilla*()> codeEditor;
+    int FocusedSectionId() override { return focusedSection ? focusedSection() : 0; }
+    bool HasFocusedProject() override { return focusedProject ? focusedProject() : true; }
+    bool OfferSectionSave() override { return offerSave ? offerSave() : true; }
+    bool CodePageActive() override { return codePageActive ? codePageActive() : true; }
+    QsciScintilla* CodeEditor() override { return codeEditor ? codeEditor() : nullptr; }
+};
 } // namespace
 
 class TestAICommands : public QObject {
@@ -36,6 +48,7 @@ private:
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeModelService> m_svc;
     std::unique_ptr<QWidget> m_window;
+    TestContext m_context;
     std::unique_ptr<TAICommands> m_ai;
     TState m_state;
     QString m_instruction; // typed into the question box
@@ -81,7 +94,8 @@ private slots:
         m_window = std::make_unique<QWidget>();
         m_window->resize(600, 400);
         m_window->show();
-        m_ai = std::make_unique<TAICommands>(m_state, m_window.get());
+        m_context = TestContext();
+        m_ai = std::make_unique<TAICommands>(m_state, m_window.get(), &m_context);
         m_ai->setParent(nullptr);
         m_instruction = "Hazlo breve";
         m_dialogs = 0;
@@ -102,8 +116,8 @@ private slots:
             return int(QDialog::Rejected);
         };
         m_ai->Wait = [](int, bool) {}; // the pauses take no time here
-        m_ai->ReloadSection = [this](int id) { m_reloaded << id; };
-        m_ai->SectionsChanged = [this] { ++m_treeReloads; };
+        connect(m_ai.get(), &TAICommands::sectionRewritten, this, [this](int id) { m_reloaded << id; });
+        connect(m_ai.get(), &TAICommands::sectionsChanged, this, [this] { ++m_treeReloads; });
     }
     void cleanup() {
         m_ai.reset();
@@ -117,8 +131,8 @@ private slots:
     void freeQuestion() {
         QsciScintilla ed;
         ed.setText("begin");
-        m_ai->CodeEditor = [&ed] { return &ed; };
-        m_ai->CodePageActive = [] { return true; };
+        m_context.codeEditor = [&ed] { return &ed; };
+        m_context.codePageActive = [] { return true; };
         QStringList words;
         for (int i = 1; i <= 45; ++i) words << "palabra";
         m_svc->enqueue(Reply{200, FakeModelService::answer(aiOpenAI, "\n\n" + words.join(' ')).body,
@@ -151,7 +165,7 @@ private slots:
         QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
         QVERIFY(boxes.allConsumed());
         // Not on the code page: nothing at all.
-        m_ai->CodePageActive = [] { return false; };
+        m_context.codePageActive = [] { return false; };
         const int dialogs = m_dialogs;
         m_ai->addChatGPTExecute();
         QCOMPARE(m_dialogs, dialogs);
@@ -162,8 +176,8 @@ private slots:
     void freeQuestionKeepsCode() {
         QsciScintilla ed;
         ed.setText("begin");
-        m_ai->CodeEditor = [&ed] { return &ed; };
-        m_ai->CodePageActive = [] { return true; };
+        m_context.codeEditor = [&ed] { return &ed; };
+        m_context.codePageActive = [] { return true; };
         QStringList prose;
         for (int i = 0; i < 10; ++i) prose << "Int64" << "UTF8String";
         prose << "palabra19";
@@ -193,7 +207,7 @@ private slots:
         QVERIFY(TIndiceCodigo::AnadeCarpeta(db(), pro, src.path(), nullptr) > 0);
         const int s = section(pro, 1, "Unidad inifiles.pp", 0, "<p>Viejo</p>");
         m_state.CurProjectId = pro;
-        m_ai->FocusedSectionId = [s] { return s; };
+        m_context.focusedSection = [s] { return s; };
         m_instruction = "Describe sus clases";
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Nuevo</p>"));
         ScriptedDialogs boxes;
@@ -222,7 +236,7 @@ private slots:
         const int pro = project("Agenda", "");
         for (int i = 1; i <= sections; ++i) section(pro, i, QString("S%1").arg(i), 0, QVariant());
         m_state.CurProjectId = pro;
-        m_ai->HasFocusedProject = [] { return true; };
+        m_context.focusedProject = [] { return true; };
         const QByteArray body = sections == 0 ? FakeModelService::answer(aiOpenAI, R"({"secciones": ["A", "B"]})").body
                                               : FakeModelService::answer(aiOpenAI, "<p>1</p>").body;
         m_svc->enqueue(Reply{200, body, "application/json", 1500});
@@ -264,7 +278,7 @@ private slots:
         const int pro = project("Agenda", "");
         section(pro, 1, "S1", 0, QVariant());
         m_state.CurProjectId = pro;
-        m_ai->HasFocusedProject = [] { return true; };
+        m_context.focusedProject = [] { return true; };
         m_svc->enqueue(Reply::json("{}", 503));
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>1</p>"));
         QStringList shown;
@@ -283,7 +297,7 @@ private slots:
         const int pro = project("Agenda", " Una agenda. ");
         const int s = section(pro, 1, "Alcance", 0, "<p>Viejo</p>");
         m_state.CurProjectId = pro;
-        m_ai->FocusedSectionId = [s] { return s; };
+        m_context.focusedSection = [s] { return s; };
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Nuevo de O'Brien</p>"));
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Info, "Seccion actualizada.");
@@ -297,17 +311,17 @@ private slots:
 
         // The open section: saved with its date, and shown again.
         m_state.CurSectionId = s;
-        m_ai->CheckChangesSection = [] { return true; };
+        m_context.offerSave = [] { return true; };
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>Otra vez</p>"));
         boxes.expect(DialogKind::Info, "Seccion actualizada.");
         m_ai->menuIASeccionClick();
         QCOMPARE(AICore::SectionHtml(db(), s), QString("<p>Otra vez</p>"));
         QCOMPARE(m_reloaded, QList<int>{s});
         // Pending edits kept (the question cancelled): nothing is sent.
-        m_ai->CheckChangesSection = [] { return false; };
+        m_context.offerSave = [] { return false; };
         m_ai->menuIASeccionClick();
         // An empty instruction: nothing either.
-        m_ai->CheckChangesSection = [] { return true; };
+        m_context.offerSave = [] { return true; };
         m_instruction = "   ";
         m_ai->menuIASeccionClick();
         QCOMPARE(m_svc->requestCount(), 2);
@@ -328,7 +342,7 @@ private slots:
         const int pro = project("Agenda", "");
         const int s = section(pro, 1, "Alcance", 0, "<p>x</p>");
         m_state.CurProjectId = pro;
-        m_ai->FocusedSectionId = [s] { return s; };
+        m_context.focusedSection = [s] { return s; };
         QVERIFY(TAI::SetClave(aiOpenAI, ""));
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "Falta la clave de API de OpenAI.\r\n\r\n"
@@ -347,7 +361,7 @@ private slots:
             db().exec(QString("INSERT INTO GLOSSARY (IDPROJECT,IDSECTION,WORD,DESCRIP) VALUES (%1,%2,'T%3','d')")
                           .arg(pro).arg(s).arg(i, 2, 10, QChar('0')));
         m_state.CurProjectId = pro;
-        m_ai->FocusedSectionId = [s] { return s; };
+        m_context.focusedSection = [s] { return s; };
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Question, "Esta seccion ya tiene 12 elementos.", {7, {}});
         m_ai->menuIAEstructuradaClick();
@@ -372,7 +386,7 @@ private slots:
         QVERIFY(boxes.allConsumed());
         // A normal section is not generated.
         const int normal = section(pro, 2, "Texto", 0, "");
-        m_ai->FocusedSectionId = [normal] { return normal; };
+        m_context.focusedSection = [normal] { return normal; };
         m_ai->menuIAEstructuradaClick();
         QCOMPARE(m_svc->requestCount(), 2);
         QCOMPARE(TAICommands::SectionMenuText(10), QString("Generar terminos del glosario con IA..."));
@@ -422,7 +436,7 @@ private slots:
         const int pro = project("Agenda", "");
         for (int i = 1; i <= 3; ++i) section(pro, i, QString("S%1").arg(i), 0, QVariant());
         m_state.CurProjectId = pro;
-        m_ai->HasFocusedProject = [] { return true; };
+        m_context.focusedProject = [] { return true; };
         m_svc->enqueue(Reply{200, FakeModelService::answer(aiOpenAI, "<p>1</p>").body, "application/json", 800});
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>2</p>"));
         bool boxWasModal = false, windowPainted = false;

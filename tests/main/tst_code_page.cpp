@@ -57,6 +57,10 @@ struct Fixture {
         return out;
     }
     int count(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
+    // The stored name of the open snippet.
+    QString currentName() {
+        return DM->Db().scalar("SELECT NAME FROM CODE WHERE IDCODE = " + QString::number(DM->State().CurCodeId)).toString();
+    }
 };
 } // namespace
 
@@ -75,7 +79,7 @@ private slots:
         QSignalSpy caption(fx.page.get(), &TCodePage::captionChanged);
         fx.page->VSTC->setCurrentItem(fx.row("String helpers"));
         QCOMPARE(DM->State().CurCodeId, 1);
-        QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("String helpers"));
+        QCOMPARE(fx.currentName(), QStringLiteral("String helpers"));
         QCOMPARE(fx.page->SynEdit->text(), QString::fromUtf8(kPascal));
         QCOMPARE(fx.page->SynEdit->CodeHighlighter(), 13);
         QVERIFY(!fx.page->IsChanged());
@@ -187,7 +191,7 @@ private slots:
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 1"), 0);
         QCOMPARE(fx.titles(), QStringList({"Orphan's unit", "Report query", "Sort helpers"}));
         QCOMPARE(DM->State().CurCodeId, 2); // the previous row
-        QCOMPARE(DM->QyCode->FieldValue("IDCODE").toInt(), 2);
+        QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 2"), 1);
 
         fx.page->EditProperties = [](bool edit, TCodeProps& p) {
             if (edit) return false;
@@ -260,7 +264,7 @@ private slots:
         QCOMPARE(fx.count("SELECT COUNT(*) FROM CODE WHERE IDCODE = 3 AND IDCATCODE = 2 AND IDLNG = 13 AND "
                           "NAME = 'Sorting' AND URL = 'https://example.org/s' AND DATEM > 46000"),
                  1);
-        QCOMPARE(DM->QyCode->FieldValue("NAME").toString(), QStringLiteral("Sorting"));
+        QCOMPARE(fx.currentName(), QStringLiteral("Sorting"));
         QVERIFY(fx.page->SynEdit->text().startsWith(QStringLiteral("// kept\n")));
         QVERIFY(fx.page->IsChanged());
         QVERIFY(fx.boxes.failures().isEmpty());

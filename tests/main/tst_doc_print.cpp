@@ -313,9 +313,8 @@ void TstDocPrint::realisticProjectReadsRight() {
     const QString folder = ProjectsCore::Folder(1);
     QVERIFY(QDir().mkpath(folder));
     // The project's own style sheet, as the program makes it.
-    ProjectsCore::SelectCurrent(*DM, 1);
-    DM->State().setCurPro = DM->GetJsonSettings();
-    ProjectsCore::StoreCss(db, 1, DM->GetEstiloProject());
+    DM->State().setCurPro = TDM::GetJsonSettings(db, 1);
+    ProjectsCore::StoreCss(db, 1, TDM::GetEstiloProject(db, 1, DM->State().setCurPro));
 
     // Pictures: a wide one and a drawing taller than any page.
     QImage wide(1600, 300, QImage::Format_RGB32);

@@ -139,7 +139,7 @@ void TstPageExports::documentExportsAddTheirExtension() {
     if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
     answer = dir->filePath("informe");
     QStringList status;
-    ex->ShowStatus = [&status](const QString& text) { status << text; };
+    connect(ex, &TPageExports::statusMessage, ex, [&status](const QString& text) { status << text; });
     ex->ExportPdf();
     QCOMPARE(asked.last().filter, QStringLiteral("PDF File|*.pdf"));
     QCOMPARE(asked.last().extension, QStringLiteral("pdf"));
@@ -153,7 +153,8 @@ void TstPageExports::documentExportsAddTheirExtension() {
                   "VALUES (1,1,0,1,1,'Alcance','h2','<p>Texto nuevo</p>')");
     state->needMakePro = true;
     QString shown;
-    ex->DocumentStored = [&shown](const QString& html) { shown = html; };
+    ex->SetGeneratesDocument(true);
+    connect(ex, &TPageExports::documentStored, ex, [&shown](const QString& html) { shown = html; });
     answer = dir->filePath("nuevo");
     ex->ExportPdf();
     QVERIFY(!state->needMakePro);
@@ -342,7 +343,8 @@ void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
     DM->Db().exec("UPDATE PROJECTS SET HTML = NULL WHERE IDPROJECT = 1");
     state->needMakePro = false;
     QString shown;
-    ex->DocumentStored = [&shown](const QString& html) { shown = html; };
+    ex->SetGeneratesDocument(true);
+    connect(ex, &TPageExports::documentStored, ex, [&shown](const QString& html) { shown = html; });
     ex->ExportPdf();
     QVERIFY(shown.contains("<p>Texto del proyecto</p>"));
     std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(ReadAll(dir->filePath("proyecto.pdf")));

@@ -110,10 +110,6 @@ private slots:
         DM->Db().exec("INSERT INTO PROJECTS (NAME, STATE, NUMHEAD, CSS) VALUES ('P', 0, 0, '')");
         project = int(DM->Db().lastInsertId());
         DM->State().CurProjectId = project;
-        // The project's row as the main window holds it (the project CSS is made from it).
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = " + QString::number(project));
-        DM->QyProjects->Open();
         DM->State().pathCurPro = files.path() + QStringLiteral("/P0001/");
         QDir().mkpath(DM->State().pathCurPro);
         panel = new TSectionEditor;
@@ -234,7 +230,10 @@ private slots:
             dlg->SetAlignIndex(align);
             return pressOk(dlg);
         };
+        DM->State().fChangeFigure = false;
         cmds->action("menuAddImage")->trigger();
+        // A stored figure makes the document's list of figures stale.
+        QVERIFY(DM->State().fChangeFigure);
         const int n = scalarInt("SELECT MAX(IDFIGURE) FROM FIGURES");
         const QString name = QString("I%1.png").arg(n, 5, 10, QChar('0'));
         QCOMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(n)), name);

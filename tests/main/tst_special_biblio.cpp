@@ -56,11 +56,8 @@ private slots:
         db.exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,HTML,DATA) VALUES (5,1,7,'<p>x</p>',NULL),"
                 "(6,1,7,'<p>y</p>'," + sqlQuote(kData) + "),(7,1,0,'<p>z</p>',NULL),(8,2,7,'<p>w</p>'," +
                 sqlQuote(kData) + ")");
-        DM->QyProjects->Close();
-        DM->QyProjects->setSqlLine(2, " IDPROJECT = 1");
-        DM->QyProjects->Open();
         DM->State().CurProjectId = 1;
-        DM->State().setCurPro = DM->GetJsonSettings();
+        DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), 1);
     }
     void cleanup() { env.reset(); }
 
@@ -117,7 +114,7 @@ private slots:
         QVERIFY2(css.contains(".book .title{font-family: Tahoma;font-size: 12pt;font-weight: bold;}\r\n"
                               ".book .author{font-family: Tahoma;font-size: 12pt;}\r\n"),
                  qPrintable(css));
-        QCOMPARE(css, DM->GetEstiloProject());
+        QCOMPARE(css, TDM::GetEstiloProject(DM->Db(), 1, DM->State().setCurPro));
         // Both bibliography sections of the project, none of the other project.
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0], qMakePair(5, QString("<ol id=\"lista\" class=\"olBiblio\"></ol>")));
@@ -128,7 +125,6 @@ private slots:
 
     void formatsUnchangedDoNothing() {
         DM->Db().exec("UPDATE PROJECTS SET SETBIBLIO = " + sqlQuote(Json::dump(Biblio::DefaultFormats())));
-        DM->QyProjects->Refresh();
         bool called = false;
         whenShown<TFSetBiblio>([](TFSetBiblio& d) { d.butAceptar->click(); });
         QVERIFY(!SpecialBiblio::EditBiblioFormats(

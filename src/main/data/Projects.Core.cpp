@@ -1,6 +1,5 @@
 #include "main/data/Projects.Core.h"
 #include "foundation/UDM.h"
-#include "platform/Query.h"
 
 #include "assistant/Code.Index.h"
 
@@ -177,14 +176,6 @@ void StoreCss(SqlDatabase& db, int id, const QString& css) {
     st.bind(1, css);
     st.bind(2, id);
     st.run();
-}
-
-void SelectCurrent(TDM& dm, int id) {
-    for (Query* q : {dm.QyProjects, dm.QyReplaceTag}) {
-        q->Close();
-        q->setSqlLine(2, QStringLiteral(" IDPROJECT = ") + QString::number(id));
-        q->Open();
-    }
 }
 
 } // namespace ProjectsCore

@@ -34,13 +34,9 @@ QString HomeListHtml(SqlDatabase& db, const QString& sql);
 QString StoredHtml(SqlDatabase& db, int id);
 } // namespace ProjectsCore
 
-class TDM;
 namespace ProjectsCore {
 bool Exists(SqlDatabase& db, int id);
 // The project's stored style sheet (PROJECTS.CSS); empty when it has none.
 QString StoredCss(SqlDatabase& db, int id);
 void StoreCss(SqlDatabase& db, int id, const QString& css);
-// Puts the data module's project rows on project id (0: none): the project
-// settings and paragraph styles that the data module reads come from there.
-void SelectCurrent(TDM& dm, int id);
 } // namespace ProjectsCore

@@ -73,7 +73,8 @@ AICore::TContext contextFor(const AICore::TProject& project, const TState& state
 }
 } // namespace
 
-TAICommands::TAICommands(TState& state, QWidget* window) : QObject(window), m_state(state), m_window(window) {
+TAICommands::TAICommands(TState& state, QWidget* window, TAIContext* context)
+    : QObject(window), m_state(state), m_window(window), m_context(context ? context : &m_noContext) {
     setObjectName(QStringLiteral("AICommands"));
 }
 
@@ -168,7 +169,7 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
 // ---- the free question of the code page ----
 
 void TAICommands::addChatGPTExecute() {
-    if (CodePageActive && !CodePageActive()) return;
+    if (!m_context->CodePageActive()) return;
     if (!TAI::TieneClave(TAI::ProveedorTexto())) {
         TDialogs::ShowInfo(DM->Lng(QStringLiteral("infErrorNeedKeyChatGPT")), true);
         return;
@@ -207,7 +208,7 @@ void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
 }
 
 void TAICommands::InsertAnswerLines(const QString& aText) {
-    QsciScintilla* ed = CodeEditor ? CodeEditor() : nullptr;
+    QsciScintilla* ed = m_context->CodeEditor();
     if (!ed) return;
     int line = 0, index = 0;
     ed->getCursorPosition(&line, &index);
@@ -228,7 +229,7 @@ void TAICommands::InsertAnswerLines(const QString& aText) {
 void TAICommands::menuIASeccionClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    const int s = FocusedSectionId ? FocusedSectionId() : 0;
+    const int s = m_context->FocusedSectionId();
     if (s <= 0) return;
     if (missingKey()) return;
     TedChatGPT dlg(m_window);
@@ -237,7 +238,7 @@ void TAICommands::menuIASeccionClick() {
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const QString instruction = dlg.Question().trimmed();
     if (instruction.isEmpty()) return;
-    if (s == m_state.CurSectionId && CheckChangesSection && !CheckChangesSection()) return;
+    if (s == m_state.CurSectionId && !m_context->OfferSectionSave()) return;
 
     SqlDatabase& db = DM->Db();
     const QString html = AICore::SectionHtml(db, s);
@@ -262,7 +263,7 @@ void TAICommands::menuIASeccionClick() {
         // Stored as the save command stores the editor's text, then shown again.
         SectionEdit::SaveSection(db, m_state.CurProjectId, s, answer);
         m_state.SectionChanged = false;
-        if (ReloadSection) ReloadSection(s);
+        emit sectionRewritten(s);
     } else {
         AICore::StoreSectionHtml(db, s, answer, false);
     }
@@ -275,7 +276,7 @@ void TAICommands::menuIASeccionClick() {
 void TAICommands::menuIAEstructuradaClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    const int s = FocusedSectionId ? FocusedSectionId() : 0;
+    const int s = m_context->FocusedSectionId();
     if (s <= 0 || m_state.CurProjectId <= 0) return;
     SqlDatabase& db = DM->Db();
     TTipoEstructurada kind;
@@ -305,8 +306,8 @@ void TAICommands::menuIAEstructuradaClick() {
         return;
     }
     m_state.needMakePro = true;
-    if (s == m_state.CurSectionId && ReloadSection) ReloadSection(s);
-    if (SectionsChanged) SectionsChanged();
+    if (s == m_state.CurSectionId) emit sectionRewritten(s);
+    emit sectionsChanged();
     TDialogs::ShowInfo(QStringLiteral("Se han generado ") + QString::number(count) + QLatin1Char(' ') +
                        TAIEstructurada::NombreTipo(kind) + QStringLiteral(".") + kCrLf + kCrLf +
                        QStringLiteral("Reviselos y ajustelos con el editor de la seccion."));
@@ -345,7 +346,7 @@ void TAICommands::menuDocUnidadClick() {
     if (!ok) return;
     AICore::InsertUnitSection(db, project->Id, rel, answer);
     m_state.needMakePro = true;
-    if (SectionsChanged) SectionsChanged();
+    emit sectionsChanged();
     TDialogs::ShowInfo(QStringLiteral("Se ha creado la seccion \"Unidad ") + rel +
                        QStringLiteral("\" al final del proyecto."));
 }
@@ -355,7 +356,7 @@ void TAICommands::menuDocUnidadClick() {
 void TAICommands::menuFillFromOpenAIClick() {
     RunningScope running(m_running);
     if (!running.entered()) return;
-    if (HasFocusedProject && !HasFocusedProject()) return;
+    if (!m_context->HasFocusedProject()) return;
     SqlDatabase& db = DM->Db();
     const auto project = AICore::ReadProject(db, m_state.CurProjectId);
     if (!project) {
@@ -393,6 +394,6 @@ void TAICommands::menuFillFromOpenAIClick() {
     const AICore::TFillResult r = AICore::FillProject(db, contextFor(*project, m_state), h);
     if (r.Changed) {
         m_state.needMakePro = true;
-        if (SectionsChanged) SectionsChanged();
+        emit sectionsChanged();
     }
 }

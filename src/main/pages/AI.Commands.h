@@ -2,8 +2,8 @@
 // The AI commands of the main window: the free question of the code page,
 // "Modificar con IA...", "Generar ... con IA..." and "Documentar una unidad
 // con IA..." of the popups, and "Rellena desde OpenAI" for a whole project.
-// The window makes one, gives it the state and sets the hooks that reach its
-// pages; the work over the database lives in AICore.
+// A page makes one, gives it the state and answers its questions about the
+// page (TAIContext); the work over the database lives in AICore.
 //
 // While a command waits for the model (a request or the pause between two
 // attempts) the window keeps painting; user input waits, so nothing can close
@@ -21,26 +21,30 @@ class QWidget;
 class QsciScintilla;
 class TFProgreso;
 
+// What the commands ask of the page that runs them. A page answers what
+// concerns it; the defaults: no focused section, go on, no code editor.
+class TAIContext {
+public:
+    virtual ~TAIContext() = default;
+    // The section id of the focused node of the section tree (0: none).
+    virtual int FocusedSectionId() { return 0; }
+    // Whether a node of the project list is focused.
+    virtual bool HasFocusedProject() { return true; }
+    // Offers the open section's edits for saving; false when the user cancelled.
+    virtual bool OfferSectionSave() { return true; }
+    // Whether the code page is the active page, and its editor (null: none).
+    virtual bool CodePageActive() { return true; }
+    virtual QsciScintilla* CodeEditor() { return nullptr; }
+};
+
 class TAICommands : public QObject {
     Q_OBJECT
 public:
-    TAICommands(TState& state, QWidget* window);
+    // context: the page's answers (null: the defaults); it outlives the commands.
+    TAICommands(TState& state, QWidget* window, TAIContext* context = nullptr);
     ~TAICommands() override;
 
-    // ---- hooks set by the window ----
-    // The section id of the focused node of the section tree (0: none).
-    std::function<int()> FocusedSectionId;
-    // Whether a node of the project list is focused.
-    std::function<bool()> HasFocusedProject;
-    // Offers the open section's edits for saving; false when the user cancelled.
-    std::function<bool()> CheckChangesSection;
-    // The open section was rewritten in the database: the editor shows it again.
-    std::function<void(int)> ReloadSection;
-    // Sections were added or filled: the tree is read again.
-    std::function<void()> SectionsChanged;
-    // The code page is the active page, and its editor.
-    std::function<bool()> CodePageActive;
-    std::function<QsciScintilla*()> CodeEditor;
+    // ---- test seams ----
     // Runs a modal dialog (tests answer it); exec() by default.
     std::function<int(QDialog*)> RunDialog;
     // The request of AskAI (TAIClient::Preguntar by default; tests may count or fake it).
@@ -70,6 +74,10 @@ public:
 signals:
     // The free question's answer was handled (inserted or explained).
     void questionFinished();
+    // The open section was rewritten in the database: the editor shows it again.
+    void sectionRewritten(int idSection);
+    // Sections were added or filled: the tree is read again.
+    void sectionsChanged();
 
 private:
     bool missingKey();
@@ -80,6 +88,8 @@ private:
 
     TState& m_state;
     QPointer<QWidget> m_window;
+    TAIContext m_noContext;
+    TAIContext* m_context;
     bool m_running = false;
     int m_busy = 0;
     TFProgreso* m_progress = nullptr; // the fill's progress box while it shows

@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-THomePage::THomePage(SqlDatabase& db, QWidget* parent) : QWidget(parent), m_db(db) {
+THomePage::THomePage(SqlDatabase& db, QWidget* parent) : TPage(parent), m_db(db) {
     setObjectName(QStringLiteral("TabHome"));
     auto* pageLay = new QVBoxLayout(this);
     pageLay->setContentsMargins(16, 16, 16, 16);
@@ -84,4 +84,10 @@ TPageCommands THomePage::Commands() const {
     TPageCommands c;
     c.settings = true;
     return c;
+}
+
+QList<QAction*> THomePage::WindowActions() const { return {m_todo->taEdTask, m_todo->taDelTask}; }
+
+void THomePage::AddTask(const QString& proposedTitle, int tipo, int itemId) {
+    m_todo->AddTask(proposedTitle, tipo, itemId);
 }

@@ -10,7 +10,7 @@ class QTextBrowser;
 class SqlDatabase;
 class THomeTodo;
 
-class THomePage : public QWidget, public TPage {
+class THomePage : public TPage {
     Q_OBJECT
 public:
     explicit THomePage(SqlDatabase& db, QWidget* parent = nullptr);
@@ -25,7 +25,7 @@ public:
     void Print() override {}
     void Export(const QString&) override {}
     void Settings() override;
-    bool RunCommand(const QString&) override { return false; }
+    bool RunCommand(TStripCommand) override { return false; }
     TPageCommands Commands() const override;
     void Activate() override { LoadHomeLists(); }
     void LoadCaptions() override;
@@ -37,7 +37,11 @@ public:
     // Rebuilds the lists marked stale (at most 25 links each, the most recently modified first).
     void LoadHomeLists();
     QTextBrowser* List(TList list) const { return m_lists[list]; }
-    THomeTodo* Todo() const { return m_todo; }
+    // The commands of the page that answer on every page (editing and
+    // deleting the selected task).
+    QList<QAction*> WindowActions() const;
+    // A new task about an item (tipo and itemId as the task list keeps them).
+    void AddTask(const QString& proposedTitle, int tipo, int itemId);
 
 signals:
     void openProject(int id);

@@ -191,7 +191,7 @@ void TPageExports::ExportPdf() {
         // A document never stored (its build at project open cancelled or
         // failed) is generated too, never written as an empty PDF.
         const bool pending = documentPending();
-        const bool generate = pending && DocumentStored;
+        const bool generate = pending && m_generatesDocument;
         QString document;
         if (pending && !generate && !readyDocument(document)) return;
         DocumentJob::Result r;
@@ -207,7 +207,7 @@ void TPageExports::ExportPdf() {
             if (r.finished && r.generated.stored && project == m_state.CurProjectId) {
                 m_state.needMakePro = false;
                 m_state.ClearDocumentChanges();
-                DocumentStored(r.generated.html);
+                emit documentStored(r.generated.html);
             }
         } else {
             if (!pending) document = DocumentHtml();
@@ -231,8 +231,8 @@ void TPageExports::ExportPdf() {
         if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
         else if (r.finished && !r.generated.paged.ok())
             TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
-        else if (r.finished && !r.generated.cancelled && ShowStatus)
-            ShowStatus(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
+        else if (r.finished && !r.generated.cancelled)
+            emit statusMessage(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
     });
 }
 

@@ -37,6 +37,11 @@ public:
     void ExportCodeRtf();  // exportRtf
     void ExportCodeFile(); // exportFile
 
+    // Whether the PDF export generates and stores an out-of-date document
+    // itself (then documentStored tells the new one); off: it takes
+    // DocumentHtml, which builds a pending document first.
+    void SetGeneratesDocument(bool on) { m_generatesDocument = on; }
+
     // Prints the code of editor on printer with title at the top of every page
     // (the printer's own settings: paper, copies, output file).
     static bool PrintCodeTo(TCodeEditor* editor, QPrinter& printer, const QString& title);
@@ -51,11 +56,6 @@ public:
     std::function<QString()> ProjectName;         // caption of the print preview
     std::function<TCodeEditor*()> CodeEditor;     // the code page's editor (null: none)
     std::function<QString()> WindowCaption;       // title of printed code
-    // The document was generated and stored by the PDF export (the window
-    // shows it); unset: the export never generates, it takes DocumentHtml.
-    std::function<void(const QString& html)> DocumentStored;
-    // A message in the status bar (where a finished export was written).
-    std::function<void(const QString& text)> ShowStatus;
     // The save dialog: filter ("description|pattern" pairs), default
     // extension, folder ("" keeps the last one) and suggested name; the chosen
     // file or "" when cancelled. Tests replace it.
@@ -66,6 +66,12 @@ public:
     std::function<QString(const QString& title)> AskFolder;
     // Runs a modal dialog (print preview, print dialog); tests replace it.
     std::function<int(QDialog*)> RunDialog;
+
+signals:
+    // The PDF export generated and stored the project document.
+    void documentStored(const QString& html);
+    // A message for the status bar (where a finished export was written).
+    void statusMessage(const QString& text);
 
 private:
     QString saveFile(const QString& filter, const QString& extension, const QString& folder,
@@ -84,5 +90,6 @@ private:
     QWidget* m_window;
     TState& m_state;
     QFileDialog* m_saveDialog = nullptr;
+    bool m_generatesDocument = false;
 };
 

@@ -4,9 +4,12 @@
 // page's kind of item, which of the strip's commands the page can carry out
 // now, its settings command and the texts of the status bar. The shell
 // dispatches each command once to the active page; a page tells the shell that
-// its answers changed through its own signals.
+// its answers changed through the signals every page has.
+#include "foundation/UTypes.h"
+
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // The strip's commands as a page offers them at this moment.
 struct TPageCommands {
@@ -20,6 +23,16 @@ struct TPageCommands {
     QStringList exports;
 };
 
+// The strip's commands that only some pages carry out (the others have a
+// function of their own in TPage).
+enum class TStripCommand {
+    Import,      // navImport
+    List,        // navLista: shows or hides the page's list
+    Search,      // navSearch: shows or hides the search bar
+    ClearSearch, // navClearSearch
+    Assistant,   // addChatGPT
+};
+
 // The status bar panels a page fills: an icon (image index, -1 none) and a text, twice.
 struct TPageStatus {
     int icon3 = -1;
@@ -28,9 +41,11 @@ struct TPageStatus {
     QString text6;
 };
 
-class TPage {
+class TPage : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~TPage() = default;
+    using QWidget::QWidget;
+    ~TPage() override = default;
     virtual void Add() = 0;
     virtual void Edit() = 0;
     virtual void Delete() = 0;
@@ -44,9 +59,8 @@ public:
     virtual void Export(const QString& kind) = 0;
     // The page's settings dialog (confSettings).
     virtual void Settings() = 0;
-    // Other commands of the strip ("navImport", "navSearch", "navLista",
-    // "navClearSearch", "edSection"); false when the page has no such command.
-    virtual bool RunCommand(const QString& name) = 0;
+    // A strip command of TStripCommand; false when the page has no such command.
+    virtual bool RunCommand(TStripCommand command) = 0;
     virtual TPageCommands Commands() const = 0;
     virtual TPageStatus Status() const { return {}; }
     // The page became the visible one.
@@ -58,9 +72,23 @@ public:
     virtual void ResetZoom() {}
     // Saving while the window closes (the projects page also makes its document).
     virtual bool SaveBeforeClose() { return Save(); }
-};
 
-class QWidget;
+signals:
+    // What Commands() or Status() answer may have changed.
+    void commandsChanged();
+    void statusChanged();
+    // The window caption for this page.
+    void captionChanged(const QString& caption);
+    void zoomChanged(int percent);
+    // A passing message for the status bar (for example where an export was written).
+    void statusMessage(const QString& text);
+    // The text of one status bar panel.
+    void statusText(int panel, const QString& text);
+    // The home page's list of this page's items is out of date.
+    void homeListStale();
+    // A command of the page goes on on another page (linking a diagram) or comes back.
+    void pageRequested(TPantalla page);
+};
 
 namespace PageQuestions {
 enum class TAnswer { Saved, Discarded, Cancelled, NotAsked };

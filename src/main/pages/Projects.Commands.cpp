@@ -25,30 +25,20 @@ void TProjectsPage::buildCommands() {
     TSectionInsert* ins = m_sectionEditor->inserts();
     ins->OnProjectsPage = [] { return Opciones.panActiva == paProjects; };
     ins->ProjectTab = [this] { return ProjectTab(); };
-    ins->ShowDiagramPage = [this] { emit pageRequested(paDiagram); };
-    ins->ShowProjectsPage = [this] { emit pageRequested(paProjects); };
+    connect(ins, &TSectionInsert::pageRequested, this, &TPage::pageRequested);
     ins->HasDataTemplate = [this] { return fHayDataTemplate; };
     ins->GenerateProject = [this] { GenerateProject(); };
     ins->EditSectionById = [this](int id, const QString& word) { return EditSpecialSectionById(id, word); };
     m_actions << ins->actions();
 
     // ---- AI commands of the popups ----
-    m_ai = new TAICommands(m_state, this);
-    m_ai->FocusedSectionId = [this] {
-        QTreeWidgetItem* it = VSTS->currentItem();
-        return it ? it->data(0, Qt::UserRole).toInt() : 0;
-    };
-    m_ai->HasFocusedProject = [this] { return VSTP->currentItem() != nullptr; };
-    m_ai->CheckChangesSection = [this] {
-        CheckChangesSection();
-        return !m_state.SectionChanged;
-    };
-    m_ai->ReloadSection = [this](int id) {
+    m_ai = new TAICommands(m_state, this, this);
+    connect(m_ai, &TAICommands::sectionRewritten, this, [this](int id) {
         if (id != m_state.CurSectionId) return;
         SetSectionChanged(false);
         if (ProjectTab() == 1) ShowSectionContent();
-    };
-    m_ai->SectionsChanged = [this] {
+    });
+    connect(m_ai, &TAICommands::sectionsChanged, this, [this] {
         readedSec = false;
         emit homeListStale();
         if (ProjectTab() != 1) return;
@@ -56,7 +46,7 @@ void TProjectsPage::buildCommands() {
         const int keep = m_state.CurSectionId;
         LoadSections();
         if (QTreeWidgetItem* it = keep > 0 ? NodeS(nullptr, keep) : nullptr) VSTS->setCurrentItem(it);
-    };
+    });
 
     PopProject->addSeparator();
     QAction* fill = PopProject->addAction(QStringLiteral("Rellena desde OpenAI"));
@@ -94,10 +84,11 @@ void TProjectsPage::buildCommands() {
     };
     m_exports->ProjectName = [this] { return fCurProject; };
     // A PDF export that generated the document shows the new one; its end is said in the status bar.
-    m_exports->DocumentStored = [this](const QString& html) {
+    m_exports->SetGeneratesDocument(true);
+    connect(m_exports, &TPageExports::documentStored, this, [this](const QString& html) {
         if (ProjectTab() == 0) ShowProjectDocument(html);
-    };
-    m_exports->ShowStatus = [this](const QString& text) { emit statusMessage(text); };
+    });
+    connect(m_exports, &TPageExports::statusMessage, this, &TPage::statusMessage);
 }
 
 // One of the two AI items of the section popup: "Generar ... con IA..." for a
@@ -127,4 +118,16 @@ void TProjectsPage::Export(const QString& kind) {
     else if (kind == QLatin1String("exportRtf")) m_exports->ExportRtf();
     else if (kind == QLatin1String("exportMarkdown")) m_exports->ExportMarkdown();
     else if (kind == QLatin1String("exportCsv")) m_exports->ExportCsv();
+}
+
+int TProjectsPage::FocusedSectionId() {
+    QTreeWidgetItem* it = VSTS->currentItem();
+    return it ? it->data(0, Qt::UserRole).toInt() : 0;
+}
+
+bool TProjectsPage::HasFocusedProject() { return VSTP->currentItem() != nullptr; }
+
+bool TProjectsPage::OfferSectionSave() {
+    CheckChangesSection();
+    return !m_state.SectionChanged;
 }

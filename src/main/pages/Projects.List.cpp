@@ -311,7 +311,6 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     fTipoSec = -1;
     m_editorHost->setEnabled(id > 0);
     readedSec = false;
-    ProjectsCore::SelectCurrent(*DM, id);
     m_state.fChangeRepTag = false;
     const ProjectFields row = ProjectsCore::Read(DM->Db(), id);
     m_curProjectState = row.State;
@@ -324,12 +323,10 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     emit captionChanged(Caption());
     emit statusChanged();
     if (id <= 0 || !ProjectsCore::Exists(DM->Db(), id)) return;
-    m_state.setCurPro = DM->GetJsonSettings();
+    m_state.setCurPro = TDM::GetJsonSettings(DM->Db(), id);
     // The project's style sheet, made once and kept in the row.
-    if (ProjectsCore::StoredCss(DM->Db(), id).isEmpty()) {
-        ProjectsCore::StoreCss(DM->Db(), id, DM->GetEstiloProject());
-        ProjectsCore::SelectCurrent(*DM, id);
-    }
+    if (ProjectsCore::StoredCss(DM->Db(), id).isEmpty())
+        ProjectsCore::StoreCss(DM->Db(), id, TDM::GetEstiloProject(DM->Db(), id, m_state.setCurPro));
     m_sectionEditor->selectProject(id);
     // The stored document, or a new one when it must be made again.
     const QString html = ProjectsCore::StoredHtml(DM->Db(), id);
@@ -412,7 +409,6 @@ void TProjectsPage::EditProject() {
     const ProjectFields f = fieldsOf(dlg);
     const double now = Clock::nowDays();
     ProjectsCore::Update(DM->Db(), m_state.CurProjectId, f, now);
-    ProjectsCore::SelectCurrent(*DM, m_state.CurProjectId);
     fCurProject = f.Name;
     m_curProjectState = f.State;
     TTPro r = rowOf(m_state.CurProjectId, f, dlg.cbCate->currentText().trimmed());
@@ -433,7 +429,6 @@ void TProjectsPage::DeleteProject() {
     const int idx = VSTP->indexOfTopLevelItem(it);
     QTreeWidgetItem* neighbour = idx > 0 ? VSTP->topLevelItem(idx - 1) : VSTP->topLevelItem(idx + 1);
     const int id = it->data(0, RoleId).toInt();
-    ProjectsCore::SelectCurrent(*DM, 0);
     ProjectsCore::Delete(DM->Db(), id);
     // Its document leaves the screen with it.
     m_sectionEditor->showHtml(QString(), false);
@@ -466,7 +461,6 @@ void TProjectsPage::ToggleProjectState() {
     ProjectsCore::SetState(DM->Db(), it->data(0, RoleId).toInt(), state);
     if (it->data(0, RoleId).toInt() == m_state.CurProjectId) {
         m_curProjectState = state;
-        ProjectsCore::SelectCurrent(*DM, m_state.CurProjectId);
         // The open section may become read-only or editable.
         if (m_state.CurSectionId > 0) ShowSectionContent();
     }

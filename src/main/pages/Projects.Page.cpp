@@ -28,7 +28,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TProjectsPage::TProjectsPage(TState& state, QWidget* parent) : TPage(parent), m_state(state) {
     makeAction(QStringLiteral("secUp"), [this] { MoveSection(true); });
     makeAction(QStringLiteral("secDown"), [this] { MoveSection(false); });
     QAction* ed = makeAction(QStringLiteral("edSection"), [this] {
@@ -190,8 +190,8 @@ void TProjectsPage::Activate() {
     emit statusChanged();
 }
 
-bool TProjectsPage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navSearch")) {
+bool TProjectsPage::RunCommand(TStripCommand command) {
+    if (command == TStripCommand::Search) {
         if (ProjectTab() != 0) return true;
         if (!m_listPanelPro->isVisible()) {
             m_listPanelPro->setVisible(true);
@@ -203,13 +203,13 @@ bool TProjectsPage::RunCommand(const QString& name) {
         } else {
             m_searchBarPro->setVisible(false);
         }
-    } else if (name == QLatin1String("navClearSearch")) {
+    } else if (command == TStripCommand::ClearSearch) {
         fFillFiltro = true;
         EdSearchPro->clear();
         cbFiltCatPro->setCurrentIndex(0);
         fFillFiltro = false;
         SearchProjects();
-    } else if (name == QLatin1String("navLista")) {
+    } else if (command == TStripCommand::List) {
         m_listPanelPro->setVisible(!m_listPanelPro->isVisible());
     } else {
         return false;

@@ -5,6 +5,7 @@
 // edits, the project document and the content editors of special sections.
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
+#include "main/pages/AI.Commands.h"
 #include "main/pages/Page.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ class TDiagramPage;
 class TPageExports;
 class TSectionEditor;
 
-class TProjectsPage : public QWidget, public TPage {
+class TProjectsPage : public TPage, private TAIContext {
     Q_OBJECT
 public:
     explicit TProjectsPage(TState& state, QWidget* parent = nullptr);
@@ -38,7 +39,7 @@ public:
     void Print() override;
     void Export(const QString& kind) override;
     void Settings() override;
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     void Activate() override;
@@ -99,20 +100,11 @@ public:
     // The diagram page that diagram figures are linked from and reopened on.
     void LinkDiagramPage(TDiagramPage* diagrams);
 
-signals:
-    // What Commands(), Status() or the caption answer may have changed.
-    void commandsChanged();
-    void statusChanged();
-    // A passing message for the status bar (for example where an export was written).
-    void statusMessage(const QString& text);
-    void captionChanged(const QString& caption);
-    void zoomChanged(int percent);
-    // The home page's project list is out of date.
-    void homeListStale();
-    // A command of the page goes on on another page (linking a diagram) or comes back.
-    void pageRequested(TPantalla page);
-
 private:
+    // The assistant commands' questions about this page.
+    int FocusedSectionId() override;
+    bool HasFocusedProject() override;
+    bool OfferSectionSave() override;
     void buildLayout();
     void buildEditorPanel();
     // The insert commands, the AI commands of the popups, print and exports.

@@ -58,7 +58,7 @@ bool TSectionInsert::HtmlEdElementClickEx() {
 
 bool TSectionInsert::EditDiagramFigure(int n) {
     if (!m_diagrams) return false;
-    if (ShowDiagramPage) ShowDiagramPage();
+    emit pageRequested(paDiagram);
     m_diagrams->OpenLinkedDiagram(QString::number(n));
     m_diagrams->setLinkedDrawToProject(true);
     m_diagrams->setLinkImageEnabled(true);

@@ -148,7 +148,7 @@ bool TSectionInsert::canInsertTag() const {
 }
 
 void TSectionInsert::RegenerateProjectCss() {
-    const QString css = DM->GetEstiloProject();
+    const QString css = TDM::GetEstiloProject(DM->Db(), m_se->projectId(), DM->State().setCurPro);
     SqlStatement st = DM->Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
     st.bind(1, css);
     st.bind(2, m_se->projectId());
@@ -262,7 +262,7 @@ void TSectionInsert::InsertDiagramExecute() {
     if (!canInsert() || !m_diagrams) return;
     m_linkingDiagram = true;
     m_diagrams->setLinkImageEnabled(true);
-    if (ShowDiagramPage) ShowDiagramPage();
+    emit pageRequested(paDiagram);
 }
 
 void TSectionInsert::linkImageExecute() {
@@ -271,7 +271,7 @@ void TSectionInsert::linkImageExecute() {
     if (m_diagrams->linkedDrawToProject()) m_linkingDiagram = false;
     else linkDrawSectionExecute();
     m_linkingDiagram = false;
-    if (ShowProjectsPage) ShowProjectsPage();
+    emit pageRequested(paProjects);
     m_diagrams->setLinkImageEnabled(false);
 }
 

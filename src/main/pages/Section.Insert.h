@@ -7,6 +7,7 @@
 // bibliography section. Each command opens its dialog, writes the item's row
 // and file, and puts the item's markup at the caret.
 #include "foundation/Section.Type.h"
+#include "foundation/UTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -32,12 +33,10 @@ public:
     // Runs a modal dialog (tests answer them here); default: exec.
     std::function<int(QDialog*)> RunDialog;
     // What the window tells: whether the projects page shows, which project
-    // tab shows (0 the list, 1 the section), page switches, the data-template
-    // flag and the project document's regeneration.
+    // tab shows (0 the list, 1 the section), the data-template flag and the
+    // project document's regeneration.
     std::function<bool()> OnProjectsPage;
     std::function<int()> ProjectTab;
-    std::function<void()> ShowDiagramPage;
-    std::function<void()> ShowProjectsPage;
     std::function<bool()> HasDataTemplate;
     std::function<void()> GenerateProject;
     // Opens the content editor of a section of the current project and builds
@@ -89,6 +88,10 @@ public:
     QAction* action(const QString& name) const;
     QList<QAction*> actions() const { return m_actions; }
     bool linkingDiagram() const { return m_linkingDiagram; }
+
+signals:
+    // Linking a diagram goes to the diagram page (paDiagram) and comes back (paProjects).
+    void pageRequested(TPantalla page);
 
 private:
     QAction* addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)());

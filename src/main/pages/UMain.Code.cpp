@@ -70,7 +70,7 @@ protected:
 };
 } // namespace
 
-TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(state) {
     setObjectName(QStringLiteral("TabCode"));
     EdSearchCode = new QLineEdit(this);
     EdSearchCode->setObjectName(QStringLiteral("EdSearchCode"));
@@ -208,9 +208,7 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : QWidget(parent), m_state(
     ApplyEditorSettings(paCode);
 
     // The free question's answer goes to the end of the open snippet.
-    m_ai = new TAICommands(m_state, this);
-    m_ai->CodePageActive = [] { return Opciones.panActiva == paCode; };
-    m_ai->CodeEditor = [this]() -> QsciScintilla* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
+    m_ai = new TAICommands(m_state, this, this);
     m_exports = new TPageExports(this, m_state);
     m_exports->CodeEditor = [this]() -> TCodeEditor* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
 }
@@ -226,17 +224,13 @@ void TCodePage::Guard(const std::function<void()>& fn) {
 void TCodePage::SetChanged(bool changed) {
     if (m_changed == changed) return;
     m_changed = changed;
+    m_state.CodeChanged = changed;
     emit changedStateChanged(changed);
+    emit commandsChanged();
 }
 
 void TCodePage::AskChanges() {
-    if (CheckChangesCode) {
-        CheckChangesCode();
-        return;
-    }
-    if (!m_changed || m_state.CurCodeId <= 0) return;
-    if (TDialogs::ShowQuestion(kMsgCaption, Lng("infChangesCode"))) SaveCode();
-    SetChanged(false);
+    PageQuestions::AskUnsaved(this, *this, "infChangesCode", false);
 }
 
 // ---------------------------------------------------------------- list
@@ -315,7 +309,8 @@ void TCodePage::LoadCodes(const QString& text, int mode, int idCat, int lng) {
     } else {
         m_state.CurCodeId = 0;
         SynEdit->setEnabled(false);
-        emit itemActionsEnabled(false);
+        emit commandsChanged();
+        emit statusChanged();
         emit statusText(4, QString());
         SetChanged(false);
     }
@@ -411,26 +406,16 @@ void TCodePage::OpenNode(QTreeWidgetItem* item) {
     ShowCaption(item->text(1));
 }
 
-namespace {
-// Keeps the data module's snippet query on the open snippet (0: closed).
-void ReopenQyCode(int id) {
-    if (!DM || !DM->QyCode) return;
-    DM->QyCode->Close();
-    if (id <= 0) return;
-    DM->QyCode->setSqlLine(2, QStringLiteral(" IDCODE = ") + QString::number(id));
-    DM->QyCode->Open();
-}
-} // namespace
 
 void TCodePage::OpenCode(int id) {
     cambioCode = true;
     m_state.CurCodeId = id;
-    ReopenQyCode(id);
     SynEdit->setEnabled(true);
     SynEdit->LoadText(CodeSnippets::ReadSource(DM->Db(), id));
     FillTags(id);
     emit statusText(2, QStringLiteral("Ln:%1 Col:%2").arg(SynEdit->CaretLine()).arg(SynEdit->CaretColumn()));
-    emit itemActionsEnabled(true);
+    emit commandsChanged();
+    emit statusChanged();
     SetChanged(false);
     cambioCode = false;
 }
@@ -475,7 +460,7 @@ void TCodePage::NewCode() {
     }
     OpenNode(item);
     if (props.ChangeCat) FillCodeCategories();
-    emit homeListChanged();
+    emit homeListStale();
     SynEdit->setFocus();
 }
 
@@ -486,7 +471,6 @@ void TCodePage::EditCode() {
     if (!EditProperties || !EditProperties(true, props)) return;
     CodeSnippets::EditCode(DM->Db(), m_state.CurCodeId, props.IdCat, props.Lng, props.Name, props.Url,
                            Clock::nowDays());
-    ReopenQyCode(m_state.CurCodeId); // the query shows the stored row
     Node n;
     n.Id = m_state.CurCodeId;
     n.IdCat = props.IdCat;
@@ -500,7 +484,7 @@ void TCodePage::EditCode() {
     if (props.ChangeCat) FillCodeCategories();
     SynEdit->setFocus();
     SetCodeHighlighter(props.Lng);
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 void TCodePage::DeleteCode() {
@@ -511,7 +495,6 @@ void TCodePage::DeleteCode() {
     QTreeWidgetItem* neighbour = VSTC->topLevelItem(index - 1);
     if (!neighbour) neighbour = VSTC->topLevelItem(index + 1);
     CodeSnippets::DeleteCode(DM->Db(), item->data(0, RId).toInt());
-    ReopenQyCode(0);
     {
         const QSignalBlocker block(VSTC);
         delete item;
@@ -531,10 +514,11 @@ void TCodePage::DeleteCode() {
         SynEdit->LoadText(QString());
         advListTags->clear();
         cambioCode = false;
-        emit itemActionsEnabled(false);
+        emit commandsChanged();
+        emit statusChanged();
         emit statusText(4, QString());
     }
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 void TCodePage::ImportCode() {
@@ -563,12 +547,11 @@ void TCodePage::ImportCode() {
 void TCodePage::SaveCode() {
     if (m_state.CurCodeId <= 0) return;
     CodeSnippets::SaveSource(DM->Db(), m_state.CurCodeId, SynEdit->text(), Clock::nowDays());
-    ReopenQyCode(m_state.CurCodeId);
     SynEdit->MarkSaved();
     SynEdit->setModified(false);
     cambioCode = false;
     SetChanged(false);
-    emit homeListChanged();
+    emit homeListStale();
 }
 
 // ---------------------------------------------------------------- tags
@@ -618,11 +601,17 @@ void TCodePage::SetCodeHighlighter(int lng) {
     SynEdit->SetCodeHighlighter(lng);
 }
 
-bool TCodePage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navImport")) ImportCode();
-    else if (name == QLatin1String("addChatGPT")) m_ai->addChatGPTExecute();
-    else return false;
-    return true;
+bool TCodePage::RunCommand(TStripCommand command) {
+    switch (command) {
+    case TStripCommand::Import:
+        ImportCode();
+        return true;
+    case TStripCommand::Assistant:
+        m_ai->addChatGPTExecute();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TCodePage::Print() { m_exports->PrintCode(); }
@@ -661,3 +650,7 @@ TPageStatus TCodePage::Status() const {
     }
     return s;
 }
+
+bool TCodePage::CodePageActive() { return Opciones.panActiva == paCode; }
+
+QsciScintilla* TCodePage::CodeEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }

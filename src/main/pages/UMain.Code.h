@@ -3,6 +3,7 @@
 // code editor of the focused snippet and its tags. The main window embeds it
 // and connects to its signals and hooks.
 #include "foundation/UState.h"
+#include "main/pages/AI.Commands.h"
 #include "main/pages/Page.h"
 #include "foundation/UTypes.h"
 #include "main/data/Code.Snippets.h"
@@ -32,7 +33,7 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class TCodePage : public QWidget, public TPage {
+class TCodePage : public TPage, private TAIContext {
     Q_OBJECT
 public:
     // The page interface of the main window.
@@ -50,7 +51,7 @@ public:
     void Export(const QString& kind) override;
     // The code-listing settings; the open project's listings follow them.
     void Settings() override;
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     explicit TCodePage(TState& state, QWidget* parent = nullptr);
@@ -84,11 +85,9 @@ public:
 
     // Hooks. EditProperties shows the snippet property dialog (edit: the
     // snippet CurCodeId) and returns true with the values on OK. PickFile
-    // asks for a file to import ("" when cancelled). CheckChangesCode asks
-    // about unsaved code before it is replaced; the default asks itself.
+    // asks for a file to import ("" when cancelled).
     std::function<bool(bool edit, TCodeProps& props)> EditProperties;
     std::function<QString(const QString& filter, const QString& defaultExt)> PickFile;
-    std::function<void()> CheckChangesCode;
 
     bool readedCode = false;
     bool needReadCode = false;
@@ -115,16 +114,11 @@ signals:
     void projectCssChanged(const QString& css);
     // The open snippet has (or no longer has) unsaved edits: the save command follows it.
     void changedStateChanged(bool changed);
-    // A status bar panel's text: panel 2 "Ln:.. Col:..", panel 4 the snippet name.
-    void statusText(int panel, const QString& text);
-    // The window caption for the open snippet.
-    void captionChanged(const QString& caption);
-    // A snippet was added, edited, deleted or saved: the home list is out of date.
-    void homeListChanged();
-    // Whether the item commands (edit, print, import, export) apply.
-    void itemActionsEnabled(bool enabled);
 
 private:
+    // The assistant's free question writes into the open snippet.
+    bool CodePageActive() override;
+    QsciScintilla* CodeEditor() override;
     TState& m_state;
     void VSTCFocusChanged(QTreeWidgetItem* item);
     void OpenNode(QTreeWidgetItem* item);

@@ -39,7 +39,7 @@ QString lng(const char* id) {
 constexpr int kIdRole = Qt::UserRole + 1;
 } // namespace
 
-TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : TPage(parent), m_state(state) {
     setObjectName(QStringLiteral("TabDiagram"));
     m_editor = new TDiagramEditor(this);
     buildLayout();
@@ -401,7 +401,9 @@ void TDiagramPage::setChanged(bool on) {
     if (on && diagram()->readOnly()) on = false;
     if (action("navSave")->isEnabled() == on) return;
     action("navSave")->setEnabled(on);
+    m_state.DrawChanged = on;
     emit changedChanged(on);
+    emit commandsChanged();
 }
 
 void TDiagramPage::setEditorEnabled(bool on) {
@@ -444,8 +446,8 @@ void TDiagramPage::openDiagram(int id) {
     setChanged(false);
     m_cambioDraw = false;
     updateActions();
-    emit currentDiagramChanged(id, name);
-    emit statusText(name);
+    emit commandsChanged();
+    emit statusChanged();
     emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
                         name);
     if (foreign) TDialogs::ShowInfo(lng("infForeignDrawing"), true);
@@ -496,7 +498,7 @@ bool TDiagramPage::SaveDrawing() {
         if (r.Id == m_state.CurDrawId) r.Fecha = Clock::nowDays();
     if (QTreeWidgetItem* it = VSTD->currentItem())
         it->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), Clock::nowDays()));
-    emit homeNeedsRefresh();
+    emit homeListStale();
     setChanged(false);
     return true;
 }
@@ -527,7 +529,7 @@ void TDiagramPage::doAddDraw() {
     setChanged(false);
     m_linkedDrawToProject = false;
     updateActions();
-    emit homeNeedsRefresh();
+    emit homeListStale();
     if (p.ChangeCat) FillDrawCategories();
 }
 
@@ -560,9 +562,8 @@ void TDiagramPage::doEditDraw() {
         }
     emit captionChanged(kMsgCaption + QStringLiteral(" -> ") + lng("moDiagrams") + QStringLiteral(": ") +
                         p.Titulo);
-    emit statusText(p.Titulo);
     if (p.ChangeCat) FillDrawCategories();
-    emit homeNeedsRefresh();
+    emit homeListStale();
 }
 
 void TDiagramPage::DeleteDraw() {
@@ -596,10 +597,9 @@ void TDiagramPage::doDeleteDraw() {
         neighbour->setSelected(true);
     } else {
         clearEditor();
-        emit statusText(QString());
     }
     updateActions();
-    emit homeNeedsRefresh();
+    emit homeListStale();
 }
 
 void TDiagramPage::ImportDraw(const QString& fileIn) {
@@ -747,13 +747,9 @@ void TDiagramPage::setLinkImageEnabled(bool on) {
     if (QAction* a = action("linkImage")) a->setEnabled(on);
 }
 
-bool TDiagramPage::RunCommand(const QString& name) {
-    if (name == QLatin1String("navPrint")) PrintPreview();
-    else if (name == QLatin1String("navImport")) ImportDraw();
-    else if (name == QLatin1String("exportImage")) ExportImage();
-    else if (name == QLatin1String("exportDiagram")) ExportDgr();
-    else if (name == QLatin1String("confSettings")) EditSettings();
-    else return false;
+bool TDiagramPage::RunCommand(TStripCommand command) {
+    if (command != TStripCommand::Import) return false;
+    ImportDraw();
     return true;
 }
 

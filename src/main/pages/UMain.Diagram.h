@@ -33,7 +33,7 @@ struct TDrawProps {
 // The extension a file-type filter stands for ("Mapa de bits (*.bmp)" gives "bmp"); empty when none.
 QString FilterSuffix(const QString& filter);
 
-class TDiagramPage : public QWidget, public TPage {
+class TDiagramPage : public TPage {
     Q_OBJECT
 public:
     // The page interface of the main window.
@@ -46,7 +46,7 @@ public:
     void Print() override { PrintPreview(); }
     void Export(const QString& kind) override;
     void Settings() override { EditSettings(); }
-    bool RunCommand(const QString& name) override;
+    bool RunCommand(TStripCommand command) override;
     TPageCommands Commands() const override;
     TPageStatus Status() const override;
     void Activate() override;
@@ -109,11 +109,6 @@ public:
 
 signals:
     void changedChanged(bool changed); // navSave enabled or not
-    void currentDiagramChanged(int id, const QString& name);
-    void captionChanged(const QString& caption); // the window caption for this page
-    void statusText(const QString& text);        // the name of the open diagram
-    void zoomChanged(int percent);
-    void homeNeedsRefresh();                          // the home page's diagram list changed
     void sectionFigureRefreshed(const QString& file); // the section must be saved again
     void linkImageRequested();                        // a section waits for this diagram
     void linkDrawSectionRequested();                  // this diagram as a figure of the open section

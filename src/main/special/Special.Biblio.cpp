@@ -39,15 +39,13 @@ bool EditBibliography(QWidget* parent, int idSection, const SetHtml& setHtml) {
 QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* skipped) {
     SqlDatabase& db = DM->Db();
     QString css;
-    Query* qp = DM->QyProjects;
-    if (qp && qp->Active() && !qp->IsEmpty() &&
-        qp->FieldByName(QStringLiteral("IDPROJECT")).asInteger() == idProject) {
-        // The row is read again so that the style sheet sees the stored formats.
-        qp->Refresh();
-        css = DM->GetEstiloProject();
-        qp->Edit();
-        qp->FieldByName(QStringLiteral("CSS")).setValue(css);
-        qp->Post();
+    if (idProject > 0 && idProject == DM->State().CurProjectId) {
+        // The open project: its style sheet is made from the stored formats.
+        css = TDM::GetEstiloProject(db, idProject, DM->State().setCurPro);
+        SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
+        st.bind(1, css);
+        st.bind(2, idProject);
+        st.run();
     } else {
         SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET CSS = NULL WHERE IDPROJECT = ?"));
         st.bind(1, idProject);

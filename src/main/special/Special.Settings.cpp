@@ -8,19 +8,16 @@
 #include "editors/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "main/document/Section.Kinds.h"
-#include "platform/Query.h"
 
 namespace SpecialSettings {
 
 namespace {
-// The project query holds the row of idProject (refreshed so it shows what
-// was just stored).
+// idProject is the open project (whose settings the state holds) and its row exists.
 bool projectRowReady(TDM& dm, int idProject) {
-    Query* q = dm.QyProjects;
-    if (!q->Active() || q->IsEmpty()) return false;
-    if (q->FieldByName(QStringLiteral("IDPROJECT")).asInteger() != idProject) return false;
-    q->Refresh();
-    return !q->IsEmpty() && q->FieldByName(QStringLiteral("IDPROJECT")).asInteger() == idProject;
+    if (idProject <= 0 || idProject != dm.State().CurProjectId) return false;
+    SqlStatement st = dm.Db().prepare(QStringLiteral("SELECT 1 FROM PROJECTS WHERE IDPROJECT = ?"));
+    st.bind(1, idProject);
+    return st.next();
 }
 } // namespace
 
@@ -57,12 +54,11 @@ int EditAppSettings(QWidget* parent) {
 
 QString RebuildProjectCss(TDM& dm, int idProject) {
     if (!projectRowReady(dm, idProject)) return {};
-    const QString css = dm.GetEstiloProject();
+    const QString css = TDM::GetEstiloProject(dm.Db(), idProject, dm.State().setCurPro);
     SqlStatement st = dm.Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
     st.bind(1, css);
     st.bind(2, idProject);
     st.run();
-    dm.QyProjects->Refresh();
     return css;
 }
 
@@ -78,7 +74,6 @@ int EditProjectSettings(QWidget* parent, TDM& dm, int idProject, const QString& 
     state.fChangeHeadFoot = dlg.HeadFootChanged();
     state.fChangeNumbering = dlg.NumberingChanged();
     state.fChangeRepTag = dlg.RepTagChanged();
-    if (state.fChangeRepTag && dm.QyReplaceTag->Active()) dm.QyReplaceTag->Refresh();
     // The style sheet carries the header and footer rules.
     if (result == mrOk || state.fChangeHeadFoot) {
         const QString css = RebuildProjectCss(dm, idProject);

@@ -28,9 +28,9 @@ int EditAppSettings(QWidget* parent);
 // style menus.
 using TApplyStyles = std::function<void(const QString& css)>;
 
-// The project's style sheet made again from its row (dm.QyProjects must be
-// on that project and Opciones.setCurPro hold its settings), stored in
-// PROJECTS.CSS and returned.
+// The style sheet of the open project idProject made again from its row and
+// the settings the state holds, stored in PROJECTS.CSS and returned; empty
+// (nothing stored) for another project.
 QString RebuildProjectCss(TDM& dm, int idProject);
 
 // Projects page: the settings of project idProject, whose settings are in

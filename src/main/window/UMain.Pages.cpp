@@ -49,7 +49,7 @@ void TFMain::buildPages() {
         });
     });
     // Editing and deleting the selected task answer on every page.
-    for (QAction* a : {m_home->Todo()->taEdTask, m_home->Todo()->taDelTask}) {
+    for (QAction* a : m_home->WindowActions()) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -63,6 +63,30 @@ void TFMain::buildPages() {
         TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr;
         EditorFocus(se && now && se->isAncestorOf(now));
     });
+}
+
+// What every page tells the shell, wired the same way for each page when it
+// is built. The strip, the status bar and the caption follow the page in
+// view only; homeList is the home page's list of the page's items.
+void TFMain::wirePage(TPage* page, int homeList) {
+    auto inView = [this, page] { return PageMain->currentWidget() == page; };
+    connect(page, &TPage::commandsChanged, this, [this, inView] {
+        if (inView()) ApplyPageState();
+    });
+    connect(page, &TPage::statusChanged, this, [this, inView] {
+        if (inView()) UpdateStatusBar();
+    });
+    connect(page, &TPage::captionChanged, this, [this, inView](const QString& caption) {
+        if (inView()) setWindowTitle(caption);
+    });
+    connect(page, &TPage::statusText, this, [this, inView](int panel, const QString& text) {
+        if (inView() && panel >= 0 && panel < 8) StatPanel[panel]->setText(text);
+    });
+    connect(page, &TPage::zoomChanged, this, [this] { ShowZoom(); });
+    connect(page, &TPage::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text, 10000); });
+    connect(page, &TPage::homeListStale, this, [this, homeList] { m_home->MarkStale(THomePage::TList(homeList)); });
+    // Linking a diagram into the open section goes to the diagram page and back.
+    connect(page, &TPage::pageRequested, this, [this](TPantalla shown) { Guarded([&] { ShowPage(shown); }); });
 }
 
 // Puts a page built on first use in the place its placeholder kept.
@@ -83,20 +107,7 @@ TProjectsPage* TFMain::projectsPage() {
         const QString name = a->property("actionName").toString();
         RegisterAction(name.isEmpty() ? a->objectName() : name, a);
     }
-    auto whenActive = [this](TPantalla page, void (TFMain::*fn)()) {
-        return [this, page, fn] {
-            if (Opciones.panActiva == page) (this->*fn)();
-        };
-    };
-    connect(m_projects, &TProjectsPage::commandsChanged, this, whenActive(paProjects, &TFMain::ApplyPageState));
-    connect(m_projects, &TProjectsPage::statusChanged, this, whenActive(paProjects, &TFMain::UpdateStatusBar));
-    connect(m_projects, &TProjectsPage::captionChanged, this, whenActive(paProjects, &TFMain::UpdateCaption));
-    connect(m_projects, &TProjectsPage::zoomChanged, this, [this] { ShowZoom(); });
-    connect(m_projects, &TProjectsPage::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
-    connect(m_projects, &TProjectsPage::homeListStale, this, [this] { m_home->MarkStale(THomePage::ListProjects); });
-    // Linking a diagram into the open section goes to the diagram page and back.
-    connect(m_projects, &TProjectsPage::pageRequested, this, [this](TPantalla page) { Guarded([&] { ShowPage(page); }); });
+    wirePage(m_projects, THomePage::ListProjects);
     m_projects->LinkDiagramPage(dp);
     if (m_code) connect(m_code, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     m_projects->LoadCaptions();
@@ -114,27 +125,14 @@ TDiagramPage* TFMain::diagramPage() {
         if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCate = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
-        props.Titulo = dlg.EdTitulo->text();
-        props.Catego = dlg.cbCate->currentText().trimmed();
+        props.Titulo = dlg.Title();
+        props.Catego = dlg.Category();
         return true;
     });
-    connect(dp, &TDiagramPage::changedChanged, this, [this](bool on) {
-        m_state.DrawChanged = on;
-        if (Opciones.panActiva == paDiagram) ApplyPageState();
-    });
-    connect(dp, &TDiagramPage::currentDiagramChanged, this, [this] {
-        if (Opciones.panActiva != paDiagram) return;
-        ApplyPageState();
-        UpdateStatusBar();
-    });
-    connect(dp, &TDiagramPage::zoomChanged, this, [this] { ShowZoom(); });
-    connect(dp, &TDiagramPage::homeNeedsRefresh, this, [this] { m_home->MarkStale(THomePage::ListDiagrams); });
+    wirePage(dp, THomePage::ListDiagrams);
     // The picture of a figure in the open section was written again.
     connect(dp, &TDiagramPage::sectionFigureRefreshed, this, [this] {
         if (m_projects) Guarded([this] { m_projects->RefreshSectionFigure(); });
-    });
-    connect(dp, &TDiagramPage::captionChanged, this, [this](const QString& caption) {
-        if (Opciones.panActiva == paDiagram) setWindowTitle(caption);
     });
     // The window's item commands carry the keys; the page's own copies don't.
     for (const char* own : {"navAdd", "navEdit", "navDel", "navImport", "navSave", "navPrint", "exportImage",
@@ -154,23 +152,7 @@ TCodePage* TFMain::codePage() {
     m_code = new TCodePage(m_state);
     placePage(3, m_code);
     TCodePage* cp = m_code;
-    cp->CheckChangesCode = [this] { PageQuestions::AskUnsaved(this, *m_code, "infChangesCode", false); };
-    connect(cp, &TCodePage::changedStateChanged, this, [this](bool on) {
-        m_state.CodeChanged = on;
-        if (Opciones.panActiva == paCode) ApplyPageState();
-    });
-    connect(cp, &TCodePage::homeListChanged, this, [this] { m_home->MarkStale(THomePage::ListCode); });
-    connect(cp, &TCodePage::itemActionsEnabled, this, [this] {
-        if (Opciones.panActiva != paCode) return;
-        ApplyPageState();
-        UpdateStatusBar();
-    });
-    connect(cp, &TCodePage::statusText, this, [this](int panel, const QString& text) {
-        if (Opciones.panActiva == paCode && panel >= 0 && panel < 8) StatPanel[panel]->setText(text);
-    });
-    connect(cp, &TCodePage::captionChanged, this, [this](const QString& caption) {
-        if (Opciones.panActiva == paCode) setWindowTitle(caption);
-    });
+    wirePage(cp, THomePage::ListCode);
     if (m_projects) connect(cp, &TCodePage::projectCssChanged, m_projects, &TProjectsPage::ApplyProjectCss);
     if (cp->addCodeTag) RegisterAction(QStringLiteral("addCodeTag"), cp->addCodeTag);
     return m_code;

@@ -91,14 +91,14 @@ void TFMain::buildActions() {
     make("navDel", onPage([](TPage& p) { p.Delete(); }));
     make("navSave", [this] { navSaveExecute(); });
     make("navPrint", onPage([](TPage& p) { p.Print(); }));
-    make("navImport", onPage([](TPage& p) { p.RunCommand(QStringLiteral("navImport")); }));
-    make("navLista", onPage([](TPage& p) { p.RunCommand(QStringLiteral("navLista")); }));
-    make("navSearch", onPage([](TPage& p) { p.RunCommand(QStringLiteral("navSearch")); }));
-    make("navClearSearch", onPage([](TPage& p) { p.RunCommand(QStringLiteral("navClearSearch")); }), false);
+    make("navImport", onPage([](TPage& p) { p.RunCommand(TStripCommand::Import); }));
+    make("navLista", onPage([](TPage& p) { p.RunCommand(TStripCommand::List); }));
+    make("navSearch", onPage([](TPage& p) { p.RunCommand(TStripCommand::Search); }));
+    make("navClearSearch", onPage([](TPage& p) { p.RunCommand(TStripCommand::ClearSearch); }), false);
     make("confSettings", [this] { confSettingsExecute(); });
     make("navInfo", [this] { navInfoExecute(); });
     make("taAddTask", [this] { AddTaskFromPage(); }, false);
-    make("addChatGPT", onPage([](TPage& p) { p.RunCommand(QStringLiteral("addChatGPT")); }));
+    make("addChatGPT", onPage([](TPage& p) { p.RunCommand(TStripCommand::Assistant); }));
     // Second keys of the page actions.
     for (auto [name, key] : {std::pair{"moHome", "Alt+H"}, {"moProjects", "Alt+P"}, {"moDiagrams", "Alt+D"},
                              {"moCode", "Alt+C"}}) {
@@ -310,7 +310,7 @@ void TFMain::navInfoExecute() {
 void TFMain::AddTaskFromPage() {
     const TodoTasks::Subject s = TodoTasks::SubjectOf(DM->Db(), Opciones.panActiva, m_state.CurProjectId,
                                                       m_state.CurDrawId, m_state.CurCodeId);
-    m_home->Todo()->AddTask(s.Title, s.Tipo, s.ItemId);
+    m_home->AddTask(s.Title, s.Tipo, s.ItemId);
 }
 
 // ---- closing ----

@@ -65,6 +65,7 @@ private:
     TPage* activePage();
     TPage* pageOf(TPantalla page);
     void placePage(int index, QWidget* page);
+    void wirePage(TPage* page, int homeList);
     void ApplyPageState();
     void navSaveExecute();
     void confSettingsExecute();
