@@ -7,7 +7,7 @@
 //
 // Also times the first drawing of a freshly started server (Java start-up),
 // once, and prints it; with --size N the text is about N KB.
-#include "editors/Select.PlantUML.Core.h"
+#include "editors/figures/Select.PlantUML.Core.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

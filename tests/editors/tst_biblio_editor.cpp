@@ -1,7 +1,7 @@
 // The references editor of a bibliography section and the bibliography
 // format settings, driven offscreen, and the references document beneath them.
-#include "editors/Editors.Biblio.h"
-#include "editors/Settings.Biblio.h"
+#include "editors/bibliography/Editors.Biblio.h"
+#include "editors/bibliography/Settings.Biblio.h"
 #include "foundation/UDM.Biblio.h"
 #include "support/TestEnv.h"
 

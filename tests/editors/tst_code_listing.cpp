@@ -1,8 +1,8 @@
 // Code listings of sections: the highlighted HTML of a listing (spans by
 // look, escapes, line breaks) and the listing dialog on a stored row.
-#include "editors/Code.Editor.h"
-#include "editors/Select.Code.Core.h"
-#include "editors/Select.Code.h"
+#include "editors/shared/Code.Editor.h"
+#include "editors/figures/Select.Code.Core.h"
+#include "editors/figures/Select.Code.h"
 #include "foundation/SettingsDefaults.h"
 #include "support/TestEnv.h"
 

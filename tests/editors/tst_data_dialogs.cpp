@@ -1,9 +1,9 @@
 // The dialogs of data templates, data tables, plain tables and list values,
 // driven offscreen on their main paths, and the entry of data-template sections.
-#include "editors/Editors.DataTemplate.h"
-#include "editors/Editors.List.h"
-#include "editors/Editors.Table.h"
-#include "editors/Editors.TableND.h"
+#include "editors/tables/Editors.DataTemplate.h"
+#include "editors/tables/Editors.List.h"
+#include "editors/tables/Editors.Table.h"
+#include "editors/tables/Editors.TableND.h"
 #include "main/special/Special.DataTemplate.h"
 #include "support/TestEnv.h"
 

@@ -2,9 +2,9 @@
 // the form that every reader resolves (glyph links as "xlink:href"), so the
 // formula dialog's preview, the editor and the printed page all show the
 // glyphs. The printed page is checked with a tool of its own (pdftoppm).
-#include "editors/Editors.Formula.h"
-#include "editors/Formula.Core.h"
-#include "editors/Formula.Render.h"
+#include "editors/figures/Editors.Formula.h"
+#include "editors/figures/Formula.Core.h"
+#include "editors/figures/Formula.Render.h"
 #include "platform/Paged.h"
 
 #include <QFile>

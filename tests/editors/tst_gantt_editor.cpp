@@ -1,10 +1,10 @@
 // The Gantt plan editor: day counts and hours, task names, storing and
 // deleting activities with their links, the predecessors offered, the section
 // JSON, the dialog driven offscreen, and the section after it closes.
-#include "editors/Color.Button.h"
-#include "editors/Editors.Gantt.Core.h"
-#include "editors/Editors.Gantt.h"
-#include "editors/Gantt.Svg.h"
+#include "editors/shared/Color.Button.h"
+#include "editors/plans/Editors.Gantt.Core.h"
+#include "editors/plans/Editors.Gantt.h"
+#include "editors/plans/Gantt.Svg.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/special/Special.Gantt.Core.h"

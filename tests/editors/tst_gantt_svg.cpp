@@ -1,6 +1,6 @@
 // The Gantt picture of a plan: whole documents for small plans and the parts
 // that depend on dates, groups, links, flags and the text of the data.
-#include "editors/Gantt.Svg.h"
+#include "editors/plans/Gantt.Svg.h"
 #include "foundation/Schema.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"

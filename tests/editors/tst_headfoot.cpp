@@ -1,10 +1,10 @@
 // The running header and footer: the band's HTML and style sheet, the image
 // placed in the project folder, the designer driven offscreen, and the road
 // of its output into the printed document.
-#include "editors/Editors.HeadFoot.Core.h"
-#include "editors/Editors.HeadFoot.h"
-#include "editors/Settings.Common.h"
-#include "editors/Settings.Widgets.h"
+#include "editors/settings/Editors.HeadFoot.Core.h"
+#include "editors/settings/Editors.HeadFoot.h"
+#include "editors/settings/Settings.Common.h"
+#include "editors/settings/Settings.Widgets.h"
 #include "main/document/Document.Generate.h"
 #include "platform/Paged.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 // The print preview of an HTML document: window, view menu texts, pages shown
 // in each mode, and an engine that cannot run.
-#include "editors/HtPrintPreview.h"
-#include "editors/UTestInfo.h"
+#include "editors/shared/HtPrintPreview.h"
+#include "editors/shared/UTestInfo.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

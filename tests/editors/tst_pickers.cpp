@@ -1,10 +1,10 @@
 // The link target picker on a real project database, the language picker on
 // a language folder, and the image dialog.
-#include "editors/Editors.AddImage.Core.h"
-#include "editors/Editors.AddImage.h"
-#include "editors/Select.Bookmark.h"
-#include "editors/Select.Lng.Core.h"
-#include "editors/Select.Lng.h"
+#include "editors/figures/Editors.AddImage.Core.h"
+#include "editors/figures/Editors.AddImage.h"
+#include "editors/figures/Select.Bookmark.h"
+#include "editors/shared/Select.Lng.Core.h"
+#include "editors/shared/Select.Lng.h"
 #include "support/TestEnv.h"
 
 #include <QButtonGroup>

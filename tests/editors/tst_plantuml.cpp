@@ -1,9 +1,9 @@
 // PlantUML figures: the request sent for a text (exact path, UTF-8), the
 // local PlantUML server of tools/, the figure dialog's preview, title and
 // results, and the editor's word groups, completion and abbreviations.
-#include "editors/Select.PlantUML.Core.h"
-#include "editors/Select.PlantUML.Memo.h"
-#include "editors/Select.PlantUML.h"
+#include "editors/figures/Select.PlantUML.Core.h"
+#include "editors/figures/Select.PlantUML.Memo.h"
+#include "editors/figures/Select.PlantUML.h"
 #include "fakes/FakeModelService.h"
 #include "fakes/PlantUmlServer.h"
 #include "support/TestEnv.h"

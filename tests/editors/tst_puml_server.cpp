@@ -4,7 +4,7 @@
 // file and no network (canary files and a counting HTTP server behind every
 // instruction). Also: one plantuml process draws request after request, is
 // started again when it dies or hangs, and texts of any size are drawn.
-#include "editors/Select.PlantUML.Core.h"
+#include "editors/figures/Select.PlantUML.Core.h"
 #include "fakes/FakeModelService.h"
 #include "fakes/PlantUmlServer.h"
 #include "platform/Http.h"

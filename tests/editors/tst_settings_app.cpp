@@ -1,9 +1,9 @@
 // The application settings dialog: which settings objects an accept writes
 // for which change, Cancel giving back provider edits, and the model list
 // fetched from a fake model service.
-#include "editors/Settings.App.Core.h"
-#include "editors/Settings.App.h"
-#include "editors/Settings.Common.h"
+#include "editors/settings/Settings.App.Core.h"
+#include "editors/settings/Settings.App.h"
+#include "editors/settings/Settings.Common.h"
 #include "fakes/FakeModelService.h"
 #include "foundation/SettingsDefaults.h"
 #include "support/TestEnv.h"

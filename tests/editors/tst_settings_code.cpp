@@ -3,12 +3,12 @@
 // as they were, and the settings command that refreshes the editor and the
 // listing colours of the open project.
 #include "assistant/AI.Providers.h"
-#include "editors/Settings.Code.Core.h"
-#include "editors/Settings.Code.h"
-#include "editors/Settings.Common.h"
-#include "editors/Settings.Widgets.h"
+#include "editors/settings/Settings.Code.Core.h"
+#include "editors/settings/Settings.Code.h"
+#include "editors/settings/Settings.Common.h"
+#include "editors/settings/Settings.Widgets.h"
 #include "foundation/SettingsDefaults.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/Code.Style.h"
 #include "foundation/SharedTexts.h"
 #include "main/special/Special.Settings.h"

@@ -2,10 +2,10 @@
 // the preview and project style sheets, the document options, the header
 // designer through its button, the replacement tags, Cancel, and the settings
 // command's entry function that rebuilds the style sheet.
-#include "editors/Editors.HeadFoot.h"
-#include "editors/Settings.Common.h"
-#include "editors/Settings.Pro.Core.h"
-#include "editors/Settings.Pro.h"
+#include "editors/settings/Editors.HeadFoot.h"
+#include "editors/settings/Settings.Common.h"
+#include "editors/settings/Settings.Pro.Core.h"
+#include "editors/settings/Settings.Pro.h"
 #include "foundation/SharedTexts.h"
 #include "main/special/Special.Settings.h"
 #include "support/TestEnv.h"

@@ -1,8 +1,8 @@
 // The rows behind the requirement, glossary and use-case editors, and the
 // rebuild of their sections, against a real database.
-#include "editors/Editors.Glossary.Core.h"
-#include "editors/Editors.Requisitos.Core.h"
-#include "editors/Editors.UserCase.Data.h"
+#include "editors/structured/Editors.Glossary.Core.h"
+#include "editors/structured/Editors.Requisitos.Core.h"
+#include "editors/structured/Editors.UserCase.Data.h"
 #include "main/document/Document.Builders.h"
 #include "main/special/Special.Structured.h"
 #include "platform/Formats.h"

@@ -1,9 +1,9 @@
 // Style sheets of data tables and plain tables, the saving of a data-table
 // row, and the logic of the template editor (field checks, entry layout,
 // list texts).
-#include "editors/Editors.DataTemplate.Core.h"
-#include "editors/Editors.Table.Core.h"
-#include "editors/Editors.TableND.Core.h"
+#include "editors/tables/Editors.DataTemplate.Core.h"
+#include "editors/tables/Editors.Table.Core.h"
+#include "editors/tables/Editors.TableND.Core.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // search, tags edited in place, filters, deleting, new snippets, import, the
 // caret position and the editor's colouring.
 #include "foundation/SettingsDefaults.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Code.h"
 #include "platform/Query.h"

@@ -1,11 +1,11 @@
 // The diagram page in a real window (offscreen): list, search, new, edit,
 // delete, import, save with the section figure, diagrams not in our format,
 // UML class blocks; and the small dialogs around the editor.
-#include "editors/Diagram.LibItem.h"
-#include "editors/Diagram.Shadow.h"
-#include "editors/DiagramPreviewM.h"
-#include "editors/Editors.Props.h"
-#include "editors/Settings.Draw.h"
+#include "editors/figures/Diagram.LibItem.h"
+#include "editors/figures/Diagram.Shadow.h"
+#include "editors/figures/DiagramPreviewM.h"
+#include "editors/shared/Editors.Props.h"
+#include "editors/settings/Settings.Draw.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"

@@ -3,8 +3,8 @@
 // dialog and says in Spanish when it cannot write, the settings show the top
 // ruler and swap the paper for landscape at once, the print preview centres
 // its page and the number boxes show their arrows.
-#include "editors/DiagramPreviewM.h"
-#include "editors/Settings.Draw.h"
+#include "editors/figures/DiagramPreviewM.h"
+#include "editors/settings/Settings.Draw.h"
 #include "main/pages/UMain.Diagram.h"
 #include "platform/Style.h"
 #include "platform/diagram/Diagram.Image.h"

@@ -4,8 +4,8 @@
 // progress of the layout, and a realistic project built through the
 // program's own functions exported to PDF and HTML and read back with
 // pdftotext.
-#include "editors/Gantt.Svg.h"
-#include "editors/Select.Code.Core.h"
+#include "editors/plans/Gantt.Svg.h"
+#include "editors/figures/Select.Code.Core.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.Tables.h"

@@ -1,7 +1,7 @@
 // The main window offscreen: pages, project and section commands, property
 // dialogs, unsaved-change questions and the status bar.
-#include "editors/Editors.Props.h"
-#include "editors/Select.Lng.h"
+#include "editors/shared/Editors.Props.h"
+#include "editors/shared/Select.Lng.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"
 #include "foundation/SharedTexts.h"

@@ -4,13 +4,13 @@
 // and the model service is the local fake one.
 #include "assistant/AI.Providers.h"
 #include "assistant/Editors.ChatGPT.h"
-#include "editors/Code.Editor.h"
-#include "editors/Editors.AddImage.h"
-#include "editors/Editors.Formula.h"
-#include "editors/Editors.Props.h"
-#include "editors/Editors.Requisitos.h"
-#include "editors/HtPrintPreview.h"
-#include "editors/Select.Code.h"
+#include "editors/shared/Code.Editor.h"
+#include "editors/figures/Editors.AddImage.h"
+#include "editors/figures/Editors.Formula.h"
+#include "editors/shared/Editors.Props.h"
+#include "editors/structured/Editors.Requisitos.h"
+#include "editors/shared/HtPrintPreview.h"
+#include "editors/figures/Select.Code.h"
 #include "fakes/FakeModelService.h"
 #include "foundation/UDM.h"
 #include "main/document/Section.Insert.Core.h"
@@ -39,7 +39,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QSignalSpy>
-#include "editors/Formula.Render.h"
+#include "editors/figures/Formula.Render.h"
 #include <QtTest>
 
 namespace {

@@ -1,14 +1,14 @@
 // The main window opens each special section's editor from the section tree,
 // the settings dialog of each page, and the to-do tasks of the home page; every
 // dialog is answered by finding it on screen and working its controls.
-#include "editors/Editors.Biblio.h"
-#include "editors/Editors.DataTemplate.h"
-#include "editors/Editors.Gantt.h"
-#include "editors/Editors.Glossary.h"
-#include "editors/Editors.Requisitos.h"
-#include "editors/Editors.Task.h"
-#include "editors/Editors.UserCase.h"
-#include "editors/UTestInfo.h"
+#include "editors/bibliography/Editors.Biblio.h"
+#include "editors/tables/Editors.DataTemplate.h"
+#include "editors/plans/Editors.Gantt.h"
+#include "editors/structured/Editors.Glossary.h"
+#include "editors/structured/Editors.Requisitos.h"
+#include "editors/plans/Editors.Task.h"
+#include "editors/structured/Editors.UserCase.h"
+#include "editors/shared/UTestInfo.h"
 #include "foundation/UDM.h"
 #include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"

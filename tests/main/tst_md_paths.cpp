@@ -5,7 +5,7 @@
 // project folder; replacing a figure's picture deletes only inside the
 // project folder; the page layout of a project reads its own folder and the
 // program's image and drawing folders, not the folders of other projects.
-#include "editors/Editors.HeadFoot.Core.h"
+#include "editors/settings/Editors.HeadFoot.Core.h"
 #include "foundation/UDM.Tables.h"
 #include "foundation/Utils.h"
 #include "main/data/Projects.Core.h"

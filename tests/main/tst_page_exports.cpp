@@ -3,9 +3,9 @@
 // added to a bare name, cancelling, messages of the Markdown export, the
 // print preview of the document, code printed through the print dialog, and
 // a failed write reported without a file left behind.
-#include "editors/HtPrintPreview.h"
+#include "editors/shared/HtPrintPreview.h"
 #include "foundation/UTypes.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "main/data/Projects.Core.h"
 #include "main/document/Document.Generate.h"
 #include "main/pages/Page.Exports.h"

@@ -3,8 +3,8 @@
 // stays), and rows written together with what depends on them. The kill tests
 // run a writer in a child process (this program, started on one test function)
 // and kill it at random moments; what is left must hold its invariant.
-#include "editors/Editors.DataTemplate.Core.h"
-#include "editors/Formula.Core.h"
+#include "editors/tables/Editors.DataTemplate.Core.h"
+#include "editors/figures/Formula.Core.h"
 #include "foundation/UDM.Tables.h"
 #include "foundation/Utils.h"
 #include "main/document/Export.Files.h"

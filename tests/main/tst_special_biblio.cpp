@@ -1,7 +1,7 @@
 // The main window's bibliography commands: editing a bibliography section's
 // references, and the bibliography formats with the rebuilt style sheet and lists.
-#include "editors/Editors.Biblio.h"
-#include "editors/Settings.Biblio.h"
+#include "editors/bibliography/Editors.Biblio.h"
+#include "editors/bibliography/Settings.Biblio.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/SharedTexts.h"
 #include "main/special/Special.Biblio.h"

@@ -1,8 +1,8 @@
 // The to-do tasks: order and the day filter against a real database, moving
 // a task in one transaction, the subject a page proposes, the task dialog,
 // and the home page's panel driven offscreen.
-#include "editors/Color.Button.h"
-#include "editors/Editors.Task.h"
+#include "editors/shared/Color.Button.h"
+#include "editors/plans/Editors.Task.h"
 #include "main/data/Tasks.Core.h"
 #include "main/pages/Home.Todo.h"
 #include "platform/Formats.h"

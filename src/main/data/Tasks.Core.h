@@ -2,7 +2,7 @@
 // The to-do tasks of the home page over the database: reading them in their
 // order (all, or those due on one day), adding, changing, deleting and
 // reordering, and what a new task proposes from the page it is made on.
-#include "editors/Editors.Task.Core.h"
+#include "editors/plans/Editors.Task.Core.h"
 #include "foundation/UTypes.h"
 
 #include <QList>

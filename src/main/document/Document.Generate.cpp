@@ -1,6 +1,6 @@
 #include "main/document/Document.Generate.h"
 
-#include "editors/Formula.Core.h"
+#include "editors/figures/Formula.Core.h"
 #include "main/data/Projects.Core.h"
 #include "main/data/Sections.Core.h"
 #include "main/document/Document.Ids.h"

@@ -1,6 +1,6 @@
 #include "main/pages/Home.Todo.h"
 
-#include "editors/Editors.Task.h"
+#include "editors/plans/Editors.Task.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"

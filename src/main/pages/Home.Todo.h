@@ -3,7 +3,7 @@
 // the tasks due on one day, add / edit / delete, and reordering by dragging a
 // tile onto another. A task made from another page is added through AddTask
 // with the subject that page proposes (see TodoTasks::SubjectOf).
-#include "editors/Editors.Task.Core.h"
+#include "editors/plans/Editors.Task.Core.h"
 
 #include <QListWidget>
 #include <QStyledItemDelegate>

@@ -1,7 +1,7 @@
 #include "main/pages/Page.Exports.h"
 
-#include "editors/Formula.Core.h"
-#include "editors/HtPrintPreview.h"
+#include "editors/figures/Formula.Core.h"
+#include "editors/shared/HtPrintPreview.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
 #include "foundation/UTypes.h"
@@ -15,7 +15,7 @@
 #include "main/document/Export.Document.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Export.Markdown.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"

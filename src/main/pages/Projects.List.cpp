@@ -1,6 +1,6 @@
 // The project list tab of the main window.
 #include "assistant/Editors.Sources.h"
-#include "editors/Editors.Props.h"
+#include "editors/shared/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/Project.Templates.h"
 #include "foundation/Select.Template.h"

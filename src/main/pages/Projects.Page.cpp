@@ -2,7 +2,7 @@
 // the project document.
 #include "main/pages/Projects.Page.h"
 
-#include "editors/UTestInfo.h"
+#include "editors/shared/UTestInfo.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
 #include "main/data/Projects.Core.h"

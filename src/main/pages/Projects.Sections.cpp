@@ -4,7 +4,7 @@
 #include "main/document/Section.Kinds.h"
 #include "main/special/Special.Editors.h"
 #include "main/special/Special.Gantt.Core.h"
-#include "editors/Editors.Props.h"
+#include "editors/shared/Editors.Props.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"

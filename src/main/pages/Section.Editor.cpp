@@ -6,7 +6,7 @@
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Kinds.h"
 #include "main/data/Sections.Core.h"
-#include "editors/Formula.Render.h"
+#include "editors/figures/Formula.Render.h"
 #include "main/pages/Section.Insert.h"
 #include "platform/HtmlEd.h"
 

@@ -3,11 +3,11 @@
 #include "main/pages/Page.Exports.h"
 #include "main/special/Special.Settings.h"
 
-#include "editors/Editors.Props.h"
+#include "editors/shared/Editors.Props.h"
 #include "foundation/CodeLanguages.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "platform/Formats.h"
 #include "platform/Query.h"

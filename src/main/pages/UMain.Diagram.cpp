@@ -1,11 +1,11 @@
 // The diagram page: list, search, categories and the commands on diagrams.
 // The editor's tool bar and panels are in UMain.DiagramBar.cpp.
 #include "main/pages/UMain.Diagram.h"
-#include "editors/Diagram.Shadow.h"
-#include "editors/DiagramPreviewM.h"
-#include "editors/Editors.CtrlDiagram.h"
-#include "editors/Editors.Props.h"
-#include "editors/Settings.Draw.h"
+#include "editors/figures/Diagram.Shadow.h"
+#include "editors/figures/DiagramPreviewM.h"
+#include "editors/figures/Editors.CtrlDiagram.h"
+#include "editors/shared/Editors.Props.h"
+#include "editors/settings/Settings.Draw.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "main/pages/Diagram.Export.h"

@@ -1,7 +1,7 @@
 // The diagram page's editor tool bar, block buttons, position boxes and
 // context menu, and the feedback of the selection.
-#include "editors/Diagram.LibItem.h"
-#include "editors/Diagram.Shadow.h"
+#include "editors/figures/Diagram.LibItem.h"
+#include "editors/figures/Diagram.Shadow.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"

@@ -1,7 +1,7 @@
 #include "main/special/Special.Biblio.h"
 
-#include "editors/Editors.Biblio.h"
-#include "editors/Settings.Biblio.h"
+#include "editors/bibliography/Editors.Biblio.h"
+#include "editors/bibliography/Settings.Biblio.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/Section.Type.h"

@@ -1,6 +1,6 @@
 #include "main/special/Special.DataTemplate.h"
 
-#include "editors/Editors.DataTemplate.h"
+#include "editors/tables/Editors.DataTemplate.h"
 #include "foundation/UDM.Tables.h"
 
 namespace SpecialSections {

@@ -1,6 +1,6 @@
 #include "main/special/Special.Gantt.h"
 
-#include "editors/Editors.Gantt.h"
+#include "editors/plans/Editors.Gantt.h"
 #include "main/special/Special.Gantt.Core.h"
 
 #include <QSpinBox>

@@ -1,11 +1,11 @@
 #include "main/special/Special.Settings.h"
 
-#include "editors/Settings.App.h"
-#include "editors/Settings.Code.h"
-#include "editors/Settings.Common.h"
-#include "editors/Settings.Pro.h"
+#include "editors/settings/Settings.App.h"
+#include "editors/settings/Settings.Code.h"
+#include "editors/settings/Settings.Common.h"
+#include "editors/settings/Settings.Pro.h"
 #include "foundation/UDM.h"
-#include "editors/Code.Editor.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/SharedTexts.h"
 #include "main/document/Section.Kinds.h"
 

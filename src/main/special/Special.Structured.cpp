@@ -1,8 +1,8 @@
 #include "main/special/Special.Structured.h"
 
-#include "editors/Editors.Glossary.h"
-#include "editors/Editors.Requisitos.h"
-#include "editors/Editors.UserCase.h"
+#include "editors/structured/Editors.Glossary.h"
+#include "editors/structured/Editors.Requisitos.h"
+#include "editors/structured/Editors.UserCase.h"
 #include "foundation/UTypes.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Edit.h"

@@ -1,5 +1,5 @@
 // The four pages of the main window and what the shell hears from them.
-#include "editors/Editors.Props.h"
+#include "editors/shared/Editors.Props.h"
 #include "foundation/UDM.h"
 #include "main/pages/Home.Page.h"
 #include "main/pages/Home.Todo.h"

@@ -1,5 +1,5 @@
 // Window texts, page shortcuts and the status bar of the main window.
-#include "editors/Select.Lng.h"
+#include "editors/shared/Select.Lng.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
 #include "main/document/Section.Kinds.h"

@@ -217,6 +217,13 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
                 ke->ignore();
                 return true;
             }
+        // The web editor's standard editing keys are its own, whatever
+        // command shares them (Ctrl+A selects all, not the formula command):
+        // the key goes to the page, never to a shortcut.
+        if (isEditingKey(pressed)) {
+            ke->accept();
+            return true;
+        }
     }
     if (event->type() == QEvent::Hide && obj->isWidgetType()) {
         // A dialog of the window went: without a window manager nobody gives

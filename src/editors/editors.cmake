@@ -1,7 +1,0 @@
-list(APPEND MURELO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Editors.Props.Core.cpp
-)
-list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Editors.Props.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Select.Lng.cpp
-)

@@ -1,0 +1,3 @@
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Special.Biblio.cpp
+)

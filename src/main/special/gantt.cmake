@@ -1,0 +1,6 @@
+list(APPEND MURELO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Special.Gantt.Core.cpp
+)
+list(APPEND MURELO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Special.Gantt.cpp
+)

@@ -1,3 +1,0 @@
-list(APPEND MURELO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/special/Special.Settings.cpp
-)
