@@ -545,9 +545,11 @@ private slots:
             ScriptedDialogs boxes;
             boxes.expect(DialogKind::Error, "x.dgr»: no queda espacio en el disco");
             boxes.expect(DialogKind::Error, "x.png»: no queda espacio en el disco");
+            boxes.expect(DialogKind::Error, "x.svg»: no queda espacio en el disco");
             WholeFile::SetWriteLimitForTests(10);
             page.ExportDgr(dir.filePath("x"));
             page.ExportImage(dir.filePath("x.png"));
+            page.ExportImage(dir.filePath("x.svg"));
             WholeFile::SetWriteLimitForTests(-1);
             QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
             QVERIFY(boxes.allConsumed());

@@ -1,6 +1,9 @@
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Scene.h"
 
+#include "platform/WholeFile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -67,8 +70,12 @@ void ExportDiagramSvg(TDiagram& d, const QString& file, const QRectF& area) {
         if (content.isEmpty()) content = QRectF(0, 0, 4, 4);
         content.adjust(-4, -4, 4, 4);
     }
+    // Drawn into memory, then written whole: an interrupted or short write
+    // never leaves a cut picture under the name.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator gen;
-    gen.setFileName(file);
+    gen.setOutputDevice(&buffer);
     // The scene's resolution: texts get the size they have on the screen, and
     // the page declares the physical size of the image of the same diagram.
     gen.setResolution(kImageDpi);
@@ -85,9 +92,11 @@ void ExportDiagramSvg(TDiagram& d, const QString& file, const QRectF& area) {
         d.render(&p, QRectF(QPointF(0, 0), content.size()), content, Qt::KeepAspectRatio);
         p.end();
     });
-    if (!ok || !QFileInfo::exists(file))
-        throw DiagramImageError(
-            QStringLiteral("No se ha podido escribir el archivo %1").arg(file).toStdString());
+    QString error;
+    if (!ok) error = QStringLiteral("No se ha podido escribir el archivo %1").arg(file);
+    else if (!WholeFile::Write(file, buffer.data(), &error) && error.isEmpty())
+        error = QStringLiteral("No se ha podido escribir el archivo %1").arg(file);
+    if (!error.isEmpty()) throw DiagramImageError(error.toStdString());
 }
 
 QImage RenderDiagramPage(TDiagram& d, int page, const QSize& size) {
