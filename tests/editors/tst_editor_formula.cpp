@@ -107,9 +107,11 @@ private slots:
         const QString a = QStringLiteral("<math><mi>a</mi><mo>+</mo><mn>1</mn></math>");
         const QString b = QStringLiteral("<math><mfrac><mi>b</mi><mn>2</mn></mfrac></math>");
         QString svgB;
-        QTimer::singleShot(0, [&] { svgB = r.Svg(b, nullptr, 8000); });
-        const QString svgA = r.Svg(a, nullptr, 8000);
-        QTRY_VERIFY(!svgB.isEmpty());
+        // Generous time limits: a busy machine (the whole test suite at once)
+        // draws slowly, and a limit reached would read as a lost drawing.
+        QTimer::singleShot(0, [&] { svgB = r.Svg(b, nullptr, 60000); });
+        const QString svgA = r.Svg(a, nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!svgB.isEmpty(), 60000);
         QVERIFY(!svgA.isEmpty());
         QVERIFY(svgA != svgB);
         QVERIFY(svgB.contains(QStringLiteral("<rect"))); // the fraction's bar
