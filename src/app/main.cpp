@@ -9,32 +9,10 @@
 #include "platform/SingleInstance.h"
 #include "platform/Style.h"
 #include "platform/WebEngineStart.h"
+#include "app/QuitAfterFirstPaint.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <memory>
-
-namespace {
-
-// With MURELO_QUIT_AFTER_PAINT set, the program ends as soon as its window has
-// been painted once: the start-up benchmark times the whole process up to there.
-class QuitAfterFirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        // The first paint of any widget of the window.
-        if (e->type() == QEvent::Paint && o->isWidgetType() && !m_done) {
-            m_done = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     WebEngineStart::PrepareEnvironment();
