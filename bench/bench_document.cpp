@@ -293,6 +293,22 @@ void MakePagedProject(SqlDatabase& db, int sections) {
     tr.commit();
 }
 
+// The project settings of the synthetic projects: numbered sections and
+// headings; the figure and table symbols.
+JsonValue NumberedSettings() {
+    return Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
+}
+JsonValue SymbolSettings() {
+    return Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+}
+
+// The engine's command, or empty with the benchmark skipped.
+QString Weasyprint(benchmark::State& state) {
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
+    if (exe.isEmpty()) state.SkipWithError("weasyprint is not installed");
+    return exe;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -319,9 +335,7 @@ struct ExportRound {
 // final HTML (what the engine is given).
 ExportRound ExportAndBare(PagedProject& p, const QString& weasyprint) {
     ExportRound r;
-    const JsonValue setCurPro =
-        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
-    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const JsonValue setCurPro = NumberedSettings(), setPro = SymbolSettings();
     p.db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
     QElapsedTimer t;
     t.start();
@@ -352,11 +366,8 @@ ExportRound ExportAndBare(PagedProject& p, const QString& weasyprint) {
 void BM_ExportPdf(benchmark::State& state) {
     const int pagesWanted = static_cast<int>(state.range(0));
     PagedProject project(pagesWanted);
-    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
-    if (weasyprint.isEmpty()) {
-        state.SkipWithError("weasyprint is not installed");
-        return;
-    }
+    const QString weasyprint = Weasyprint(state);
+    if (weasyprint.isEmpty()) return;
     std::vector<double> exports, bares, ratios;
     int pages = 0;
     for (auto _ : state) {
@@ -386,11 +397,8 @@ void BM_ExportPdf(benchmark::State& state) {
 // engine) and vsBareGrowth = exportGrowth / bareGrowth (aim <= 1.05); medians
 // over the rounds.
 void BM_ExportPdfGrowth(benchmark::State& state) {
-    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
-    if (weasyprint.isEmpty()) {
-        state.SkipWithError("weasyprint is not installed");
-        return;
-    }
+    const QString weasyprint = Weasyprint(state);
+    if (weasyprint.isEmpty()) return;
     PagedProject small(100), large(300);
     std::vector<double> exportGrowth, bareGrowth, vsBare;
     for (auto _ : state) {
@@ -429,15 +437,10 @@ void BM_ExportPdfGrowth(benchmark::State& state) {
 // exportVsBare = exportMs / bareMs (aim: well under 0.1, as against 1 or more
 // for a second layout).
 void BM_OpenThenExportPdf(benchmark::State& state) {
-    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
-    if (weasyprint.isEmpty()) {
-        state.SkipWithError("weasyprint is not installed");
-        return;
-    }
+    const QString weasyprint = Weasyprint(state);
+    if (weasyprint.isEmpty()) return;
     PagedProject p(static_cast<int>(state.range(0)));
-    const JsonValue setCurPro =
-        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
-    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const JsonValue setCurPro = NumberedSettings(), setPro = SymbolSettings();
     const QString file = p.dir.filePath(QStringLiteral("p.pdf"));
     std::vector<double> opens, exports, bares, ratios;
     int pages = 0;
@@ -491,9 +494,7 @@ void BM_Assemble(benchmark::State& state) {
     SqlDatabase db;
     db.open(QStringLiteral(":memory:"));
     MakeProject(db, static_cast<int>(state.range(0)));
-    const JsonValue setCurPro =
-        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
-    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const JsonValue setCurPro = NumberedSettings(), setPro = SymbolSettings();
     const int sections = static_cast<int>(state.range(0));
     qint64 bytes = 0, stored = 0;
     ProjectDoc::TAssembly a;
@@ -596,9 +597,7 @@ void BM_AssembleLongSection(benchmark::State& state) {
     db.exec(QStringLiteral("UPDATE SECTIONS SET HTML = ") +
             sqlQuote(LongSection(static_cast<int>(state.range(0)))) +
             QStringLiteral(" WHERE IDSECTION = 11"));
-    const JsonValue setCurPro =
-        Json::parseObject(QStringLiteral(R"({"doc":{"autoNumbersSec":true,"autoNumbersHead":true}})"));
-    const JsonValue setPro = Json::parseObject(QStringLiteral(R"({"symFigure":"Fig.","symTable":"Table"})"));
+    const JsonValue setCurPro = NumberedSettings(), setPro = SymbolSettings();
     qsizetype toc = 0;
     for (auto _ : state) {
         const ProjectDoc::TAssembly a = ProjectDoc::Assemble(db, 1, setCurPro, setPro);
