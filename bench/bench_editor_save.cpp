@@ -9,6 +9,7 @@
 // Each round checks that the stored text is the page's text as the browser
 // itself writes it (read separately, after the timing), without the page's
 // own formula drawing.
+#include "EditorBenchMain.h"
 #include "foundation/Schema.h"
 #include "main/document/Section.Edit.h"
 #include "platform/HtmlEd.h"
@@ -126,20 +127,4 @@ BENCHMARK(BM_SaveSection)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_SaveSectionWithFormula)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    HtmlEd ed;
-    ed.resize(1000, 700);
-    ed.show();
-    if (!ed.waitReady()) return 1;
-    editor = &ed;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    editor = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunEditorBenchmarks(argc, argv, editor); }

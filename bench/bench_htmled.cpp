@@ -8,6 +8,7 @@
 //
 // The section is about 1 MB of the markup the program writes: headings,
 // paragraphs, figures with their captions and tables.
+#include "EditorBenchMain.h"
 #include "platform/HtmlEd.h"
 
 #include <QApplication>
@@ -116,20 +117,4 @@ BENCHMARK(BM_LoadSectionWhole)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchm
 BENCHMARK(BM_LoadSectionInBackground)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    HtmlEd ed;
-    ed.resize(1000, 700);
-    ed.show();
-    if (!ed.waitReady()) return 1;
-    editor = &ed;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    editor = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunEditorBenchmarks(argc, argv, editor); }
