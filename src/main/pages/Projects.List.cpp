@@ -480,7 +480,7 @@ void TProjectsPage::PopProjectPopup() {
     a->setVisible(true);
 }
 
-void TProjectsPage::ShowSavedDates() {
+void TProjectsPage::ShowSavedDates(int savedSection) {
     const QString project = QString::number(m_state.CurProjectId);
     for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
         QTreeWidgetItem* it = VSTP->topLevelItem(i);
@@ -489,11 +489,6 @@ void TProjectsPage::ShowSavedDates() {
         it->setData(0, RoleModi, modi);
         it->setText(4, listDate(modi));
     }
-    if (m_state.CurSectionId <= 0) return;
-    const QString section = QString::number(m_state.CurSectionId);
-    for (QTreeWidgetItemIterator i(VSTS); *i; ++i) {
-        if ((*i)->data(0, RoleId).toInt() != m_state.CurSectionId) continue;
-        const double modi = DM->Db().scalar("SELECT DATEMOD FROM SECTIONS WHERE IDSECTION = " + section).toDouble();
-        (*i)->setText(2, modi == 0 ? QString() : FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), modi));
-    }
+    // The saved section's row follows its save (it may no longer be the current one).
+    ShowSectionDate(savedSection);
 }

@@ -71,8 +71,7 @@ void TProjectsPage::buildEditorPanel() {
     connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
         if (tagAdded) m_state.fChangeRepTag = true;
         SetSectionChanged(false);
-        ShowSectionDate(m_sectionEditor->sectionId());
-        ShowSavedDates();
+        ShowSavedDates(m_sectionEditor->sectionId());
         emit homeListStale();
         m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;

@@ -56,8 +56,8 @@ public:
     void EditProject();
     void DeleteProject();
     void ToggleProjectState();
-    // The "Modificado" columns of the current project and section read again after a save.
-    void ShowSavedDates();
+    // The "Modificado" columns of the current project and of the saved section read again after a save.
+    void ShowSavedDates(int savedSection);
     // Makes the project current and shows it in the list, as a home-page link does.
     void OpenProject(int id);
     // Makes the document of the current project again (off the window, behind the progress box).
