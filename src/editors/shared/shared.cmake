@@ -14,4 +14,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lexer.Lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Color.Button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Diagram.FormatBar.cpp
 )
