@@ -528,6 +528,9 @@ void TstStructuredDialogs::formatBarReachesGroupMembersAndUndoes() {
     line->linkSource(system, 1);
     line->linkTarget(useCase, 3);
     line->text = "usa";
+    // A cell with a font of its own keeps its bold and still takes a new size.
+    useCase->cells[0].ownFont = true;
+    useCase->cells[0].font.bold = true;
     d->selectOnly({actor, useCase});
     DBlock* group = d->groupSelection();
     QVERIFY(group);
@@ -555,6 +558,8 @@ void TstStructuredDialogs::formatBarReachesGroupMembersAndUndoes() {
     QCOMPARE(shown(useCase->pen, useCase->font), value);
     QCOMPARE(shown(line->pen, line->font), value);
     QVERIFY(shown(system->pen, system->font) != value); // not selected
+    QCOMPARE(useCase->cells[0].font.size, control == "cbFontSize" ? value : DFont().size);
+    QVERIFY(useCase->cells[0].font.bold);
     QCOMPARE(d->undoStack()->count(), steps + 1);
 
     dlg.findChild<QAction*>("acDiaUndo")->trigger();

@@ -7,7 +7,6 @@
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
-#include "platform/diagram/Diagram.BarIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
