@@ -43,7 +43,8 @@ TDiagramFormatBar::TDiagramFormatBar(TDiagramEditor* editor, QWidget* owner, con
         const int s = m_lineStyle->itemData(i).toInt();
         Guarded([&] {
             applyToSelection(
-                QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; }, [s](DLine* l) { l->pen.style = s; });
+                QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; },
+                [s](DLine* l) { l->pen.style = s; });
         });
     });
 
@@ -54,7 +55,8 @@ TDiagramFormatBar::TDiagramFormatBar(TDiagramEditor* editor, QWidget* owner, con
         const double w = m_lineWidth->itemData(i).toInt();
         Guarded([&] {
             applyToSelection(
-                QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; });
+                QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; },
+                [w](DLine* l) { l->pen.width = w; });
         });
     });
 
@@ -68,7 +70,8 @@ TDiagramFormatBar::TDiagramFormatBar(TDiagramEditor* editor, QWidget* owner, con
             m_brushStyle->addItem(brushStyleIcon(s), QString(), s);
         connect(m_brushStyle, &QComboBox::activated, this, [this](int i) {
             const int s = m_brushStyle->itemData(i).toInt();
-            Guarded([&] { applyToSelection(QStringLiteral("fill"), [s](DBlock* b) { b->brush.style = s; }); });
+            Guarded(
+                [&] { applyToSelection(QStringLiteral("fill"), [s](DBlock* b) { b->brush.style = s; }); });
         });
         m_transparency = comboBox(owner, "cbTransparency");
         for (int t : {0, 25, 50, 75})
@@ -113,7 +116,8 @@ QToolButton* TDiagramFormatBar::colorButton(const QString& name, const QString& 
     b->setObjectName(name);
     b->setIcon(DiagramIcons::Color(Qt::black, letter));
     connect(b, &QToolButton::clicked, this, [this, b, letter, apply] {
-        const QColor c = QColorDialog::getColor(Qt::black, m_owner, QString(), QColorDialog::ShowAlphaChannel);
+        const QColor c =
+            QColorDialog::getColor(Qt::black, m_owner, QString(), QColorDialog::ShowAlphaChannel);
         if (!c.isValid()) return;
         b->setIcon(DiagramIcons::Color(c, letter));
         Guarded([&] { apply(c); });
@@ -123,9 +127,9 @@ QToolButton* TDiagramFormatBar::colorButton(const QString& name, const QString& 
 
 void TDiagramFormatBar::loadCaptions() {
     const QList<QPair<QWidget*, const char*>> hints = {
-        {m_lineStyle, "fosPenStyle"},     {m_lineWidth, "fosPenWidth"},   {m_penColor, "fosPenColor"},
-        {m_fillColor, "fosBColor"},       {m_brushStyle, "fosBrushStyle"}, {m_transparency, "fosTransparency"},
-        {m_font, "fosFontName"},          {m_fontSize, "fosFontSize"},    {m_fontColor, "fosFontColor"}};
+        {m_lineStyle, "fosPenStyle"}, {m_lineWidth, "fosPenWidth"},    {m_penColor, "fosPenColor"},
+        {m_fillColor, "fosBColor"},   {m_brushStyle, "fosBrushStyle"}, {m_transparency, "fosTransparency"},
+        {m_font, "fosFontName"},      {m_fontSize, "fosFontSize"},     {m_fontColor, "fosFontColor"}};
     for (const auto& h : hints)
         if (h.first) h.first->setToolTip(EditorCards::Lng(QString::fromLatin1(h.second)));
 }
@@ -161,7 +165,8 @@ void TDiagramFormatBar::applyToSelection(const QString& step, const std::functio
 
 void TDiagramFormatBar::applyPenColor(const QColor& color) {
     applyToSelection(
-        QStringLiteral("pen"), [&](DBlock* b) { b->pen.color = color; }, [&](DLine* l) { l->pen.color = color; });
+        QStringLiteral("pen"), [&](DBlock* b) { b->pen.color = color; },
+        [&](DLine* l) { l->pen.color = color; });
 }
 
 void TDiagramFormatBar::applyFillColor(const QColor& color) {
@@ -194,7 +199,8 @@ QPair<DBlock*, int> TDiagramFormatBar::currentTextCell() const {
     while (b->isGroup()) {
         QList<DBlock*> ms = b->members();
         if (ms.isEmpty()) return {nullptr, -1};
-        std::stable_sort(ms.begin(), ms.end(), [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
+        std::stable_sort(ms.begin(), ms.end(),
+                         [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
         b = ms.first();
     }
     const int def = b->defaultCell();

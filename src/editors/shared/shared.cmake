@@ -1,4 +1,4 @@
-# Widgets and dialogs the editors share: cards, item properties, pickers, the code editor, the print preview.
+# Widgets and dialogs the editors share: cards, item properties, pickers, the code editor, the print preview, the diagram format bar.
 # Core (no widgets):
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Props.Core.cpp
