@@ -100,9 +100,10 @@ void TDiagramPage::buildEditorBar() {
     formatOptions.fillControls = true;
     formatOptions.noLineStyle = true;
     m_format = new TDiagramFormatBar(m_editor, this, formatOptions);
-    for (QWidget* w : {static_cast<QWidget*>(m_format->lineStyle()), static_cast<QWidget*>(m_format->fillColor()),
-                       static_cast<QWidget*>(m_format->penColor()), static_cast<QWidget*>(m_format->lineWidth()),
-                       static_cast<QWidget*>(m_format->brushStyle()), static_cast<QWidget*>(m_format->transparency())})
+    const QList<QWidget*> lineControls = {m_format->lineStyle(),  m_format->fillColor(),
+                                          m_format->penColor(),   m_format->lineWidth(),
+                                          m_format->brushStyle(), m_format->transparency()};
+    for (QWidget* w : lineControls)
         tb->addWidget(w);
     tb->addSeparator();
 
