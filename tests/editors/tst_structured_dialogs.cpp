@@ -74,6 +74,8 @@ private slots:
     void useCaseRoundTrip();
     void useCaseInsertKeyAndDelete();
     void movingToAnotherDiagramSavesTheFirst();
+    void formatBarReachesGroupMembersAndUndoes_data();
+    void formatBarReachesGroupMembersAndUndoes();
     void actorsGetTheProject();
     void actorTypedIntoTheGridIsKept_data();
     void actorTypedIntoTheGridIsKept();
@@ -497,6 +499,71 @@ void TstStructuredDialogs::movingToAnotherDiagramSavesTheFirst() {
     dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(0, 0));
     QCOMPARE(dlg.Data()->CurrentDiagramId(), 7);
     QCOMPARE(dlg.diagram()->controlCount(), 2);
+}
+
+// A format chosen on the drawing's bar changes the members of a selected
+// group and a selected line in one step, and one undo gives the drawing back.
+void TstStructuredDialogs::formatBarReachesGroupMembersAndUndoes_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("value");
+    QTest::newRow("line style") << "cbPenStyle" << 3;
+    QTest::newRow("line width") << "cbPenWidth" << 4;
+    QTest::newRow("font size typed") << "cbFontSize" << 14;
+}
+
+void TstStructuredDialogs::formatBarReachesGroupMembersAndUndoes() {
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    Db().exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME,DRAWING) VALUES (7,4,'A',NULL)");
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, folder.path() + "/");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Page->setCurrentIndex(1);
+    TDiagram* d = dlg.diagram();
+    DBlock* actor = d->insertBlock("TUMLActorBlock", QPointF(40, 40));
+    DBlock* useCase = d->insertBlock("TUMLUseCaseBlock", QPointF(240, 40));
+    DBlock* system = d->insertBlock("TDFSystem", QPointF(40, 300));
+    DLine* line = d->insertLine("TUMLGenericLine_comm", QPointF(0, 0), QPointF(1, 1));
+    line->linkSource(system, 1);
+    line->linkTarget(useCase, 3);
+    line->text = "usa";
+    // A cell with a font of its own keeps its bold and still takes a new size.
+    useCase->cells[0].ownFont = true;
+    useCase->cells[0].font.bold = true;
+    d->selectOnly({actor, useCase});
+    DBlock* group = d->groupSelection();
+    QVERIFY(group);
+    d->selectOnly({group, line});
+    const QByteArray before = d->save();
+    const int steps = d->undoStack()->count();
+
+    auto* cb = dlg.findChild<QComboBox*>(control);
+    QVERIFY(cb);
+    QVERIFY(cb->isVisibleTo(&dlg));
+    if (cb->isEditable()) {
+        cb->lineEdit()->selectAll();
+        QTest::keyClicks(cb->lineEdit(), QString::number(value));
+        QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
+    } else {
+        const int i = cb->findData(value);
+        QVERIFY(i >= 0);
+        cb->setCurrentIndex(i);
+        emit cb->activated(i);
+    }
+    auto shown = [&](const DPen& pen, const DFont& font) {
+        return control == "cbPenStyle" ? pen.style : control == "cbPenWidth" ? int(pen.width) : font.size;
+    };
+    QCOMPARE(shown(actor->pen, actor->font), value);
+    QCOMPARE(shown(useCase->pen, useCase->font), value);
+    QCOMPARE(shown(line->pen, line->font), value);
+    QVERIFY(shown(system->pen, system->font) != value); // not selected
+    QCOMPARE(useCase->cells[0].font.size, control == "cbFontSize" ? value : DFont().size);
+    QVERIFY(useCase->cells[0].font.bold);
+    QCOMPARE(d->undoStack()->count(), steps + 1);
+
+    dlg.findChild<QAction*>("acDiaUndo")->trigger();
+    QCOMPARE(d->save(), before);
 }
 
 void TstStructuredDialogs::actorsGetTheProject() {

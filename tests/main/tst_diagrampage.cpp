@@ -498,6 +498,33 @@ private slots:
         QCOMPARE(page.CurrentTextCell().first, nullptr);
     }
 
+    // A font size typed on the bar reaches the members of a selected group,
+    // cells with a font of their own included, in one undo step.
+    void fontSizeReachesGroupMembers() {
+        addDraw("A", 45000);
+        TDiagramPage page(DM->State());
+        page.show();
+        page.LoadDraws({}, 0, -1);
+        TDiagram* d = page.diagram();
+        DBlock* a = d->insertBlock("TRectangleBlock", {30, 40});
+        DBlock* b = d->insertBlock("TEllipseBlock", {300, 40});
+        b->cells[0].ownFont = true;
+        b->cells[0].font.italic = true;
+        d->selectOnly({a, b});
+        QVERIFY(d->groupSelection());
+        const int steps = d->undoStack()->count();
+        auto* size = page.findChild<QComboBox*>("cbFontSize");
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size->lineEdit(), "16");
+        QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+        QCOMPARE(a->font.size, 16);
+        QCOMPARE(b->font.size, 16);
+        QCOMPARE(b->cells[0].font.size, 16);
+        QVERIFY(b->cells[0].font.italic);
+        QCOMPARE(d->undoStack()->count(), steps + 1);
+        QCOMPARE(d->undoStack()->undoText(), QStringLiteral("font"));
+    }
+
     void selectionFeedbackAndBoxes() {
         addDraw("A", 45000);
         TDiagramPage page(DM->State());

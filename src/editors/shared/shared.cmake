@@ -1,4 +1,4 @@
-# Widgets and dialogs the editors share: cards, item properties, pickers, the code editor, the print preview.
+# Widgets and dialogs the editors share: cards, item properties, pickers, the code editor, the print preview, the diagram format bar.
 # Core (no widgets):
 list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Props.Core.cpp
@@ -14,4 +14,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code.Editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lexer.Lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Color.Button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Diagram.FormatBar.cpp
 )

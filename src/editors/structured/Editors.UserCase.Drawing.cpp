@@ -1,5 +1,6 @@
 // The diagrams page of the use-case editor: the canvas, its tool column, the
 // text-format bar, the context menu and the grid of the section's diagrams.
+#include "editors/shared/Diagram.FormatBar.h"
 #include "editors/shared/Editors.Cards.h"
 #include "editors/structured/Editors.DataControls.h"
 #include "editors/structured/Editors.UserCase.Data.h"
@@ -189,13 +190,12 @@ void TFUserCase::buildDiagramTools() {
     edit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* penColor = add(QStringLiteral("acPenColor"), QStringLiteral("fosColor"), {}, QStyle::SP_CustomBase, [this] {
         const QColor c = QColorDialog::getColor(Qt::black, this);
-        if (c.isValid())
-            applyToSelection([c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
+        if (c.isValid()) m_format->applyPenColor(c);
     });
     penColor->setIcon(DiagramIcons::Color(Qt::black, QStringLiteral("L")));
     QAction* fillColor = add(QStringLiteral("acFillColor"), QStringLiteral("fosBColor"), {}, QStyle::SP_CustomBase, [this] {
         const QColor c = QColorDialog::getColor(Qt::white, this);
-        if (c.isValid()) applyToSelection([c](DBlock* b) { b->brush.color = c; }, {});
+        if (c.isValid()) m_format->applyFillColor(c);
     });
     fillColor->setIcon(DiagramIcons::Color(QColor(0xFF, 0xF2, 0xCC), QStringLiteral("F")));
     ToolsDiagram->addSeparator();
@@ -241,41 +241,12 @@ void TFUserCase::buildDiagramTools() {
 void TFUserCase::buildFormatBar() {
     BarFormat = new QToolBar(TabDrawing);
     BarFormat->setObjectName(QStringLiteral("BarFormat"));
-    cbFont = new QFontComboBox(BarFormat);
-    cbFont->setObjectName(QStringLiteral("cbFont"));
-    cbFont->setToolTip(Lng(QStringLiteral("fosFontName")));
-    cbFont->setMaximumWidth(200);
-    cbFontSize = new QComboBox(BarFormat);
-    cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
-    cbFontSize->setEditable(true);
-    cbFontSize->setToolTip(Lng(QStringLiteral("fosFontSize")));
-    for (int sz : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
-        cbFontSize->addItem(QString::number(sz));
-    cbFontSize->setCurrentText(QStringLiteral("9"));
-    butFontColor = new QToolButton(BarFormat);
-    butFontColor->setObjectName(QStringLiteral("butFontColor"));
-    butFontColor->setToolTip(Lng(QStringLiteral("fosFontColor")));
-    butFontColor->setIcon(DiagramIcons::Color(Qt::black, QStringLiteral("A")));
-    cbLineWidth = new QComboBox(BarFormat);
-    cbLineWidth->setObjectName(QStringLiteral("cbLineWidth"));
-    cbLineWidth->setToolTip(Lng(QStringLiteral("fosPenWidth")));
-    for (int w = 1; w <= 6; ++w)
-        cbLineWidth->addItem(QString::number(w), w);
-    cbLineStyle = new QComboBox(BarFormat);
-    cbLineStyle->setObjectName(QStringLiteral("cbLineStyle"));
-    cbLineStyle->setToolTip(Lng(QStringLiteral("fosPenStyle")));
-    cbLineStyle->setIconSize(QSize(40, 12));
-    for (int st = 1; st <= 5; ++st)
-        cbLineStyle->addItem(DiagramIcons::PenStyle(st), QString(), st);
-    acBold = MakeAction(this, QStringLiteral("acDiaBold"), QStringLiteral("docBold"), {}, [this] {
-        ApplyFontStyle(0, acBold->isChecked());
-    });
-    acItalic = MakeAction(this, QStringLiteral("acDiaItalic"), QStringLiteral("docItalic"), {}, [this] {
-        ApplyFontStyle(1, acItalic->isChecked());
-    });
-    acUnderline = MakeAction(this, QStringLiteral("acDiaUnderline"), QStringLiteral("docUnderline"), {}, [this] {
-        ApplyFontStyle(2, acUnderline->isChecked());
-    });
+    TDiagramFormatBar::Options options;
+    options.fontBoxWidth = 200;
+    m_format = new TDiagramFormatBar(Diagram, this, options);
+    acBold = MakeAction(this, QStringLiteral("acDiaBold"), QStringLiteral("docBold"), {}, [] {});
+    acItalic = MakeAction(this, QStringLiteral("acDiaItalic"), QStringLiteral("docItalic"), {}, [] {});
+    acUnderline = MakeAction(this, QStringLiteral("acDiaUnderline"), QStringLiteral("docUnderline"), {}, [] {});
     QFont bf = acBold->font();
     bf.setBold(true);
     acBold->setFont(bf);
@@ -285,53 +256,17 @@ void TFUserCase::buildFormatBar() {
     QFont uf = acUnderline->font();
     uf.setUnderline(true);
     acUnderline->setFont(uf);
-    for (QAction* a : {acBold, acItalic, acUnderline}) {
-        a->setCheckable(true);
-        a->setEnabled(false);
-    }
-    BarFormat->addWidget(cbFont);
-    BarFormat->addWidget(cbFontSize);
-    BarFormat->addWidget(butFontColor);
+    m_format->setStyleActions(acBold, acItalic, acUnderline);
+    BarFormat->addWidget(m_format->font());
+    BarFormat->addWidget(m_format->fontSize());
+    BarFormat->addWidget(m_format->fontColor());
     BarFormat->addSeparator();
-    BarFormat->addWidget(cbLineWidth);
-    BarFormat->addWidget(cbLineStyle);
+    BarFormat->addWidget(m_format->lineWidth());
+    BarFormat->addWidget(m_format->lineStyle());
     BarFormat->addSeparator();
     BarFormat->addAction(acBold);
     BarFormat->addAction(acItalic);
     BarFormat->addAction(acUnderline);
-
-    auto fontOf = [this](const std::function<void(DFont&)>& set) {
-        if (m_readingFormat) return;
-        Guarded([&] {
-            applyToSelection(
-                [&](DBlock* b) {
-                    set(b->font);
-                    for (DTextCell& c : b->cells)
-                        if (c.ownFont) set(c.font);
-                },
-                [&](DLine* l) { set(l->font); });
-        });
-    };
-    connect(cbFont, &QFontComboBox::currentFontChanged, this,
-            [fontOf](const QFont& f) { fontOf([&](DFont& df) { df.family = f.family(); }); });
-    connect(cbFontSize, &QComboBox::currentTextChanged, this, [fontOf](const QString& t) {
-        const int sz = t.toInt();
-        if (sz > 0) fontOf([sz](DFont& df) { df.size = sz; });
-    });
-    connect(butFontColor, &QToolButton::clicked, this, [this, fontOf] {
-        const QColor c = QColorDialog::getColor(Qt::black, this);
-        if (!c.isValid()) return;
-        butFontColor->setIcon(DiagramIcons::Color(c, QStringLiteral("A")));
-        fontOf([c](DFont& df) { df.color = c; });
-    });
-    connect(cbLineWidth, &QComboBox::activated, this, [this](int i) {
-        const double w = cbLineWidth->itemData(i).toInt();
-        Guarded([&] { applyToSelection([w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; }); });
-    });
-    connect(cbLineStyle, &QComboBox::activated, this, [this](int i) {
-        const int st = cbLineStyle->itemData(i).toInt();
-        Guarded([&] { applyToSelection([st](DBlock* b) { b->pen.style = st; }, [st](DLine* l) { l->pen.style = st; }); });
-    });
 }
 
 void TFUserCase::buildContextMenu() {
@@ -353,10 +288,10 @@ void TFUserCase::buildContextMenu() {
         const int shape = kArrowShapes[i];
         const QString id = QString::fromLatin1(kArrowIds[i]);
         popSource->addAction(MakeAction(this, QStringLiteral("src") + id, id, {}, [this, shape] {
-            applyToSelection({}, [shape](DLine* l) { l->sourceArrow = shape; });
+            m_format->applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->sourceArrow = shape; });
         }));
         popTarget->addAction(MakeAction(this, QStringLiteral("dst") + id, id, {}, [this, shape] {
-            applyToSelection({}, [shape](DLine* l) { l->targetArrow = shape; });
+            m_format->applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->targetArrow = shape; });
         }));
     }
     acSourceArrow->setMenu(popSource);
@@ -369,89 +304,22 @@ void TFUserCase::buildContextMenu() {
     });
 }
 
-void TFUserCase::applyToSelection(const std::function<void(DBlock*)>& onBlock,
-                                  const std::function<void(DLine*)>& onLine) {
-    TDiagram* d = diagram();
-    if (d->readOnly() || d->selection().isEmpty()) return;
-    d->beginChange();
-    for (QGraphicsItem* it : d->selection()) {
-        if (it->type() == ctBlock && onBlock) {
-            auto* b = static_cast<DBlock*>(it);
-            if (b->isGroup()) continue;
-            b->willChange();
-            onBlock(b);
-            b->update();
-        } else if (it->type() == ctLine && onLine) {
-            onLine(static_cast<DLine*>(it));
-            it->update();
-        }
-    }
-    d->endChange(QStringLiteral("format"));
-}
-
 QPair<DBlock*, int> TFUserCase::CurrentTextCell() const {
-    TDiagramView* v = Diagram->view();
-    if (v->isEditingText()) return {v->editedBlock(), v->editedCell()};
-    const QList<QGraphicsItem*> sel = diagram()->selection();
-    if (sel.isEmpty() || sel.first()->type() != ctBlock) return {nullptr, -1};
-    auto* b = static_cast<DBlock*>(sel.first());
-    while (b->isGroup()) {
-        const QList<DBlock*> ms = b->members();
-        if (ms.isEmpty()) return {nullptr, -1};
-        b = ms.first();
-    }
-    const int def = b->defaultCell();
-    if (def < 0) return {nullptr, -1};
-    const int n = static_cast<int>(b->cells.size());
-    int c = def;
-    while (!b->cells[static_cast<size_t>(c)].visible) {
-        c = (c + 1) % n;
-        if (c == def) return {nullptr, -1};
-    }
-    return {b, c};
+    return m_format->currentTextCell();
 }
 
 void TFUserCase::ApplyFontStyle(int style, bool on) {
-    auto set = [style, on](DFont& f) {
-        if (style == 0) f.bold = on;
-        if (style == 1) f.italic = on;
-        if (style == 2) f.underline = on;
-    };
-    if (Diagram->view()->changeEditedCellFont(set)) return;
-    applyToSelection(
-        [&](DBlock* b) {
-            set(b->font);
-            for (DTextCell& cell : b->cells)
-                if (cell.ownFont) set(cell.font);
-        },
-        [&](DLine* l) { set(l->font); });
+    m_format->applyFontStyle(style, on);
 }
 
 void TFUserCase::UpdateDiagramActions() {
     const bool lines = !diagram()->selectedLines().isEmpty();
     acSourceArrow->setEnabled(lines);
     acTargetArrow->setEnabled(lines);
-    const auto cell = CurrentTextCell();
-    QAction* acts[] = {acBold, acItalic, acUnderline};
-    for (int i = 0; i < 3; ++i) {
-        acts[i]->setEnabled(cell.first != nullptr);
-        bool checked = false;
-        if (cell.first) {
-            const DTextCell& c = cell.first->cells[static_cast<size_t>(cell.second)];
-            const DFont& f = c.ownFont ? c.font : cell.first->font;
-            checked = i == 0 ? f.bold : i == 1 ? f.italic : f.underline;
-        }
-        acts[i]->setChecked(checked);
-    }
+    m_format->updateStyleActions();
 }
 
 void TFUserCase::showSelectionFormat() {
-    const QList<DBlock*> blocks = diagram()->selectedBlocks();
-    if (diagram()->selection().size() != 1 || blocks.size() != 1 || blocks.first()->isGroup()) return;
-    const DBlock* b = blocks.first();
-    m_readingFormat = true;
-    cbFontSize->setCurrentText(QString::asprintf("%d", b->font.size));
-    cbFont->setCurrentFont(QFont(b->font.family));
-    butFontColor->setIcon(DiagramIcons::Color(b->font.color, QStringLiteral("A")));
-    m_readingFormat = false;
+    const QList<QGraphicsItem*> sel = diagram()->selection();
+    if (!sel.isEmpty()) m_format->showFontOf(sel.first());
 }

@@ -10,8 +10,6 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QFontComboBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -19,11 +17,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolBar;
-class QToolButton;
 class SqlDatabase;
 class TDBNavigator;
 class TDiagram;
 class TDiagramEditor;
+class TDiagramFormatBar;
 class TLookupDelegate;
 class TUseCaseData;
 class DBlock;
@@ -68,9 +66,7 @@ public:
     QToolBar* ToolsDiagram = nullptr;
     QToolBar* BarFormat = nullptr;
     QAction* DiagramSave = nullptr;
-    QFontComboBox* cbFont = nullptr;
-    QComboBox *cbFontSize = nullptr, *cbLineWidth = nullptr, *cbLineStyle = nullptr;
-    QToolButton* butFontColor = nullptr;
+    TDiagramFormatBar* Format() const { return m_format; }
     QAction *acBold = nullptr, *acItalic = nullptr, *acUnderline = nullptr;
     QAction *acCopy = nullptr, *acCut = nullptr, *acPaste = nullptr;
     QAction *acSourceArrow = nullptr, *acTargetArrow = nullptr;
@@ -99,11 +95,10 @@ private:
     void updateCanvas();
     void onPageChanged(int index);
     void showSelectionFormat();
-    void applyToSelection(const std::function<void(DBlock*)>& onBlock, const std::function<void(class DLine*)>& onLine);
 
     SqlDatabase* m_db = nullptr;
     std::unique_ptr<TUseCaseData> m_data;
     QString m_projectFolder;
     QByteArray mes; // a drawing on its way between the canvas and the blob column
-    bool m_readingFormat = false;
+    TDiagramFormatBar* m_format = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "editors/figures/Diagram.Shadow.h"
 #include "editors/figures/DiagramPreviewM.h"
 #include "editors/figures/Editors.CtrlDiagram.h"
+#include "editors/shared/Diagram.FormatBar.h"
 #include "editors/shared/Editors.Props.h"
 #include "editors/settings/Settings.Draw.h"
 #include "platform/Dialogs.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -255,18 +255,8 @@ void TDiagramPage::LoadCaptions() {
         a->setToolTip(DM ? DM->LngHint(id) : id);
     }
     EdSearchDraw->setPlaceholderText(lng("edhSearchDiagram"));
-    const QList<QPair<QWidget*, const char*>> hints = {{butZoom, "praZoom"},
-                                                       {cbPenStyle, "fosPenStyle"},
-                                                       {butFillColor, "fosBColor"},
-                                                       {butPenColor, "fosPenColor"},
-                                                       {cbPenWidth, "fosPenWidth"},
-                                                       {cbBrushStyle, "fosBrushStyle"},
-                                                       {cbTransparency, "fosTransparency"},
-                                                       {cbFont, "fosFontName"},
-                                                       {cbFontSize, "fosFontSize"},
-                                                       {butFontColor, "fosFontColor"}};
-    for (const auto& h : hints)
-        if (h.first) h.first->setToolTip(lng(h.second));
+    butZoom->setToolTip(lng("praZoom"));
+    m_format->loadCaptions();
     m_fFillFiltro = true;
     if (cbFiltCatDraw->count() > 0) cbFiltCatDraw->setItemText(0, lng("praAll"));
     m_fFillFiltro = false;

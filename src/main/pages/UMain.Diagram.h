@@ -13,7 +13,6 @@
 class QAction;
 class QComboBox;
 class QDoubleSpinBox;
-class QFontComboBox;
 class QLineEdit;
 class QMenu;
 class QToolBar;
@@ -21,6 +20,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDgrShadowSelector;
+class TDiagramFormatBar;
 
 // What the diagram property dialog edits.
 struct TDrawProps {
@@ -139,8 +139,6 @@ private:
     void clearEditor();
     void setEditorEnabled(bool on);
     void updateActions();
-    void applyToSelection(const QString& step, const std::function<void(DBlock*)>& onBlock,
-                          const std::function<void(DLine*)>& onLine = {});
     void classBlockText(DBlock* b);
     void onSelectionChanged();
     void onMouseUpOnControl(QGraphicsItem* it);
@@ -157,16 +155,8 @@ private:
     QWidget* PanLeftEditor = nullptr;
     QTreeWidget* DiagramBut = nullptr;
     QDoubleSpinBox *posX = nullptr, *posY = nullptr, *sWidth = nullptr, *sHeight = nullptr;
-    QFontComboBox* cbFont = nullptr;
-    QComboBox* cbFontSize = nullptr;
-    QComboBox* cbPenWidth = nullptr;
-    QComboBox* cbPenStyle = nullptr;
-    QComboBox* cbBrushStyle = nullptr;
-    QComboBox* cbTransparency = nullptr;
-    QToolButton* butPenColor = nullptr;
-    QToolButton* butFillColor = nullptr;
-    QToolButton* butFontColor = nullptr;
     QToolButton* butZoom = nullptr;
+    TDiagramFormatBar* m_format = nullptr;
     TDgrShadowSelector* shadowSelector = nullptr;
     QMenu* PopDrawing = nullptr;
     QMenu *PopZoom = nullptr, *PopAngle = nullptr, *PopAligns = nullptr, *PopPosition = nullptr,

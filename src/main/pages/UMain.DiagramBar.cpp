@@ -2,19 +2,18 @@
 // context menu, and the feedback of the selection.
 #include "editors/figures/Diagram.LibItem.h"
 #include "editors/figures/Diagram.Shadow.h"
+#include "editors/shared/Diagram.FormatBar.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
-#include "platform/diagram/Diagram.BarIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFontComboBox>
 #include <QFormLayout>
 #include <QMenu>
 #include <QPainter>
@@ -27,16 +26,6 @@
 namespace {
 QString lng(const char* id) {
     return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
-}
-
-QIcon brushStyleIcon(int style) {
-    QPixmap pm(24, 14);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.setBrush(QBrush(Qt::black, static_cast<Qt::BrushStyle>(style)));
-    p.drawRect(1, 1, 21, 11);
-    return QIcon(pm);
 }
 
 QIcon arrowIcon(int shape) {
@@ -107,116 +96,29 @@ void TDiagramPage::buildEditorBar() {
     tb->addWidget(butZoom);
     tb->addSeparator();
 
-    cbPenStyle = new QComboBox(tb);
-    cbPenStyle->setObjectName(QStringLiteral("cbPenStyle"));
-    for (int s : {1, 2, 3, 4, 5, 0})
-        cbPenStyle->addItem(DiagramIcons::PenStyle(s), QString(), s);
-    cbPenStyle->setIconSize(QSize(40, 12));
-    connect(cbPenStyle, &QComboBox::activated, this, [this](int i) {
-        const int s = cbPenStyle->itemData(i).toInt();
-        applyToSelection(
-            QStringLiteral("pen"), [s](DBlock* b) { b->pen.style = s; }, [s](DLine* l) { l->pen.style = s; });
-    });
-    tb->addWidget(cbPenStyle);
-    auto colorButton = [this, &tb](const char* name, const QString& letter,
-                                   const std::function<void(const QColor&)>& f) {
-        auto* b = new QToolButton(tb);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(DiagramIcons::Color(Qt::black, letter));
-        connect(b, &QToolButton::clicked, this, [this, b, letter, f] {
-            const QColor c =
-                QColorDialog::getColor(Qt::black, this, QString(), QColorDialog::ShowAlphaChannel);
-            if (!c.isValid()) return;
-            b->setIcon(DiagramIcons::Color(c, letter));
-            guard([&] { f(c); });
-        });
-        tb->addWidget(b);
-        return b;
-    };
-    butFillColor = colorButton("butFillColor", QStringLiteral("F"), [this](const QColor& c) {
-        applyToSelection(QStringLiteral("fill"), [c](DBlock* b) {
-            b->brush.color = c;
-            if (b->brush.style == 0) b->brush.style = 1;
-        });
-    });
-    butPenColor = colorButton("butPenColor", QStringLiteral("L"), [this](const QColor& c) {
-        applyToSelection(
-            QStringLiteral("pen"), [c](DBlock* b) { b->pen.color = c; }, [c](DLine* l) { l->pen.color = c; });
-    });
-    cbPenWidth = new QComboBox(tb);
-    cbPenWidth->setObjectName(QStringLiteral("cbPenWidth"));
-    for (int w = 1; w <= 6; ++w)
-        cbPenWidth->addItem(QString::number(w), w);
-    connect(cbPenWidth, &QComboBox::activated, this, [this](int i) {
-        const double w = cbPenWidth->itemData(i).toInt();
-        applyToSelection(
-            QStringLiteral("pen"), [w](DBlock* b) { b->pen.width = w; }, [w](DLine* l) { l->pen.width = w; });
-    });
-    tb->addWidget(cbPenWidth);
-    cbBrushStyle = new QComboBox(tb);
-    cbBrushStyle->setObjectName(QStringLiteral("cbBrushStyle"));
-    for (int s : {1, 0, 9, 10, 11, 12, 13, 14})
-        cbBrushStyle->addItem(brushStyleIcon(s), QString(), s);
-    connect(cbBrushStyle, &QComboBox::activated, this, [this](int i) {
-        const int s = cbBrushStyle->itemData(i).toInt();
-        applyToSelection(QStringLiteral("fill"), [s](DBlock* b) { b->brush.style = s; });
-    });
-    tb->addWidget(cbBrushStyle);
-    cbTransparency = new QComboBox(tb);
-    cbTransparency->setObjectName(QStringLiteral("cbTransparency"));
-    for (int t : {0, 25, 50, 75})
-        cbTransparency->addItem(QStringLiteral("%1%").arg(t), t);
-    connect(cbTransparency, &QComboBox::activated, this, [this](int i) {
-        const int t = cbTransparency->itemData(i).toInt();
-        applyToSelection(QStringLiteral("fill"),
-                         [t](DBlock* b) { b->brush.color.setAlpha(255 - 255 * t / 100); });
-    });
-    tb->addWidget(cbTransparency);
+    TDiagramFormatBar::Options formatOptions;
+    formatOptions.fillControls = true;
+    formatOptions.noLineStyle = true;
+    m_format = new TDiagramFormatBar(m_editor, this, formatOptions);
+    const QList<QWidget*> lineControls = {m_format->lineStyle(),  m_format->fillColor(),
+                                          m_format->penColor(),   m_format->lineWidth(),
+                                          m_format->brushStyle(), m_format->transparency()};
+    for (QWidget* w : lineControls)
+        tb->addWidget(w);
     tb->addSeparator();
 
     tb = ToolBarDiagram2;
-    cbFont = new QFontComboBox(tb);
-    cbFont->setObjectName(QStringLiteral("cbFont"));
-    cbFont->setMaximumWidth(150);
-    connect(cbFont, &QFontComboBox::activated, this, [this] {
-        if (m_fReadDrawProp) return;
-        const QString fam = cbFont->currentFont().family();
-        applyToSelection(
-            QStringLiteral("font"), [fam](DBlock* b) { b->font.family = fam; },
-            [fam](DLine* l) { l->font.family = fam; });
-    });
-    tb->addWidget(cbFont);
-    cbFontSize = new QComboBox(tb);
-    cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
-    cbFontSize->setEditable(true);
-    for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
-        cbFontSize->addItem(QString::number(s));
-    connect(cbFontSize, &QComboBox::textActivated, this, [this](const QString& t) {
-        const int s = t.toInt();
-        if (m_fReadDrawProp || s <= 0) return;
-        applyToSelection(
-            QStringLiteral("font"), [s](DBlock* b) { b->font.size = s; },
-            [s](DLine* l) { l->font.size = s; });
-    });
-    tb->addWidget(cbFontSize);
-    butFontColor = colorButton("butFontColor", QStringLiteral("A"), [this](const QColor& c) {
-        applyToSelection(
-            QStringLiteral("font"), [c](DBlock* b) { b->font.color = c; },
-            [c](DLine* l) { l->font.color = c; });
-    });
+    tb->addWidget(m_format->font());
+    tb->addWidget(m_format->fontSize());
+    tb->addWidget(m_format->fontColor());
     const char* styleNames[] = {"acDiaBold", "acDiaItalic", "acDiaUnderline"};
     const char* styleIds[] = {"docFontBold", "docFontItalic", "docFontUnderline"};
+    QAction* styles[3];
     for (int i = 0; i < 3; ++i) {
-        QAction* a = makeAction(QString::fromLatin1(styleNames[i]), QString::fromLatin1(styleIds[i]), [] {});
-        a->setCheckable(true);
-        disconnect(a, &QAction::triggered, this, nullptr);
-        connect(a, &QAction::triggered, this, [this, i, a] {
-            // The check state has already flipped: it is the opposite of the state before the click.
-            guard([&] { ApplyFontStyle(i, a->isChecked()); });
-            updateActions();
-        });
-        tb->addAction(a);
+        styles[i] = makeAction(QString::fromLatin1(styleNames[i]), QString::fromLatin1(styleIds[i]), [] {});
+        tb->addAction(styles[i]);
     }
+    m_format->setStyleActions(styles[0], styles[1], styles[2]);
     tb->addSeparator();
 
     auto menuButton = [this, tb](const char* name, const char* lngId, QMenu*& menu) {
@@ -403,10 +305,10 @@ void TDiagramPage::buildContextMenu() {
         const int shape = kArrowShapes[i];
         const QString id = QString::fromLatin1(kArrowIds[i]);
         QAction* s = makeAction(QStringLiteral("src") + id, id, [this, shape] {
-            applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->sourceArrow = shape; });
+            m_format->applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->sourceArrow = shape; });
         });
         QAction* t = makeAction(QStringLiteral("dst") + id, id, [this, shape] {
-            applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->targetArrow = shape; });
+            m_format->applyToSelection(QStringLiteral("arrow"), {}, [shape](DLine* l) { l->targetArrow = shape; });
         });
         s->setIcon(arrowIcon(shape));
         t->setIcon(arrowIcon(shape));
@@ -434,34 +336,6 @@ void TDiagramPage::buildContextMenu() {
 
 // ---------------------------------------------------------------- selection
 
-void TDiagramPage::applyToSelection(const QString& step, const std::function<void(DBlock*)>& onBlock,
-                                    const std::function<void(DLine*)>& onLine) {
-    TDiagram* d = diagram();
-    if (d->readOnly() || d->selection().isEmpty()) return;
-    d->beginChange();
-    for (QGraphicsItem* it : d->selection()) {
-        if (it->type() == ctBlock && onBlock) {
-            std::function<void(DBlock*)> apply = [&](DBlock* b) {
-                if (b->isGroup()) {
-                    for (DBlock* m : b->members())
-                        apply(m);
-                    return;
-                }
-                b->willChange();
-                onBlock(b);
-                b->update();
-            };
-            apply(static_cast<DBlock*>(it));
-        }
-        if (it->type() == ctLine && onLine) {
-            static_cast<DLine*>(it)->willChange();
-            onLine(static_cast<DLine*>(it));
-            it->update();
-        }
-    }
-    d->endChange(step);
-}
-
 void TDiagramPage::classBlockText(DBlock* b) {
     if (!b || !classTextDialog || diagram()->readOnly()) return;
     QString text = b->stringData;
@@ -474,54 +348,11 @@ void TDiagramPage::classBlockText(DBlock* b) {
 }
 
 QPair<DBlock*, int> TDiagramPage::CurrentTextCell() const {
-    TDiagramView* v = m_editor->view();
-    if (v->isEditingText()) return {v->editedBlock(), v->editedCell()};
-    const QList<QGraphicsItem*> sel = diagram()->selection();
-    if (sel.isEmpty() || sel.first()->type() != ctBlock) return {nullptr, -1};
-    auto* b = static_cast<DBlock*>(sel.first());
-    while (b->isGroup()) {
-        QList<DBlock*> ms = b->members();
-        if (ms.isEmpty()) return {nullptr, -1};
-        std::stable_sort(ms.begin(), ms.end(),
-                         [](DBlock* x, DBlock* y) { return x->zValue() < y->zValue(); });
-        b = ms.first();
-    }
-    const int def = b->defaultCell();
-    if (def < 0) return {nullptr, -1};
-    const int n = static_cast<int>(b->cells.size());
-    int c = def;
-    while (!b->cells[static_cast<size_t>(c)].visible) {
-        c = (c + 1) % n;
-        if (c == def) break;
-    }
-    return {b, c};
+    return m_format->currentTextCell();
 }
 
 void TDiagramPage::ApplyFontStyle(int style, bool on) {
-    auto set = [style, on](DFont& f) {
-        if (style == 0) f.bold = on;
-        if (style == 1) f.italic = on;
-        if (style == 2) f.underline = on;
-    };
-    if (m_editor->view()->changeEditedCellFont(set)) return;
-    TDiagram* d = diagram();
-    if (d->selection().isEmpty() || d->readOnly()) return;
-    d->beginChange();
-    for (QGraphicsItem* it : d->selection()) {
-        if (it->type() == ctLine) {
-            set(static_cast<DLine*>(it)->font);
-            it->update();
-            continue;
-        }
-        auto* b = static_cast<DBlock*>(it);
-        if (b->isGroup()) continue;
-        b->willChange();
-        set(b->font);
-        for (DTextCell& c : b->cells)
-            if (c.ownFont) set(c.font);
-        b->update();
-    }
-    d->endChange(QStringLiteral("font"));
+    m_format->applyFontStyle(style, on);
 }
 
 void TDiagramPage::ShowSelectionProps(QGraphicsItem* control) {
@@ -534,11 +365,7 @@ void TDiagramPage::ShowSelectionProps(QGraphicsItem* control) {
         posY->setValue(g.top());
         sWidth->setValue(g.width());
         sHeight->setValue(g.height());
-        if (!b->isGroup() && diagram()->selection().size() == 1) {
-            cbFontSize->setCurrentText(QString::asprintf("%d", b->font.size));
-            cbFont->setCurrentFont(QFont(b->font.family));
-            butFontColor->setIcon(DiagramIcons::Color(b->font.color, QStringLiteral("A")));
-        }
+        m_format->showFontOf(b);
     } else if (control->type() == ctLine) {
         const QPointF p = static_cast<DLine*>(control)->points().first();
         posX->setValue(p.x());
@@ -553,13 +380,7 @@ void TDiagramPage::onSelectionChanged() {
     const QList<QGraphicsItem*> sel = diagram()->selection();
     if (sel.isEmpty()) return;
     ShowSelectionProps(sel.first());
-    if (sel.first()->type() == ctBlock) {
-        auto* b = static_cast<DBlock*>(sel.first());
-        butPenColor->setIcon(DiagramIcons::Color(b->pen.color, QStringLiteral("L")));
-        butFillColor->setIcon(DiagramIcons::Color(b->brush.color, QStringLiteral("F")));
-    } else {
-        butPenColor->setIcon(DiagramIcons::Color(static_cast<DLine*>(sel.first())->pen.color, QStringLiteral("L")));
-    }
+    m_format->showColorsOfSelection();
 }
 
 void TDiagramPage::onMouseUpOnControl(QGraphicsItem* it) {
@@ -583,17 +404,5 @@ void TDiagramPage::updateActions() {
     const bool lines = !d->selectedLines().isEmpty();
     action("acHasSourceArrow")->setEnabled(lines);
     action("acHasTargetArrow")->setEnabled(lines);
-    const auto cell = CurrentTextCell();
-    const char* names[] = {"acDiaBold", "acDiaItalic", "acDiaUnderline"};
-    for (int i = 0; i < 3; ++i) {
-        QAction* a = action(QString::fromLatin1(names[i]));
-        a->setEnabled(cell.first != nullptr);
-        bool checked = false;
-        if (cell.first) {
-            const DTextCell& c = cell.first->cells[static_cast<size_t>(cell.second)];
-            const DFont& f = c.ownFont ? c.font : cell.first->font;
-            checked = i == 0 ? f.bold : i == 1 ? f.italic : f.underline;
-        }
-        a->setChecked(checked);
-    }
+    m_format->updateStyleActions();
 }
