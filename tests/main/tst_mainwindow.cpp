@@ -524,6 +524,41 @@ private slots:
         QCOMPARE(panel(2)->text(), QString());
     }
 
+    // The caption, the strip and the status bar belong to the page in view:
+    // a page out of view that opens an item leaves them alone, and what it
+    // told shows when it is shown.
+    void hiddenPageWaitsUntilShown() {
+        const QString caption = QStringLiteral("         M u r e l o -> ");
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
+        DM->Db().exec("INSERT INTO CODE (IDCODE, IDLNG, NAME, DATEM) VALUES (4, 13, 'Demo', 1)");
+        DM->Db().exec("INSERT INTO CODE (IDCODE, IDLNG, NAME, DATEM) VALUES (5, 13, 'Otro', 2)");
+        win->action("moCode")->trigger();
+        QCOMPARE(DM->State().CurCodeId, 4);
+        QCOMPARE(win->windowTitle(), caption + "Código");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Demo"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
+
+        win->projectsPage()->OpenProject(1); // the projects page is not in view
+        QCOMPARE(DM->State().CurProjectId, 1);
+        QCOMPARE(win->windowTitle(), caption + "Código");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Demo"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
+
+        win->action("moProjects")->trigger();
+        QCOMPARE(win->windowTitle(), caption + "Proyectos: Uno");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Uno"));
+        QVERIFY(!win->action("addChatGPT")->isEnabled());
+
+        // The code page opens another snippet out of view.
+        win->codePage()->OpenFromLink(5);
+        QCOMPARE(DM->State().CurCodeId, 5);
+        QCOMPARE(win->windowTitle(), caption + "Proyectos: Uno");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Uno"));
+        win->action("moCode")->trigger();
+        QCOMPARE(win->windowTitle(), caption + "Código: Otro");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Otro"));
+    }
+
     // With MURELO_SHOTS set to a folder, pictures of the pages are written there.
     void screenshots() {
         const QString dir = qEnvironmentVariable("MURELO_SHOTS");

@@ -188,8 +188,7 @@ bool TSectionInsert::EditFormula(const QJsonObject& info) {
 // ---- shortcut commands ----
 
 void TSectionInsert::ShortcutCommand(SectionType type) {
-    if (OnProjectsPage && !OnProjectsPage()) return;
-    if (!EditSectionById) return;
+    if (!m_context->ProjectsPageShown()) return;
     const int project = state().CurProjectId;
     if (project <= 0) return;
     {
@@ -199,13 +198,13 @@ void TSectionInsert::ShortcutCommand(SectionType type) {
     }
     const int section = SectionInsert::FirstSectionOfType(DM->Db(), project, type);
     if (section <= 0) return;
-    const int tab = ProjectTab ? ProjectTab() : 1;
+    const int tab = m_context->ShownProjectTab();
     // On the section tab the selected text starts a new glossary entry.
     QString word;
     if (type == SectionType::Glossary && tab == 1 && m_se->sectionId() > 0 && m_se->editor()->hasCurrentElement())
         word = m_se->editor()->selectedText().trimmed();
-    if (!EditSectionById(section, word)) return;
-    if (tab == 0 && GenerateProject) GenerateProject();
+    if (!m_context->EditSectionById(section, word)) return;
+    if (tab == 0) emit projectDocumentOutdated();
 }
 
 void TSectionInsert::addReqFExecute() {

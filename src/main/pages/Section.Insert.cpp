@@ -42,7 +42,12 @@ QString PlantUmlServer() {
     return Json::str(op.at("plantuml"), "url");
 }
 
-TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(editor) {
+bool TInsertContext::ProjectHasDataTemplate(int idProject) {
+    return SectionInsert::FirstSectionOfType(DM->Db(), idProject, SectionType::DataTemplate) != 0;
+}
+
+TSectionInsert::TSectionInsert(TSectionEditor* editor, TInsertContext* context)
+    : QObject(editor), m_se(editor), m_context(context ? context : &m_noContext) {
     setObjectName(QStringLiteral("SectionInsert"));
     m_menu = new QMenu(editor);
     m_menu->setObjectName(QStringLiteral("PopInsert"));
@@ -143,7 +148,7 @@ bool TSectionInsert::insertBlock(const QString& html) {
 }
 
 bool TSectionInsert::canInsertTag() const {
-    if (OnProjectsPage && !OnProjectsPage()) return false;
+    if (!m_context->ProjectsPageShown()) return false;
     return m_se->sectionId() > 0 && !m_se->isReadOnly();
 }
 
@@ -332,9 +337,7 @@ void TSectionInsert::InsertTableExecute() {
 
 void TSectionInsert::InsertTableDataExecute() {
     if (!canInsert()) return;
-    if (HasDataTemplate ? !HasDataTemplate()
-                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionType::DataTemplate) == 0)
-        return;
+    if (!m_context->ProjectHasDataTemplate(m_se->projectId())) return;
     HtmlEd* ed = m_se->editor();
     if (!ed->call(QStringLiteral("insertPendingTable")).toBool()) return;
     TFEdTable dlg(dialogParent());

@@ -209,8 +209,7 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
 
     // The free question's answer goes to the end of the open snippet.
     m_ai = new TAICommands(m_state, this, this);
-    m_exports = new TPageExports(this, m_state);
-    m_exports->CodeEditor = [this]() -> TCodeEditor* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
+    m_exports = new TPageExports(this, m_state, this);
 }
 
 void TCodePage::Guard(const std::function<void()>& fn) {
@@ -653,4 +652,6 @@ TPageStatus TCodePage::Status() const {
 
 bool TCodePage::CodePageActive() { return Opciones.panActiva == paCode; }
 
-QsciScintilla* TCodePage::CodeEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }
+QsciScintilla* TCodePage::CodeEditor() { return SnippetEditor(); }
+
+TCodeEditor* TCodePage::SnippetEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }

@@ -275,6 +275,10 @@ void TFMain::ShowPage(TPantalla page) {
     ApplyPageState();
     UpdateStatusBar();
     ShowZoom();
+    // The strip and the status bar were just read from the page; what else it
+    // told while another page was in view shows now.
+    if (auto told = m_reports.find(shown); told != m_reports.end()) told->commands = told->status = false;
+    ShowPageReport();
 }
 
 // The strip follows the active page: its own page action is disabled, the
