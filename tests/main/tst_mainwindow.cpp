@@ -524,9 +524,49 @@ private slots:
         QCOMPARE(panel(2)->text(), QString());
     }
 
+    // What the snippet dialog returns becomes the row and the list's node;
+    // the node shows the category as it is stored, without blanks around it.
+    void snippetPropertiesFromTheDialog() {
+        win->action("moCode")->trigger();
+        auto answer = [](const QString& title, const QString& category) {
+            return [title, category](QDialog* d) {
+                auto* c = qobject_cast<TFCode*>(d);
+                if (!c) return int(QDialog::Rejected);
+                c->EdTitulo->setText(title);
+                c->CBTipoCodigo->setCurrentIndex(3);
+                c->EdUrl->setText("https://example.org/red");
+                c->cbCate->setEditText(category);
+                return int(QDialog::Accepted);
+            };
+        };
+        answerDialogs(answer("Sockets", "  Red  "));
+        win->action("navAdd")->trigger();
+        const int id = DM->State().CurCodeId;
+        QVERIFY(id > 0);
+        const QString row = "SELECT %1 FROM CODE WHERE IDCODE = " + QString::number(id);
+        QCOMPARE(DM->Db().scalar(row.arg("NAME")).toString(), QStringLiteral("Sockets"));
+        QCOMPARE(DM->Db().scalar(row.arg("IDLNG")).toInt(), 3);
+        QCOMPARE(DM->Db().scalar(row.arg("URL")).toString(), QStringLiteral("https://example.org/red"));
+        QCOMPARE(DM->Db().scalar(row.arg("(SELECT NAME FROM CATCODE WHERE IDCATCODE = CODE.IDCATCODE)")).toString(),
+                 QStringLiteral("Red"));
+        auto* list = win->findChild<QTreeWidget*>(QStringLiteral("VSTC"));
+        QVERIFY(list && list->currentItem());
+        QCOMPARE(list->currentItem()->text(1), QStringLiteral("Sockets"));
+        QCOMPARE(list->currentItem()->text(2), QStringLiteral("Red"));
+        QCOMPARE(list->currentItem()->text(3), QStringLiteral("https://example.org/red"));
+
+        // Edited with the same category typed again: no second category.
+        answerDialogs(answer("Sockets TCP", "Red "));
+        win->action("navEdit")->trigger();
+        QCOMPARE(DM->Db().scalar(row.arg("NAME")).toString(), QStringLiteral("Sockets TCP"));
+        QCOMPARE(count("SELECT COUNT(*) FROM CATCODE WHERE NAME = 'Red'"), 1);
+        QCOMPARE(list->currentItem()->text(1), QStringLiteral("Sockets TCP"));
+        QCOMPARE(list->currentItem()->text(2), QStringLiteral("Red"));
+    }
+
     // The caption, the strip and the status bar belong to the page in view:
-    // a page out of view that opens an item leaves them alone, and what it
-    // told shows when it is shown.
+    // a page out of view that opens an item leaves them alone; the window
+    // shows the page's own state when the page is shown.
     void hiddenPageWaitsUntilShown() {
         const QString caption = QStringLiteral("         M u r e l o -> ");
         DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
@@ -555,8 +595,9 @@ private slots:
         QCOMPARE(win->windowTitle(), caption + "Proyectos: Uno");
         QCOMPARE(panel(4)->text(), QStringLiteral("Uno"));
         win->action("moCode")->trigger();
-        QCOMPARE(win->windowTitle(), caption + "Código: Otro");
+        QCOMPARE(win->windowTitle(), caption + "Código");
         QCOMPARE(panel(4)->text(), QStringLiteral("Otro"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
     }
 
     // With MURELO_SHOTS set to a folder, pictures of the pages are written there.

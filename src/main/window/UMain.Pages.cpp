@@ -67,9 +67,10 @@ void TFMain::buildPages() {
 
 // What every page tells the shell, wired the same way for each page when it
 // is built. The strip, the status bar panels and the caption belong to the
-// page in view: each page's report is kept for it and shown when it is in
-// view (at once for the page in view, on showing for another one).
-// homeList is the home page's list of the page's items.
+// page in view: what a page tells goes to its own report, and the window
+// shows the report of the page in view (at once, as it is told). A page that
+// comes into view is read afresh (ShowPage). homeList is the home page's list
+// of the page's items.
 void TFMain::wirePage(TPage* page, int homeList) {
     connect(page, &TPage::commandsChanged, this, [this, page] {
         m_reports[page].commands = true;

@@ -269,16 +269,15 @@ void TFMain::ShowPage(TPantalla page) {
     if (Opciones.panActiva == page && !iniForm) return;
     const int index = page == paProjects ? 1 : page == paDiagram ? 2 : page == paCode ? 3 : 0;
     TPage* shown = pageOf(page);
+    // The page is read afresh below: what it told while another page was in
+    // view is superseded.
+    m_reports.remove(shown);
     PageMain->setCurrentIndex(index);
     Opciones.panActiva = page;
     shown->Activate();
     ApplyPageState();
     UpdateStatusBar();
     ShowZoom();
-    // The strip and the status bar were just read from the page; what else it
-    // told while another page was in view shows now.
-    if (auto told = m_reports.find(shown); told != m_reports.end()) told->commands = told->status = false;
-    ShowPageReport();
 }
 
 // The strip follows the active page: its own page action is disabled, the

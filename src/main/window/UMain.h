@@ -93,7 +93,8 @@ private:
     TDiagramPage* m_diagrams = nullptr;
     TCodePage* m_code = nullptr;
     // What a page told the shell about the strip, the status bar and the
-    // caption: kept per page, shown while the page is in view.
+    // caption since the window last showed it: kept per page, shown for the
+    // page in view.
     struct TPageReport {
         bool commands = false; // Commands() may have changed
         bool status = false;   // Status() may have changed
