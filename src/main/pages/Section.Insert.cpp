@@ -19,11 +19,8 @@
 #include "platform/HtmlEd.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -328,9 +325,8 @@ void TSectionInsert::InsertTableExecute() {
     SectionInsert::UpdatePlainTable(DM->Db(), n, viewData, SectionHtml::PlainTableCss(dlg.CssTable(), n));
     const QString id = SectionHtml::ElementId(SectionHtml::kTbn, n);
     m_se->editor()->call(QStringLiteral("insertPlainTable"),
-                         {id, SectionInsert::PlainTableStyle(dlg.seTableWidth->value()),
-                          SectionInsert::PlainTableInner(n, dlg.SENumRows->value(), dlg.SENumCols->value(),
-                                                         dlg.edTitle->text())});
+                         {id, SectionInsert::PlainTableStyle(dlg.TableWidth()),
+                          SectionInsert::PlainTableInner(n, dlg.Rows(), dlg.Cols(), dlg.Title())});
     RegenerateProjectCss();
     m_se->MarkSectionChanged();
 }
@@ -379,9 +375,9 @@ void TSectionInsert::menuAddImageExecute() {
     if (!canInsert()) return;
     TFAddImage dlg(dialogParent());
     if (runDialog(&dlg) != QDialog::Accepted) return;
-    const QString source = dlg.FileNameEdit->text().trimmed();
+    const QString source = dlg.FileName();
     if (source.isEmpty()) return;
-    const QString title = dlg.edTitle->text();
+    const QString title = dlg.Title();
     QString error;
     const auto figure = SectionInsert::InsertImageFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
                                                          source, state().pathCurPro, &error);
@@ -393,6 +389,6 @@ void TSectionInsert::menuAddImageExecute() {
     const auto& [n, fileName] = *figure;
     state().fChangeFigure = true;
     if (FigureHtml(state().pathCurPro + fileName, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
-                   dlg.ckIncTitle->isChecked(), SectionInsert::fkImg))
+                   dlg.IncludeTitle(), SectionInsert::fkImg))
         m_se->MarkSectionChanged();
 }

@@ -157,10 +157,10 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
         if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCat = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
-        props.Lng = dlg.CBTipoCodigo->currentIndex();
-        props.Name = dlg.EdTitulo->text();
-        props.Url = dlg.EdUrl->text();
-        props.Catego = dlg.cbCate->currentText();
+        props.Lng = dlg.Language();
+        props.Name = dlg.Title();
+        props.Url = dlg.Url();
+        props.Catego = dlg.Category();
         return true;
     };
     PickFile = [this](const QString& filter, const QString& defaultExt) {
