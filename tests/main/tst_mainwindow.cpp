@@ -524,6 +524,82 @@ private slots:
         QCOMPARE(panel(2)->text(), QString());
     }
 
+    // What the snippet dialog returns becomes the row and the list's node;
+    // the node shows the category as it is stored, without blanks around it.
+    void snippetPropertiesFromTheDialog() {
+        win->action("moCode")->trigger();
+        auto answer = [](const QString& title, const QString& category) {
+            return [title, category](QDialog* d) {
+                auto* c = qobject_cast<TFCode*>(d);
+                if (!c) return int(QDialog::Rejected);
+                c->EdTitulo->setText(title);
+                c->CBTipoCodigo->setCurrentIndex(3);
+                c->EdUrl->setText("https://example.org/red");
+                c->cbCate->setEditText(category);
+                return int(QDialog::Accepted);
+            };
+        };
+        answerDialogs(answer("Sockets", "  Red  "));
+        win->action("navAdd")->trigger();
+        const int id = DM->State().CurCodeId;
+        QVERIFY(id > 0);
+        const QString row = "SELECT %1 FROM CODE WHERE IDCODE = " + QString::number(id);
+        QCOMPARE(DM->Db().scalar(row.arg("NAME")).toString(), QStringLiteral("Sockets"));
+        QCOMPARE(DM->Db().scalar(row.arg("IDLNG")).toInt(), 3);
+        QCOMPARE(DM->Db().scalar(row.arg("URL")).toString(), QStringLiteral("https://example.org/red"));
+        QCOMPARE(DM->Db().scalar(row.arg("(SELECT NAME FROM CATCODE WHERE IDCATCODE = CODE.IDCATCODE)")).toString(),
+                 QStringLiteral("Red"));
+        auto* list = win->findChild<QTreeWidget*>(QStringLiteral("VSTC"));
+        QVERIFY(list && list->currentItem());
+        QCOMPARE(list->currentItem()->text(1), QStringLiteral("Sockets"));
+        QCOMPARE(list->currentItem()->text(2), QStringLiteral("Red"));
+        QCOMPARE(list->currentItem()->text(3), QStringLiteral("https://example.org/red"));
+
+        // Edited with the same category typed again: no second category.
+        answerDialogs(answer("Sockets TCP", "Red "));
+        win->action("navEdit")->trigger();
+        QCOMPARE(DM->Db().scalar(row.arg("NAME")).toString(), QStringLiteral("Sockets TCP"));
+        QCOMPARE(count("SELECT COUNT(*) FROM CATCODE WHERE NAME = 'Red'"), 1);
+        QCOMPARE(list->currentItem()->text(1), QStringLiteral("Sockets TCP"));
+        QCOMPARE(list->currentItem()->text(2), QStringLiteral("Red"));
+    }
+
+    // The caption, the strip and the status bar belong to the page in view:
+    // a page out of view that opens an item leaves them alone; the window
+    // shows the page's own state when the page is shown.
+    void hiddenPageWaitsUntilShown() {
+        const QString caption = QStringLiteral("         M u r e l o -> ");
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Uno', 1)");
+        DM->Db().exec("INSERT INTO CODE (IDCODE, IDLNG, NAME, DATEM) VALUES (4, 13, 'Demo', 1)");
+        DM->Db().exec("INSERT INTO CODE (IDCODE, IDLNG, NAME, DATEM) VALUES (5, 13, 'Otro', 2)");
+        win->action("moCode")->trigger();
+        QCOMPARE(DM->State().CurCodeId, 4);
+        QCOMPARE(win->windowTitle(), caption + "Código");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Demo"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
+
+        win->projectsPage()->OpenProject(1); // the projects page is not in view
+        QCOMPARE(DM->State().CurProjectId, 1);
+        QCOMPARE(win->windowTitle(), caption + "Código");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Demo"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
+
+        win->action("moProjects")->trigger();
+        QCOMPARE(win->windowTitle(), caption + "Proyectos: Uno");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Uno"));
+        QVERIFY(!win->action("addChatGPT")->isEnabled());
+
+        // The code page opens another snippet out of view.
+        win->codePage()->OpenFromLink(5);
+        QCOMPARE(DM->State().CurCodeId, 5);
+        QCOMPARE(win->windowTitle(), caption + "Proyectos: Uno");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Uno"));
+        win->action("moCode")->trigger();
+        QCOMPARE(win->windowTitle(), caption + "Código");
+        QCOMPARE(panel(4)->text(), QStringLiteral("Otro"));
+        QVERIFY(win->action("addChatGPT")->isEnabled());
+    }
+
     // With MURELO_SHOTS set to a folder, pictures of the pages are written there.
     void screenshots() {
         const QString dir = qEnvironmentVariable("MURELO_SHOTS");

@@ -33,6 +33,27 @@ struct Asked {
     QString filter, extension, folder, suggested;
 };
 
+// The page's answers, as the test sets them.
+class TestExportsContext : public TExportsContext {
+public:
+    bool onProjectList = true, onTemplateSection = false;
+    std::function<QString()> documentHtml;
+    QString css, projectName, caption;
+    TCodeEditor* editor = nullptr;
+
+    bool ProjectListShown() override { return onProjectList; }
+    bool TemplateSectionShown() override { return onTemplateSection; }
+    QString ProjectDocument(int idProject) override {
+        return documentHtml ? documentHtml() : TExportsContext::ProjectDocument(idProject);
+    }
+    QString ProjectDocumentCss() override { return css; }
+    QString CurrentProjectName() const override { return projectName; }
+    TCodeEditor* SnippetEditor() override { return editor; }
+    QString PrintedCodeTitle(QWidget* window) override {
+        return caption.isNull() ? TExportsContext::PrintedCodeTitle(window) : caption;
+    }
+};
+
 } // namespace
 
 class TstPageExports : public QObject {
@@ -56,6 +77,7 @@ private:
     std::unique_ptr<TState> state;
     std::unique_ptr<QWidget> window;
     TPageExports* ex = nullptr;
+    TestExportsContext context;
     QList<Asked> asked;
     QString answer; // what the save dialog returns
 };
@@ -66,7 +88,8 @@ void TstPageExports::init() {
     dir = std::make_unique<QTemporaryDir>();
     state = std::make_unique<TState>();
     window = std::make_unique<QWidget>();
-    ex = new TPageExports(window.get(), *state);
+    context = TestExportsContext();
+    ex = new TPageExports(window.get(), *state, &context);
     asked.clear();
     answer.clear();
     ex->AskSaveFile = [this](const QString& filter, const QString& extension, const QString& folder,
@@ -79,9 +102,9 @@ void TstPageExports::init() {
                   "'<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>')");
     state->CurProjectId = 1;
     state->pathCurPro = dir->filePath("P0001/");
-    ex->DocumentHtml = [] { return QStringLiteral("<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>"); };
-    ex->DocumentCss = [] { return QStringLiteral("@page {size: A4 ; margin: 20mm;}"); };
-    ex->ProjectName = [] { return QStringLiteral("Almacén"); };
+    context.documentHtml = [] { return QStringLiteral("<html><body><h2 id=\"TIT1\">1.Alcance</h2><p>Texto</p>"); };
+    context.css = QStringLiteral("@page {size: A4 ; margin: 20mm;}");
+    context.projectName = QStringLiteral("Almacén");
 }
 
 void TstPageExports::cleanup() {
@@ -94,9 +117,10 @@ void TstPageExports::cleanup() {
 void TstPageExports::saveDialogTakesEachCommandsSettings() {
     // The real save dialog, answered by the test: it shows the command's filter,
     // extension and folder, and is the same dialog for every command.
-    TPageExports real(window.get(), *state);
-    real.DocumentHtml = ex->DocumentHtml;
-    real.ProjectName = ex->ProjectName;
+    TestExportsContext realContext;
+    realContext.documentHtml = context.documentHtml;
+    realContext.projectName = context.projectName;
+    TPageExports real(window.get(), *state, &realContext);
     Opciones.pathCSVExport = dir->filePath("csv/");
     QList<QFileDialog*> seen;
     QStringList filters, suffixes;
@@ -179,7 +203,7 @@ void TstPageExports::cancelWritesNothing() {
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
     QVERIFY(boxes.failures().isEmpty());
     // Commands off their tab do nothing at all.
-    ex->OnProjectList = [] { return false; };
+    context.onProjectList = false;
     asked.clear();
     ex->ExportHtml();
     ex->ExportPdf();
@@ -194,7 +218,7 @@ void TstPageExports::csvOfTheTemplateSection() {
         "\"data\":[{\"A\":\"Ana \\\"la\\\"\",\"P\":true}],\"filt\":[]}')");
     state->CurSectionId = 7;
     state->setCurPro = Json::parseObject(R"({"csv":{"symTrue":"Sí","symFalse":"No"}})");
-    ex->OnTemplateSection = [] { return true; };
+    context.onTemplateSection = true;
     Opciones.pathCSVExport = dir->filePath("csv/");
     answer = dir->filePath("csv/pedidos");
     ex->ExportCsv();
@@ -310,7 +334,7 @@ void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
     {
         // The window's build is cancelled again.
         int builds = 0;
-        ex->DocumentHtml = [&builds] {
+        context.documentHtml = [&builds] {
             ++builds;
             return ProjectsCore::StoredHtml(DM->Db(), 1);
         };
@@ -329,7 +353,7 @@ void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
     }
     // A window that builds it: the HTML holds the sections.
-    ex->DocumentHtml = [this] {
+    context.documentHtml = [this] {
         if (state->needMakePro) {
             ProjectDoc::GenerateProject(DM->Db(), 1, JsonValue::object(), Opciones.setPro);
             state->needMakePro = false;
@@ -358,8 +382,8 @@ void TstPageExports::codeExportsAndPrinting() {
     editor.SetCodeHighlighter(13);
     editor.LoadText("program Demo;\nbegin\n  WriteLn('Hola');\nend.\n");
     state->CurCodeId = 4;
-    ex->CodeEditor = [&editor] { return &editor; };
-    ex->WindowCaption = [] { return QStringLiteral("Murelo -> Código"); };
+    context.editor = &editor;
+    context.caption = QStringLiteral("Murelo -> Código");
 
     answer = dir->filePath("demo");
     ex->ExportCodeFile();

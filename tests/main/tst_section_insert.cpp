@@ -62,6 +62,29 @@ int pressOk(QDialog* dlg) {
     ok->click();
     return dlg->result();
 }
+// Selects the whole text of the element with this id.
+void selectText(HtmlEd* ed, const QString& id) {
+    ed->evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('%1'));var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);return true;})()")
+                     .arg(id));
+}
+// The page's answers: the tab and the page that show, and the special
+// sections that the shortcut commands asked to edit.
+class TestInsertContext : public TInsertContext {
+public:
+    bool shown = true;
+    int tab = 1;
+    bool stored = true;
+    QList<QPair<int, QString>> asked;
+
+    bool ProjectsPageShown() override { return shown; }
+    int ShownProjectTab() override { return tab; }
+    bool EditSectionById(int idSection, const QString& word) override {
+        asked.append({idSection, word});
+        return stored;
+    }
+};
 QString picture(const QString& dir, const QString& name, int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);
@@ -75,6 +98,7 @@ class TestSectionInsert : public QObject {
     Q_OBJECT
     TestEnv env;
     QTemporaryDir files;
+    TestInsertContext context;
     TSectionEditor* panel = nullptr;
     TSectionInsert* cmds = nullptr;
     int project = 0;
@@ -112,7 +136,7 @@ private slots:
         DM->State().CurProjectId = project;
         DM->State().pathCurPro = files.path() + QStringLiteral("/P0001/");
         QDir().mkpath(DM->State().pathCurPro);
-        panel = new TSectionEditor;
+        panel = new TSectionEditor(nullptr, &context);
         panel->resize(900, 600);
         panel->show();
         QVERIFY(panel->editor()->waitReady());
@@ -127,6 +151,7 @@ private slots:
     void init() {
         dialogs = 0;
         answer = {};
+        context = TestInsertContext();
     }
 
     void codeListing() {
@@ -480,6 +505,56 @@ private slots:
         QVERIFY(!SectionInsert::CopyPictureIn(gif, folder, fig, folder + name, &error));
         QVERIFY(QFile::exists(folder + name));
         QCOMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), name);
+    }
+
+    // The shortcut commands open the project's first section of their kind
+    // through the page; from the project list the document is made again
+    // when something was stored.
+    void shortcutCommandsOpenTheProjectsSections() {
+        using Asked = QList<QPair<int, QString>>;
+        open("<p id=\"p1\">Término</p>");
+        const struct {
+            const char* action;
+            int tipo;
+        } cases[] = {{"addReqF", 2}, {"addReqNF", 3}, {"addBiblio", 7}, {"addGlossary", 10}};
+        QHash<QString, int> ids;
+        for (const auto& c : cases) ids[c.action] = addSection(QString(), c.tipo);
+        addSection(QString(), 2); // a second one of a kind is never the one opened
+        QSignalSpy outdated(cmds, &TSectionInsert::projectDocumentOutdated);
+        for (const auto& c : cases) {
+            context.asked.clear();
+            cmds->action(c.action)->trigger();
+            QCOMPARE(context.asked, (Asked{{ids[c.action], QString()}}));
+        }
+        // On the section tab the selected text starts a glossary entry.
+        selectText(panel->editor(), "p1");
+        context.asked.clear();
+        cmds->action("addGlossary")->trigger();
+        cmds->action("addReqF")->trigger();
+        QCOMPARE(context.asked,
+                 (Asked{{ids["addGlossary"], QString::fromUtf8("Término")}, {ids["addReqF"], QString()}}));
+        QCOMPARE(outdated.count(), 0);
+
+        // From the project list: the document follows a stored section only.
+        context.tab = 0;
+        context.asked.clear();
+        cmds->action("addGlossary")->trigger();
+        QCOMPARE(context.asked, (Asked{{ids["addGlossary"], QString()}}));
+        QCOMPARE(outdated.count(), 1);
+        context.stored = false;
+        cmds->action("addReqNF")->trigger();
+        QCOMPARE(context.asked.size(), 2);
+        QCOMPARE(outdated.count(), 1);
+
+        // Another page in view, or a closed project: nothing is asked.
+        context.asked.clear();
+        context.shown = false;
+        cmds->action("addReqF")->trigger();
+        context.shown = true;
+        DM->Db().exec(QString("UPDATE PROJECTS SET STATE = 1 WHERE IDPROJECT = %1").arg(project));
+        cmds->action("addReqF")->trigger();
+        DM->Db().exec(QString("UPDATE PROJECTS SET STATE = 0 WHERE IDPROJECT = %1").arg(project));
+        QCOMPARE(context.asked, Asked{});
     }
 
     void diagramLinkedOnce() {

@@ -94,6 +94,10 @@ void TFAddImage::Iniciar(const QString& aFile, const QString& aTitle) {
     ckIncTitle->setChecked(!aTitle.isEmpty());
 }
 
+QString TFAddImage::FileName() const { return FileNameEdit->text().trimmed(); }
+QString TFAddImage::Title() const { return edTitle->text(); }
+bool TFAddImage::IncludeTitle() const { return ckIncTitle->isChecked(); }
+
 int TFAddImage::AlignIndex() const {
     return qMax(0, alignButtons->checkedId());
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The image dialog of section figures: the picture file, its alignment and
-// its caption. It stores nothing: on accept the caller reads the controls
-// and ImgWidth / ImgHeight.
+// its caption. It stores nothing: on accept the caller reads what was chosen.
 #include <QDialog>
 #include <functional>
 
@@ -29,6 +28,11 @@ public:
     // 0 inline, 1 left, 2 right.
     int AlignIndex() const;
     void SetAlignIndex(int index);
+
+    // The picture file (trimmed), the caption and whether it is shown.
+    QString FileName() const;
+    QString Title() const;
+    bool IncludeTitle() const;
 
     int ImgWidth() const { return fWidth; }
     int ImgHeight() const { return fHeight; }

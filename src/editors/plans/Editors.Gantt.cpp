@@ -70,6 +70,8 @@ TFGantt::TFGantt(SqlDatabase& db, QWidget* parent) : QDialog(parent), m_db(db) {
     fCambio = false;
 }
 
+int TFGantt::PictureWidth() const { return seGanttWidth->value(); }
+
 QString TFGantt::lng(const char* id) const {
     return DM ? DM->Lng(QString::fromLatin1(id)) : QString::fromLatin1(id);
 }

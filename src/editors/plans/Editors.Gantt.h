@@ -38,6 +38,8 @@ public:
     // The activity in the edit controls (0 while a new one is entered).
     int CurrentActivity() const { return fIdAct; }
     GanttView::Scale Range() const { return fScale; }
+    // The width of the picture in the section.
+    int PictureWidth() const;
 
     QSpinBox* seGanttWidth;
     QLineEdit* edActivity;

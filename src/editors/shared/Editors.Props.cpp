@@ -109,6 +109,8 @@ void TFSection::Iniciar(bool edit, int projectId, int sectionId) {
     ckPrintTitle->setChecked(st.integer(5) == 1);
 }
 
+QString TFSection::Title() const { return EdTitulo->text(); }
+int TFSection::Type() const { return cbTipo->currentIndex(); }
 int TFSection::State() const { return ckVisible->isChecked() ? 1 : 0; }
 int TFSection::PageBreak() const { return cbPageBreak->currentIndex(); }
 int TFSection::PrintTitle() const { return ckPrintTitle->isChecked() ? 1 : 0; }
@@ -275,6 +277,17 @@ TFDraw::TFDraw(QWidget* parent) : TFCategorized(QStringLiteral("CATDRAW"), paren
 QString TFCategorized::Category() const { return cbCate->currentText().trimmed(); }
 
 QString TFDraw::Title() const { return EdTitulo->text(); }
+
+int TFProject::State() const { return cbState->currentIndex(); }
+QString TFProject::Code() const { return EdCode->text(); }
+QString TFProject::Version() const { return EdVersion->text(); }
+QString TFProject::Title() const { return EdTitulo->text(); }
+QString TFProject::Comment() const { return MemComent->toPlainText(); }
+QString TFProject::Author() const { return edAuthor->text(); }
+
+int TFCode::Language() const { return CBTipoCodigo->currentIndex(); }
+QString TFCode::Title() const { return EdTitulo->text(); }
+QString TFCode::Url() const { return EdUrl->text(); }
 
 void TFDraw::Iniciar(bool edit, int drawId) {
     int cat = 0;

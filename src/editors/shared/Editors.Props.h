@@ -16,6 +16,8 @@ public:
     // Fills the controls: defaults for a new section of project projectId, or
     // the section sectionId. The type check on OK looks at that project.
     void Iniciar(bool edit, int projectId, int sectionId);
+    QString Title() const;
+    int Type() const; // IDTIPO
     int State() const;
     int PageBreak() const;
     int PrintTitle() const;
@@ -57,6 +59,13 @@ public:
     explicit TFProject(QWidget* parent = nullptr);
     // Fills the controls: defaults, or the project projectId.
     void Iniciar(bool edit, int projectId);
+    // What was entered.
+    int State() const;
+    QString Code() const;
+    QString Version() const;
+    QString Title() const;
+    QString Comment() const;
+    QString Author() const;
     QComboBox* cbState;
     QLineEdit* EdCode;
     QLineEdit* EdVersion;
@@ -71,6 +80,10 @@ public:
     explicit TFCode(QWidget* parent = nullptr);
     // Fills the controls: defaults, or the snippet codeId.
     void Iniciar(bool edit, int codeId);
+    // What was entered: the language's index, the name and the address.
+    int Language() const;
+    QString Title() const;
+    QString Url() const;
     QLineEdit* EdTitulo;
     QLineEdit* EdUrl;
     QComboBox* CBTipoCodigo;

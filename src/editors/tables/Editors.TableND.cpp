@@ -98,6 +98,11 @@ PlainTable::Settings TFTableND::CurrentSettings() const {
     return s;
 }
 
+QString TFTableND::Title() const { return edTitle->text(); }
+int TFTableND::TableWidth() const { return seTableWidth->value(); }
+int TFTableND::Rows() const { return SENumRows->value(); }
+int TFTableND::Cols() const { return SENumCols->value(); }
+
 QString TFTableND::ViewData() const {
     return Json::dump(jsonTb.is_object() ? jsonTb : JsonValue::object());
 }

@@ -22,6 +22,11 @@ public:
     QString ViewData() const;
     QString CssTable() const;
     PlainTable::Settings CurrentSettings() const;
+    // The title, the width in percent and, for a new table, its rows and columns.
+    QString Title() const;
+    int TableWidth() const;
+    int Rows() const;
+    int Cols() const;
 
     QLineEdit* edTitle = nullptr;
     QSpinBox* seTableWidth = nullptr;

@@ -80,14 +80,16 @@ private:
 
 } // namespace
 
-TPageExports::TPageExports(QWidget* window, TState& state) : QObject(window), m_window(window), m_state(state) {
-    DocumentHtml = [this] { return ProjectsCore::StoredHtml(DM->Db(), m_state.CurProjectId); };
-    DocumentCss = [] { return QString(); };
-    ProjectName = [] { return QString(); };
-    CodeEditor = [] { return static_cast<TCodeEditor*>(nullptr); };
-    WindowCaption = [this] { return m_window ? m_window->window()->windowTitle() : QString(); };
-    OnProjectList = [] { return true; };
-    OnTemplateSection = [] { return false; };
+QString TExportsContext::ProjectDocument(int idProject) {
+    return ProjectsCore::StoredHtml(DM->Db(), idProject);
+}
+
+QString TExportsContext::PrintedCodeTitle(QWidget* window) {
+    return window ? window->window()->windowTitle() : QString();
+}
+
+TPageExports::TPageExports(QWidget* window, TState& state, TExportsContext* context)
+    : QObject(window), m_window(window), m_state(state), m_context(context ? context : &m_noContext) {
     RunDialog = [](QDialog* d) { return d->exec(); };
     AskFolder = [](const QString& title) {
         const DialogAnswer a = TDialogs::Ask({DialogKind::SelectDirectory, title, {}, FileFolders::Start()});
@@ -128,9 +130,9 @@ bool TPageExports::documentPending() const {
 }
 
 bool TPageExports::readyDocument(QString& html) {
-    // A pending document is built by DocumentHtml; never export an empty one.
+    // A pending document is built by the context; never export an empty one.
     if (documentPending()) m_state.needMakePro = true;
-    html = DocumentHtml();
+    html = m_context->ProjectDocument(m_state.CurProjectId);
     if (!documentPending()) return true;
     TDialogs::ShowInfo(Lng("docNotBuilt"), true);
     return false;
@@ -138,18 +140,19 @@ bool TPageExports::readyDocument(QString& html) {
 
 void TPageExports::PrintProject() {
     Guarded(Lng("infExportFailed"), [&] {
-        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         QString document;
         if (!readyDocument(document)) return;
         // Formulas are printed as their kept drawings.
         const QString html = Formula::WithDrawings(document, m_state.pathCurPro);
-        THtPrintPreview preview(html, LngDiagram, DocumentCss(), ProjectName(), 1200, 800, m_window);
+        THtPrintPreview preview(html, LngDiagram, m_context->ProjectDocumentCss(), m_context->CurrentProjectName(),
+                                1200, 800, m_window);
         preview.setObjectName(QStringLiteral("HtPrintPreview"));
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
-        options.title = ProjectName();
+        options.title = m_context->CurrentProjectName();
         // The layout runs behind the progress box: no time limit, and it can be cancelled.
-        const QString css = DocumentCss();
+        const QString css = m_context->ProjectDocumentCss();
         const auto pdf = std::make_shared<QByteArray>();
         const DocumentJob::Result r =
             DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docAssembling"),
@@ -178,13 +181,13 @@ void TPageExports::PrintProject() {
 
 void TPageExports::ExportPdf() {
     Guarded(Lng("infExportFailed"), [&] {
-        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         const QString file = saveFile(ExportDocument::PdfFilter(), QStringLiteral("pdf"), QString(),
-                                      ProjectName() + QStringLiteral(".pdf"));
+                                      m_context->CurrentProjectName() + QStringLiteral(".pdf"));
         if (file.isEmpty()) return;
         Paged::Options options;
         options.baseFolder = m_state.pathCurPro;
-        options.title = ProjectName();
+        options.title = m_context->CurrentProjectName();
         const int project = m_state.CurProjectId;
         // An out-of-date document is generated in the same work: the layout
         // that numbers its pages is the PDF written.
@@ -210,8 +213,9 @@ void TPageExports::ExportPdf() {
                 emit documentStored(r.generated.html);
             }
         } else {
-            if (!pending) document = DocumentHtml();
-            const QString html = Formula::WithDrawings(document, m_state.pathCurPro), css = DocumentCss();
+            if (!pending) document = m_context->ProjectDocument(m_state.CurProjectId);
+            const QString html = Formula::WithDrawings(document, m_state.pathCurPro);
+            const QString css = m_context->ProjectDocumentCss();
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
                                  [project, file, html, css, options](SqlDatabase&, const Paged::Options& job) {
                                      const Paged::Options o = DocumentJob::WithJob(options, job);
@@ -238,8 +242,9 @@ void TPageExports::ExportPdf() {
 
 void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension) {
     Guarded(Lng("infExportFailed"), [&] {
-        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
-        const QString file = saveFile(filter, extension, QString(), ProjectName() + QLatin1Char('.') + extension);
+        if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
+        const QString file =
+            saveFile(filter, extension, QString(), m_context->CurrentProjectName() + QLatin1Char('.') + extension);
         if (file.isEmpty()) return;
         QString html;
         if (!readyDocument(html)) return;
@@ -258,7 +263,7 @@ void TPageExports::ExportRtf() {
 
 void TPageExports::ExportCsv() {
     Guarded(Lng("infExportFailed"), [&] {
-        if (m_state.CurSectionId <= 0 || !OnTemplateSection()) return;
+        if (m_state.CurSectionId <= 0 || !m_context->TemplateSectionShown()) return;
         const QString data =
             DM->Db().scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") +
                             QString::number(m_state.CurSectionId)).toString();
@@ -277,7 +282,7 @@ void TPageExports::ExportCsv() {
 
 void TPageExports::ExportMarkdown() {
     Guarded(Lng("infExportFailed"), [&] {
-        if (m_state.CurProjectId <= 0 || !OnProjectList()) return;
+        if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         const QString folder = AskFolder(QStringLiteral("Carpeta donde generar la documentacion Markdown"));
         if (folder.isEmpty()) return;
         if (!QDir(folder).entryList({QStringLiteral("*.md")}, QDir::Files).isEmpty() &&
@@ -310,7 +315,7 @@ void TPageExports::ExportMarkdown() {
 // ---- code page ----
 
 bool TPageExports::codeReady(TCodeEditor*& editor, QString& name, int& lng) {
-    editor = CodeEditor();
+    editor = m_context->SnippetEditor();
     if (m_state.CurCodeId <= 0 || !editor) return false;
     name = CodeSnippets::CodeName(DM->Db(), m_state.CurCodeId);
     lng = editor->CodeHighlighter();
@@ -333,7 +338,7 @@ void TPageExports::PrintCode() {
         dlg.setObjectName(QStringLiteral("PrintDialog"));
         if (RunDialog(&dlg) != QDialog::Accepted) return;
         WaitCursor wait;
-        PrintCodeTo(editor, printer, WindowCaption());
+        PrintCodeTo(editor, printer, m_context->PrintedCodeTitle(m_window));
     });
 }
 

@@ -19,10 +19,34 @@ class QPrinter;
 class QWidget;
 class TCodeEditor;
 
+// What the commands ask of the page that owns them. A page answers what
+// concerns it; the defaults take the project document from the database as
+// its last build stored it, no style sheet, no name, no code editor, and the
+// window's caption as the title of printed code.
+class TExportsContext {
+public:
+    virtual ~TExportsContext() = default;
+    // Whether the project list tab shows (the document exports act only there).
+    virtual bool ProjectListShown() { return true; }
+    // Whether the section tab shows a data-template section (the CSV export).
+    virtual bool TemplateSectionShown() { return false; }
+    // The document of project idProject that the exports and the preview take.
+    virtual QString ProjectDocument(int idProject);
+    // The style sheet of that document.
+    virtual QString ProjectDocumentCss() { return {}; }
+    // The current project's name: caption of the preview, suggested file name.
+    virtual QString CurrentProjectName() const { return {}; }
+    // The code editor of the open snippet (null: none).
+    virtual TCodeEditor* SnippetEditor() { return nullptr; }
+    // The title printed above code, from the caption of window.
+    virtual QString PrintedCodeTitle(QWidget* window);
+};
+
 class TPageExports : public QObject {
     Q_OBJECT
 public:
-    TPageExports(QWidget* window, TState& state);
+    // context: the owner's answers (null: the defaults); it outlives the commands.
+    TPageExports(QWidget* window, TState& state, TExportsContext* context = nullptr);
 
     // ---- projects page ----
     void PrintProject();   // navPrint: print preview of the document
@@ -38,24 +62,15 @@ public:
     void ExportCodeFile(); // exportFile
 
     // Whether the PDF export generates and stores an out-of-date document
-    // itself (then documentStored tells the new one); off: it takes
-    // DocumentHtml, which builds a pending document first.
+    // itself (then documentStored tells the new one); off: it takes the
+    // context's ProjectDocument, which builds a pending document first.
     void SetGeneratesDocument(bool on) { m_generatesDocument = on; }
 
     // Prints the code of editor on printer with title at the top of every page
     // (the printer's own settings: paper, copies, output file).
     static bool PrintCodeTo(TCodeEditor* editor, QPrinter& printer, const QString& title);
 
-    // What the commands need from the window. The defaults take the project
-    // document from the database (assembled first when it is out of date)
-    // and the style sheet from the section editor.
-    std::function<bool()> OnProjectList;          // the project list tab shows (document exports)
-    std::function<bool()> OnTemplateSection;      // the section tab shows a data-template section (CSV)
-    std::function<QString()> DocumentHtml;        // the document the editor shows
-    std::function<QString()> DocumentCss;         // the editor's style sheet
-    std::function<QString()> ProjectName;         // caption of the print preview
-    std::function<TCodeEditor*()> CodeEditor;     // the code page's editor (null: none)
-    std::function<QString()> WindowCaption;       // title of printed code
+    // ---- test seams ----
     // The save dialog: filter ("description|pattern" pairs), default
     // extension, folder ("" keeps the last one) and suggested name; the chosen
     // file or "" when cancelled. Tests replace it.
@@ -89,6 +104,8 @@ private:
 
     QWidget* m_window;
     TState& m_state;
+    TExportsContext m_noContext;
+    TExportsContext* m_context;
     QFileDialog* m_saveDialog = nullptr;
     bool m_generatesDocument = false;
 };

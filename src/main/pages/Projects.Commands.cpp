@@ -23,12 +23,8 @@
 void TProjectsPage::buildCommands() {
     // ---- the section editor's insert and shortcut commands ----
     TSectionInsert* ins = m_sectionEditor->inserts();
-    ins->OnProjectsPage = [] { return Opciones.panActiva == paProjects; };
-    ins->ProjectTab = [this] { return ProjectTab(); };
     connect(ins, &TSectionInsert::pageRequested, this, &TPage::pageRequested);
-    ins->HasDataTemplate = [this] { return fHayDataTemplate; };
-    ins->GenerateProject = [this] { GenerateProject(); };
-    ins->EditSectionById = [this](int id, const QString& word) { return EditSpecialSectionById(id, word); };
+    connect(ins, &TSectionInsert::projectDocumentOutdated, this, &TProjectsPage::GenerateProject);
     m_actions << ins->actions();
 
     // ---- AI commands of the popups ----
@@ -69,20 +65,7 @@ void TProjectsPage::buildCommands() {
     PopSeccionAI();
 
     // ---- print and exports ----
-    m_exports = new TPageExports(this, m_state);
-    m_exports->OnProjectList = [this] { return ProjectTab() == 0; };
-    m_exports->OnTemplateSection = [this] {
-        return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionType::DataTemplate;
-    };
-    // The document the project list tab shows, assembled first when it is out of date.
-    m_exports->DocumentHtml = [this] {
-        if (m_state.needMakePro) GenerateProject();
-        return ProjectsCore::StoredHtml(DM->Db(), m_state.CurProjectId);
-    };
-    m_exports->DocumentCss = [this] {
-        return m_sectionEditor->editor() ? m_sectionEditor->editor()->styles() : QString();
-    };
-    m_exports->ProjectName = [this] { return fCurProject; };
+    m_exports = new TPageExports(this, m_state, this);
     // A PDF export that generated the document shows the new one; its end is said in the status bar.
     m_exports->SetGeneratesDocument(true);
     connect(m_exports, &TPageExports::documentStored, this, [this](const QString& html) {
@@ -93,6 +76,21 @@ void TProjectsPage::buildCommands() {
 
 // One of the two AI items of the section popup: "Generar ... con IA..." for a
 // section that a model can fill with items, else "Modificar con IA...".
+bool TProjectsPage::TemplateSectionShown() {
+    return ProjectTab() == 1 && m_state.CurSectionId > 0 && fTipoSec == SectionType::DataTemplate;
+}
+
+QString TProjectsPage::ProjectDocument(int idProject) {
+    if (m_state.needMakePro) GenerateProject();
+    return ProjectsCore::StoredHtml(DM->Db(), idProject);
+}
+
+QString TProjectsPage::ProjectDocumentCss() {
+    return m_sectionEditor->editor() ? m_sectionEditor->editor()->styles() : QString();
+}
+
+bool TProjectsPage::ProjectsPageShown() { return Opciones.panActiva == paProjects; }
+
 void TProjectsPage::PopSeccionAI() {
     auto* separator = PopSeccion->findChild<QAction*>(QStringLiteral("menuIASeparator"));
     auto* modify = PopSeccion->findChild<QAction*>(QStringLiteral("menuIASeccion"));

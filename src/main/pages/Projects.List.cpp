@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QComboBox>
 #include <QDir>
@@ -60,12 +59,12 @@ public:
 ProjectFields fieldsOf(TFProject& dlg) {
     ProjectFields f;
     f.IdCat = dlg.IdCate();
-    f.State = dlg.cbState->currentIndex();
-    f.Code = dlg.EdCode->text();
-    f.Version = dlg.EdVersion->text();
-    f.Name = dlg.EdTitulo->text();
-    f.Coment = dlg.MemComent->toPlainText();
-    f.Author = dlg.edAuthor->text();
+    f.State = dlg.State();
+    f.Code = dlg.Code();
+    f.Version = dlg.Version();
+    f.Name = dlg.Title();
+    f.Coment = dlg.Comment();
+    f.Author = dlg.Author();
     return f;
 }
 
@@ -411,7 +410,7 @@ void TProjectsPage::EditProject() {
     ProjectsCore::Update(DM->Db(), m_state.CurProjectId, f, now);
     fCurProject = f.Name;
     m_curProjectState = f.State;
-    TTPro r = rowOf(m_state.CurProjectId, f, dlg.cbCate->currentText().trimmed());
+    TTPro r = rowOf(m_state.CurProjectId, f, dlg.Category());
     r.FechaCrea = it->data(0, RoleCrea).toDouble();
     r.FechaModi = now;
     fillProjectItem(it, r);

@@ -59,7 +59,7 @@ QAction* TProjectsPage::act(const char* name) const {
 QList<QAction*> TProjectsPage::Actions() const { return m_actions; }
 
 void TProjectsPage::buildEditorPanel() {
-    auto* se = new TSectionEditor;
+    auto* se = new TSectionEditor(nullptr, this);
     m_sectionEditor = se;
     m_editorHost->addWidget(se);
     m_editorHost->setCurrentWidget(se);

@@ -6,7 +6,9 @@
 #include "foundation/UState.h"
 #include "foundation/UTypes.h"
 #include "main/pages/AI.Commands.h"
+#include "main/pages/Page.Exports.h"
 #include "main/pages/Page.h"
+#include "main/pages/Section.Insert.h"
 
 #include <QWidget>
 
@@ -24,7 +26,7 @@ class TDiagramPage;
 class TPageExports;
 class TSectionEditor;
 
-class TProjectsPage : public TPage, private TAIContext {
+class TProjectsPage : public TPage, private TAIContext, private TExportsContext, private TInsertContext {
     Q_OBJECT
 public:
     explicit TProjectsPage(TState& state, QWidget* parent = nullptr);
@@ -65,7 +67,7 @@ public:
     // Builds every section of the current project again, then its document.
     void RegenerateProject();
     int ProjectTab() const;
-    QString CurrentProjectName() const { return fCurProject; }
+    QString CurrentProjectName() const override { return fCurProject; }
 
     // ---- sections ----
     void LoadSections();
@@ -105,6 +107,19 @@ private:
     int FocusedSectionId() override;
     bool HasFocusedProject() override;
     bool OfferSectionSave() override;
+    // The print and export commands' questions: the document the project list
+    // tab shows (made first when it is out of date) and the editor's style sheet.
+    bool ProjectListShown() override { return ProjectTab() == 0; }
+    bool TemplateSectionShown() override;
+    QString ProjectDocument(int idProject) override;
+    QString ProjectDocumentCss() override;
+    // The insert and shortcut commands' questions.
+    bool ProjectsPageShown() override;
+    int ShownProjectTab() override { return ProjectTab(); }
+    bool ProjectHasDataTemplate(int) override { return fHayDataTemplate; }
+    bool EditSectionById(int idSection, const QString& word) override {
+        return EditSpecialSectionById(idSection, word);
+    }
     void buildLayout();
     void buildEditorPanel();
     // The insert commands, the AI commands of the popups, print and exports.

@@ -161,8 +161,8 @@ void TProjectsPage::NewSection() {
     dlg.Iniciar(false, m_state.CurProjectId, 0);
     if (dlg.exec() == QDialog::Accepted) {
         SectionFields f;
-        f.Name = dlg.EdTitulo->text();
-        f.Tipo = dlg.cbTipo->currentIndex();
+        f.Name = dlg.Title();
+        f.Tipo = dlg.Type();
         f.State = dlg.State();
         f.PageBreak = dlg.PageBreak();
         f.PrintTitle = dlg.PrintTitle();
@@ -194,8 +194,8 @@ void TProjectsPage::EditSection() {
     dlg.Iniciar(true, m_state.CurProjectId, m_state.CurSectionId);
     if (dlg.exec() == QDialog::Accepted) {
         SectionFields f;
-        f.Name = dlg.EdTitulo->text();
-        f.Tipo = dlg.cbTipo->currentIndex();
+        f.Name = dlg.Title();
+        f.Tipo = dlg.Type();
         f.State = dlg.State();
         f.PageBreak = dlg.PageBreak();
         f.PrintTitle = dlg.PrintTitle();

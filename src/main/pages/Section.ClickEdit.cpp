@@ -22,8 +22,6 @@
 #include <QAction>
 #include <QFile>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -99,8 +97,8 @@ bool TSectionInsert::EditImageFigure(int n) {
     TFAddImage dlg(dialogParent());
     dlg.Iniciar(current, row.descrip);
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    const QString chosen = dlg.FileNameEdit->text().trimmed();
-    const QString title = dlg.edTitle->text();
+    const QString chosen = dlg.FileName();
+    const QString title = dlg.Title();
     if (chosen.isEmpty() || (chosen == current && title == row.descrip)) return false;
     QString name = row.name;
     if (chosen != current) {
@@ -163,10 +161,10 @@ bool TSectionInsert::EditPlainTable(int n, const QJsonObject& info) {
     dlg.Iniciar(DM->Db(), title, n, width, info.value(QStringLiteral("rows")).toInt() - 1,
                 info.value(QStringLiteral("cols")).toInt());
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    if (!span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.edTitle->text()});
+    if (!span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlainTable(DM->Db(), n, dlg.ViewData(), SectionHtml::PlainTableCss(dlg.CssTable(), n));
     ed->call(QStringLiteral("setClickedAttr"),
-             {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.seTableWidth->value())});
+             {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.TableWidth())});
     RegenerateProjectCss();
     m_se->MarkSectionChanged();
     return true;
@@ -188,8 +186,7 @@ bool TSectionInsert::EditFormula(const QJsonObject& info) {
 // ---- shortcut commands ----
 
 void TSectionInsert::ShortcutCommand(SectionType type) {
-    if (OnProjectsPage && !OnProjectsPage()) return;
-    if (!EditSectionById) return;
+    if (!m_context->ProjectsPageShown()) return;
     const int project = state().CurProjectId;
     if (project <= 0) return;
     {
@@ -199,13 +196,13 @@ void TSectionInsert::ShortcutCommand(SectionType type) {
     }
     const int section = SectionInsert::FirstSectionOfType(DM->Db(), project, type);
     if (section <= 0) return;
-    const int tab = ProjectTab ? ProjectTab() : 1;
+    const int tab = m_context->ShownProjectTab();
     // On the section tab the selected text starts a new glossary entry.
     QString word;
     if (type == SectionType::Glossary && tab == 1 && m_se->sectionId() > 0 && m_se->editor()->hasCurrentElement())
         word = m_se->editor()->selectedText().trimmed();
-    if (!EditSectionById(section, word)) return;
-    if (tab == 0 && GenerateProject) GenerateProject();
+    if (!m_context->EditSectionById(section, word)) return;
+    if (tab == 0) emit projectDocumentOutdated();
 }
 
 void TSectionInsert::addReqFExecute() {

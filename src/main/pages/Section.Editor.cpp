@@ -21,7 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
+TSectionEditor::TSectionEditor(QWidget* parent, TInsertContext* context) : QWidget(parent) {
     setObjectName(QStringLiteral("SectionEditor"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +142,7 @@ TSectionEditor::TSectionEditor(QWidget* parent) : QWidget(parent) {
     m_ed->setFormulaRenderer([](const QString& mathml) {
         return TFormulaRenderer::Instance().SvgKept(mathml, DM ? DM->State().pathCurPro : QString());
     });
-    m_insert = new TSectionInsert(this);
+    m_insert = new TSectionInsert(this, context);
     connect(this, &TSectionEditor::saved, m_insert, [this](bool tagAdded, bool) {
         if (tagAdded) m_insert->FillReplaceTagMenu();
     });

@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TInsertContext;
 class TSectionInsert;
 
 class TSectionEditor : public QWidget {
@@ -19,7 +20,8 @@ class TSectionEditor : public QWidget {
     Q_PROPERTY(int sectionId READ sectionId)
     Q_PROPERTY(bool changed READ isChanged)
 public:
-    explicit TSectionEditor(QWidget* parent = nullptr);
+    // context: what the insert commands ask of the page (null: their defaults).
+    explicit TSectionEditor(QWidget* parent = nullptr, TInsertContext* context = nullptr);
 
     HtmlEd* editor() const { return m_ed; }
     int projectId() const { return m_projectId; }

@@ -19,11 +19,8 @@
 #include "platform/HtmlEd.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -42,7 +39,12 @@ QString PlantUmlServer() {
     return Json::str(op.at("plantuml"), "url");
 }
 
-TSectionInsert::TSectionInsert(TSectionEditor* editor) : QObject(editor), m_se(editor) {
+bool TInsertContext::ProjectHasDataTemplate(int idProject) {
+    return SectionInsert::FirstSectionOfType(DM->Db(), idProject, SectionType::DataTemplate) != 0;
+}
+
+TSectionInsert::TSectionInsert(TSectionEditor* editor, TInsertContext* context)
+    : QObject(editor), m_se(editor), m_context(context ? context : &m_noContext) {
     setObjectName(QStringLiteral("SectionInsert"));
     m_menu = new QMenu(editor);
     m_menu->setObjectName(QStringLiteral("PopInsert"));
@@ -143,7 +145,7 @@ bool TSectionInsert::insertBlock(const QString& html) {
 }
 
 bool TSectionInsert::canInsertTag() const {
-    if (OnProjectsPage && !OnProjectsPage()) return false;
+    if (!m_context->ProjectsPageShown()) return false;
     return m_se->sectionId() > 0 && !m_se->isReadOnly();
 }
 
@@ -323,18 +325,15 @@ void TSectionInsert::InsertTableExecute() {
     SectionInsert::UpdatePlainTable(DM->Db(), n, viewData, SectionHtml::PlainTableCss(dlg.CssTable(), n));
     const QString id = SectionHtml::ElementId(SectionHtml::kTbn, n);
     m_se->editor()->call(QStringLiteral("insertPlainTable"),
-                         {id, SectionInsert::PlainTableStyle(dlg.seTableWidth->value()),
-                          SectionInsert::PlainTableInner(n, dlg.SENumRows->value(), dlg.SENumCols->value(),
-                                                         dlg.edTitle->text())});
+                         {id, SectionInsert::PlainTableStyle(dlg.TableWidth()),
+                          SectionInsert::PlainTableInner(n, dlg.Rows(), dlg.Cols(), dlg.Title())});
     RegenerateProjectCss();
     m_se->MarkSectionChanged();
 }
 
 void TSectionInsert::InsertTableDataExecute() {
     if (!canInsert()) return;
-    if (HasDataTemplate ? !HasDataTemplate()
-                        : SectionInsert::FirstSectionOfType(DM->Db(), m_se->projectId(), SectionType::DataTemplate) == 0)
-        return;
+    if (!m_context->ProjectHasDataTemplate(m_se->projectId())) return;
     HtmlEd* ed = m_se->editor();
     if (!ed->call(QStringLiteral("insertPendingTable")).toBool()) return;
     TFEdTable dlg(dialogParent());
@@ -376,9 +375,9 @@ void TSectionInsert::menuAddImageExecute() {
     if (!canInsert()) return;
     TFAddImage dlg(dialogParent());
     if (runDialog(&dlg) != QDialog::Accepted) return;
-    const QString source = dlg.FileNameEdit->text().trimmed();
+    const QString source = dlg.FileName();
     if (source.isEmpty()) return;
-    const QString title = dlg.edTitle->text();
+    const QString title = dlg.Title();
     QString error;
     const auto figure = SectionInsert::InsertImageFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
                                                          source, state().pathCurPro, &error);
@@ -390,6 +389,6 @@ void TSectionInsert::menuAddImageExecute() {
     const auto& [n, fileName] = *figure;
     state().fChangeFigure = true;
     if (FigureHtml(state().pathCurPro + fileName, title, dlg.ImgWidth(), dlg.ImgHeight(), n, dlg.AlignIndex(),
-                   dlg.ckIncTitle->isChecked(), SectionInsert::fkImg))
+                   dlg.IncludeTitle(), SectionInsert::fkImg))
         m_se->MarkSectionChanged();
 }

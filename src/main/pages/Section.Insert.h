@@ -25,24 +25,37 @@ class TSectionEditor;
 // The address of the configured PlantUML server ("" when none).
 QString PlantUmlServer();
 
-class TSectionInsert : public QObject {
-    Q_OBJECT
+// What the commands ask of the page that holds the section editor. The
+// defaults: the page shows with its section tab, the data-template section is
+// looked up in the database, and no special section can be edited (the
+// shortcut commands then do nothing).
+class TInsertContext {
 public:
-    explicit TSectionInsert(TSectionEditor* editor);
-
-    // Runs a modal dialog (tests answer them here); default: exec.
-    std::function<int(QDialog*)> RunDialog;
-    // What the window tells: whether the projects page shows, which project
-    // tab shows (0 the list, 1 the section), the data-template flag and the
-    // project document's regeneration.
-    std::function<bool()> OnProjectsPage;
-    std::function<int()> ProjectTab;
-    std::function<bool()> HasDataTemplate;
-    std::function<void()> GenerateProject;
+    virtual ~TInsertContext() = default;
+    // Whether the projects page shows (the tag and shortcut commands act only there).
+    virtual bool ProjectsPageShown() { return true; }
+    // The project tab that shows: 0 the list, 1 the section.
+    virtual int ShownProjectTab() { return 1; }
+    // Whether project idProject has a data-template section (a data table needs one).
+    virtual bool ProjectHasDataTemplate(int idProject);
     // Opens the content editor of a section of the current project and builds
     // it again (the page's one special-section dispatch); word: a glossary
     // word to start a new entry. True when something was stored.
-    std::function<bool(int idSection, const QString& word)> EditSectionById;
+    virtual bool EditSectionById(int idSection, const QString& word) {
+        Q_UNUSED(idSection);
+        Q_UNUSED(word);
+        return false;
+    }
+};
+
+class TSectionInsert : public QObject {
+    Q_OBJECT
+public:
+    // context: the page's answers (null: the defaults); it outlives the commands.
+    explicit TSectionInsert(TSectionEditor* editor, TInsertContext* context = nullptr);
+
+    // Runs a modal dialog (tests answer them here); default: exec.
+    std::function<int(QDialog*)> RunDialog;
 
     // The diagram page that the diagram figures link from and reopen on.
     void SetDiagramPage(TDiagramPage* diagrams);
@@ -92,6 +105,9 @@ public:
 signals:
     // Linking a diagram goes to the diagram page (paDiagram) and comes back (paProjects).
     void pageRequested(TPantalla page);
+    // A shortcut command stored a special section while the project list
+    // shows: the project document is to be made again.
+    void projectDocumentOutdated();
 
 private:
     QAction* addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)());
@@ -113,6 +129,8 @@ private:
     bool EditFormula(const QJsonObject& info);
 
     TSectionEditor* m_se;
+    TInsertContext m_noContext;
+    TInsertContext* m_context;
     TDiagramPage* m_diagrams = nullptr;
     QToolButton* m_button = nullptr;
     QMenu* m_menu = nullptr;

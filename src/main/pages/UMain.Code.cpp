@@ -157,10 +157,10 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
         if (dlg.exec() != QDialog::Accepted) return false;
         props.IdCat = dlg.IdCate();
         props.ChangeCat = dlg.ChangeCat();
-        props.Lng = dlg.CBTipoCodigo->currentIndex();
-        props.Name = dlg.EdTitulo->text();
-        props.Url = dlg.EdUrl->text();
-        props.Catego = dlg.cbCate->currentText();
+        props.Lng = dlg.Language();
+        props.Name = dlg.Title();
+        props.Url = dlg.Url();
+        props.Catego = dlg.Category();
         return true;
     };
     PickFile = [this](const QString& filter, const QString& defaultExt) {
@@ -209,8 +209,7 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
 
     // The free question's answer goes to the end of the open snippet.
     m_ai = new TAICommands(m_state, this, this);
-    m_exports = new TPageExports(this, m_state);
-    m_exports->CodeEditor = [this]() -> TCodeEditor* { return m_state.CurCodeId > 0 ? SynEdit : nullptr; };
+    m_exports = new TPageExports(this, m_state, this);
 }
 
 void TCodePage::Guard(const std::function<void()>& fn) {
@@ -653,4 +652,6 @@ TPageStatus TCodePage::Status() const {
 
 bool TCodePage::CodePageActive() { return Opciones.panActiva == paCode; }
 
-QsciScintilla* TCodePage::CodeEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }
+QsciScintilla* TCodePage::CodeEditor() { return SnippetEditor(); }
+
+TCodeEditor* TCodePage::SnippetEditor() { return m_state.CurCodeId > 0 ? SynEdit : nullptr; }

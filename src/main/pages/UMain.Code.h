@@ -4,6 +4,7 @@
 // and connects to its signals and hooks.
 #include "foundation/UState.h"
 #include "main/pages/AI.Commands.h"
+#include "main/pages/Page.Exports.h"
 #include "main/pages/Page.h"
 #include "foundation/UTypes.h"
 #include "main/data/Code.Snippets.h"
@@ -33,7 +34,7 @@ struct TCodeProps {
     bool ChangeCat = false; // a category was created
 };
 
-class TCodePage : public TPage, private TAIContext {
+class TCodePage : public TPage, private TAIContext, private TExportsContext {
     Q_OBJECT
 public:
     // The page interface of the main window.
@@ -119,6 +120,8 @@ private:
     // The assistant's free question writes into the open snippet.
     bool CodePageActive() override;
     QsciScintilla* CodeEditor() override;
+    // Printing and exports take the open snippet's editor.
+    TCodeEditor* SnippetEditor() override;
     TState& m_state;
     void VSTCFocusChanged(QTreeWidgetItem* item);
     void OpenNode(QTreeWidgetItem* item);

@@ -71,8 +71,8 @@ TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : TPage(parent), m_st
         dlg.Iniciar(edit, edit ? m_state.CurDrawId : 0);
         if (dlg.exec() != QDialog::Accepted) return false;
         p.IdCate = dlg.IdCate();
-        p.Titulo = dlg.EdTitulo->text().trimmed();
-        p.Catego = dlg.cbCate->currentText().trimmed();
+        p.Titulo = dlg.Title().trimmed();
+        p.Catego = dlg.Category();
         p.ChangeCat = dlg.ChangeCat();
         return true;
     };

@@ -3,8 +3,6 @@
 #include "editors/plans/Editors.Gantt.h"
 #include "main/special/Special.Gantt.Core.h"
 
-#include <QSpinBox>
-
 QString EditGanttSection(QWidget* parent, SqlDatabase& db, int sectionId, const QString& projectFolder,
                          const JsonValue& gantt) {
     if (sectionId <= 0) return {};
@@ -14,5 +12,5 @@ QString EditGanttSection(QWidget* parent, SqlDatabase& db, int sectionId, const 
     // Every change was stored while the dialog was open: the picture follows
     // whatever way it was closed.
     return SpecialGantt::StoreSection(db, sectionId, projectFolder, dlg.GetSvg(), dlg.Data(),
-                                      dlg.seGanttWidth->value());
+                                      dlg.PictureWidth());
 }

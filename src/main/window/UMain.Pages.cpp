@@ -66,27 +66,44 @@ void TFMain::buildPages() {
 }
 
 // What every page tells the shell, wired the same way for each page when it
-// is built. The strip, the status bar and the caption follow the page in
-// view only; homeList is the home page's list of the page's items.
+// is built. The strip, the status bar panels and the caption belong to the
+// page in view: what a page tells goes to its own report, and the window
+// shows the report of the page in view (at once, as it is told). A page that
+// comes into view is read afresh (ShowPage). homeList is the home page's list
+// of the page's items.
 void TFMain::wirePage(TPage* page, int homeList) {
-    auto inView = [this, page] { return PageMain->currentWidget() == page; };
-    connect(page, &TPage::commandsChanged, this, [this, inView] {
-        if (inView()) ApplyPageState();
+    connect(page, &TPage::commandsChanged, this, [this, page] {
+        m_reports[page].commands = true;
+        ShowPageReport();
     });
-    connect(page, &TPage::statusChanged, this, [this, inView] {
-        if (inView()) UpdateStatusBar();
+    connect(page, &TPage::statusChanged, this, [this, page] {
+        m_reports[page].status = true;
+        ShowPageReport();
     });
-    connect(page, &TPage::captionChanged, this, [this, inView](const QString& caption) {
-        if (inView()) setWindowTitle(caption);
+    connect(page, &TPage::captionChanged, this, [this, page](const QString& caption) {
+        m_reports[page].caption = caption.isNull() ? QStringLiteral("") : caption;
+        ShowPageReport();
     });
-    connect(page, &TPage::statusText, this, [this, inView](int panel, const QString& text) {
-        if (inView() && panel >= 0 && panel < 8) StatPanel[panel]->setText(text);
+    connect(page, &TPage::statusText, this, [this, page](int panel, const QString& text) {
+        if (panel < 0 || panel >= 8) return;
+        m_reports[page].panels[panel] = text;
+        ShowPageReport();
     });
     connect(page, &TPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(page, &TPage::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(page, &TPage::homeListStale, this, [this, homeList] { m_home->MarkStale(THomePage::TList(homeList)); });
     // Linking a diagram into the open section goes to the diagram page and back.
     connect(page, &TPage::pageRequested, this, [this](TPantalla shown) { Guarded([&] { ShowPage(shown); }); });
+}
+
+void TFMain::ShowPageReport() {
+    const auto* page = qobject_cast<const TPage*>(PageMain->currentWidget());
+    if (!page) return;
+    const TPageReport report = m_reports.take(page);
+    if (report.commands) ApplyPageState();
+    if (report.status) UpdateStatusBar();
+    if (!report.caption.isNull()) setWindowTitle(report.caption);
+    for (auto it = report.panels.cbegin(); it != report.panels.cend(); ++it) StatPanel[it.key()]->setText(it.value());
 }
 
 // Puts a page built on first use in the place its placeholder kept.

@@ -269,6 +269,9 @@ void TFMain::ShowPage(TPantalla page) {
     if (Opciones.panActiva == page && !iniForm) return;
     const int index = page == paProjects ? 1 : page == paDiagram ? 2 : page == paCode ? 3 : 0;
     TPage* shown = pageOf(page);
+    // The page is read afresh below: what it told while another page was in
+    // view is superseded.
+    m_reports.remove(shown);
     PageMain->setCurrentIndex(index);
     Opciones.panActiva = page;
     shown->Activate();

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 
 class QAction;
@@ -66,6 +67,8 @@ private:
     TPage* pageOf(TPantalla page);
     void placePage(int index, QWidget* page);
     void wirePage(TPage* page, int homeList);
+    // Shows what the page in view told since it was last shown.
+    void ShowPageReport();
     void ApplyPageState();
     void navSaveExecute();
     void confSettingsExecute();
@@ -89,6 +92,16 @@ private:
     TProjectsPage* m_projects = nullptr;
     TDiagramPage* m_diagrams = nullptr;
     TCodePage* m_code = nullptr;
+    // What a page told the shell about the strip, the status bar and the
+    // caption since the window last showed it: kept per page, shown for the
+    // page in view.
+    struct TPageReport {
+        bool commands = false; // Commands() may have changed
+        bool status = false;   // Status() may have changed
+        QString caption;       // null: unchanged
+        QMap<int, QString> panels;
+    };
+    QHash<const TPage*, TPageReport> m_reports;
     bool m_editorHasFocus = false;
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     bool iniForm = true;
