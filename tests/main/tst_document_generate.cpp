@@ -1,9 +1,10 @@
 // The whole-project document: assembly of a small project, heading numbers,
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
-#include "foundation/Utils.h"
-#include "main/document/Document.Generate.h"
 #include "foundation/SharedTexts.h"
+#include "foundation/Utils.h"
+#include "main/data/Projects.Core.h"
+#include "main/document/Document.Generate.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -418,8 +419,8 @@ void TstDocumentGenerate::titleNumbersAgreeWithContents() {
 }
 
 void TstDocumentGenerate::noProject() {
-    const ProjectDoc::TGenerated g =
-        ProjectDoc::GenerateProject(DM->Db(), 0, JsonValue::object(), JsonValue::object());
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 0, ProjectsCore::Folder(Opciones.pathPro, 0), JsonValue::object(), JsonValue::object());
     QCOMPARE(g.html, QString("<p>&nbsp;</p>"));
     QVERIFY(!g.stored);
 }
@@ -433,8 +434,9 @@ void TstDocumentGenerate::projectWithoutPrintedSections() {
     // No list section: no layout is needed and the document is stored at once.
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 3, Json::parseObject(Settings(true, true)), JsonValue::object(), broken);
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 3, ProjectsCore::Folder(Opciones.pathPro, 3),
+                                    Json::parseObject(Settings(true, true)), JsonValue::object(), broken);
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body><header>P</header><footer>A <span class=\"page\"></span></footer>";
@@ -453,7 +455,8 @@ void TstDocumentGenerate::emptyListsNeedNoLayout() {
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 3, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+        DM->Db(), 3, ProjectsCore::Folder(Opciones.pathPro, 3), Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), broken);
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body>" + kList + "</tbody></table>" + kList + "</tbody></table><p>x</p>";
@@ -468,8 +471,9 @@ void TstDocumentGenerate::pageNumbersMatchThePdf() {
     for (int i = 0; i < 40; ++i)
         filler += "<p>Texto de relleno para que el apartado ocupe más de una página del documento.</p>";
     Exec("UPDATE SECTIONS SET HTML = HTML || " + sqlQuote(filler) + " WHERE IDSECTION IN (3,4)");
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro));
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro));
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     QVERIFY(g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), g.html);
@@ -501,7 +505,8 @@ void TstDocumentGenerate::failedLayoutKeepsStoredDocument() {
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+        DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), broken);
     QCOMPARE(g.paged.failure, Paged::Failure::EngineMissing);
     QVERIFY(!g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
@@ -589,7 +594,7 @@ void TstDocumentGenerate::projectPdf() {
          sqlQuote(kCss) + ")");
     QTemporaryDir dir;
     const QString file = dir.filePath("p.pdf");
-    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 6, file).ok());
+    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 6, ProjectsCore::Folder(Opciones.pathPro, 6), file).ok());
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
@@ -705,7 +710,8 @@ void TstDocumentGenerate::exportGeneratesWithOneLayout() {
     QTemporaryDir dir;
     const QString file = dir.filePath("largo.pdf");
     const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
-        DM->Db(), 4, true, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+        DM->Db(), 4, ProjectsCore::Folder(Opciones.pathPro, 4), true, Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), file);
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     QVERIFY(g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
@@ -736,7 +742,8 @@ void TstDocumentGenerate::exportGeneratesWithOneLayout() {
     // Not out of date: the stored document is laid out as it is.
     Exec("UPDATE PROJECTS SET HTML = '<html><body><p>Guardado</p>' WHERE IDPROJECT = 4");
     const ProjectDoc::TGenerated kept = ProjectDoc::ExportProjectPdf(
-        DM->Db(), 4, false, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+        DM->Db(), 4, ProjectsCore::Folder(Opciones.pathPro, 4), false,
+        Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
     QVERIFY(kept.paged.ok());
     QVERIFY(!kept.stored);
     QFile f2(file);
@@ -757,7 +764,8 @@ void TstDocumentGenerate::currentProjectCommands() {
     {
         // A failing layout: nothing is stored, the failure says why, the stored
         // document is what is shown.
-        const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(DM->Db(), 1, settings, setPro, broken);
+        const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+            DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), settings, setPro, broken);
         QVERIFY(!g.paged.ok());
         QVERIFY(!g.stored);
         QVERIFY2(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"),

@@ -331,7 +331,8 @@ void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
     // A window that builds it: the HTML holds the sections.
     ex->DocumentHtml = [this] {
         if (state->needMakePro) {
-            ProjectDoc::GenerateProject(DM->Db(), 1, JsonValue::object(), Opciones.setPro);
+            ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                        JsonValue::object(), Opciones.setPro);
             state->needMakePro = false;
         }
         return ProjectsCore::StoredHtml(DM->Db(), 1);

@@ -1,17 +1,16 @@
 #include "main/document/Document.Generate.h"
 
 #include "editors/figures/Formula.Core.h"
-#include "main/data/Projects.Core.h"
-#include "main/data/Sections.Core.h"
-#include "main/document/Document.Ids.h"
+#include "foundation/SharedTexts.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
+#include "main/data/Sections.Core.h"
 #include "main/document/Document.Builders.h"
+#include "main/document/Document.Ids.h"
 #include "main/document/Document.KeptPdf.h"
 #include "main/document/Document.Splice.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Kinds.h"
-#include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
@@ -157,9 +156,11 @@ int NextOf(const QString& text, const QString& what, int from, int& cache) {
 }
 
 // The options with the project's name as the title of the PDF (unless one is
-// given) and the project's folder as the folder its pictures are read from.
-Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options) {
-    if (options.baseFolder.isEmpty()) options.baseFolder = ProjectsCore::Folder(projectId);
+// given) and the project's folder as the folder its pictures are read from
+// (unless one is given).
+Paged::Options WithTitle(SqlDatabase& db, int projectId, const QString& projectFolder,
+                         Paged::Options options) {
+    if (options.baseFolder.isEmpty()) options.baseFolder = projectFolder;
     if (options.title.isEmpty())
         options.title =
             db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + N(projectId)).toString();
@@ -658,8 +659,9 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     return a;
 }
 
-TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
-                           const JsonValue& setPro, const Paged::Options& options, const TCancelled& cancelled) {
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                           const JsonValue& setCurPro, const JsonValue& setPro, const Paged::Options& options,
+                           const TCancelled& cancelled) {
     TGenerated g;
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
@@ -670,10 +672,10 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
-        Paged::Options o = WithTitle(db, projectId, options);
+        Paged::Options o = WithTitle(db, projectId, projectFolder, options);
         if (cancelled) o.cancelled = cancelled;
         const Paged::Numbered n =
-            Paged::NumberPages(Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css, o);
+            Paged::NumberPages(Formula::WithDrawings(a.html, projectFolder), a.pageIds(), css, o);
         if (n.outcome.failure == Paged::Failure::Cancelled) {
             g.cancelled = true;
             return g;
@@ -687,7 +689,7 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
             g.pdf = n.pdf;
             // Kept for an export of this very document (WriteProjectPdf).
             o.cancelled = {};
-            keyOfPdf = LayoutKey(Formula::WithDrawings(g.html, ProjectsCore::Folder(projectId)), css, o);
+            keyOfPdf = LayoutKey(Formula::WithDrawings(g.html, projectFolder), css, o);
         }
     }
     if (cancelled && cancelled()) {
@@ -800,7 +802,7 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         }
         tr.commit();
     }
-    return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
+    return GenerateProject(db, projectId, projectFolder, setCurPro, setPro, options, cancelled);
 }
 
 QString PagedFailureText(const Paged::Outcome& outcome) {
@@ -832,8 +834,8 @@ QString PagedFailureText(const Paged::Outcome& outcome) {
     return text;
 }
 
-Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
-                               const Paged::Options& options) {
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder,
+                               const QString& fileName, const Paged::Options& options) {
     SqlStatement s =
         db.prepare(QStringLiteral("SELECT HTML,CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId));
     QString html, css;
@@ -841,27 +843,28 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
         html = s.text(0);
         css = s.text(1);
     }
-    const QString engineHtml = Formula::WithDrawings(html, ProjectsCore::Folder(projectId));
-    const Paged::Options o = WithTitle(db, projectId, options);
+    const QString engineHtml = Formula::WithDrawings(html, projectFolder);
+    const Paged::Options o = WithTitle(db, projectId, projectFolder, options);
     // The layout that numbered this very document, when nothing it was made from changed since.
     const QByteArray kept = KeptPdf(projectId, LayoutKey(engineHtml, css, o));
     if (!kept.isEmpty()) return Paged::SavePdf(kept, fileName);
     return Paged::WritePdf(engineHtml, css, fileName, o);
 }
 
-TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
-                            const JsonValue& setPro, const QString& fileName, const Paged::Options& options,
-                            const TCancelled& cancelled) {
+TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder, bool generate,
+                            const JsonValue& setCurPro, const JsonValue& setPro, const QString& fileName,
+                            const Paged::Options& options, const TCancelled& cancelled) {
     Paged::Options o = options;
     if (cancelled) o.cancelled = cancelled;
     TGenerated g;
     if (generate) {
-        g = GenerateProject(db, projectId, setCurPro, setPro, o, cancelled);
+        g = GenerateProject(db, projectId, projectFolder, setCurPro, setPro, o, cancelled);
         if (!g.paged.ok() || g.cancelled || !g.stored) return g;
     }
     // The layout that numbered the pages is the document's PDF; a document
     // without lists was not laid out yet.
-    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, fileName, o) : Paged::SavePdf(g.pdf, fileName);
+    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, projectFolder, fileName, o)
+                              : Paged::SavePdf(g.pdf, fileName);
     if (g.paged.failure == Paged::Failure::Cancelled) {
         g.paged = {};
         g.cancelled = true;

@@ -317,7 +317,7 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     cambioPro = false;
     RzPagePro->setTabText(1, name);
     fCurProject = name;
-    m_state.pathCurPro = ProjectsCore::Folder(id);
+    m_state.pathCurPro = ProjectsCore::Folder(Opciones.pathPro, id);
     m_state.ResetSetPro();
     emit commandsChanged();
     emit captionChanged(Caption());
@@ -368,7 +368,7 @@ void TProjectsPage::NewProject() {
     if (dlg.exec() != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
-    QDir().mkpath(ProjectsCore::Folder(id));
+    QDir().mkpath(ProjectsCore::Folder(Opciones.pathPro, id));
     m_state.needMakePro = false;
     // The list shows the new project as it is stored; a search it does not match is cleared
     // so that the list never shows a project outside its search.

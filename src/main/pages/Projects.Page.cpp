@@ -284,15 +284,16 @@ void TProjectsPage::GenerateProject() {
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
     // Laid out as the PDF export lays it out, so that an export of the
     // unchanged document can write this layout.
+    const QString folder = m_state.pathCurPro;
     Paged::Options options;
-    options.baseFolder = m_state.pathCurPro;
+    options.baseFolder = folder;
     options.title = fCurProject;
-    const DocumentJob::Result r =
-        DocumentJob::Run(window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
-                         [project, settings, setPro, options](SqlDatabase& db, const Paged::Options& job) {
-                             return ProjectDoc::GenerateProject(db, project, settings, setPro,
-                                                                DocumentJob::WithJob(options, job), job.cancelled);
-                         });
+    const DocumentJob::Result r = DocumentJob::Run(
+        window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
+        [project, folder, settings, setPro, options](SqlDatabase& db, const Paged::Options& job) {
+            return ProjectDoc::GenerateProject(db, project, folder, settings, setPro,
+                                               DocumentJob::WithJob(options, job), job.cancelled);
+        });
     if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
     if (r.finished && !r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
