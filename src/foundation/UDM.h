@@ -11,10 +11,11 @@
 #include <QString>
 #include <memory>
 
-using TLngDictionary = QHash<QString, TLng>;
-
 // The global language dictionary (null before the data module exists).
 TLngDictionary* LngDictionary();
+// The texts of the global dictionary as they are now (none before the data
+// module exists), to hand to work that runs off the user-interface thread.
+TLngDictionary LngTexts();
 // Creates the dictionary when it does not exist yet.
 TLngDictionary* EnsureLngDictionary();
 

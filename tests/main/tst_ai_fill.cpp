@@ -71,6 +71,7 @@ private:
         c.Project = *AICore::ReadProject(db(), pro);
         c.ProjectFolder = "/tmp/p/";
         c.SetPro = Opciones.setPro;
+        c.Texts = LngTexts();
         return c;
     }
     AICore::TFillHooks hooks(bool confirm = true) {

@@ -127,6 +127,7 @@ private slots:
     void purge();
     void regenerateRebuildsEverySection();
     void regenerateWithBrokenTemplateChangesNothing();
+    void regenerateBuildsWithTheValuesItIsHanded();
     void projectPdf();
     void singleLayoutEqualsTwoLayouts_data();
     void singleLayoutEqualsTwoLayouts();
@@ -511,7 +512,7 @@ void TstDocumentGenerate::failedLayoutKeepsStoredDocument() {
     QVERIFY(!g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     QCOMPARE(Scalar("SELECT COUNT(*) FROM FIGURES WHERE IDFIGURE = 99"), QString("1"));
-    const QString text = ProjectDoc::PagedFailureText(g.paged);
+    const QString text = ProjectDoc::PagedFailureText(g.paged, LngTexts());
     QVERIFY(text.contains("WeasyPrint"));
     QVERIFY(text.contains("/nonexistent/engine"));
 }
@@ -557,7 +558,7 @@ void TstDocumentGenerate::regenerateRebuildsEverySection() {
          "(3,4,0,3,7,1,'Biblio','viejo','[1]',0,'h2')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
     const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
-        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(),
+        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(), LngTexts(),
         [](const QString& data) { return "<ol id=\"lista\" class=\"olBiblio\">" + data + "</ol>"; });
     QVERIFY(g.stored);
     // The section that is not printed is rebuilt too.
@@ -580,9 +581,9 @@ void TstDocumentGenerate::regenerateWithBrokenTemplateChangesNothing() {
          "VALUES "
          "(1,4,0,1,10,1,'Glosario','viejo','',''),(2,4,0,2,8,1,'Datos','viejo','{\"flds\":','<p>x</p>')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
-    QVERIFY_THROWS_EXCEPTION(
-        std::exception,
-        ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(), JsonValue::object()));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(),
+                                                           JsonValue::object(), LngTexts()));
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"), QString("viejo"));
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"), QString("viejo"));
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), QString("old"));
@@ -768,31 +769,75 @@ void TstDocumentGenerate::currentProjectCommands() {
             DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), settings, setPro, broken);
         QVERIFY(!g.paged.ok());
         QVERIFY(!g.stored);
-        QVERIFY2(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"),
-                 qPrintable(ProjectDoc::PagedFailureText(g.paged)));
+        QVERIFY2(ProjectDoc::PagedFailureText(g.paged, LngTexts()).contains("WeasyPrint"),
+                 qPrintable(ProjectDoc::PagedFailureText(g.paged, LngTexts())));
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
     }
     {
         // The sections are rebuilt but the page layout fails: the document is
         // not regenerated, and the outcome says so rather than reporting success.
-        const ProjectDoc::TGenerated g =
-            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro, {}, broken);
+        const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
+            DM->Db(), 1, DM->State().pathCurPro, settings, setPro, LngTexts(), {}, broken);
         QVERIFY(!g.paged.ok());
         QVERIFY(!g.stored);
-        QVERIFY(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"));
+        QVERIFY(ProjectDoc::PagedFailureText(g.paged, LngTexts()).contains("WeasyPrint"));
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     }
     {
         Exec("UPDATE SECTIONS SET HTML = 'viejo' WHERE IDSECTION = 20");
         const ProjectDoc::TGenerated g =
-            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro);
+            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro, LngTexts());
         QVERIFY(g.paged.ok());
         QVERIFY(g.stored);
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
         QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
                     .startsWith("<html><body><h1>Manual</h1>"));
     }
+}
+
+// A regeneration runs off the window's thread with the requirement formats and
+// the language texts copied when it starts: what the window holds by the time
+// the sections are built does not change them.
+void TstDocumentGenerate::regenerateBuildsWithTheValuesItIsHanded() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (4,'R','old')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML) VALUES "
+         "(1,4,0,1,2,1,'Funcionales','viejo'),(2,4,0,2,3,1,'No funcionales','viejo'),"
+         "(3,4,0,3,4,1,'Casos','viejo')");
+    Exec("INSERT INTO FUNCREQ (IDFUNCREQ,IDSECTION,STYPE,POSIT,TITLE,DESCRIP) VALUES "
+         "(1,1,1,7,'Alta',''),(2,2,2,3,'Rapidez','')");
+    Exec("INSERT INTO USECASE (IDUSECASE,IDSECTION,POSIT,CODE,NAME,DESCRIP) VALUES (1,3,1,'CU','Alta','Da de "
+         "alta')");
+    JsonValue handed = JsonValue::object();
+    Json::set(handed, "formatReqF", "F-{000}");
+    Json::set(handed, "formatNumReqF", "000");
+    Json::set(handed, "formatReqNF", "N/{0}");
+    Json::set(handed, "formatNumReqNF", "0");
+    TLngDictionary texts;
+    texts.insert("uscUseCase", {"Escenario", "Escenario"});
+    texts.insert("uscDescrip", {"Resumen", "Resumen"});
+    // What the window holds meanwhile.
+    const JsonValue before = Opciones.setPro;
+    Json::set(Opciones.setPro, "formatReqF", "OTRO{00}");
+    Json::set(Opciones.setPro, "formatNumReqF", "00");
+    Json::set(Opciones.setPro, "formatReqNF", "OTRO{00}");
+    Json::set(Opciones.setPro, "formatNumReqNF", "00");
+    QVERIFY(LngTexts().value("uscUseCase").aCaption != "Escenario");
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(), handed, texts);
+    Opciones.setPro = before;
+    QVERIFY(g.stored);
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"),
+             QString("<p class=\"HeadFR\" id=\"FUN1\">F-007. Alta</p><p class=\"TextFR\"></p>"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"),
+             QString("<p class=\"HeadFR\" id=\"NFU2\">N/3. Rapidez</p><p class=\"TextFR\"></p>"));
+    const QString useCase = Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 3");
+    QVERIFY2(useCase.contains("<table class=\"tbUseCase\"><tr><th class=\"TitleUseCase\">Escenario</th>"
+                              "<td class=\"TextUseCase\">Alta</td>"),
+             qPrintable(useCase));
+    QVERIFY2(
+        useCase.contains("<th class=\"TitleUseCase\">Resumen</th><td class=\"TextUseCase\">Da de alta</td>"),
+        qPrintable(useCase));
 }
 
 QTEST_GUILESS_MAIN(TstDocumentGenerate)

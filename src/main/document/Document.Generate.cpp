@@ -2,7 +2,6 @@
 
 #include "editors/figures/Formula.Core.h"
 #include "foundation/SharedTexts.h"
-#include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/data/Sections.Core.h"
 #include "main/document/Document.Builders.h"
@@ -36,10 +35,6 @@ const QString kListEnd = QStringLiteral("</tbody></table>");
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-QString Lng(const QString& id) {
-    return DM ? DM->Lng(id) : id;
 }
 
 const JsonValue& Member(const JsonValue& obj, const char* key) {
@@ -769,7 +764,7 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
 }
 
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
-                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const JsonValue& setCurPro, const JsonValue& setPro, const TLngDictionary& texts,
                              const std::function<QString(const QString&)>& bibliography,
                              const Paged::Options& options, const TCancelled& cancelled) {
     if (projectId < 1) return {};
@@ -786,6 +781,7 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         while (s.next())
             sections << qMakePair(static_cast<int>(s.integer(0)), static_cast<int>(s.integer(1)));
     }
+    const DocBuild::Context context{projectFolder, setPro, texts};
     {
         SqlTransaction tr(db);
         for (const auto& [id, type] : sections) {
@@ -798,14 +794,14 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
                                 .toString()));
                 continue;
             }
-            DocBuild::RebuildSection(db, id, type, projectFolder);
+            DocBuild::RebuildSection(db, id, type, context);
         }
         tr.commit();
     }
     return GenerateProject(db, projectId, projectFolder, setCurPro, setPro, options, cancelled);
 }
 
-QString PagedFailureText(const Paged::Outcome& outcome) {
+QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& texts) {
     QString id;
     switch (outcome.failure) {
     case Paged::Failure::None:
@@ -829,7 +825,7 @@ QString PagedFailureText(const Paged::Outcome& outcome) {
     case Paged::Failure::TooDeep:
         return outcome.detail;
     }
-    QString text = Lng(id);
+    QString text = LngText(texts, id);
     if (!outcome.detail.isEmpty()) text += QStringLiteral("\n\n") + outcome.detail;
     return text;
 }

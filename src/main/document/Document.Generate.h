@@ -90,15 +90,15 @@ bool HtmlHasId(const QString& value, const QString& text);
 int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml);
 
 // Rebuilds every built section of the project (all sections, printed or not)
-// and then the document. bibliography, when set, gives the HTML of a
-// bibliography section from its DATA.
+// and then the document. texts: the language texts of the built sections.
+// bibliography, when set, gives the HTML of a bibliography section from its DATA.
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
-                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const JsonValue& setCurPro, const JsonValue& setPro, const TLngDictionary& texts,
                              const std::function<QString(const QString&)>& bibliography = {},
                              const Paged::Options& options = {}, const TCancelled& cancelled = {});
 
-// A message for a failed paged layout (language texts).
-QString PagedFailureText(const Paged::Outcome& outcome);
+// A message for a failed paged layout, from the language texts.
+QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& texts);
 
 // Writes the PDF of the stored project document (PROJECTS.HTML with the
 // project CSS, the project name as its title, pictures from projectFolder) to

@@ -67,6 +67,7 @@ AICore::TContext contextFor(const AICore::TProject& project, const TState& state
     c.Project = project;
     c.ProjectFolder = state.pathCurPro;
     c.SetPro = Opciones.setPro;
+    c.Texts = LngTexts();
     c.Optimiza = TAI::Optimiza();
     c.CurrentSectionId = state.CurSectionId;
     return c;

@@ -230,7 +230,7 @@ void TPageExports::ExportPdf() {
         }
         if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
         else if (r.finished && !r.generated.paged.ok())
-            TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+            TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
         else if (r.finished && !r.generated.cancelled)
             emit statusMessage(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
     });
