@@ -266,7 +266,8 @@ private slots:
     void projectSheetCarriesFormats() {
         JsonValue f = JsonValue::array({format("web", {"url"})});
         DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETBIBLIO) VALUES (4,'P'," + sqlQuote(Json::dump(f)) + ")");
-        QVERIFY(TDM::GetEstiloProject(DM->Db(), 4, DM->State().setCurPro).endsWith(".web .url{font-family: Tahoma;font-size: 12pt;}\r\n"));
+        QVERIFY(TDM::GetEstiloProject(DM->Db(), 4, DM->State().setCurPro, Opciones.setCode)
+                    .endsWith(".web .url{font-family: Tahoma;font-size: 12pt;}\r\n"));
     }
 
     void consultDates_data() {

@@ -315,7 +315,7 @@ void TstDocPrint::realisticProjectReadsRight() {
     QVERIFY(QDir().mkpath(folder));
     // The project's own style sheet, as the program makes it.
     DM->State().setCurPro = TDM::GetJsonSettings(db, 1);
-    ProjectsCore::StoreCss(db, 1, TDM::GetEstiloProject(db, 1, DM->State().setCurPro));
+    ProjectsCore::StoreCss(db, 1, TDM::GetEstiloProject(db, 1, DM->State().setCurPro, Opciones.setCode));
 
     // Pictures: a wide one and a drawing taller than any page.
     QImage wide(1600, 300, QImage::Format_RGB32);

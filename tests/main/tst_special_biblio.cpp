@@ -114,7 +114,7 @@ private slots:
         QVERIFY2(css.contains(".book .title{font-family: Tahoma;font-size: 12pt;font-weight: bold;}\r\n"
                               ".book .author{font-family: Tahoma;font-size: 12pt;}\r\n"),
                  qPrintable(css));
-        QCOMPARE(css, TDM::GetEstiloProject(DM->Db(), 1, DM->State().setCurPro));
+        QCOMPARE(css, TDM::GetEstiloProject(DM->Db(), 1, DM->State().setCurPro, Opciones.setCode));
         // Both bibliography sections of the project, none of the other project.
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0], qMakePair(5, QString("<ol id=\"lista\" class=\"olBiblio\"></ol>")));

@@ -326,7 +326,8 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     m_state.setCurPro = TDM::GetJsonSettings(DM->Db(), id);
     // The project's style sheet, made once and kept in the row.
     if (ProjectsCore::StoredCss(DM->Db(), id).isEmpty())
-        ProjectsCore::StoreCss(DM->Db(), id, TDM::GetEstiloProject(DM->Db(), id, m_state.setCurPro));
+        ProjectsCore::StoreCss(DM->Db(), id,
+                               TDM::GetEstiloProject(DM->Db(), id, m_state.setCurPro, Opciones.setCode));
     m_sectionEditor->selectProject(id);
     // The stored document, or a new one when it must be made again.
     const QString html = ProjectsCore::StoredHtml(DM->Db(), id);
