@@ -73,7 +73,7 @@ QString TAIAsk::NoTextText(TAIProvider aProv, const TAIRespuesta& r) {
 
 QString TAIAsk::ErrorText(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
     const QString N = TAI::Def(aProv).Name;
-    const QString M = TAI::Modelo(aProv);
+    const QString M = TAI::Modelo(Opciones.setOp, aProv);
     const QString detail = TAIClient::Legible(r.Error.isEmpty() ? r.Cuerpo.trimmed().left(300) : r.Error);
     QString msg;
     if (r.Status == 0 && r.Incompleta) {

@@ -65,13 +65,13 @@ TAITimeouts& TAIClient::Timeouts() {
 }
 
 QString TAIClient::EndpointUrl(TAIProvider aProv) {
-    if (aProv != aiGemini) return TAI::Url(aProv);
-    return withoutTrailingSlashes(TAI::Url(aProv)) + QStringLiteral("/models/") + TAI::Modelo(aProv) +
-           QStringLiteral(":generateContent");
+    if (aProv != aiGemini) return TAI::Url(Opciones.setOp, aProv);
+    return withoutTrailingSlashes(TAI::Url(Opciones.setOp, aProv)) + QStringLiteral("/models/") +
+           TAI::Modelo(Opciones.setOp, aProv) + QStringLiteral(":generateContent");
 }
 
 QString TAIClient::ModelsUrl(TAIProvider aProv) {
-    QString url = withoutTrailingSlashes(TAI::Url(aProv));
+    QString url = withoutTrailingSlashes(TAI::Url(Opciones.setOp, aProv));
     switch (aProv) {
     case aiAnthropic:
         url.replace(QStringLiteral("/messages"), QStringLiteral("/models"));
@@ -96,12 +96,12 @@ QByteArray TAIClient::BuildRequestBody(TAIProvider aProv, const QString& aPrompt
     switch (aProv) {
     case aiOpenAI:
     case aiCompatible:
-        body["model"] = TAI::Modelo(aProv).toStdString();
+        body["model"] = TAI::Modelo(Opciones.setOp, aProv).toStdString();
         if (aJson) body["response_format"] = JsonValue{{"type", "json_object"}};
         body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
         break;
     case aiAnthropic:
-        body["model"] = TAI::Modelo(aProv).toStdString();
+        body["model"] = TAI::Modelo(Opciones.setOp, aProv).toStdString();
         body["max_tokens"] = 16000;
         body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
         break;
@@ -170,7 +170,7 @@ Http::Request TAIClient::PreparaPregunta(TAIProvider aProv, const QString& aProm
     req.totalTimeoutMs = Timeouts().Preguntar;
     req.addHeader("Content-Type", "application/json");
     QString keyError;
-    const QString key = TAI::Clave(aProv, &keyError);
+    const QString key = TAI::Clave(Opciones.setOp, aProv, &keyError);
     // Nothing is sent with a key that could not be read.
     if (!keyError.isEmpty()) throw std::runtime_error(keyError.toStdString());
     setAuthHeaders(aProv, key, req);
@@ -230,7 +230,7 @@ TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) 
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().ListarModelos;
         QString keyError;
-        const QString key = TAI::Clave(aProv, &keyError);
+        const QString key = TAI::Clave(Opciones.setOp, aProv, &keyError);
         if (!keyError.isEmpty()) {
             r.Error = keyError;
             return r;

@@ -23,6 +23,10 @@ QString ReqCode(const JsonValue& setPro, int sTipo, int aNum) {
 }
 
 void TOpciones::AdjustFormatReq() {
+    ::AdjustFormatReq(setPro);
+}
+
+void AdjustFormatReq(JsonValue& setPro) {
     const std::pair<const char*, const char*> pairs[] = {{"formatReqF", "formatNumReqF"},
                                                          {"formatReqNF", "formatNumReqNF"}};
     for (const auto& [fmtKey, numKey] : pairs) {

@@ -111,7 +111,7 @@ struct TOpciones {
 
     // The code of requirement number aNum with the formats of setPro (ReqCode).
     QString ReqFunc(int sTipo, int aNum) const;
-    // Derives formatNumReqF / formatNumReqNF of setPro from the two formats.
+    // AdjustFormatReq of setPro.
     void AdjustFormatReq();
     void Reset();
 };
@@ -122,3 +122,5 @@ extern TOpciones Opciones;
 // application's project defaults setPro; sTipo 1 = functional, other =
 // non-functional.
 QString ReqCode(const JsonValue& setPro, int sTipo, int aNum);
+// Derives formatNumReqF / formatNumReqNF of setPro from the two formats.
+void AdjustFormatReq(JsonValue& setPro);

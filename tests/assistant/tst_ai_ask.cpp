@@ -28,10 +28,10 @@ private slots:
         TAIClient::Timeouts() = TAITimeouts();
         m_svc = std::make_unique<FakeModelService>();
         QVERIFY(m_svc->isListening());
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, m_svc->url("/v1/chat/completions"));
-        TAI::SetModelo(aiOpenAI, "gpt-test");
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-1"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, m_svc->url("/v1/chat/completions"));
+        TAI::SetModelo(Opciones.setOp, aiOpenAI, "gpt-test");
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-1"));
     }
     void cleanup() {
         m_svc.reset();
@@ -118,7 +118,7 @@ private slots:
         if (timeoutMs > 0) TAIClient::Timeouts().Preguntar = timeoutMs;
         // A fake clock: the waits are recorded and take no time.
         QList<int> waited;
-        const TAIAsk::Result r = TAIAsk::AskAI(TAI::ProveedorTexto(), "Di hola", false, {},
+        const TAIAsk::Result r = TAIAsk::AskAI(TAI::ProveedorTexto(Opciones.setOp), "Di hola", false, {},
                                                [&](int s) { waited << s; });
         QCOMPARE(r.Ok, ok);
         QCOMPARE(r.Intentos, attempts);

@@ -19,9 +19,9 @@ namespace {
 using Reply = FakeModelService::Reply;
 
 void configure(TAIProvider p, const QString& url, const QString& model, const QString& key) {
-    TAI::SetUrl(p, url);
-    TAI::SetModelo(p, model);
-    QVERIFY(TAI::SetClave(p, key));
+    TAI::SetUrl(Opciones.setOp, p, url);
+    TAI::SetModelo(Opciones.setOp, p, model);
+    QVERIFY(TAI::SetClave(Opciones.setOp, p, key));
 }
 
 // "name: value" lines of the headers, sorted; names in lower case.

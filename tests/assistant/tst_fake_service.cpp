@@ -72,8 +72,8 @@ private slots:
         TestEnv env;
         Opciones = TOpciones();
         FakeModelService svc;
-        TAI::SetUrl(prov, svc.url("/v1"));
-        TAI::SetModelo(prov, "m");
+        TAI::SetUrl(Opciones.setOp, prov, svc.url("/v1"));
+        TAI::SetModelo(Opciones.setOp, prov, "m");
         svc.enqueue(FakeModelService::answer(prov, QString::fromUtf8("Respuesta \"ñ\"\nfin")));
         const TAIRespuesta r = TAIClient::Preguntar(prov, QString::fromUtf8("¿Qué es \"x\"?"), true);
         QVERIFY(r.Ok);
