@@ -60,7 +60,7 @@ private:
     }
     AICore::TAsk ask() {
         return [this](const QString& prompt, bool json, QString& answer) {
-            const TAIAsk::Result r = TAIAsk::AskAI(aiOpenAI, prompt, json, {}, [](int) {});
+            const TAIAsk::Result r = TAIAsk::AskAI(Opciones.setOp, aiOpenAI, prompt, json, {}, [](int) {});
             if (!r.Ok) m_boxes << "error: " + r.Mensaje;
             answer = r.Texto;
             return r.Ok;

@@ -157,7 +157,7 @@ void TFSettingsApp::ListModels() {
         // The request runs on a worker; the dialog takes no input meanwhile.
         setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        r = TAIClient::ListarModelos(m_provActual, models);
+        r = TAIClient::ListarModelos(Opciones.setOp, m_provActual, models);
         QApplication::restoreOverrideCursor();
         setEnabled(true);
     }

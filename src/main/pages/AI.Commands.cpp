@@ -47,7 +47,7 @@ TAIRespuesta sendAllowingInput(TAIProvider aProv, const QString& aPrompt, bool a
     TAIRespuesta r;
     Http::Request req;
     try {
-        req = TAIClient::PreparaPregunta(aProv, aPrompt, aJson);
+        req = TAIClient::PreparaPregunta(Opciones.setOp, aProv, aPrompt, aJson);
     } catch (const std::exception& e) { // a key that cannot be read: nothing is sent
         r.Error = QString::fromUtf8(e.what());
         return r;
@@ -130,7 +130,7 @@ bool TAICommands::missingKey() {
 }
 
 void TAICommands::ShowAIError(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
-    TDialogs::ShowError(TAIAsk::ErrorText(aProv, r, aExtra));
+    TDialogs::ShowError(TAIAsk::ErrorText(Opciones.setOp, aProv, r, aExtra));
 }
 
 bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
@@ -142,7 +142,7 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
     QPointer<TFProgreso> box = m_progress;
     auto cancelled = [box] { return box && box->Cancelado(); };
     const TAIAsk::Result r = TAIAsk::AskAI(
-        prov, aPrompt, aJson, send,
+        Opciones.setOp, prov, aPrompt, aJson, send,
         [this, allowInput, cancelled](int s) {
             if (Wait)
                 Wait(s, allowInput);
@@ -151,7 +151,8 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
         },
         [box, prov](int attempt, int seconds, const TAIRespuesta& last) {
             // The box says that the request is tried again (unless a cancel is pending).
-            if (box && !box->Cancelado()) box->labDetalle->setText(TAIAsk::RetryText(prov, attempt, seconds, last));
+            if (box && !box->Cancelado())
+                box->labDetalle->setText(TAIAsk::RetryText(prov, attempt, seconds, last));
         },
         cancelled);
     if (r.Detenido) return false; // the user cancelled while a retry waited
@@ -183,7 +184,7 @@ void TAICommands::addChatGPTExecute() {
 void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
     const TAIProvider p = TAI::ProveedorTexto(Opciones.setOp);
     // The settings are read here, on this thread; the pool thread only sends.
-    const Http::Request req = TAIClient::PreparaPregunta(p, aQuestion, false);
+    const Http::Request req = TAIClient::PreparaPregunta(Opciones.setOp, p, aQuestion, false);
     auto response = std::make_shared<TAIRespuesta>();
     QPointer<TAICommands> self(this);
     Async::Run<QString>(
