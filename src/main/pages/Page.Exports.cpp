@@ -197,13 +197,14 @@ void TPageExports::ExportPdf() {
         DocumentJob::Result r;
         if (generate) {
             const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
-            r = DocumentJob::Run(
-                m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                [project, settings, setPro, file, options](SqlDatabase& db, const Paged::Options& job) {
-                    return ProjectDoc::ExportProjectPdf(db, project, options.baseFolder, true, settings,
-                                                        setPro, file, DocumentJob::WithJob(options, job),
-                                                        job.cancelled);
-                });
+            r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
+                                 [project, settings, setPro, file, options](SqlDatabase& db,
+                                                                          const Paged::Options& job) {
+                                     return ProjectDoc::ExportProjectPdf(db, project, options.baseFolder, true,
+                                                                         settings, setPro, file,
+                                                                         DocumentJob::WithJob(options, job),
+                                                                         job.cancelled);
+                                 });
             if (r.finished && r.generated.stored && project == m_state.CurProjectId) {
                 m_state.needMakePro = false;
                 m_state.ClearDocumentChanges();
