@@ -363,7 +363,7 @@ void TstDocPrint::realisticProjectReadsRight() {
                 R"({"references":[{"id":1,"type":1,"title":"Ingeniería del software","city":"Madrid",
                 "publisher":"McGraw-Hill","year":"2010","isbn":"978-84-481-1814-8",
                 "authors":[{"first":"Roger","last":"Pressman"}]}]})",
-                Biblio::DefaultFormats()));
+                Biblio::DefaultFormats(), LngTexts()));
 
     const QString pdfFile = dir->filePath("proyecto.pdf");
     const JsonValue settings = Json::parseObject(Settings(true)), setPro = Opciones.setPro;

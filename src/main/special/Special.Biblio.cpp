@@ -70,7 +70,7 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* 
     QList<QPair<int, QString>> lists;
     for (const Section& s : sections) {
         try {
-            lists.append({s.id, Biblio::FillDataBiblio(s.data, formats)});
+            lists.append({s.id, Biblio::FillDataBiblio(s.data, formats, LngTexts())});
         } catch (const JsonError& e) {
             if (skipped) *skipped << QStringLiteral("«%1»: %2").arg(s.name, e.message());
         }
