@@ -36,6 +36,7 @@
 //                      by FindIdTags
 #include "foundation/Schema.h"
 #include "foundation/Utils.h"
+#include "main/data/Projects.Core.h"
 #include "main/document/Document.Generate.h"
 #include "platform/Paged.h"
 #include "platform/Sqlite.h"
@@ -340,7 +341,8 @@ ExportRound ExportAndBare(PagedProject& p, const QString& weasyprint) {
     QElapsedTimer t;
     t.start();
     const ProjectDoc::TGenerated g =
-        ProjectDoc::ExportProjectPdf(p.db, 1, true, setCurPro, setPro, p.dir.filePath(QStringLiteral("p.pdf")));
+        ProjectDoc::ExportProjectPdf(p.db, 1, ProjectsCore::Folder(Opciones.pathPro, 1), true, setCurPro,
+                                     setPro, p.dir.filePath(QStringLiteral("p.pdf")));
     r.exportMs = static_cast<double>(t.elapsed());
     if (!g.paged.ok() || !g.stored) {
         r.error = QStringLiteral("export failed");
@@ -449,10 +451,12 @@ void BM_OpenThenExportPdf(benchmark::State& state) {
             p.db.exec(QStringLiteral("UPDATE PROJECTS SET HTML = 'viejo'"));
             QElapsedTimer t;
             t.start();
-            const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(p.db, 1, setCurPro, setPro);
+            const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+                p.db, 1, ProjectsCore::Folder(Opciones.pathPro, 1), setCurPro, setPro);
             opens.push_back(static_cast<double>(t.elapsed()));
             t.restart();
-            const Paged::Outcome written = ProjectDoc::WriteProjectPdf(p.db, 1, file);
+            const Paged::Outcome written =
+                ProjectDoc::WriteProjectPdf(p.db, 1, ProjectsCore::Folder(Opciones.pathPro, 1), file);
             exports.push_back(static_cast<double>(t.elapsed()));
             QFile f(file);
             f.open(QIODevice::ReadOnly);

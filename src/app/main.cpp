@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
     // Keys that older versions kept in plain text are protected and erased now,
     // before anything can show or copy them.
     try {
-        TAI::MigrateLegacyKeys();
+        TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                               [](TPantalla p) { DM->SaveSettings(p); });
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));
     }

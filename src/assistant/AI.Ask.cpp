@@ -20,9 +20,12 @@ bool TAIAsk::IsRetryableAIError(const TAIRespuesta& r) {
     return transient && !quotaExhausted(r.Cuerpo);
 }
 
-TAIAsk::Result TAIAsk::AskAI(TAIProvider aProv, const QString& aPrompt, bool aJson, const Sender& aSend,
-                             const Waiter& aWait, const Notice& aNotice, const Stop& aStop) {
-    const Sender send = aSend ? aSend : Sender(&TAIClient::Preguntar);
+TAIAsk::Result TAIAsk::AskAI(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt, bool aJson,
+                             const Sender& aSend, const Waiter& aWait, const Notice& aNotice,
+                             const Stop& aStop) {
+    const Sender send = aSend ? aSend : Sender([&setOp](TAIProvider p, const QString& prompt, bool json) {
+        return TAIClient::Preguntar(setOp, p, prompt, json);
+    });
     Result res;
     for (int attempt = 1; attempt <= kIntentos; ++attempt) {
         res.Intentos = attempt;
@@ -49,7 +52,7 @@ TAIAsk::Result TAIAsk::AskAI(TAIProvider aProv, const QString& aPrompt, bool aJs
     } else if (res.Ultima.Status == 200) {
         res.Mensaje = NoTextText(aProv, res.Ultima);
     } else {
-        res.Mensaje = ErrorText(aProv, res.Ultima);
+        res.Mensaje = ErrorText(setOp, aProv, res.Ultima);
     }
     return res;
 }
@@ -71,9 +74,9 @@ QString TAIAsk::NoTextText(TAIProvider aProv, const TAIRespuesta& r) {
            TAIClient::Legible(r.Cuerpo.trimmed().left(400));
 }
 
-QString TAIAsk::ErrorText(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
+QString TAIAsk::ErrorText(JsonValue& setOp, TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
     const QString N = TAI::Def(aProv).Name;
-    const QString M = TAI::Modelo(aProv);
+    const QString M = TAI::Modelo(setOp, aProv);
     const QString detail = TAIClient::Legible(r.Error.isEmpty() ? r.Cuerpo.trimmed().left(300) : r.Error);
     QString msg;
     if (r.Status == 0 && r.Incompleta) {

@@ -15,7 +15,7 @@
 
 class TAIAsk {
 public:
-    // Sends one request (TAIClient::Preguntar by default).
+    // Sends one request (TAIClient::Preguntar with the settings given to AskAI by default).
     using Sender = std::function<TAIRespuesta(TAIProvider aProv, const QString& aPrompt, bool aJson)>;
     // Waits a number of seconds between two attempts.
     using Waiter = std::function<void(int aSegundos)>;
@@ -42,8 +42,9 @@ public:
     static int PausaTras(int aIntento) { return aIntento == 1 ? 3 : 8; }
 
     // Asks aProv; a failure leaves its explanation in Mensaje.
-    static Result AskAI(TAIProvider aProv, const QString& aPrompt, bool aJson, const Sender& aSend,
-                        const Waiter& aWait, const Notice& aNotice = {}, const Stop& aStop = {});
+    static Result AskAI(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt, bool aJson,
+                        const Sender& aSend, const Waiter& aWait, const Notice& aNotice = {},
+                        const Stop& aStop = {});
     // What the user is shown while a retry waits: why, how long, which attempt.
     static QString RetryText(TAIProvider aProv, int aIntento, int aSegundos, const TAIRespuesta& aUltima);
 
@@ -53,7 +54,8 @@ public:
 
     // The explanation of a failed request by its status, then aExtra, then the
     // server's detail (its error message, or the start of its body).
-    static QString ErrorText(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra = QString());
+    static QString ErrorText(JsonValue& setOp, TAIProvider aProv, const TAIRespuesta& r,
+                             const QString& aExtra = QString());
     // A 200 answer without any text, with the start of the body received.
     static QString NoTextText(TAIProvider aProv, const TAIRespuesta& r);
 

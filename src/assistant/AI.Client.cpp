@@ -64,14 +64,14 @@ TAITimeouts& TAIClient::Timeouts() {
     return timeouts;
 }
 
-QString TAIClient::EndpointUrl(TAIProvider aProv) {
-    if (aProv != aiGemini) return TAI::Url(aProv);
-    return withoutTrailingSlashes(TAI::Url(aProv)) + QStringLiteral("/models/") + TAI::Modelo(aProv) +
-           QStringLiteral(":generateContent");
+QString TAIClient::EndpointUrl(JsonValue& setOp, TAIProvider aProv) {
+    if (aProv != aiGemini) return TAI::Url(setOp, aProv);
+    return withoutTrailingSlashes(TAI::Url(setOp, aProv)) + QStringLiteral("/models/") +
+           TAI::Modelo(setOp, aProv) + QStringLiteral(":generateContent");
 }
 
-QString TAIClient::ModelsUrl(TAIProvider aProv) {
-    QString url = withoutTrailingSlashes(TAI::Url(aProv));
+QString TAIClient::ModelsUrl(JsonValue& setOp, TAIProvider aProv) {
+    QString url = withoutTrailingSlashes(TAI::Url(setOp, aProv));
     switch (aProv) {
     case aiAnthropic:
         url.replace(QStringLiteral("/messages"), QStringLiteral("/models"));
@@ -90,18 +90,19 @@ QString TAIClient::ModelsUrl(TAIProvider aProv) {
     return url;
 }
 
-QByteArray TAIClient::BuildRequestBody(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+QByteArray TAIClient::BuildRequestBody(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt,
+                                       bool aJson) {
     const std::string prompt = aPrompt.toStdString();
     JsonValue body = JsonValue::object();
     switch (aProv) {
     case aiOpenAI:
     case aiCompatible:
-        body["model"] = TAI::Modelo(aProv).toStdString();
+        body["model"] = TAI::Modelo(setOp, aProv).toStdString();
         if (aJson) body["response_format"] = JsonValue{{"type", "json_object"}};
         body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
         break;
     case aiAnthropic:
-        body["model"] = TAI::Modelo(aProv).toStdString();
+        body["model"] = TAI::Modelo(setOp, aProv).toStdString();
         body["max_tokens"] = 16000;
         body["messages"] = JsonValue::array({JsonValue{{"role", "user"}, {"content", prompt}}});
         break;
@@ -162,19 +163,20 @@ QString TAIClient::MensajeError(const QString& aCuerpo) {
     return code.isEmpty() ? message : message + QStringLiteral(" (") + code + QLatin1Char(')');
 }
 
-Http::Request TAIClient::PreparaPregunta(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+Http::Request TAIClient::PreparaPregunta(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt,
+                                         bool aJson) {
     Http::Request req;
     req.method = "POST";
-    req.url = EndpointUrl(aProv);
+    req.url = EndpointUrl(setOp, aProv);
     req.connectTimeoutMs = Timeouts().Connect;
     req.totalTimeoutMs = Timeouts().Preguntar;
     req.addHeader("Content-Type", "application/json");
     QString keyError;
-    const QString key = TAI::Clave(aProv, &keyError);
+    const QString key = TAI::Clave(setOp, aProv, &keyError);
     // Nothing is sent with a key that could not be read.
     if (!keyError.isEmpty()) throw std::runtime_error(keyError.toStdString());
     setAuthHeaders(aProv, key, req);
-    req.body = BuildRequestBody(aProv, aPrompt, aJson);
+    req.body = BuildRequestBody(setOp, aProv, aPrompt, aJson);
     return req;
 }
 
@@ -208,10 +210,10 @@ TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aR
     return r;
 }
 
-TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson) {
+TAIRespuesta TAIClient::Preguntar(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt, bool aJson) {
     Http::Request req;
     try {
-        req = PreparaPregunta(aProv, aPrompt, aJson);
+        req = PreparaPregunta(setOp, aProv, aPrompt, aJson);
     } catch (const std::exception& e) {
         TAIRespuesta r;
         r.Error = QString::fromUtf8(e.what());
@@ -220,17 +222,17 @@ TAIRespuesta TAIClient::Preguntar(TAIProvider aProv, const QString& aPrompt, boo
     return EnviaPregunta(aProv, req);
 }
 
-TAIRespuesta TAIClient::ListarModelos(TAIProvider aProv, QStringList& aModelos) {
+TAIRespuesta TAIClient::ListarModelos(JsonValue& setOp, TAIProvider aProv, QStringList& aModelos) {
     TAIRespuesta r;
     aModelos.clear();
     try {
         Http::Request req;
         req.method = "GET";
-        req.url = ModelsUrl(aProv);
+        req.url = ModelsUrl(setOp, aProv);
         req.connectTimeoutMs = Timeouts().Connect;
         req.totalTimeoutMs = Timeouts().ListarModelos;
         QString keyError;
-        const QString key = TAI::Clave(aProv, &keyError);
+        const QString key = TAI::Clave(setOp, aProv, &keyError);
         if (!keyError.isEmpty()) {
             r.Error = keyError;
             return r;

@@ -33,13 +33,14 @@ struct TAITimeouts {
 class TAIClient {
 public:
     // One POST of aPrompt; aJson asks for JSON output where the provider's format allows it.
-    static TAIRespuesta Preguntar(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    static TAIRespuesta Preguntar(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt, bool aJson);
     // Clears aModelos and fills it with the model names the service lists, in its order.
-    static TAIRespuesta ListarModelos(TAIProvider aProv, QStringList& aModelos);
+    static TAIRespuesta ListarModelos(JsonValue& setOp, TAIProvider aProv, QStringList& aModelos);
     // Preguntar in two halves, for a request sent on another thread: the
     // request made from the settings as they are now, and its sending (no
     // settings are read then).
-    static Http::Request PreparaPregunta(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    static Http::Request PreparaPregunta(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt,
+                                         bool aJson);
     static TAIRespuesta EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest);
     // The error message found in a response body ("" when there is none).
     static QString MensajeError(const QString& aCuerpo);
@@ -52,8 +53,9 @@ public:
 
     // The steps of the two calls: request address, model-list address, request
     // body and answer text of a provider (public for the tests).
-    static QString EndpointUrl(TAIProvider aProv);
-    static QString ModelsUrl(TAIProvider aProv);
-    static QByteArray BuildRequestBody(TAIProvider aProv, const QString& aPrompt, bool aJson);
+    static QString EndpointUrl(JsonValue& setOp, TAIProvider aProv);
+    static QString ModelsUrl(JsonValue& setOp, TAIProvider aProv);
+    static QByteArray BuildRequestBody(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt,
+                                       bool aJson);
     static QString ExtractAnswerText(TAIProvider aProv, const QString& aCuerpo);
 };

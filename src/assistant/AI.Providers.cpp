@@ -1,22 +1,21 @@
 #include "assistant/AI.Providers.h"
 
 #include "foundation/SettingsDefaults.h"
-#include "foundation/UDM.h"
 #include "platform/KeyProtection.h"
 
 namespace {
 const char* const kEntropy = "Qawnel.Zb.Kwestinax.q4";
 const QString kEncPrefix = QStringLiteral("enc:");
 
-JsonValue& aiObj() {
-    JsonValue& ai = Json::obj(Opciones.setOp, "ai");
+JsonValue& aiObj(JsonValue& setOp) {
+    JsonValue& ai = Json::obj(setOp, "ai");
     Json::obj(ai, "providers");
     return ai;
 }
 
 // The provider's object, created with its three members when missing.
-JsonValue& providerObj(TAIProvider p) {
-    JsonValue& providers = Json::obj(aiObj(), "providers");
+JsonValue& providerObj(JsonValue& setOp, TAIProvider p) {
+    JsonValue& providers = Json::obj(aiObj(setOp), "providers");
     const std::string id = TAI::Def(p).Id.toStdString();
     if (!providers.contains(id) || !providers[id].is_object()) {
         JsonValue& o = Json::obj(providers, id);
@@ -53,13 +52,13 @@ JsonValue& legacyHolder(JsonValue& aRoot, const char* aObject) {
     return aObject ? Json::obj(aRoot, aObject) : aRoot;
 }
 
-// Moves one legacy key into aiOpenAI; true when the legacy value was emptied.
-// The holder is looked up again after storing: storing may add members to
-// the same settings object and move its contents.
-bool migrateLegacy(JsonValue& aRoot, const char* aObject, const char* aMember) {
+// Moves one legacy key into aiOpenAI of setOp; true when the legacy value was
+// emptied. The holder is looked up again after storing: storing may add
+// members to the same settings object and move its contents.
+bool migrateLegacy(JsonValue& setOp, JsonValue& aRoot, const char* aObject, const char* aMember) {
     const QString legacy = Json::str(legacyHolder(aRoot, aObject), aMember);
     if (legacy.isEmpty()) return false;
-    if (!TAI::TieneClave(aiOpenAI) && !TAI::SetClave(aiOpenAI, legacy))
+    if (!TAI::TieneClave(setOp, aiOpenAI) && !TAI::SetClave(setOp, aiOpenAI, legacy))
         return false; // kept until it can be stored
     Json::set(legacyHolder(aRoot, aObject), aMember, "");
     return true;
@@ -116,85 +115,86 @@ QString TAI::DesprotegerClave(const QString& aStored, QString* aError) {
     return QString::fromUtf8(*plain);
 }
 
-QString TAI::Clave(TAIProvider aProv, QString* aError) {
+QString TAI::Clave(JsonValue& setOp, TAIProvider aProv, QString* aError) {
     if (aError) aError->clear();
-    return DesprotegerClave(Json::str(providerObj(aProv), "key"), aError);
+    return DesprotegerClave(Json::str(providerObj(setOp, aProv), "key"), aError);
 }
 
-bool TAI::SetClave(TAIProvider aProv, const QString& aClave, QString* aError) {
+bool TAI::SetClave(JsonValue& setOp, TAIProvider aProv, const QString& aClave, QString* aError) {
     QString stored;
     if (!aClave.isEmpty()) {
         stored = ProtegerClave(aClave, aError);
         if (stored.isEmpty()) return false;
     }
-    Json::set(providerObj(aProv), "key", stored);
+    Json::set(providerObj(setOp, aProv), "key", stored);
     return true;
 }
 
-bool TAI::TieneClave(TAIProvider aProv) {
-    return !Clave(aProv).isEmpty();
+bool TAI::TieneClave(JsonValue& setOp, TAIProvider aProv) {
+    return !Clave(setOp, aProv).isEmpty();
 }
 
-QString TAI::Url(TAIProvider aProv) {
-    const QString url = Json::str(providerObj(aProv), "url");
+QString TAI::Url(JsonValue& setOp, TAIProvider aProv) {
+    const QString url = Json::str(providerObj(setOp, aProv), "url");
     return url.isEmpty() ? Def(aProv).Url : url;
 }
 
-void TAI::SetUrl(TAIProvider aProv, const QString& aUrl) {
-    Json::set(providerObj(aProv), "url", aUrl);
+void TAI::SetUrl(JsonValue& setOp, TAIProvider aProv, const QString& aUrl) {
+    Json::set(providerObj(setOp, aProv), "url", aUrl);
 }
 
-QString TAI::Modelo(TAIProvider aProv) {
-    const QString model = Json::str(providerObj(aProv), "model");
+QString TAI::Modelo(JsonValue& setOp, TAIProvider aProv) {
+    const QString model = Json::str(providerObj(setOp, aProv), "model");
     return model.isEmpty() ? Def(aProv).Model : model;
 }
 
-void TAI::SetModelo(TAIProvider aProv, const QString& aModelo) {
-    Json::set(providerObj(aProv), "model", aModelo);
+void TAI::SetModelo(JsonValue& setOp, TAIProvider aProv, const QString& aModelo) {
+    Json::set(providerObj(setOp, aProv), "model", aModelo);
 }
 
-TAIProvider TAI::ProveedorTexto() {
-    return DesdeId(Json::str(aiObj(), "default"));
+TAIProvider TAI::ProveedorTexto(JsonValue& setOp) {
+    return DesdeId(Json::str(aiObj(setOp), "default"));
 }
 
-void TAI::SetProveedorTexto(TAIProvider aProv) {
-    Json::set(aiObj(), "default", Def(aProv).Id);
+void TAI::SetProveedorTexto(JsonValue& setOp, TAIProvider aProv) {
+    Json::set(aiObj(setOp), "default", Def(aProv).Id);
 }
 
-TAIProvider TAI::ProveedorImagen() {
-    const QString id = Json::str(aiObj(), "image");
+TAIProvider TAI::ProveedorImagen(JsonValue& setOp) {
+    const QString id = Json::str(aiObj(setOp), "image");
     return id.isEmpty() ? aiOpenAI : DesdeId(id);
 }
 
-void TAI::SetProveedorImagen(TAIProvider aProv) {
-    Json::set(aiObj(), "image", Def(aProv).Id);
+void TAI::SetProveedorImagen(JsonValue& setOp, TAIProvider aProv) {
+    Json::set(aiObj(setOp), "image", Def(aProv).Id);
 }
 
-bool TAI::Optimiza() {
-    return Json::boolean(aiObj(), "optimiza");
+bool TAI::Optimiza(JsonValue& setOp) {
+    return Json::boolean(aiObj(setOp), "optimiza");
 }
 
-void TAI::SetOptimiza(bool aValor) {
-    Json::set(aiObj(), "optimiza", aValor);
+void TAI::SetOptimiza(JsonValue& setOp, bool aValor) {
+    Json::set(aiObj(setOp), "optimiza", aValor);
 }
 
-void TAI::MigrateLegacyKeys() {
+void TAI::MigrateLegacyKeys(JsonValue& setOp, JsonValue& setPro, JsonValue& setCode,
+                            const std::function<void(TPantalla)>& save) {
     bool changed = false;
-    if (migrateLegacy(Opciones.setPro, nullptr, "apiKeyOpenAI")) changed = true;
-    if (migrateLegacy(Opciones.setOp, "chatGPT", "key")) changed = true;
+    if (migrateLegacy(setOp, setPro, nullptr, "apiKeyOpenAI")) changed = true;
+    if (migrateLegacy(setOp, setOp, "chatGPT", "key")) changed = true;
     // the code-editor settings carry the same legacy object
     bool codeChanged = false;
-    if (Opciones.setCode.is_object() && Opciones.setCode.contains("chatGPT") &&
-        Opciones.setCode["chatGPT"].is_object())
-        codeChanged = migrateLegacy(Opciones.setCode, "chatGPT", "key");
+    if (setCode.is_object() && setCode.contains("chatGPT") && setCode["chatGPT"].is_object())
+        codeChanged = migrateLegacy(setOp, setCode, "chatGPT", "key");
     for (TAIProvider p : kProviders) {
-        const QString stored = Json::str(providerObj(p), "key");
+        const QString stored = Json::str(providerObj(setOp, p), "key");
         if (stored.isEmpty() || stored.startsWith(kEncPrefix, Qt::CaseSensitive)) continue;
-        if (SetClave(p, stored)) changed = true;
+        if (SetClave(setOp, p, stored)) changed = true;
     }
+    if (!save) return;
     if (changed || codeChanged) {
-        DM->SaveSettings(paHome);
-        DM->SaveSettings(paProjects);
+        save(paHome);
+        save(paProjects);
     }
-    if (codeChanged) DM->SaveSettings(paCode);
+    if (codeChanged) save(paCode);
 }

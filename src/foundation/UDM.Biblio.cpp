@@ -133,12 +133,8 @@ JsonValue GetJsonBiblio(SqlDatabase& db, int idProject) {
     }
 }
 
-QString AuthorSeparator() {
-    return DM ? DM->Lng(QStringLiteral("edbSepAuthors")) : QStringLiteral("edbSepAuthors");
-}
-
-QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD) {
-    return GetTextBiblio(aJ, aD, AuthorSeparator());
+QString AuthorSeparator(const TLngDictionary& texts) {
+    return LngText(texts, QStringLiteral("edbSepAuthors"));
 }
 
 QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD, const QString& sepAuthors) {
@@ -165,12 +161,12 @@ QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD, const QString& s
     return it == labels.constEnd() ? QString() : pre + *it + post;
 }
 
-QString GetTextData(const JsonValue& jSonData, const JsonValue& biblioStyle) {
+QString GetTextData(const JsonValue& jSonData, const JsonValue& biblioStyle, const TLngDictionary& texts) {
     QString out = QStringLiteral("<pre class=\"bibliow\">");
     const JsonValue* format =
         TDM::GetStyleObject(GetTextBiblioType(int(Json::integer(jSonData, "type"))), biblioStyle);
     if (const JsonValue* info = format ? infoOf(*format) : nullptr) {
-        const QString sep = AuthorSeparator();
+        const QString sep = AuthorSeparator(texts);
         for (const JsonValue& item : *info) {
             if (!item.is_object() || !Json::boolean(item, "visible")) continue;
             out += QStringLiteral("<span class=\"") + HtmlEscapeAttr(Json::str(item, "data")) +
@@ -181,41 +177,42 @@ QString GetTextData(const JsonValue& jSonData, const JsonValue& biblioStyle) {
     return out + QStringLiteral("</pre>");
 }
 
-QString ListItemHtml(const JsonValue& reference, const JsonValue& biblioStyle, const QString& extraClass) {
+QString ListItemHtml(const JsonValue& reference, const JsonValue& biblioStyle, const TLngDictionary& texts,
+                     const QString& extraClass) {
     const QString type = GetTextBiblioType(int(Json::integer(reference, "type")));
     const QString cls = extraClass.isEmpty() ? type : extraClass + QLatin1Char(' ') + type;
-    return QStringLiteral("<li id=\"BIB") + N(Json::integer(reference, "id")) + QStringLiteral("\" class=\"") +
-           HtmlEscapeAttr(cls) + QStringLiteral("\">") + GetTextData(reference, biblioStyle) +
-           QStringLiteral("</li>");
+    return QStringLiteral("<li id=\"BIB") + N(Json::integer(reference, "id")) +
+           QStringLiteral("\" class=\"") + HtmlEscapeAttr(cls) + QStringLiteral("\">") +
+           GetTextData(reference, biblioStyle, texts) + QStringLiteral("</li>");
 }
 
-QString ListHtml(const JsonValue& references, const JsonValue& biblioStyle) {
+QString ListHtml(const JsonValue& references, const JsonValue& biblioStyle, const TLngDictionary& texts) {
     QString out = QStringLiteral("<ol id=\"lista\" class=\"olBiblio\">");
     if (references.is_object()) {
         const auto it = references.find("references");
         if (it != references.end() && it->is_array())
             for (const JsonValue& ref : *it)
-                out += ListItemHtml(ref, biblioStyle);
+                out += ListItemHtml(ref, biblioStyle, texts);
     }
     return out + QStringLiteral("</ol>");
 }
 
-QString FillDataBiblio(const QString& aData, const JsonValue& biblioStyle) {
+QString FillDataBiblio(const QString& aData, const JsonValue& biblioStyle, const TLngDictionary& texts) {
     if (aData.isEmpty()) return QStringLiteral("<ol id=\"lista\" class=\"olBiblio\"></ol>");
-    return ListHtml(Json::parseObject(aData), biblioStyle);
+    return ListHtml(Json::parseObject(aData), biblioStyle, texts);
 }
 
-QString FillDataBiblio(SqlDatabase& db, int idProject, const QString& aData) {
-    return FillDataBiblio(aData, GetJsonBiblio(db, idProject));
+QString FillDataBiblio(SqlDatabase& db, int idProject, const QString& aData, const TLngDictionary& texts) {
+    return FillDataBiblio(aData, GetJsonBiblio(db, idProject), texts);
 }
 
-QString FillDataBiblio(SqlDatabase& db, int idSection) {
+QString FillDataBiblio(SqlDatabase& db, int idSection, const TLngDictionary& texts) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT IDPROJECT, DATA FROM SECTIONS WHERE IDSECTION = ?"));
     st.bind(1, idSection);
-    if (!st.next()) return FillDataBiblio(QString(), JsonValue::array());
+    if (!st.next()) return FillDataBiblio(QString(), JsonValue::array(), texts);
     const int idProject = int(st.integer(0));
     const QString data = st.text(1);
-    return FillDataBiblio(db, idProject, data);
+    return FillDataBiblio(db, idProject, data, texts);
 }
 
 QString ItemRule(const QString& selector, const JsonValue& item, const QString& unit) {
@@ -259,7 +256,8 @@ QString SampleHtml(const JsonValue& format) {
         for (const JsonValue& item : *info) {
             if (!item.is_object() || !Json::boolean(item, "visible")) continue;
             html += QStringLiteral("<span class=\"") + HtmlEscapeAttr(Json::str(item, "data")) +
-                    QStringLiteral("\">") + HtmlEscapeText(GetTextBiblio(item, nullptr)) + QStringLiteral("</span>");
+                    QStringLiteral("\">") + HtmlEscapeText(GetTextBiblio(item, nullptr, QString())) +
+                    QStringLiteral("</span>");
         }
     return html + QStringLiteral("</pre></p>");
 }

@@ -4,6 +4,7 @@
 // list of a bibliography section. One list writer serves the references
 // editor and the data module, so both writers of a section agree.
 // Every value and every text before or after it is escaped where it enters markup.
+#include "foundation/UTypes.h"
 #include "platform/Json.h"
 
 #include <QDateTime>
@@ -39,27 +40,26 @@ QString StoredFormats(SqlDatabase& db, int idProject);
 // no reference, a sample text (pre + label + post). sepAuthors goes between
 // authors with a blank on each side.
 QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD, const QString& sepAuthors);
-// The same with the separator of the language file (edbSepAuthors).
-QString GetTextBiblio(const JsonValue& aJ, const JsonValue* aD);
-// The separator caption of the language file.
-QString AuthorSeparator();
+// The separator of authors in the language texts (edbSepAuthors).
+QString AuthorSeparator(const TLngDictionary& texts);
 
 // "<pre class="bibliow">" + one span per visible item of the reference's
-// format + "</pre>"; an empty block when its kind has no format.
-QString GetTextData(const JsonValue& jSonData, const JsonValue& biblioStyle);
+// format + "</pre>"; an empty block when its kind has no format. Authors are
+// separated with the separator of the language texts.
+QString GetTextData(const JsonValue& jSonData, const JsonValue& biblioStyle, const TLngDictionary& texts);
 // The list item of one reference: <li id="BIBn" class="type">block</li>;
 // extraClass (such as "select") goes before the type name.
-QString ListItemHtml(const JsonValue& reference, const JsonValue& biblioStyle,
+QString ListItemHtml(const JsonValue& reference, const JsonValue& biblioStyle, const TLngDictionary& texts,
                      const QString& extraClass = QString());
 // The list of a references document (object with "references").
-QString ListHtml(const JsonValue& references, const JsonValue& biblioStyle);
+QString ListHtml(const JsonValue& references, const JsonValue& biblioStyle, const TLngDictionary& texts);
 // The list of a references JSON text; the empty list for an empty text.
 // Throws JsonError when the text is not a JSON object.
-QString FillDataBiblio(const QString& aData, const JsonValue& biblioStyle);
+QString FillDataBiblio(const QString& aData, const JsonValue& biblioStyle, const TLngDictionary& texts);
 // The same with the formats of a project.
-QString FillDataBiblio(SqlDatabase& db, int idProject, const QString& aData);
+QString FillDataBiblio(SqlDatabase& db, int idProject, const QString& aData, const TLngDictionary& texts);
 // The list of a bibliography section from its DATA and its project's formats.
-QString FillDataBiblio(SqlDatabase& db, int idSection);
+QString FillDataBiblio(SqlDatabase& db, int idSection, const TLngDictionary& texts);
 
 // One CSS rule for a format item: selector + "{font-family: ...;font-size: "
 // + size + unit + ";" + bold, italic, underline + "}" + CR LF.

@@ -92,9 +92,7 @@ void TDM::LoadLanguage() {
 
 QString TDM::Lng(const QString& aId) const {
     const TLngDictionary* dict = LngDictionary();
-    if (!dict) return aId;
-    auto it = dict->constFind(aId);
-    return it == dict->constEnd() ? aId : it->aCaption;
+    return dict ? LngText(*dict, aId) : aId;
 }
 
 QString TDM::LngHint(const QString& aId) const {

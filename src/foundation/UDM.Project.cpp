@@ -228,7 +228,8 @@ void TDM::GetCustomStyles(SqlDatabase& db, int idProject, QStringList& aStrings)
         if (o.is_object() && !Json::boolean(o, "system")) aStrings << Json::str(o, "type");
 }
 
-QString TDM::GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings) {
+QString TDM::GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings,
+                              const JsonValue& setCode) {
     static const JsonValue kEmpty = JsonValue::object();
     const JsonValue& set = settings;
     const JsonValue* pagePtr = &kEmpty;
@@ -288,7 +289,7 @@ QString TDM::GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& s
             SqlStatement st =
                 db.prepare("SELECT DISTINCT IDLNG FROM CODEPRO WHERE IDPROJECT = " + projectId);
             while (st.next())
-                if (!st.isNull(0)) css += GetCssLng(Opciones.setCode, int(st.integer(0)));
+                if (!st.isNull(0)) css += GetCssLng(setCode, int(st.integer(0)));
         }
         {
             SqlStatement st = db.prepare("SELECT TBSTYLE FROM TABLEDATA WHERE IDPROJECT = " + projectId);

@@ -22,6 +22,10 @@ QString withSlash(const QString& p) { return p.endsWith('/') ? p : p + '/'; }
 
 TLngDictionary* LngDictionary() { return g_dictionary.get(); }
 
+TLngDictionary LngTexts() {
+    return g_dictionary ? *g_dictionary : TLngDictionary();
+}
+
 TLngDictionary* EnsureLngDictionary() {
     if (!g_dictionary) g_dictionary = std::make_unique<TLngDictionary>();
     return g_dictionary.get();

@@ -11,10 +11,11 @@
 #include <QString>
 #include <memory>
 
-using TLngDictionary = QHash<QString, TLng>;
-
 // The global language dictionary (null before the data module exists).
 TLngDictionary* LngDictionary();
+// The texts of the global dictionary as they are now (none before the data
+// module exists), to hand to work that runs off the user-interface thread.
+TLngDictionary LngTexts();
 // Creates the dictionary when it does not exist yet.
 TLngDictionary* EnsureLngDictionary();
 
@@ -85,8 +86,10 @@ public:
     // Types of the styles of project idProject that are not system styles, in order.
     static void GetCustomStyles(SqlDatabase& db, int idProject, QStringList& aStrings);
     // The style sheet of project idProject, whose settings are `settings`
-    // (their page size, orientation and margins).
-    static QString GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings);
+    // (their page size, orientation and margins); setCode: the code editor's
+    // settings (the colours of the code listings).
+    static QString GetEstiloProject(SqlDatabase& db, int idProject, const JsonValue& settings,
+                                    const JsonValue& setCode);
 
 private:
     SqlDatabase m_db;

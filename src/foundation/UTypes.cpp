@@ -4,7 +4,16 @@
 
 TOpciones Opciones;
 
+QString LngText(const TLngDictionary& texts, const QString& id) {
+    const auto it = texts.constFind(id);
+    return it == texts.constEnd() ? id : it->aCaption;
+}
+
 QString TOpciones::ReqFunc(int sTipo, int aNum) const {
+    return ReqCode(setPro, sTipo, aNum);
+}
+
+QString ReqCode(const JsonValue& setPro, int sTipo, int aNum) {
     const bool func = sTipo == 1;
     const QString fmt = Json::str(setPro, func ? "formatReqF" : "formatReqNF");
     const QString pattern = Json::str(setPro, func ? "formatNumReqF" : "formatNumReqNF");
@@ -14,6 +23,10 @@ QString TOpciones::ReqFunc(int sTipo, int aNum) const {
 }
 
 void TOpciones::AdjustFormatReq() {
+    ::AdjustFormatReq(setPro);
+}
+
+void AdjustFormatReq(JsonValue& setPro) {
     const std::pair<const char*, const char*> pairs[] = {{"formatReqF", "formatNumReqF"},
                                                          {"formatReqNF", "formatNumReqNF"}};
     for (const auto& [fmtKey, numKey] : pairs) {

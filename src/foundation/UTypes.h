@@ -3,6 +3,7 @@
 // options record.
 #include "platform/Json.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -12,6 +13,12 @@ struct TLng {
     QString aCaption;
     QString aHint;
 };
+
+// The texts of the language file by id. A copy shares the texts (it is cheap)
+// and keeps them as they are when the language is loaded again.
+using TLngDictionary = QHash<QString, TLng>;
+// The caption of id in texts; the id itself when texts lack it.
+QString LngText(const TLngDictionary& texts, const QString& id);
 
 // One tagged element id found in section HTML (TUtils::GetIdTag).
 struct TIdTag {
@@ -102,11 +109,18 @@ struct TOpciones {
     QString lngFile;
     QString lngName;
 
-    // The code of requirement number aNum; sTipo 1 = functional, other = non-functional.
+    // The code of requirement number aNum with the formats of setPro (ReqCode).
     QString ReqFunc(int sTipo, int aNum) const;
-    // Derives formatNumReqF / formatNumReqNF of setPro from the two formats.
+    // AdjustFormatReq of setPro.
     void AdjustFormatReq();
     void Reset();
 };
 
 extern TOpciones Opciones;
+
+// The code of requirement number aNum with the requirement formats of the
+// application's project defaults setPro; sTipo 1 = functional, other =
+// non-functional.
+QString ReqCode(const JsonValue& setPro, int sTipo, int aNum);
+// Derives formatNumReqF / formatNumReqNF of setPro from the two formats.
+void AdjustFormatReq(JsonValue& setPro);

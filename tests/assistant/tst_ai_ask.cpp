@@ -28,10 +28,10 @@ private slots:
         TAIClient::Timeouts() = TAITimeouts();
         m_svc = std::make_unique<FakeModelService>();
         QVERIFY(m_svc->isListening());
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, m_svc->url("/v1/chat/completions"));
-        TAI::SetModelo(aiOpenAI, "gpt-test");
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-1"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, m_svc->url("/v1/chat/completions"));
+        TAI::SetModelo(Opciones.setOp, aiOpenAI, "gpt-test");
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-1"));
     }
     void cleanup() {
         m_svc.reset();
@@ -118,8 +118,8 @@ private slots:
         if (timeoutMs > 0) TAIClient::Timeouts().Preguntar = timeoutMs;
         // A fake clock: the waits are recorded and take no time.
         QList<int> waited;
-        const TAIAsk::Result r = TAIAsk::AskAI(TAI::ProveedorTexto(), "Di hola", false, {},
-                                               [&](int s) { waited << s; });
+        const TAIAsk::Result r = TAIAsk::AskAI(Opciones.setOp, TAI::ProveedorTexto(Opciones.setOp), "Di hola",
+                                               false, {}, [&](int s) { waited << s; });
         QCOMPARE(r.Ok, ok);
         QCOMPARE(r.Intentos, attempts);
         QCOMPARE(m_svc->requestCount(), attempts);
@@ -168,7 +168,7 @@ private slots:
         r.Status = 500;
         r.StatusText = "Internal Server Error";
         r.Cuerpo = QString(400, 'x');
-        const QString m = TAIAsk::ErrorText(aiAnthropic, r, "Seccion: Alcance");
+        const QString m = TAIAsk::ErrorText(Opciones.setOp, aiAnthropic, r, "Seccion: Alcance");
         QVERIFY(m.startsWith("El servicio de Anthropic (Claude) esta teniendo problemas"));
         QVERIFY(m.endsWith("\r\n\r\nSeccion: Alcance\r\n\r\nDetalle del servidor (500 Internal Server Error):\r\n" +
                            QString(300, 'x')));
@@ -196,7 +196,8 @@ private slots:
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "Listo"));
         QElapsedTimer t;
         t.start();
-        const TAIAsk::Result r = TAIAsk::AskAI(aiOpenAI, "p", true, {}, [](int s) { TAIAsk::WaitSeconds(s); });
+        const TAIAsk::Result r =
+            TAIAsk::AskAI(Opciones.setOp, aiOpenAI, "p", true, {}, [](int s) { TAIAsk::WaitSeconds(s); });
         QVERIFY(r.Ok);
         QCOMPARE(r.Texto, QString("Listo"));
         QVERIFY(t.elapsed() >= 3000);

@@ -19,9 +19,9 @@ namespace {
 using Reply = FakeModelService::Reply;
 
 void configure(TAIProvider p, const QString& url, const QString& model, const QString& key) {
-    TAI::SetUrl(p, url);
-    TAI::SetModelo(p, model);
-    QVERIFY(TAI::SetClave(p, key));
+    TAI::SetUrl(Opciones.setOp, p, url);
+    TAI::SetModelo(Opciones.setOp, p, model);
+    QVERIFY(TAI::SetClave(Opciones.setOp, p, key));
 }
 
 // "name: value" lines of the headers, sorted; names in lower case.
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(svc.isListening());
         configure(prov, svc.url(path), model, key);
         svc.enqueue(Reply::json("{}"));
-        TAIClient::Preguntar(prov, QString::fromUtf8("Di \"hola\"\ny ñ"), json);
+        TAIClient::Preguntar(Opciones.setOp, prov, QString::fromUtf8("Di \"hola\"\ny ñ"), json);
         QCOMPARE(svc.requestCount(), 1);
         const auto r = svc.lastRequest();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -161,9 +161,9 @@ private slots:
         RawHttpCapture raw;
         QVERIFY(raw.port() > 0);
         configure(prov, raw.url("/v1"), "m", key);
-        const TAIRespuesta r = TAIClient::Preguntar(prov, prompt, false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, prov, prompt, false);
         QCOMPARE(r.Status, 200);
-        const QByteArray body = TAIClient::BuildRequestBody(prov, prompt, false);
+        const QByteArray body = TAIClient::BuildRequestBody(Opciones.setOp, prov, prompt, false);
         const QByteArray path = prov == aiGemini ? "/v1/models/m:generateContent" : "/v1";
         QCOMPARE(raw.head(), "POST " + path +
                                  " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(raw.port()) +
@@ -247,7 +247,7 @@ private slots:
         FakeModelService svc;
         configure(prov, svc.url("/api"), "m", "k");
         svc.enqueue(Reply::json(body));
-        const TAIRespuesta r = TAIClient::Preguntar(prov, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, prov, "p", false);
         QCOMPARE(r.Status, 200);
         QCOMPARE(r.StatusText, QStringLiteral("OK"));
         QCOMPARE(r.Cuerpo, QString::fromUtf8(body));
@@ -261,7 +261,7 @@ private slots:
         FakeModelService svc;
         configure(aiOpenAI, svc.url("/api"), "m", "k");
         svc.enqueue(Reply::json(QByteArray(33 * 1024 * 1024, ' ') + "{}"));
-        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", false);
         QVERIFY(!r.Ok);
         QVERIFY2(r.Error.contains("demasiado grande"), qPrintable(r.Error));
         QVERIFY(r.Cuerpo.isEmpty());
@@ -284,11 +284,11 @@ private slots:
         RawHttpCapture server(reply);
         QVERIFY(server.port() > 0);
         configure(aiCompatible, server.url("/v1/chat/completions"), "m", "k");
-        const TAIRespuesta r = TAIClient::Preguntar(aiCompatible, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiCompatible, "p", false);
         QVERIFY(!r.Ok);
         QVERIFY(r.Incompleta);
         QVERIFY2(r.Error.contains(error), qPrintable(r.Error));
-        const QString shown = TAIAsk::ErrorText(aiCompatible, r);
+        const QString shown = TAIAsk::ErrorText(Opciones.setOp, aiCompatible, r);
         QVERIFY2(!shown.contains("No se ha podido conectar"), qPrintable(shown));
         QVERIFY2(shown.contains("no se ha podido recibir entera"), qPrintable(shown));
         QVERIFY2(shown.contains(error), qPrintable(shown));
@@ -302,7 +302,8 @@ private slots:
         r.Cuerpo = QString::fromLatin1(QByteArray(binary, sizeof binary - 1));
         TAIRespuesta ok = r;
         ok.Status = 200;
-        for (const QString& shown : {TAIAsk::ErrorText(aiCompatible, r), TAIAsk::NoTextText(aiCompatible, ok)}) {
+        for (const QString& shown :
+             {TAIAsk::ErrorText(Opciones.setOp, aiCompatible, r), TAIAsk::NoTextText(aiCompatible, ok)}) {
             QVERIFY(shown.contains("IHDR"));
             for (const QChar c : shown)
                 QVERIFY2(c >= QChar(0x20) ? (c.unicode() < 0x7F || c.unicode() > 0x9F) : (c == '\r' || c == '\n' || c == '\t'),
@@ -320,7 +321,7 @@ private slots:
             f.write(QByteArray(32, 'r'));
         }
         svc.enqueue(Reply::json("{}"));
-        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", false);
         QVERIFY(!r.Ok);
         QVERIFY2(r.Error.contains(KeyProtection::KeyFilePath()), qPrintable(r.Error));
         QCOMPARE(svc.requests().size(), 0);
@@ -356,7 +357,7 @@ private slots:
         FakeModelService svc;
         configure(aiOpenAI, svc.url("/v1/chat/completions"), "m", "k");
         svc.enqueue(Reply::json(body, status));
-        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", true);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", true);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Status, status);
         QCOMPARE(r.StatusText, reason);
@@ -366,7 +367,7 @@ private slots:
         // the model list reports the same way
         svc.enqueue(Reply::json(body, status));
         QStringList models{"viejo"};
-        const TAIRespuesta l = TAIClient::ListarModelos(aiOpenAI, models);
+        const TAIRespuesta l = TAIClient::ListarModelos(Opciones.setOp, aiOpenAI, models);
         QVERIFY(!l.Ok);
         QCOMPARE(l.Status, status);
         QCOMPARE(l.Error, error);
@@ -440,13 +441,13 @@ private slots:
             configure(aiCompatible, svc.url("/v1/chat/completions"), "m", "k\r\nX-Other: 1");
             break;
         }
-        const TAIRespuesta r = TAIClient::Preguntar(aiCompatible, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiCompatible, "p", false);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Status, 0);
         QVERIFY2(!r.Error.isEmpty(), "the failure is described");
         QVERIFY(r.Texto.isEmpty() && r.Cuerpo.isEmpty() && r.StatusText.isEmpty());
         QStringList models{"viejo"};
-        const TAIRespuesta l = TAIClient::ListarModelos(aiCompatible, models);
+        const TAIRespuesta l = TAIClient::ListarModelos(Opciones.setOp, aiCompatible, models);
         QVERIFY(!l.Ok);
         QCOMPARE(l.Status, 0);
         QVERIFY(!l.Error.isEmpty());
@@ -474,12 +475,12 @@ private slots:
         TAIClient::Timeouts().Preguntar = askMs;
         TAIClient::Timeouts().ListarModelos = listMs;
         svc.enqueue(Reply::delayed(1200, R"({"choices":[{"message":{"content":"hola"}}]})"));
-        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", false);
         QCOMPARE(r.Ok, askMs > 1200);
         QCOMPARE(r.Status, askMs > 1200 ? 200 : 0);
         svc.enqueue(Reply::delayed(1200, R"({"data":[{"id":"m1"}]})"));
         QStringList models;
-        const TAIRespuesta l = TAIClient::ListarModelos(aiOpenAI, models);
+        const TAIRespuesta l = TAIClient::ListarModelos(Opciones.setOp, aiOpenAI, models);
         QCOMPARE(l.Ok, listMs > 1200);
         QCOMPARE(models, listMs > 1200 ? QStringList{"m1"} : QStringList());
     }
@@ -540,7 +541,7 @@ private slots:
         configure(prov, svc.url(path), "m", "k");
         svc.enqueue(Reply::json(body));
         QStringList got{"viejo"};
-        const TAIRespuesta r = TAIClient::ListarModelos(prov, got);
+        const TAIRespuesta r = TAIClient::ListarModelos(Opciones.setOp, prov, got);
         QCOMPARE(got, models);
         QCOMPARE(r.Ok, !models.isEmpty());
         QCOMPARE(r.Status, 200);
@@ -566,7 +567,7 @@ private slots:
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(20);
-        const TAIRespuesta r = TAIClient::Preguntar(aiOpenAI, "p", false);
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", false);
         QCOMPARE(r.Texto, QStringLiteral("listo"));
         QVERIFY2(ticks > 0, "the event loop ran during the request");
     }
@@ -576,7 +577,7 @@ private slots:
         configure(aiOpenAI, svc.url("/v1/chat/completions"), "m", "k");
         svc.enqueue(Reply::json(R"({"choices":[{"message":{"content":"desde hilo"}}]})"));
         TAIRespuesta r;
-        std::thread worker([&] { r = TAIClient::Preguntar(aiOpenAI, "p", false); });
+        std::thread worker([&] { r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", false); });
         worker.join();
         QVERIFY(r.Ok);
         QCOMPARE(r.Texto, QStringLiteral("desde hilo"));

@@ -64,8 +64,8 @@ private slots:
         QCOMPARE(d.Model, model);
         QCOMPARE(d.GeneraImagenes, images);
         // with nothing stored the defaults are in force, and the objects are created in memory
-        QCOMPARE(TAI::Url(TAIProvider(prov)), url);
-        QCOMPARE(TAI::Modelo(TAIProvider(prov)), model);
+        QCOMPARE(TAI::Url(Opciones.setOp, TAIProvider(prov)), url);
+        QCOMPARE(TAI::Modelo(Opciones.setOp, TAIProvider(prov)), model);
         QVERIFY(Opciones.setOp["ai"]["providers"].contains(id.toStdString()));
         QCOMPARE(TAI::DesdeId(id), TAIProvider(prov));
     }
@@ -89,27 +89,27 @@ private slots:
     }
 
     void storedSettings() {
-        QCOMPARE(TAI::ProveedorTexto(), aiAnthropic);
-        QCOMPARE(TAI::ProveedorImagen(), aiOpenAI);
-        QVERIFY(!TAI::Optimiza());
-        TAI::SetUrl(aiCompatible, "http://127.0.0.1:8080/v1");
-        TAI::SetModelo(aiCompatible, "local-model");
-        TAI::SetModelo(aiOpenAI, "gpt-x");
-        TAI::SetProveedorTexto(aiGemini);
-        TAI::SetProveedorImagen(aiGemini);
-        TAI::SetOptimiza(true);
-        QCOMPARE(TAI::Url(aiCompatible), QStringLiteral("http://127.0.0.1:8080/v1"));
-        QCOMPARE(TAI::Modelo(aiCompatible), QStringLiteral("local-model"));
-        QCOMPARE(TAI::Modelo(aiOpenAI), QStringLiteral("gpt-x"));
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), aiAnthropic);
+        QCOMPARE(TAI::ProveedorImagen(Opciones.setOp), aiOpenAI);
+        QVERIFY(!TAI::Optimiza(Opciones.setOp));
+        TAI::SetUrl(Opciones.setOp, aiCompatible, "http://127.0.0.1:8080/v1");
+        TAI::SetModelo(Opciones.setOp, aiCompatible, "local-model");
+        TAI::SetModelo(Opciones.setOp, aiOpenAI, "gpt-x");
+        TAI::SetProveedorTexto(Opciones.setOp, aiGemini);
+        TAI::SetProveedorImagen(Opciones.setOp, aiGemini);
+        TAI::SetOptimiza(Opciones.setOp, true);
+        QCOMPARE(TAI::Url(Opciones.setOp, aiCompatible), QStringLiteral("http://127.0.0.1:8080/v1"));
+        QCOMPARE(TAI::Modelo(Opciones.setOp, aiCompatible), QStringLiteral("local-model"));
+        QCOMPARE(TAI::Modelo(Opciones.setOp, aiOpenAI), QStringLiteral("gpt-x"));
         QCOMPARE(Json::str(Opciones.setOp["ai"], "default"), QStringLiteral("gemini"));
         QCOMPARE(Json::str(Opciones.setOp["ai"], "image"), QStringLiteral("gemini"));
-        QCOMPARE(TAI::ProveedorTexto(), aiGemini);
-        QCOMPARE(TAI::ProveedorImagen(), aiGemini);
-        QVERIFY(TAI::Optimiza());
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), aiGemini);
+        QCOMPARE(TAI::ProveedorImagen(Opciones.setOp), aiGemini);
+        QVERIFY(TAI::Optimiza(Opciones.setOp));
         // an empty stored value means the default again; the setter keeps the text as given
-        TAI::SetUrl(aiOpenAI, "");
-        QCOMPARE(TAI::Url(aiOpenAI), TAI::Def(aiOpenAI).Url);
-        TAI::SetUrl(aiGemini, " http://x/ ");
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, "");
+        QCOMPARE(TAI::Url(Opciones.setOp, aiOpenAI), TAI::Def(aiOpenAI).Url);
+        TAI::SetUrl(Opciones.setOp, aiGemini, " http://x/ ");
         QCOMPARE(Json::str(Opciones.setOp["ai"]["providers"]["gemini"], "url"),
                  QStringLiteral(" http://x/ "));
     }
@@ -133,23 +133,23 @@ private slots:
         QFETCH(int, image);
         Opciones.setOp = Json::parse(
             QStringLiteral("{\"ai\":{\"default\":\"%1\",\"image\":\"%2\"}}").arg(defaultId, imageId));
-        QCOMPARE(TAI::ProveedorTexto(), TAIProvider(text));
-        QCOMPARE(TAI::ProveedorImagen(), TAIProvider(image));
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), TAIProvider(text));
+        QCOMPARE(TAI::ProveedorImagen(Opciones.setOp), TAIProvider(image));
     }
 
     void settingsSurviveARestart() {
         TestEnv env;
         QVERIFY(env.startDataModule());
-        QVERIFY(TAI::SetClave(aiAnthropic, "sk-ant-1"));
-        TAI::SetModelo(aiAnthropic, "claude-x");
-        TAI::SetProveedorTexto(aiCompatible);
-        TAI::SetOptimiza(true);
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiAnthropic, "sk-ant-1"));
+        TAI::SetModelo(Opciones.setOp, aiAnthropic, "claude-x");
+        TAI::SetProveedorTexto(Opciones.setOp, aiCompatible);
+        TAI::SetOptimiza(Opciones.setOp, true);
         DM->SaveSettings(paHome);
         QVERIFY(env.startDataModule());
-        QCOMPARE(TAI::Clave(aiAnthropic), QStringLiteral("sk-ant-1"));
-        QCOMPARE(TAI::Modelo(aiAnthropic), QStringLiteral("claude-x"));
-        QCOMPARE(TAI::ProveedorTexto(), aiCompatible);
-        QVERIFY(TAI::Optimiza());
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiAnthropic), QStringLiteral("sk-ant-1"));
+        QCOMPARE(TAI::Modelo(Opciones.setOp, aiAnthropic), QStringLiteral("claude-x"));
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), aiCompatible);
+        QVERIFY(TAI::Optimiza(Opciones.setOp));
         QVERIFY(!DM->Db().scalar("SELECT SETOP FROM SETTING").toString().contains("sk-ant-1"));
     }
 
@@ -206,10 +206,11 @@ private slots:
         Opciones.setCode = Json::parse(setCode);
         const Columns before = storedColumns();
 
-        TAI::MigrateLegacyKeys();
+        TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                               [](TPantalla p) { DM->SaveSettings(p); });
 
-        QCOMPARE(TAI::Clave(aiOpenAI), openai);
-        QCOMPARE(TAI::Clave(aiAnthropic), anthropic);
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), openai);
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiAnthropic), anthropic);
         for (TAIProvider p : TAI::kProviders) {
             const QString stored = storedKey(p);
             QVERIFY2(stored.isEmpty() || stored.startsWith("enc:"), qPrintable(stored));
@@ -245,7 +246,8 @@ private slots:
         // a second run changes and saves nothing
         const QString memOp = Json::dump(Opciones.setOp), memPro = Json::dump(Opciones.setPro),
                       memCode = Json::dump(Opciones.setCode);
-        TAI::MigrateLegacyKeys();
+        TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                               [](TPantalla p) { DM->SaveSettings(p); });
         const Columns again = storedColumns();
         QCOMPARE(again.op, after.op);
         QCOMPARE(again.pro, after.pro);
@@ -268,15 +270,17 @@ private slots:
         }
         Opciones.setPro = Json::parse("{\"apiKeyOpenAI\":\"sk-pro\"}");
         Opciones.setOp = Json::parse("{\"ai\":{\"providers\":{\"gemini\":{\"key\":\"sk-gem\"}}}}");
-        TAI::MigrateLegacyKeys();
+        TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                               [](TPantalla p) { DM->SaveSettings(p); });
         QCOMPARE(Json::str(Opciones.setPro, "apiKeyOpenAI"), QStringLiteral("sk-pro"));
         QCOMPARE(storedKey(aiGemini), QStringLiteral("sk-gem"));
         QVERIFY(DM->Db().scalar("SELECT SETPRO FROM SETTING").isNull());
 
         QFile::remove(KeyProtection::KeyFilePath());
-        TAI::MigrateLegacyKeys();
-        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("sk-pro"));
-        QCOMPARE(TAI::Clave(aiGemini), QStringLiteral("sk-gem"));
+        TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                               [](TPantalla p) { DM->SaveSettings(p); });
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("sk-pro"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiGemini), QStringLiteral("sk-gem"));
         QCOMPARE(Json::str(Opciones.setPro, "apiKeyOpenAI"), QString());
     }
 };

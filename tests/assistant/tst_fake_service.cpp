@@ -72,10 +72,11 @@ private slots:
         TestEnv env;
         Opciones = TOpciones();
         FakeModelService svc;
-        TAI::SetUrl(prov, svc.url("/v1"));
-        TAI::SetModelo(prov, "m");
+        TAI::SetUrl(Opciones.setOp, prov, svc.url("/v1"));
+        TAI::SetModelo(Opciones.setOp, prov, "m");
         svc.enqueue(FakeModelService::answer(prov, QString::fromUtf8("Respuesta \"ñ\"\nfin")));
-        const TAIRespuesta r = TAIClient::Preguntar(prov, QString::fromUtf8("¿Qué es \"x\"?"), true);
+        const TAIRespuesta r =
+            TAIClient::Preguntar(Opciones.setOp, prov, QString::fromUtf8("¿Qué es \"x\"?"), true);
         QVERIFY(r.Ok);
         QCOMPARE(r.Texto, QString::fromUtf8("Respuesta \"ñ\"\nfin"));
         QCOMPARE(FakeModelService::promptOf(prov, svc.lastRequest()), QString::fromUtf8("¿Qué es \"x\"?"));

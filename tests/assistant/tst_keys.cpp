@@ -55,7 +55,7 @@ private slots:
     void roundTrip() {
         QFETCH(QString, key);
         TestEnv env;
-        QVERIFY(TAI::SetClave(aiGemini, key));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiGemini, key));
         const QString stored = storedKey(aiGemini);
         QVERIFY(stored.startsWith("enc:"));
         const QString hex = stored.mid(4);
@@ -63,25 +63,25 @@ private slots:
         QCOMPARE(hex.size() % 2, 0);
         QVERIFY2(QRegularExpression("^[0-9A-F]+$").match(hex).hasMatch(), qPrintable(hex));
         QVERIFY(!stored.contains(key));
-        QCOMPARE(TAI::Clave(aiGemini), key);
-        QVERIFY(TAI::TieneClave(aiGemini));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiGemini), key);
+        QVERIFY(TAI::TieneClave(Opciones.setOp, aiGemini));
         // the other providers are untouched
-        QVERIFY(!TAI::TieneClave(aiOpenAI));
+        QVERIFY(!TAI::TieneClave(Opciones.setOp, aiOpenAI));
     }
 
     void emptyKeyStoresEmptyText() {
         TestEnv env;
-        QVERIFY(TAI::SetClave(aiOpenAI, "first"));
-        QVERIFY(TAI::SetClave(aiOpenAI, QString()));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "first"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, QString()));
         QCOMPARE(storedKey(aiOpenAI), QString());
-        QVERIFY(!TAI::TieneClave(aiOpenAI));
+        QVERIFY(!TAI::TieneClave(Opciones.setOp, aiOpenAI));
     }
 
     void keyFileIsPrivateAndOutsideTheDataFolder() {
         TestEnv env;
         QVERIFY(env.startDataModule());
         QVERIFY(!QFile::exists(KeyProtection::KeyFilePath()));
-        QVERIFY(TAI::SetClave(aiAnthropic, "k1"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiAnthropic, "k1"));
         const QString path = KeyProtection::KeyFilePath();
         QCOMPARE(path, env.configHome() + "/Murelo/secret.key");
         QVERIFY(!path.startsWith(Opciones.pathData));
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(::stat(folder.constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
         QCOMPARE(::chmod(folder.constData(), 0755), 0);
-        QVERIFY(TAI::SetClave(aiOpenAI, "k0"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "k0"));
         QCOMPARE(::stat(folder.constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
         // the same key serves later protections; no temporary file is left behind
@@ -103,7 +103,7 @@ private slots:
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        QVERIFY(TAI::SetClave(aiGemini, "k2"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiGemini, "k2"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -135,10 +135,10 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, expected);
         TestEnv env;
-        QVERIFY(TAI::SetClave(aiOpenAI, "make-the-key-file")); // a key file exists
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "make-the-key-file")); // a key file exists
         setStoredKey(aiOpenAI, stored);
-        QCOMPARE(TAI::Clave(aiOpenAI), expected);
-        QCOMPARE(TAI::TieneClave(aiOpenAI), !expected.isEmpty());
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), expected);
+        QCOMPARE(TAI::TieneClave(Opciones.setOp, aiOpenAI), !expected.isEmpty());
     }
 
     void damagedSealedValue_data() {
@@ -150,7 +150,7 @@ private slots:
     void damagedSealedValue() {
         QFETCH(int, how);
         TestEnv env;
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-secret"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-secret"));
         QString stored = storedKey(aiOpenAI);
         QString expected;
         if (how == 0) {
@@ -163,21 +163,21 @@ private slots:
             expected = "sk-secret";
         }
         setStoredKey(aiOpenAI, stored);
-        QCOMPARE(TAI::Clave(aiOpenAI), expected);
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), expected);
     }
 
     void anotherUserCannotRead() {
         TestEnv mine;
-        QVERIFY(TAI::SetClave(aiAnthropic, "mine"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiAnthropic, "mine"));
         const QString stored = storedKey(aiAnthropic);
         {
             TestEnv other; // another config folder: another user's key
             setStoredKey(aiAnthropic, stored);
-            QCOMPARE(TAI::Clave(aiAnthropic), QString());
+            QCOMPARE(TAI::Clave(Opciones.setOp, aiAnthropic), QString());
             // reading never creates a key file
             QVERIFY(!QFile::exists(KeyProtection::KeyFilePath()));
         }
-        QCOMPARE(TAI::Clave(aiAnthropic), QStringLiteral("mine"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiAnthropic), QStringLiteral("mine"));
     }
 
     void entropySeparatesProtectedData() {
@@ -198,7 +198,7 @@ private slots:
     void protectionFailureKeepsTheStoredKey() {
         QFETCH(int, how);
         TestEnv env;
-        QVERIFY(TAI::SetClave(aiOpenAI, "old-key"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "old-key"));
         const QString before = storedKey(aiOpenAI);
         QByteArray damaged;
         if (how == 0) {
@@ -214,7 +214,7 @@ private slots:
             f.close();
             qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
         }
-        QVERIFY(!TAI::SetClave(aiOpenAI, "new-key"));
+        QVERIFY(!TAI::SetClave(Opciones.setOp, aiOpenAI, "new-key"));
         QCOMPARE(storedKey(aiOpenAI), before);
         QVERIFY(!Json::dump(Opciones.setOp).contains("new-key"));
         if (how == 0) {
@@ -222,7 +222,7 @@ private slots:
             QFile f(KeyProtection::KeyFilePath());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), damaged);
-            QCOMPARE(TAI::Clave(aiOpenAI), QString());
+            QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QString());
         }
     }
 
@@ -243,9 +243,9 @@ private slots:
         QFETCH(QString, message);
         TestEnv env;
         QString error;
-        QVERIFY(TAI::SetClave(aiOpenAI, "old-key", &error));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "old-key", &error));
         QVERIFY(error.isEmpty());
-        QCOMPARE(TAI::Clave(aiOpenAI, &error), QStringLiteral("old-key"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI, &error), QStringLiteral("old-key"));
         QVERIFY(error.isEmpty());
         const QString path = KeyProtection::KeyFilePath();
         if (how == 2) {
@@ -256,13 +256,13 @@ private slots:
             f.write(how == 0 ? QByteArray("short") : QByteArray(32, 'r')); // another key of the right size
         }
         if (saving) {
-            QVERIFY(!TAI::SetClave(aiGemini, "new-key", &error));
+            QVERIFY(!TAI::SetClave(Opciones.setOp, aiGemini, "new-key", &error));
         } else {
-            QCOMPARE(TAI::Clave(aiOpenAI, &error), QString());
+            QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI, &error), QString());
         }
         QVERIFY2(error.contains(message) && error.contains(path), qPrintable(error));
         // No stored key at all is no error.
-        QCOMPARE(TAI::Clave(aiCompatible, &error), QString());
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiCompatible, &error), QString());
         QVERIFY(error.isEmpty());
     }
 
@@ -272,8 +272,8 @@ private slots:
         const QString fromChild = finishHelper(startHelper("protect", "sk-from-child"));
         QVERIFY2(fromChild.startsWith("enc:"), qPrintable(fromChild));
         setStoredKey(aiOpenAI, fromChild);
-        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("sk-from-child"));
-        QVERIFY(TAI::SetClave(aiGemini, "sk-from-parent-ñ"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("sk-from-child"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiGemini, "sk-from-parent-ñ"));
         QCOMPARE(finishHelper(startHelper("read", storedKey(aiGemini))), QStringLiteral("sk-from-parent-ñ"));
     }
 
@@ -288,7 +288,7 @@ private slots:
         // every process ended up with the one key file that won
         for (int i = 0; i < stored.size(); ++i) {
             setStoredKey(aiOpenAI, stored[i]);
-            QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("key-%1").arg(i));
+            QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("key-%1").arg(i));
         }
     }
 };
@@ -301,12 +301,12 @@ int main(int argc, char** argv) {
         const QString value = QString::fromLocal8Bit(argv[3]);
         QString out;
         if (qstrcmp(argv[2], "protect") == 0) {
-            if (!TAI::SetClave(aiOpenAI, value)) return 2;
+            if (!TAI::SetClave(Opciones.setOp, aiOpenAI, value)) return 2;
             out = Json::str(Opciones.setOp["ai"]["providers"]["openai"], "key");
         } else {
             Json::set(Json::obj(Json::obj(Json::obj(Opciones.setOp, "ai"), "providers"), "openai"), "key",
                       value);
-            out = TAI::Clave(aiOpenAI);
+            out = TAI::Clave(Opciones.setOp, aiOpenAI);
         }
         std::fputs(out.toUtf8().constData(), stdout);
         std::fputs("\n", stdout);

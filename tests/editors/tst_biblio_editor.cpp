@@ -220,7 +220,7 @@ private slots:
                                "{\"first\":\"Frank\",\"last\":\"Herbert\"},{\"first\":\"Ann\",\"last\":\"Lee\"}],"
                                "\"consult\":\"1800-01-01T00:00:00.0Z\",\"isbn\":\"\"}]}"));
         // The dialog's list and the data module's list of the stored document agree.
-        QCOMPARE(f.BiblioHTML(), Biblio::FillDataBiblio(DM->Db(), kSection) + "\r\n");
+        QCOMPARE(f.BiblioHTML(), Biblio::FillDataBiblio(DM->Db(), kSection, LngTexts()) + "\r\n");
         QVERIFY(f.BiblioHTML().startsWith("<ol id=\"lista\" class=\"olBiblio\"><li id=\"BIB1\" class=\"book\">"
                                           "<pre class=\"bibliow\"><span class=\"title\">Dune. </span><span "
                                           "class=\"author\">Herbert, Frank y Lee, Ann. </span>"));
@@ -333,7 +333,7 @@ private slots:
             f.BiblioUp->trigger();
             QCOMPARE(idsOf(sectionData()), QList<int>({2, 1, 3}));
             QCOMPARE(f.edTitle->text(), QString("T1"));
-            QCOMPARE(f.BiblioHTML(), Biblio::FillDataBiblio(DM->Db(), kSection) + "\r\n");
+            QCOMPARE(f.BiblioHTML(), Biblio::FillDataBiblio(DM->Db(), kSection, LngTexts()) + "\r\n");
         }
         TFBiblio again;
         QVERIFY(again.Iniciar(kSection));

@@ -92,10 +92,36 @@ private slots:
         e.symPages = "Pág.";
         e.plantUmlUrl = "http://x/plantuml";
         QList<TPantalla> saved;
-        const int r = AppSettings::Accept(e, aiOpenAI, AppSettings::ReadProvider(aiOpenAI), false,
+        const int r = AppSettings::Accept(Opciones.setOp, Opciones.setPro, e, aiOpenAI,
+                                          AppSettings::ReadProvider(Opciones.setOp, aiOpenAI), false,
                                           [&saved](TPantalla t) { saved << t; });
         QCOMPARE(r, int(mrOk));
         QCOMPARE(saved, (QList<TPantalla>{paProjects, paHome}));
+    }
+
+    // An accept writes the options objects it is handed and no others.
+    void acceptWritesTheObjectsItIsGiven() {
+        Opciones.setOp = SettingsDefaults::SetOp();
+        Opciones.setPro = SettingsDefaults::SetPro();
+        const JsonValue programOp = Opciones.setOp, programPro = Opciones.setPro;
+        JsonValue setOp = SettingsDefaults::SetOp(), setPro = SettingsDefaults::SetPro();
+        AppSettings::TOptions e = AppSettings::Read(setOp, setPro);
+        e.formatReqF = "F{000}";
+        e.symTable = "Tab.";
+        e.plantUmlUrl = "http://y/plantuml";
+        e.optimiza = !e.optimiza;
+        AppSettings::TProviderEdits p = AppSettings::ReadProvider(setOp, aiGemini);
+        p.url = "http://y/gemini";
+        const int r = AppSettings::Accept(setOp, setPro, e, aiGemini, p, false, [](TPantalla) {});
+        QCOMPARE(r, int(mrOk));
+        QCOMPARE(Json::str(setPro, "formatReqF"), QStringLiteral("F{000}"));
+        QCOMPARE(Json::str(setPro, "formatNumReqF"), QStringLiteral("000"));
+        QCOMPARE(Json::str(setPro, "symTable"), QStringLiteral("Tab."));
+        QCOMPARE(Json::str(setOp["plantuml"], "url"), QStringLiteral("http://y/plantuml"));
+        QCOMPARE(TAI::Optimiza(setOp), e.optimiza);
+        QCOMPARE(TAI::Url(setOp, aiGemini), QStringLiteral("http://y/gemini"));
+        QCOMPARE(Opciones.setOp, programOp);
+        QCOMPARE(Opciones.setPro, programPro);
     }
 
     void providersSwitchAndDefault() {
@@ -108,7 +134,7 @@ private slots:
         dlg.cbAiProvider->setCurrentIndex(dlg.cbAiProvider->findData(int(aiGemini)));
         QCOMPARE(dlg.edAiKey->text(), QString());
         QVERIFY(!dlg.ckAiDefault->isChecked());
-        QCOMPARE(TAI::Clave(aiAnthropic), QStringLiteral("ka"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiAnthropic), QStringLiteral("ka"));
         dlg.ckAiDefault->setChecked(true);
         dlg.cbAiProvider->setCurrentIndex(dlg.cbAiProvider->findData(int(aiAnthropic)));
         QCOMPARE(dlg.edAiKey->text(), QStringLiteral("ka"));
@@ -116,24 +142,24 @@ private slots:
         QVERIFY(!dlg.ckAiDefault->isChecked());
         dlg.accept();
         QCOMPARE(dlg.result(), int(mrOk));
-        QCOMPARE(TAI::ProveedorTexto(), aiGemini);
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), aiGemini);
         const JsonValue op = Json::parseObject(stored("SETOP"));
         QVERIFY(Json::str(op["ai"]["providers"]["anthropic"], "key").startsWith("enc:"));
     }
 
     // Provider edits taken while switching are given back by Cancel.
     void cancelRestoresProviders() {
-        TAI::SetClave(aiOpenAI, "old");
+        TAI::SetClave(Opciones.setOp, aiOpenAI, "old");
         TFSettingsApp dlg;
         dlg.Iniciar();
         dlg.cbAiProvider->setCurrentIndex(dlg.cbAiProvider->findData(int(aiOpenAI)));
         dlg.edAiKey->setText("typed");
         dlg.ckAiDefault->setChecked(true);
         dlg.cbAiProvider->setCurrentIndex(dlg.cbAiProvider->findData(int(aiGemini)));
-        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("typed"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("typed"));
         dlg.reject();
-        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("old"));
-        QCOMPARE(TAI::ProveedorTexto(), aiAnthropic);
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("old"));
+        QCOMPARE(TAI::ProveedorTexto(Opciones.setOp), aiAnthropic);
         QVERIFY(stored("SETOP").isEmpty());
     }
 

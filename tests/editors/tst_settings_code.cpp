@@ -102,7 +102,7 @@ private slots:
     // stored in these settings in clear.
     void serviceKeyIsProtectedAndMasked() {
         JsonValue code = SettingsDefaults::SetCode();
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-guardada"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-guardada"));
         TFSetCode dlg;
         dlg.Iniciar(code);
         QCOMPARE(dlg.edChatGPTKey->echoMode(), QLineEdit::Password);
@@ -110,7 +110,7 @@ private slots:
         dlg.edChatGPTKey->setText("sk-nueva-123");
         dlg.accept();
         QCOMPARE(dlg.result(), int(mrOk));
-        QCOMPARE(TAI::Clave(aiOpenAI), QStringLiteral("sk-nueva-123"));
+        QCOMPARE(TAI::Clave(Opciones.setOp, aiOpenAI), QStringLiteral("sk-nueva-123"));
         QVERIFY(!Json::dump(code).contains("sk-nueva"));
         // Stored protected, in the database as well.
         const QString stored = DM->Db().scalar("SELECT SETOP FROM SETTING WHERE IDSETTING = 1").toString();

@@ -199,7 +199,7 @@ private slots:
         QVERIFY(boxes.allConsumed());
         QCOMPARE(dlg.result(), int(mrOk));
         // The project style sheet has the new classes.
-        const QString css = TDM::GetEstiloProject(DM->Db(), kPro, DM->State().setCurPro);
+        const QString css = TDM::GetEstiloProject(DM->Db(), kPro, DM->State().setCurPro, Opciones.setCode);
         QVERIFY(css.contains(".Notafinal{color: #000000;font-family: Tahoma;font-size: 12pt;"));
         QVERIFY(css.contains(".C{color: #000000;font-family: Tahoma;font-size: 30pt;"));
         QVERIFY(css.contains("\r\nC:before {content: \"» \";}"));

@@ -265,7 +265,7 @@ void TstStructuredCore::useCaseRoundTrip() {
     QCOMPARE(d.QySequence->RecordCount(), 0);
     QCOMPARE(d.QyIncUseCase->RecordCount(), 0);
 
-    const QString html = DocBuild::UseCaseHtml(Db(), 4, "/p/");
+    const QString html = DocBuild::UseCaseHtml(Db(), 4, "/p/", LngTexts());
     QVERIFY(html.contains("<li class=\"TextUseCase\">Cliente</li>"));
     QVERIFY(html.contains("<b>Cliente.</b>Pulsa pagar</td><td class=\"TextUseCase\">Cobra"));
     QVERIFY(html.contains("<li class=\"TextUseCase\">Validar tarjeta</li>"));

@@ -5,7 +5,7 @@
 //     FakeModelService svc;                       // listening once constructed
 //     svc.enqueue(FakeModelService::answer(aiOpenAI, "the answer text"));
 //     svc.enqueue(FakeModelService::Reply::json(R"({"error":"bad key"})", 401));
-//     TAI::SetUrl(aiOpenAI, svc.url("/v1/chat/completions"));
+//     TAI::SetUrl(Opciones.setOp, aiOpenAI, svc.url("/v1/chat/completions"));
 //     ... call the code under test ...
 //     QCOMPARE(svc.lastRequest().header("Authorization"), QByteArray("Bearer k"));
 //     QVERIFY(FakeModelService::promptOf(aiOpenAI, svc.lastRequest()).contains("..."));

@@ -99,7 +99,7 @@ private slots:
         for (const JsonValue& format : Biblio::DefaultFormats()) {
             JsonValue typed = ref;
             typed["type"] = Biblio::GetIdBiblioType(Json::str(format, "type"));
-            QCOMPARE(plain(Biblio::GetTextData(typed, Biblio::DefaultFormats())),
+            QCOMPARE(plain(Biblio::GetTextData(typed, Biblio::DefaultFormats(), LngTexts())),
                      QString("Ingeniería del software. Pressman, Roger. McGraw-Hill, 2010, Madrid. "
                              "ISBN 978-84-481-1814-8."));
         }
@@ -110,7 +110,8 @@ private slots:
                 item["pre"] = "";
                 item["post"] = "";
             }
-        QCOMPARE(plain(Biblio::GetTextData(ref, Biblio::GetJsonBiblio(QString::fromStdString(bare.dump())))),
+        QCOMPARE(plain(Biblio::GetTextData(ref, Biblio::GetJsonBiblio(QString::fromStdString(bare.dump())),
+                                           LngTexts())),
                  QString("Ingeniería del softwarePressman, RogerMcGraw-Hill2010Madrid978-84-481-1814-8"));
     }
 
@@ -154,8 +155,8 @@ private slots:
             "\"year\":\"1965\",\"url\":\"http://x.org/?a=1&b=2\",\"pages\":\"10-20\",\"isbn\":\"978-0\","
             "\"authors\":[{\"first\":\"Frank\",\"last\":\"Herbert\"},{\"first\":\"Ursula\",\"last\":\"Le "
             "Guin\"}]}");
-        QCOMPARE(Biblio::GetTextBiblio(item, &ref), withReference);
-        QCOMPARE(Biblio::GetTextBiblio(item, nullptr), sample);
+        QCOMPARE(Biblio::GetTextBiblio(item, &ref, Biblio::AuthorSeparator(LngTexts())), withReference);
+        QCOMPARE(Biblio::GetTextBiblio(item, nullptr, Biblio::AuthorSeparator(LngTexts())), sample);
     }
 
     // The list of a references document: each kind, hidden items, texts
@@ -217,12 +218,29 @@ private slots:
         QFETCH(QString, formats);
         QFETCH(QString, data);
         QFETCH(QString, expected);
-        QCOMPARE(Biblio::FillDataBiblio(data, Biblio::GetJsonBiblio(formats)), expected);
+        QCOMPARE(Biblio::FillDataBiblio(data, Biblio::GetJsonBiblio(formats), LngTexts()), expected);
+    }
+
+    // Authors are joined with the separator of the language texts the list is
+    // given, whatever texts the program has loaded.
+    void authorsJoinedWithTheGivenTexts() {
+        const QString data =
+            "{\"references\":[{\"id\":3,\"type\":1,\"title\":\"Dune\",\"authors\":["
+            "{\"first\":\"Frank\",\"last\":\"Herbert\"},{\"first\":\"Ann\",\"last\":\"Lee\"}]}]}";
+        TLngDictionary english;
+        english.insert("edbSepAuthors", {"and", "and"});
+        QVERIFY(LngTexts().value("edbSepAuthors").aCaption != "and");
+        QVERIFY(Biblio::FillDataBiblio(data, Biblio::DefaultFormats(), english)
+                    .contains("<span class=\"author\">Herbert, Frank and Lee, Ann. </span>"));
+        QCOMPARE(Biblio::AuthorSeparator(english), QString("and"));
+        QCOMPARE(Biblio::AuthorSeparator({}), QString("edbSepAuthors"));
     }
 
     void referencesMustBeAnObject() {
-        QVERIFY_THROWS_EXCEPTION(JsonError, Biblio::FillDataBiblio(QStringLiteral("[1]"), Biblio::DefaultFormats()));
-        QVERIFY_THROWS_EXCEPTION(JsonError, Biblio::FillDataBiblio(QStringLiteral("{\"refer"), Biblio::DefaultFormats()));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonError, Biblio::FillDataBiblio(QStringLiteral("[1]"), Biblio::DefaultFormats(), LngTexts()));
+        QVERIFY_THROWS_EXCEPTION(JsonError, Biblio::FillDataBiblio(QStringLiteral("{\"refer"),
+                                                                   Biblio::DefaultFormats(), LngTexts()));
     }
 
     // A section's list uses its own project's formats.
@@ -233,12 +251,13 @@ private slots:
         const QString data = "{\"references\":[{\"id\":1,\"type\":1,\"title\":\"T\",\"year\":\"Y\"}]}";
         db.exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,DATA) VALUES (10,1,7," + sqlQuote(data) +
                 "),(11,2,7," + sqlQuote(data) + "),(12,2,7,NULL)");
-        QCOMPARE(Biblio::FillDataBiblio(db, 10),
+        QCOMPARE(Biblio::FillDataBiblio(db, 10, LngTexts()),
                  QString("<ol id=\"lista\" class=\"olBiblio\"><li id=\"BIB1\" class=\"book\"><pre "
                          "class=\"bibliow\"><span class=\"year\">Y</span></pre></li></ol>"));
-        QVERIFY(Biblio::FillDataBiblio(db, 11).contains("<span class=\"title\">T. </span><span class=\"author\"></span>"));
-        QCOMPARE(Biblio::FillDataBiblio(db, 12), kEmptyList);
-        QCOMPARE(Biblio::FillDataBiblio(db, 99), kEmptyList);
+        QVERIFY(Biblio::FillDataBiblio(db, 11, LngTexts())
+                    .contains("<span class=\"title\">T. </span><span class=\"author\"></span>"));
+        QCOMPARE(Biblio::FillDataBiblio(db, 12, LngTexts()), kEmptyList);
+        QCOMPARE(Biblio::FillDataBiblio(db, 99, LngTexts()), kEmptyList);
     }
 
     void formatCss() {
@@ -266,7 +285,8 @@ private slots:
     void projectSheetCarriesFormats() {
         JsonValue f = JsonValue::array({format("web", {"url"})});
         DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME,SETBIBLIO) VALUES (4,'P'," + sqlQuote(Json::dump(f)) + ")");
-        QVERIFY(TDM::GetEstiloProject(DM->Db(), 4, DM->State().setCurPro).endsWith(".web .url{font-family: Tahoma;font-size: 12pt;}\r\n"));
+        QVERIFY(TDM::GetEstiloProject(DM->Db(), 4, DM->State().setCurPro, Opciones.setCode)
+                    .endsWith(".web .url{font-family: Tahoma;font-size: 12pt;}\r\n"));
     }
 
     void consultDates_data() {

@@ -192,7 +192,7 @@ private slots:
             kFixed +
             ".book .title{font-family: Arial;font-size: 12pt;font-weight: bold;font-style: italic;}\r\n"
             ".book .year{font-family: Tahoma;font-size: 10pt;}\r\n";
-        QCOMPARE(TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro), expected);
+        QCOMPARE(TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro, Opciones.setCode), expected);
     }
 
     void sheetFromStoredStyles() {
@@ -242,7 +242,7 @@ private slots:
             "}\r\n.json1-reservedword "
             "{ }\r\n.json1-space { }\r\n.json1-symbol { }\r\n.json1-value { }"
             "\r\n.tb1{}\r\n.head{color:red}\r\n.foot{}";
-        const QString got = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
+        const QString got = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro, Opciones.setCode);
         if (got != expected) {
             int i = 0;
             while (i < got.size() && i < expected.size() && got[i] == expected[i])
@@ -281,7 +281,7 @@ private slots:
         styles["styles"].push_back(p);
         openProject("STYLES", sqlQuote(Json::dump(styles)));
         DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
-        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
+        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro, Opciones.setCode);
         QVERIFY2(css.contains("\r\np:before {content: " + content + ";}"), qPrintable(css));
         QVERIFY2(css.contains("\r\np:after {content: " + content + ";}"), qPrintable(css));
         QVERIFY(!css.contains("</", Qt::CaseInsensitive));
@@ -305,7 +305,7 @@ private slots:
         openProject();
         TDM::GetJsonStyles(DM->Db(), cur(), true);
         DM->State().setCurPro = TDM::GetJsonSettings(DM->Db(), cur());
-        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro);
+        const QString css = TDM::GetEstiloProject(DM->Db(), cur(), DM->State().setCurPro, Opciones.setCode);
         QVERIFY2(css.contains(rule), qPrintable(css));
         QVERIFY(css.endsWith(kBiblioFixed));
     }

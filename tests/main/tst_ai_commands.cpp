@@ -87,9 +87,9 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         QVERIFY(m_env->startDataModule());
         m_svc = std::make_unique<FakeModelService>();
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, m_svc->url("/v1/chat/completions"));
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-1"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, m_svc->url("/v1/chat/completions"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-1"));
         m_state = TState();
         m_window = std::make_unique<QWidget>();
         m_window->resize(600, 400);
@@ -343,7 +343,7 @@ private slots:
         const int s = section(pro, 1, "Alcance", 0, "<p>x</p>");
         m_state.CurProjectId = pro;
         m_context.focusedSection = [s] { return s; };
-        QVERIFY(TAI::SetClave(aiOpenAI, ""));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, ""));
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::Warning, "Falta la clave de API de OpenAI.\r\n\r\n"
                                           "Configurala en Ajustes del programa, apartado Proveedor IA.");

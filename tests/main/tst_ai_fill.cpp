@@ -60,7 +60,7 @@ private:
     }
     AICore::TAsk ask() {
         return [this](const QString& prompt, bool json, QString& answer) {
-            const TAIAsk::Result r = TAIAsk::AskAI(aiOpenAI, prompt, json, {}, [](int) {});
+            const TAIAsk::Result r = TAIAsk::AskAI(Opciones.setOp, aiOpenAI, prompt, json, {}, [](int) {});
             if (!r.Ok) m_boxes << "error: " + r.Mensaje;
             answer = r.Texto;
             return r.Ok;
@@ -71,6 +71,7 @@ private:
         c.Project = *AICore::ReadProject(db(), pro);
         c.ProjectFolder = "/tmp/p/";
         c.SetPro = Opciones.setPro;
+        c.Texts = LngTexts();
         return c;
     }
     AICore::TFillHooks hooks(bool confirm = true) {
@@ -89,7 +90,7 @@ private:
             return m_stepsBeforeCancel < 0 || m_steps++ < m_stepsBeforeCancel;
         };
         h.ProgressEnd = [this] { m_boxes << "progress end"; };
-        h.HasKey = [] { return TAI::TieneClave(aiOpenAI); };
+        h.HasKey = [] { return TAI::TieneClave(Opciones.setOp, aiOpenAI); };
         h.ProviderName = "OpenAI";
         return h;
     }
@@ -104,9 +105,9 @@ private slots:
         m_env = std::make_unique<TestEnv>();
         QVERIFY(m_env->startDataModule());
         m_svc = std::make_unique<FakeModelService>();
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, m_svc->url("/v1/chat/completions"));
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-1"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, m_svc->url("/v1/chat/completions"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-1"));
         Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 30), Qt::UTC));
         m_boxes.clear();
         m_stepsBeforeCancel = -1;
@@ -400,7 +401,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         // No key.
         m_boxes.clear();
-        QVERIFY(TAI::SetClave(aiOpenAI, ""));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, ""));
         AICore::FillProject(db(), context(pro), hooks());
         QCOMPARE(m_boxes.last(), "warning: Falta la clave de API de OpenAI.\r\n\r\n"
                                  "Configurala en Ajustes del programa, apartado Proveedor IA. Ahi tambien se elige\r\n"

@@ -279,8 +279,9 @@ void TstDocPrint::repeatedIdsGetTheirOwnPages() {
     Section(9, 0, SectionType::TableContents, "Índice", "h2", "");
     Section(1, 1, SectionType::Normal, "Uno", "h2", text, 0, 1, 1);
     Section(2, 2, SectionType::Normal, "Dos", "h2", text, 0, 1, 1);
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(DM->Db(), 1, Json::parseObject(Settings(false)),
-                                                                 Json::parseObject(kSetPro));
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(Settings(false)), Json::parseObject(kSetPro));
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     const auto row = [](const QString& id, const QString& title, int page) {
         return "href=\"#" + id + "\">" + title + "</a></td><td class=\"tbTocPage TOCPage\">" + QString::number(page) +
@@ -310,11 +311,11 @@ void TstDocPrint::realisticProjectReadsRight() {
     if (!HaveEngine()) QSKIP("weasyprint or pdftotext is not installed");
     using namespace SectionHtml;
     SqlDatabase& db = DM->Db();
-    const QString folder = ProjectsCore::Folder(1);
+    const QString folder = ProjectsCore::Folder(Opciones.pathPro, 1);
     QVERIFY(QDir().mkpath(folder));
     // The project's own style sheet, as the program makes it.
     DM->State().setCurPro = TDM::GetJsonSettings(db, 1);
-    ProjectsCore::StoreCss(db, 1, TDM::GetEstiloProject(db, 1, DM->State().setCurPro));
+    ProjectsCore::StoreCss(db, 1, TDM::GetEstiloProject(db, 1, DM->State().setCurPro, Opciones.setCode));
 
     // Pictures: a wide one and a drawing taller than any page.
     QImage wide(1600, 300, QImage::Format_RGB32);
@@ -362,12 +363,12 @@ void TstDocPrint::realisticProjectReadsRight() {
                 R"({"references":[{"id":1,"type":1,"title":"Ingeniería del software","city":"Madrid",
                 "publisher":"McGraw-Hill","year":"2010","isbn":"978-84-481-1814-8",
                 "authors":[{"first":"Roger","last":"Pressman"}]}]})",
-                Biblio::DefaultFormats()));
+                Biblio::DefaultFormats(), LngTexts()));
 
     const QString pdfFile = dir->filePath("proyecto.pdf");
     const JsonValue settings = Json::parseObject(Settings(true)), setPro = Opciones.setPro;
-    const ProjectDoc::TGenerated g =
-        ProjectDoc::ExportProjectPdf(db, 1, true, settings, setPro, pdfFile, Paged::Options{});
+    const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
+        db, 1, ProjectsCore::Folder(Opciones.pathPro, 1), true, settings, setPro, pdfFile, Paged::Options{});
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     const QString htmlFile = dir->filePath("proyecto.html");
     ExportDocument::WriteDocumentHtml(htmlFile, Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"));

@@ -71,9 +71,10 @@ void TstDocumentBuilders::requirements() {
     Exec("INSERT INTO FUNCREQ (IDFUNCREQ,IDSECTION,STYPE,POSIT,CODE,TITLE,DESCRIP) VALUES "
          "(1,5,1,3,'X','Listado',''),(2,5,1,1,'Y','Alta & baja','Línea 1' || char(13,10) || 'Línea 2 <b>'),"
          "(3,5,2,2,'Z','Rapidez','Menos de 1 s'),(4,6,1,1,'W','Otra sección','x')");
-    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 5), expected);
-    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 9), QString()); // no rows: empty, not a paragraph
-    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 0), QString());
+    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 5, Opciones.setPro), expected);
+    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 9, Opciones.setPro),
+             QString()); // no rows: empty, not a paragraph
+    QCOMPARE(DocBuild::ReqHtml(DM->Db(), kind, 0, Opciones.setPro), QString());
 }
 
 void TstDocumentBuilders::glossary() {
@@ -130,7 +131,7 @@ void TstDocumentBuilders::useCases() {
         "src=\"/datos/P0001/USC5.png\"/><div class=\"footImg\"><span id=\"FgUse5\" "
         "style=\"font-weight:bold;\">Fig "
         "[n].</span><span id=\"TiUse5\">Vista \"general\"</span></div></div>";
-    QCOMPARE(DocBuild::UseCaseHtml(DM->Db(), 3, "/datos/P0001/"), expected);
+    QCOMPARE(DocBuild::UseCaseHtml(DM->Db(), 3, "/datos/P0001/", LngTexts()), expected);
 }
 
 void TstDocumentBuilders::gantt_data() {
@@ -227,9 +228,10 @@ void TstDocumentBuilders::templateSectionFromStoredData() {
     QCOMPARE(DocBuild::TemplateSectionHtml(DM->Db(), 1, "/"), QString("<b>uno</b><b>dos</b>"));
     QCOMPARE(DocBuild::TemplateSectionHtml(DM->Db(), 2, "/"), QString("<p>&nbsp;</p>"));
     // DATA that is not an object: an error, and the stored HTML stays.
-    QVERIFY_THROWS_EXCEPTION(JsonError, DocBuild::RebuildSection(DM->Db(), 3, 8, "/"));
+    QVERIFY_THROWS_EXCEPTION(JsonError,
+                             DocBuild::RebuildSection(DM->Db(), 3, 8, {"/", Opciones.setPro, LngTexts()}));
     QCOMPARE(SectionHtml(3), QString("old"));
-    QVERIFY(DocBuild::RebuildSection(DM->Db(), 1, 8, "/"));
+    QVERIFY(DocBuild::RebuildSection(DM->Db(), 1, 8, {"/", Opciones.setPro, LngTexts()}));
     QCOMPARE(SectionHtml(1), QString("<b>uno</b><b>dos</b>"));
 }
 
@@ -251,14 +253,14 @@ void TstDocumentBuilders::rebuildStoresOnlyItsSection() {
     Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDTIPO,STATE,HTML,DATA) VALUES (1,1,10,1,'old',''),"
          "(2,1,10,1,'keep',''),(3,1,5,1,'old','{\"width\":40}'),(4,1,0,1,'normal','')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'O''Brien','it''s')");
-    QVERIFY(DocBuild::RebuildSection(DM->Db(), 1, 10, "/p/"));
+    QVERIFY(DocBuild::RebuildSection(DM->Db(), 1, 10, {"/p/", Opciones.setPro, LngTexts()}));
     QCOMPARE(SectionHtml(1), QString("<p class=\"Glossary\" id=\"GLO1\"><b>O'Brien. </b>it's</p>"));
     QCOMPARE(SectionHtml(2), QString("keep"));
-    QVERIFY(DocBuild::RebuildSection(DM->Db(), 3, 5, "/p/"));
+    QVERIFY(DocBuild::RebuildSection(DM->Db(), 3, 5, {"/p/", Opciones.setPro, LngTexts()}));
     QCOMPARE(SectionHtml(3), QString("<img class=\"centImg\" src=\"/p/gantt_00003.svg\" width=\"40%\">"));
-    QVERIFY(!DocBuild::RebuildSection(DM->Db(), 4, 0, "/p/"));
+    QVERIFY(!DocBuild::RebuildSection(DM->Db(), 4, 0, {"/p/", Opciones.setPro, LngTexts()}));
     QCOMPARE(SectionHtml(4), QString("normal"));
-    QVERIFY(!DocBuild::RebuildSection(DM->Db(), 0, 10, "/p/"));
+    QVERIFY(!DocBuild::RebuildSection(DM->Db(), 0, 10, {"/p/", Opciones.setPro, LngTexts()}));
 }
 
 QTEST_GUILESS_MAIN(TstDocumentBuilders)

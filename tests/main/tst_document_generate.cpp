@@ -1,9 +1,10 @@
 // The whole-project document: assembly of a small project, heading numbers,
 // page numbers from the laid-out PDF, the purge of unused rows, regeneration
 // and the project PDF.
-#include "foundation/Utils.h"
-#include "main/document/Document.Generate.h"
 #include "foundation/SharedTexts.h"
+#include "foundation/Utils.h"
+#include "main/data/Projects.Core.h"
+#include "main/document/Document.Generate.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -126,6 +127,7 @@ private slots:
     void purge();
     void regenerateRebuildsEverySection();
     void regenerateWithBrokenTemplateChangesNothing();
+    void regenerateBuildsWithTheValuesItIsHanded();
     void projectPdf();
     void singleLayoutEqualsTwoLayouts_data();
     void singleLayoutEqualsTwoLayouts();
@@ -418,8 +420,8 @@ void TstDocumentGenerate::titleNumbersAgreeWithContents() {
 }
 
 void TstDocumentGenerate::noProject() {
-    const ProjectDoc::TGenerated g =
-        ProjectDoc::GenerateProject(DM->Db(), 0, JsonValue::object(), JsonValue::object());
+    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+        DM->Db(), 0, ProjectsCore::Folder(Opciones.pathPro, 0), JsonValue::object(), JsonValue::object());
     QCOMPARE(g.html, QString("<p>&nbsp;</p>"));
     QVERIFY(!g.stored);
 }
@@ -433,8 +435,9 @@ void TstDocumentGenerate::projectWithoutPrintedSections() {
     // No list section: no layout is needed and the document is stored at once.
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 3, Json::parseObject(Settings(true, true)), JsonValue::object(), broken);
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 3, ProjectsCore::Folder(Opciones.pathPro, 3),
+                                    Json::parseObject(Settings(true, true)), JsonValue::object(), broken);
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body><header>P</header><footer>A <span class=\"page\"></span></footer>";
@@ -453,7 +456,8 @@ void TstDocumentGenerate::emptyListsNeedNoLayout() {
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 3, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+        DM->Db(), 3, ProjectsCore::Folder(Opciones.pathPro, 3), Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), broken);
     QVERIFY(g.paged.ok());
     QVERIFY(g.stored);
     const QString expected = "<html><body>" + kList + "</tbody></table>" + kList + "</tbody></table><p>x</p>";
@@ -468,8 +472,9 @@ void TstDocumentGenerate::pageNumbersMatchThePdf() {
     for (int i = 0; i < 40; ++i)
         filler += "<p>Texto de relleno para que el apartado ocupe más de una página del documento.</p>";
     Exec("UPDATE SECTIONS SET HTML = HTML || " + sqlQuote(filler) + " WHERE IDSECTION IN (3,4)");
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro));
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro));
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     QVERIFY(g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), g.html);
@@ -501,12 +506,13 @@ void TstDocumentGenerate::failedLayoutKeepsStoredDocument() {
     Paged::Options broken;
     broken.program = "/nonexistent/engine";
     const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 1, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), broken);
+        DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), broken);
     QCOMPARE(g.paged.failure, Paged::Failure::EngineMissing);
     QVERIFY(!g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     QCOMPARE(Scalar("SELECT COUNT(*) FROM FIGURES WHERE IDFIGURE = 99"), QString("1"));
-    const QString text = ProjectDoc::PagedFailureText(g.paged);
+    const QString text = ProjectDoc::PagedFailureText(g.paged, LngTexts());
     QVERIFY(text.contains("WeasyPrint"));
     QVERIFY(text.contains("/nonexistent/engine"));
 }
@@ -552,7 +558,7 @@ void TstDocumentGenerate::regenerateRebuildsEverySection() {
          "(3,4,0,3,7,1,'Biblio','viejo','[1]',0,'h2')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
     const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
-        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(),
+        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(), LngTexts(),
         [](const QString& data) { return "<ol id=\"lista\" class=\"olBiblio\">" + data + "</ol>"; });
     QVERIFY(g.stored);
     // The section that is not printed is rebuilt too.
@@ -575,9 +581,9 @@ void TstDocumentGenerate::regenerateWithBrokenTemplateChangesNothing() {
          "VALUES "
          "(1,4,0,1,10,1,'Glosario','viejo','',''),(2,4,0,2,8,1,'Datos','viejo','{\"flds\":','<p>x</p>')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
-    QVERIFY_THROWS_EXCEPTION(
-        std::exception,
-        ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(), JsonValue::object()));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(),
+                                                           JsonValue::object(), LngTexts()));
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"), QString("viejo"));
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"), QString("viejo"));
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), QString("old"));
@@ -589,7 +595,7 @@ void TstDocumentGenerate::projectPdf() {
          sqlQuote(kCss) + ")");
     QTemporaryDir dir;
     const QString file = dir.filePath("p.pdf");
-    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 6, file).ok());
+    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 6, ProjectsCore::Folder(Opciones.pathPro, 6), file).ok());
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
@@ -705,7 +711,8 @@ void TstDocumentGenerate::exportGeneratesWithOneLayout() {
     QTemporaryDir dir;
     const QString file = dir.filePath("largo.pdf");
     const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
-        DM->Db(), 4, true, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+        DM->Db(), 4, ProjectsCore::Folder(Opciones.pathPro, 4), true, Json::parseObject(Settings(true, true)),
+        Json::parseObject(kSetPro), file);
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     QVERIFY(g.stored);
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
@@ -736,7 +743,8 @@ void TstDocumentGenerate::exportGeneratesWithOneLayout() {
     // Not out of date: the stored document is laid out as it is.
     Exec("UPDATE PROJECTS SET HTML = '<html><body><p>Guardado</p>' WHERE IDPROJECT = 4");
     const ProjectDoc::TGenerated kept = ProjectDoc::ExportProjectPdf(
-        DM->Db(), 4, false, Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
+        DM->Db(), 4, ProjectsCore::Folder(Opciones.pathPro, 4), false,
+        Json::parseObject(Settings(true, true)), Json::parseObject(kSetPro), file);
     QVERIFY(kept.paged.ok());
     QVERIFY(!kept.stored);
     QFile f2(file);
@@ -757,34 +765,79 @@ void TstDocumentGenerate::currentProjectCommands() {
     {
         // A failing layout: nothing is stored, the failure says why, the stored
         // document is what is shown.
-        const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(DM->Db(), 1, settings, setPro, broken);
+        const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
+            DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), settings, setPro, broken);
         QVERIFY(!g.paged.ok());
         QVERIFY(!g.stored);
-        QVERIFY2(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"),
-                 qPrintable(ProjectDoc::PagedFailureText(g.paged)));
+        QVERIFY2(ProjectDoc::PagedFailureText(g.paged, LngTexts()).contains("WeasyPrint"),
+                 qPrintable(ProjectDoc::PagedFailureText(g.paged, LngTexts())));
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString("viejo"));
     }
     {
         // The sections are rebuilt but the page layout fails: the document is
         // not regenerated, and the outcome says so rather than reporting success.
-        const ProjectDoc::TGenerated g =
-            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro, {}, broken);
+        const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
+            DM->Db(), 1, DM->State().pathCurPro, settings, setPro, LngTexts(), {}, broken);
         QVERIFY(!g.paged.ok());
         QVERIFY(!g.stored);
-        QVERIFY(ProjectDoc::PagedFailureText(g.paged).contains("WeasyPrint"));
+        QVERIFY(ProjectDoc::PagedFailureText(g.paged, LngTexts()).contains("WeasyPrint"));
         QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), QString("old"));
     }
     {
         Exec("UPDATE SECTIONS SET HTML = 'viejo' WHERE IDSECTION = 20");
         const ProjectDoc::TGenerated g =
-            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro);
+            ProjectDoc::RegenerateProject(DM->Db(), 1, DM->State().pathCurPro, settings, setPro, LngTexts());
         QVERIFY(g.paged.ok());
         QVERIFY(g.stored);
         QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 20"), QString());
         QVERIFY(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")
                     .startsWith("<html><body><h1>Manual</h1>"));
     }
+}
+
+// A regeneration runs off the window's thread with the requirement formats and
+// the language texts copied when it starts: what the window holds by the time
+// the sections are built does not change them.
+void TstDocumentGenerate::regenerateBuildsWithTheValuesItIsHanded() {
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (4,'R','old')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML) VALUES "
+         "(1,4,0,1,2,1,'Funcionales','viejo'),(2,4,0,2,3,1,'No funcionales','viejo'),"
+         "(3,4,0,3,4,1,'Casos','viejo')");
+    Exec("INSERT INTO FUNCREQ (IDFUNCREQ,IDSECTION,STYPE,POSIT,TITLE,DESCRIP) VALUES "
+         "(1,1,1,7,'Alta',''),(2,2,2,3,'Rapidez','')");
+    Exec("INSERT INTO USECASE (IDUSECASE,IDSECTION,POSIT,CODE,NAME,DESCRIP) VALUES (1,3,1,'CU','Alta','Da de "
+         "alta')");
+    JsonValue handed = JsonValue::object();
+    Json::set(handed, "formatReqF", "F-{000}");
+    Json::set(handed, "formatNumReqF", "000");
+    Json::set(handed, "formatReqNF", "N/{0}");
+    Json::set(handed, "formatNumReqNF", "0");
+    TLngDictionary texts;
+    texts.insert("uscUseCase", {"Escenario", "Escenario"});
+    texts.insert("uscDescrip", {"Resumen", "Resumen"});
+    // What the window holds meanwhile.
+    const JsonValue before = Opciones.setPro;
+    Json::set(Opciones.setPro, "formatReqF", "OTRO{00}");
+    Json::set(Opciones.setPro, "formatNumReqF", "00");
+    Json::set(Opciones.setPro, "formatReqNF", "OTRO{00}");
+    Json::set(Opciones.setPro, "formatNumReqNF", "00");
+    QVERIFY(LngTexts().value("uscUseCase").aCaption != "Escenario");
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::RegenerateProject(DM->Db(), 4, "/p/", JsonValue::object(), handed, texts);
+    Opciones.setPro = before;
+    QVERIFY(g.stored);
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"),
+             QString("<p class=\"HeadFR\" id=\"FUN1\">F-007. Alta</p><p class=\"TextFR\"></p>"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"),
+             QString("<p class=\"HeadFR\" id=\"NFU2\">N/3. Rapidez</p><p class=\"TextFR\"></p>"));
+    const QString useCase = Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 3");
+    QVERIFY2(useCase.contains("<table class=\"tbUseCase\"><tr><th class=\"TitleUseCase\">Escenario</th>"
+                              "<td class=\"TextUseCase\">Alta</td>"),
+             qPrintable(useCase));
+    QVERIFY2(
+        useCase.contains("<th class=\"TitleUseCase\">Resumen</th><td class=\"TextUseCase\">Da de alta</td>"),
+        qPrintable(useCase));
 }
 
 QTEST_GUILESS_MAIN(TstDocumentGenerate)

@@ -164,8 +164,8 @@ private slots:
     }
 
     void projectFolder() {
-        QCOMPARE(ProjectsCore::Folder(7), Opciones.pathPro + "P0007/");
-        QCOMPARE(ProjectsCore::Folder(123456), Opciones.pathPro + "P123456/");
+        QCOMPARE(ProjectsCore::Folder(Opciones.pathPro, 7), Opciones.pathPro + "P0007/");
+        QCOMPARE(ProjectsCore::Folder(Opciones.pathPro, 123456), Opciones.pathPro + "P123456/");
     }
 };
 

@@ -276,7 +276,7 @@ private slots:
         QVERIFY(alfa > 0);
         QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS WHERE NAME = 'Alfa' AND CODE = 'C-Alfa' AND NUMHEAD = 0"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM CATPROJECT WHERE NAME = 'Web'"), 1);
-        QCOMPARE(DM->State().pathCurPro, ProjectsCore::Folder(alfa));
+        QCOMPARE(DM->State().pathCurPro, ProjectsCore::Folder(Opciones.pathPro, alfa));
         QVERIFY(QDir(DM->State().pathCurPro).exists());
         QVERIFY(DM->State().pathCurPro.endsWith(QStringLiteral("/P%1/").arg(alfa, 4, 10, QChar('0'))));
         QCOMPARE(projectTabs()->currentIndex(), 1);

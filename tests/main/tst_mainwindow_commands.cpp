@@ -465,9 +465,9 @@ private slots:
     // added to the open snippet, and the question went out as typed.
     void freeQuestionAnswersIntoTheCode() {
         FakeModelService svc;
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, svc.url("/v1/chat/completions"));
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-prueba"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, svc.url("/v1/chat/completions"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-prueba"));
         svc.enqueue(FakeModelService::answer(aiOpenAI, QStringLiteral("\n// calcula el total del pedido")));
         QVERIFY(!win->action("addChatGPT")->isEnabled()); // only on the code page
         win->action("moCode")->trigger();
@@ -493,9 +493,9 @@ private slots:
     // with the answer of the fake service; the editor shows it, stored and clean.
     void modifySectionWithAI() {
         FakeModelService svc;
-        TAI::SetProveedorTexto(aiOpenAI);
-        TAI::SetUrl(aiOpenAI, svc.url("/v1/chat/completions"));
-        QVERIFY(TAI::SetClave(aiOpenAI, "sk-prueba"));
+        TAI::SetProveedorTexto(Opciones.setOp, aiOpenAI);
+        TAI::SetUrl(Opciones.setOp, aiOpenAI, svc.url("/v1/chat/completions"));
+        QVERIFY(TAI::SetClave(Opciones.setOp, aiOpenAI, "sk-prueba"));
         svc.enqueue(FakeModelService::answer(aiOpenAI, QStringLiteral("<p>Alcance revisado por la IA.</p>")));
         openSection("Alcance");
         QAction* modify = named("menuIASeccion");

@@ -100,6 +100,8 @@ private slots:
     void headerImageStaysInProjectFolder();
     void replacingFigureDeletesOnlyInProjectFolder();
     void pdfReadsOnlyItsOwnProjectFolder();
+    void pdfReadsTheFolderItIsGiven_data();
+    void pdfReadsTheFolderItIsGiven();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -268,7 +270,8 @@ void TstMdPaths::replacingFigureDeletesOnlyInProjectFolder() {
 // image folder; a picture of project 2's folder is not read.
 void TstMdPaths::pdfReadsOnlyItsOwnProjectFolder() {
     if (!QFileInfo::exists("/usr/bin/python3")) QSKIP("no Python to run the page layout");
-    const QString own = ProjectsCore::Folder(1), other = ProjectsCore::Folder(2);
+    const QString own = ProjectsCore::Folder(Opciones.pathPro, 1),
+                  other = ProjectsCore::Folder(Opciones.pathPro, 2);
     WriteImage(own + "I00001.png", Qt::red);
     WriteImage(Opciones.pathImg + "logo.png", Qt::blue);
     WriteImage(other + "I00005.png", Qt::green);
@@ -278,13 +281,50 @@ void TstMdPaths::pdfReadsOnlyItsOwnProjectFolder() {
          img(QUrl::fromLocalFile(other + "I00005.png").toString()) + "','')");
     QTemporaryDir dir;
     const QString file = dir.filePath("uno.pdf");
-    const Paged::Outcome o = ProjectDoc::WriteProjectPdf(DM->Db(), 1, file, {});
+    const Paged::Outcome o =
+        ProjectDoc::WriteProjectPdf(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), file, {});
     if (o.failure == Paged::Failure::EngineMissing) QSKIP("the page layout engine is not installed");
     QVERIFY2(o.ok(), qPrintable(o.detail));
     const QByteArray pdf = ReadAll(file);
     QVERIFY(PdfShowsColour(pdf, Qt::red));
     QVERIFY(PdfShowsColour(pdf, Qt::blue));
     QVERIFY(!PdfShowsColour(pdf, Qt::green));
+}
+
+// The layout of a project's PDF reads the project folder it is handed, as a
+// job started from the window copies it, and not the folder of all projects as
+// it is when the layout runs: the window may open other data meanwhile.
+void TstMdPaths::pdfReadsTheFolderItIsGiven_data() {
+    QTest::addColumn<bool>("generate"); // the export builds the document first
+    QTest::newRow("stored document") << false;
+    QTest::newRow("document built by the export") << true;
+}
+
+void TstMdPaths::pdfReadsTheFolderItIsGiven() {
+    QFETCH(bool, generate);
+    if (!QFileInfo::exists("/usr/bin/python3")) QSKIP("no Python to run the page layout");
+    const QString given = ProjectsCore::Folder(Opciones.pathPro, 1);
+    WriteImage(given + "I00001.png", Qt::red);
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML,CSS) VALUES (1,'Uno',"
+         "'<html><body><p>Uno</p><img style=\"width:3cm;height:3cm\" src=\"I00001.png\"></body></html>','')");
+    Section(1, 1, "Uno", "<p>Uno</p><img style=\"width:3cm;height:3cm\" src=\"I00001.png\">");
+    // The folder of all projects changes after the work was handed its folder.
+    const QString root = Opciones.pathPro;
+    QTemporaryDir elsewhere;
+    Opciones.pathPro = elsewhere.path() + "/";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("uno.pdf");
+    Paged::Outcome o;
+    if (generate)
+        o = ProjectDoc::ExportProjectPdf(DM->Db(), 1, given, true, JsonValue::object(), JsonValue::object(),
+                                         file)
+                .paged;
+    else
+        o = ProjectDoc::WriteProjectPdf(DM->Db(), 1, given, file);
+    Opciones.pathPro = root;
+    if (o.failure == Paged::Failure::EngineMissing) QSKIP("the page layout engine is not installed");
+    QVERIFY2(o.ok(), qPrintable(o.detail));
+    QVERIFY(PdfShowsColour(ReadAll(file), Qt::red));
 }
 
 QTEST_GUILESS_MAIN(TstMdPaths)

@@ -355,7 +355,8 @@ void TstPageExports::unbuiltDocumentIsNeverExportedEmpty() {
     // A window that builds it: the HTML holds the sections.
     context.documentHtml = [this] {
         if (state->needMakePro) {
-            ProjectDoc::GenerateProject(DM->Db(), 1, JsonValue::object(), Opciones.setPro);
+            ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                        JsonValue::object(), Opciones.setPro);
             state->needMakePro = false;
         }
         return ProjectsCore::StoredHtml(DM->Db(), 1);

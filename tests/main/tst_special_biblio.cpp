@@ -71,7 +71,7 @@ private slots:
         QVERIFY(SpecialBiblio::EditBibliography(nullptr, 5, recorder()));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].first, 5);
-        QCOMPARE(stored[0].second, Biblio::FillDataBiblio(DM->Db(), 5) + "\r\n");
+        QCOMPARE(stored[0].second, Biblio::FillDataBiblio(DM->Db(), 5, LngTexts()) + "\r\n");
         QVERIFY(stored[0].second.contains("<li id=\"BIB1\" class=\"article\">"));
 
         // Without a setter the HTML is written to the row.
@@ -85,7 +85,7 @@ private slots:
         });
         QVERIFY(SpecialBiblio::EditBibliography(nullptr, 5, {}));
         QCOMPARE(column("SELECT HTML FROM SECTIONS WHERE IDSECTION = 5"),
-                 Biblio::FillDataBiblio(DM->Db(), 5) + "\r\n");
+                 Biblio::FillDataBiblio(DM->Db(), 5, LngTexts()) + "\r\n");
     }
 
     void closingWithoutChangeKeepsTheSection() {
@@ -114,12 +114,12 @@ private slots:
         QVERIFY2(css.contains(".book .title{font-family: Tahoma;font-size: 12pt;font-weight: bold;}\r\n"
                               ".book .author{font-family: Tahoma;font-size: 12pt;}\r\n"),
                  qPrintable(css));
-        QCOMPARE(css, TDM::GetEstiloProject(DM->Db(), 1, DM->State().setCurPro));
+        QCOMPARE(css, TDM::GetEstiloProject(DM->Db(), 1, DM->State().setCurPro, Opciones.setCode));
         // Both bibliography sections of the project, none of the other project.
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0], qMakePair(5, QString("<ol id=\"lista\" class=\"olBiblio\"></ol>")));
         QCOMPARE(stored[1].first, 6);
-        QCOMPARE(stored[1].second, Biblio::FillDataBiblio(DM->Db(), 6));
+        QCOMPARE(stored[1].second, Biblio::FillDataBiblio(DM->Db(), 6, LngTexts()));
         QCOMPARE(column("SELECT CSS FROM PROJECTS WHERE IDPROJECT = 2"), QString("otro"));
     }
 

@@ -3,6 +3,7 @@
 // section wherever the splice cannot be sure), and the PDF of the layout that
 // numbered the document written by an export while nothing it was made from changed.
 #include "foundation/Utils.h"
+#include "main/data/Projects.Core.h"
 #include "main/document/Document.Generate.h"
 #include "main/document/Document.KeptPdf.h"
 #include "main/document/Document.Splice.h"
@@ -239,8 +240,9 @@ void TstSpeed2Document::exportWritesKeptLayout() {
     MakeProject(picture);
     Paged::Options options;
     options.readFolders = {dir.path()};
-    const ProjectDoc::TGenerated g = ProjectDoc::GenerateProject(
-        DM->Db(), 1, Json::parseObject(kSettings), Json::parseObject(kSetPro), options);
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(kSettings), Json::parseObject(kSetPro), options);
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     QVERIFY(g.stored);
     QVERIFY(!g.pdf.isEmpty());
@@ -274,12 +276,15 @@ void TstSpeed2Document::exportWritesKeptLayout() {
     if (change == "section") {
         // The export of an out-of-date document generates it: a new layout, kept in turn.
         const ProjectDoc::TGenerated again = ProjectDoc::ExportProjectPdf(
-            DM->Db(), 1, true, Json::parseObject(kSettings), Json::parseObject(kSetPro), file, exportOptions);
+            DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), true, Json::parseObject(kSettings),
+            Json::parseObject(kSetPro), file, exportOptions);
         QVERIFY(again.stored);
         QVERIFY(again.pdf != g.pdf);
         QCOMPARE(ProjectDoc::KeptPdf(1, {}), QByteArray());
     } else {
-        QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), project, file, exportOptions).ok());
+        QVERIFY(ProjectDoc::WriteProjectPdf(
+                    DM->Db(), project, ProjectsCore::Folder(Opciones.pathPro, project), file, exportOptions)
+                    .ok());
     }
     const QByteArray written = ReadFile(file);
     QVERIFY(written.startsWith("%PDF"));

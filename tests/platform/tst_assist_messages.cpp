@@ -56,16 +56,17 @@ private slots:
         TAIRespuesta r;
         r.Status = 0;
         r.Error = "Couldn't connect to server";
-        const QString m = TAIAsk::ErrorText(aiOpenAI, r);
+        const QString m = TAIAsk::ErrorText(Opciones.setOp, aiOpenAI, r);
         QVERIFY(!m.contains("Detalle del servidor"));
         QVERIFY(m.endsWith("\r\n\r\nEl sistema ha dado este motivo para el fallo de la conexion:\r\n"
                            "Couldn't connect to server"));
         r.Status = 503;
         r.StatusText = "";
         r.Error = "overloaded";
-        QVERIFY(TAIAsk::ErrorText(aiOpenAI, r).endsWith("\r\n\r\nDetalle del servidor (503):\r\noverloaded"));
+        QVERIFY(TAIAsk::ErrorText(Opciones.setOp, aiOpenAI, r)
+                    .endsWith("\r\n\r\nDetalle del servidor (503):\r\noverloaded"));
         r.StatusText = "Service Unavailable";
-        QVERIFY(TAIAsk::ErrorText(aiOpenAI, r)
+        QVERIFY(TAIAsk::ErrorText(Opciones.setOp, aiOpenAI, r)
                     .endsWith("\r\n\r\nDetalle del servidor (503 Service Unavailable):\r\noverloaded"));
     }
 

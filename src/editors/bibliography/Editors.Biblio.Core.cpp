@@ -115,8 +115,8 @@ QString TBiblioDoc::Text() const {
     return Json::dump(m_doc);
 }
 
-QString TBiblioDoc::ListHtml(const JsonValue& formats) const {
-    return Biblio::ListHtml(m_doc, formats);
+QString TBiblioDoc::ListHtml(const JsonValue& formats, const TLngDictionary& texts) const {
+    return Biblio::ListHtml(m_doc, formats, texts);
 }
 
 int SelectionAfterDelete(int removedPos, int countLeft) {

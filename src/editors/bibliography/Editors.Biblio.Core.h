@@ -2,6 +2,7 @@
 // The references document of a bibliography section (SECTIONS.DATA): an
 // object with the array "references", read, changed and written back by the
 // references editor.
+#include "foundation/UTypes.h"
 #include "platform/Json.h"
 
 #include <QDateTime>
@@ -50,8 +51,9 @@ public:
 
     // The compact JSON text stored in DATA.
     QString Text() const;
-    // The list markup of the references in their order (no line end).
-    QString ListHtml(const JsonValue& formats) const;
+    // The list markup of the references in their order (no line end);
+    // texts: the language texts (the separator of authors).
+    QString ListHtml(const JsonValue& formats, const TLngDictionary& texts) const;
     const JsonValue& Document() const { return m_doc; }
 
 private:

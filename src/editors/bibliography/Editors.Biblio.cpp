@@ -203,7 +203,8 @@ bool TFBiblio::Iniciar(int idBiblio) {
 }
 
 QString TFBiblio::BiblioHTML() const {
-    return (jsonBiblio ? jsonBiblio->ListHtml(jsonStyleBiblio) : Biblio::FillDataBiblio(QString(), {})) +
+    return (jsonBiblio ? jsonBiblio->ListHtml(jsonStyleBiblio, LngTexts())
+                       : Biblio::FillDataBiblio(QString(), {}, LngTexts())) +
            QStringLiteral("\r\n");
 }
 
@@ -213,8 +214,9 @@ void TFBiblio::done(int) {
 
 void TFBiblio::BuildList() {
     QString html = QStringLiteral("<ol id=\"lista\" class=\"olBiblio\">");
+    const TLngDictionary texts = LngTexts();
     for (int i = 0; jsonBiblio && i < jsonBiblio->Count(); ++i)
-        html += Biblio::ListItemHtml(jsonBiblio->At(i), jsonStyleBiblio,
+        html += Biblio::ListItemHtml(jsonBiblio->At(i), jsonStyleBiblio, texts,
                                      i == lastPos ? QStringLiteral("select") : QString());
     html += QStringLiteral("</ol>");
     m_panelHtml = html;

@@ -15,7 +15,7 @@ const JsonValue& member(const JsonValue& o, const char* key) {
 }
 } // namespace
 
-TOptions Read(const JsonValue& setOp, const JsonValue& setPro) {
+TOptions Read(JsonValue& setOp, const JsonValue& setPro) {
     TOptions o;
     o.plantUmlUrl = Json::str(member(setOp, "plantuml"), "url");
     o.formatReqF = Json::str(setPro, "formatReqF");
@@ -24,44 +24,44 @@ TOptions Read(const JsonValue& setOp, const JsonValue& setPro) {
     o.symTable = Json::str(setPro, "symTable");
     o.symPages = Json::str(setPro, "symPages");
     o.symSepPages = Json::str(setPro, "symSepPages");
-    o.optimiza = TAI::Optimiza();
+    o.optimiza = TAI::Optimiza(setOp);
     return o;
 }
 
-TProviderEdits ReadProvider(TAIProvider aProv) {
-    return {TAI::Clave(aProv), TAI::Url(aProv), TAI::Modelo(aProv), TAI::ProveedorTexto() == aProv};
+TProviderEdits ReadProvider(JsonValue& setOp, TAIProvider aProv) {
+    return {TAI::Clave(setOp, aProv), TAI::Url(setOp, aProv), TAI::Modelo(setOp, aProv),
+            TAI::ProveedorTexto(setOp) == aProv};
 }
 
-bool TakeProvider(TAIProvider aProv, const TProviderEdits& edits) {
+bool TakeProvider(JsonValue& setOp, TAIProvider aProv, const TProviderEdits& edits) {
     bool changed = false;
-    if (edits.key != TAI::Clave(aProv)) {
-        TAI::SetClave(aProv, edits.key);
+    if (edits.key != TAI::Clave(setOp, aProv)) {
+        TAI::SetClave(setOp, aProv, edits.key);
         changed = true;
     }
-    if (edits.url != TAI::Url(aProv)) {
-        TAI::SetUrl(aProv, edits.url);
+    if (edits.url != TAI::Url(setOp, aProv)) {
+        TAI::SetUrl(setOp, aProv, edits.url);
         changed = true;
     }
-    if (edits.model != TAI::Modelo(aProv)) {
-        TAI::SetModelo(aProv, edits.model);
+    if (edits.model != TAI::Modelo(setOp, aProv)) {
+        TAI::SetModelo(setOp, aProv, edits.model);
         changed = true;
     }
-    if (edits.isDefault && TAI::ProveedorTexto() != aProv) {
-        TAI::SetProveedorTexto(aProv);
+    if (edits.isDefault && TAI::ProveedorTexto(setOp) != aProv) {
+        TAI::SetProveedorTexto(setOp, aProv);
         changed = true;
     }
     return changed;
 }
 
-int Accept(const TOptions& edits, TAIProvider shown, const TProviderEdits& providerEdits, bool aiChanged,
-           const std::function<void(TPantalla)>& save) {
-    JsonValue& setPro = Opciones.setPro;
+int Accept(JsonValue& setOp, JsonValue& setPro, const TOptions& edits, TAIProvider shown,
+           const TProviderEdits& providerEdits, bool aiChanged, const std::function<void(TPantalla)>& save) {
     int result = mrCancel;
     if (edits.formatReqF != Json::str(setPro, "formatReqF") ||
         edits.formatReqNF != Json::str(setPro, "formatReqNF")) {
         Json::set(setPro, "formatReqF", edits.formatReqF);
         Json::set(setPro, "formatReqNF", edits.formatReqNF);
-        Opciones.AdjustFormatReq();
+        AdjustFormatReq(setPro);
         result = mrOk;
     }
     const std::pair<const char*, const QString*> words[] = {{"symFigure", &edits.symFigure},
@@ -74,14 +74,14 @@ int Accept(const TOptions& edits, TAIProvider shown, const TProviderEdits& provi
             result = mrOk;
         }
     }
-    if (TakeProvider(shown, providerEdits)) aiChanged = true;
-    if (edits.optimiza != TAI::Optimiza()) {
-        TAI::SetOptimiza(edits.optimiza);
+    if (TakeProvider(setOp, shown, providerEdits)) aiChanged = true;
+    if (edits.optimiza != TAI::Optimiza(setOp)) {
+        TAI::SetOptimiza(setOp, edits.optimiza);
         aiChanged = true;
     }
     if (aiChanged) result = mrOk;
     if (result == mrOk) save(paProjects);
-    JsonValue& plantuml = Json::obj(Opciones.setOp, "plantuml");
+    JsonValue& plantuml = Json::obj(setOp, "plantuml");
     if (edits.plantUmlUrl != Json::str(plantuml, "url")) {
         Json::set(plantuml, "url", edits.plantUmlUrl);
         aiChanged = true;

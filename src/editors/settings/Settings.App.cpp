@@ -112,27 +112,28 @@ void TFSettingsApp::Iniciar() {
     edSymPages->setText(o.symPages);
     edPageSeparation->setText(o.symSepPages);
     ckAiOptimiza->setChecked(o.optimiza);
-    TAI::MigrateLegacyKeys();
+    TAI::MigrateLegacyKeys(Opciones.setOp, Opciones.setPro, Opciones.setCode,
+                           [](TPantalla p) { DM->SaveSettings(p); });
     m_cambioAI = false;
     {
         const QSignalBlocker block(cbAiProvider);
         cbAiProvider->clear();
         for (TAIProvider p : TAI::kProviders)
             cbAiProvider->addItem(TAI::Def(p).Name, int(p));
-        cbAiProvider->setCurrentIndex(cbAiProvider->findData(int(TAI::ProveedorTexto())));
+        cbAiProvider->setCurrentIndex(cbAiProvider->findData(int(TAI::ProveedorTexto(Opciones.setOp))));
     }
-    showProvider(TAI::ProveedorTexto());
+    showProvider(TAI::ProveedorTexto(Opciones.setOp));
     // Reading the provider settings creates their objects: the state to return to on Cancel.
     m_snapshot = AppSettings::Snapshot(Opciones.setOp);
 }
 
 void TFSettingsApp::showProvider(TAIProvider p) {
     m_provActual = p;
-    edAiKey->setText(TAI::Clave(p));
-    edAiUrl->setText(TAI::Url(p));
+    edAiKey->setText(TAI::Clave(Opciones.setOp, p));
+    edAiUrl->setText(TAI::Url(Opciones.setOp, p));
     cbAiModel->clear();
-    cbAiModel->setEditText(TAI::Modelo(p));
-    ckAiDefault->setChecked(p == TAI::ProveedorTexto());
+    cbAiModel->setEditText(TAI::Modelo(Opciones.setOp, p));
+    ckAiDefault->setChecked(p == TAI::ProveedorTexto(Opciones.setOp));
     labAiUrl->setEnabled(true);
     edAiUrl->setEnabled(true);
 }
@@ -140,13 +141,13 @@ void TFSettingsApp::showProvider(TAIProvider p) {
 void TFSettingsApp::takeProvider() {
     const AppSettings::TProviderEdits e{edAiKey->text(), edAiUrl->text(), cbAiModel->currentText(),
                                         ckAiDefault->isChecked()};
-    if (AppSettings::TakeProvider(m_provActual, e)) m_cambioAI = true;
+    if (AppSettings::TakeProvider(Opciones.setOp, m_provActual, e)) m_cambioAI = true;
 }
 
 void TFSettingsApp::ListModels() {
     takeProvider();
     const QString name = TAI::Def(m_provActual).Name;
-    if (!TAI::TieneClave(m_provActual)) {
+    if (!TAI::TieneClave(Opciones.setOp, m_provActual)) {
         TDialogs::ShowInfo(QStringLiteral("Escribe primero la clave de ") + name + QLatin1Char('.'), true);
         return;
     }
@@ -156,7 +157,7 @@ void TFSettingsApp::ListModels() {
         // The request runs on a worker; the dialog takes no input meanwhile.
         setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        r = TAIClient::ListarModelos(m_provActual, models);
+        r = TAIClient::ListarModelos(Opciones.setOp, m_provActual, models);
         QApplication::restoreOverrideCursor();
         setEnabled(true);
     }
@@ -186,8 +187,8 @@ void TFSettingsApp::accept() {
     e.optimiza = ckAiOptimiza->isChecked();
     const AppSettings::TProviderEdits p{edAiKey->text(), edAiUrl->text(), cbAiModel->currentText(),
                                         ckAiDefault->isChecked()};
-    const int result =
-        AppSettings::Accept(e, m_provActual, p, m_cambioAI, [](TPantalla t) { DM->SaveSettings(t); });
+    const int result = AppSettings::Accept(Opciones.setOp, Opciones.setPro, e, m_provActual, p, m_cambioAI,
+                                           [](TPantalla t) { DM->SaveSettings(t); });
     done(result);
 }
 

@@ -254,7 +254,7 @@ void TFSetCode::Iniciar(JsonValue& setCode) {
     ckVisibleGutter->setChecked(o.gutterVisible);
     ckGutterShowLineNumbers->setChecked(o.showLineNumbers);
     edChatGPTUrl->setText(o.chatUrl);
-    m_shownKey = TAI::Clave(aiOpenAI);
+    m_shownKey = TAI::Clave(Opciones.setOp, aiOpenAI);
     edChatGPTKey->setText(m_shownKey);
     numTemp->setValue(o.chatTemp);
     cbChatModel->setCurrentIndex(o.chatModel >= 0 && o.chatModel < 3 ? o.chatModel : 0);
@@ -315,7 +315,7 @@ void TFSetCode::accept() {
     o.chatUrl = edChatGPTUrl->text();
     if (edChatGPTKey->text() != m_shownKey) {
         QString error;
-        if (!TAI::SetClave(aiOpenAI, edChatGPTKey->text(), &error)) {
+        if (!TAI::SetClave(Opciones.setOp, aiOpenAI, edChatGPTKey->text(), &error)) {
             TDialogs::ShowError(error);
             return;
         }

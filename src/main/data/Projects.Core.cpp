@@ -1,5 +1,4 @@
 #include "main/data/Projects.Core.h"
-#include "foundation/UDM.h"
 
 #include "assistant/Code.Index.h"
 
@@ -135,7 +134,9 @@ void Delete(SqlDatabase& db, int id) {
     tx.commit();
 }
 
-QString Folder(int id) { return Opciones.pathPro + QLatin1Char('P') + FormatFloat(QStringLiteral("0000"), id) + '/'; }
+QString Folder(const QString& projectsRoot, int id) {
+    return projectsRoot + QLatin1Char('P') + FormatFloat(QStringLiteral("0000"), id) + '/';
+}
 
 QString HomeListHtml(SqlDatabase& db, const QString& sql) {
     QString html = QStringLiteral("<ul>");

@@ -26,8 +26,9 @@ void SetState(SqlDatabase& db, int id, int state);
 QStringList DeleteStatements(int id);
 // Runs them in one transaction.
 void Delete(SqlDatabase& db, int id);
-// The project's file folder: pathPro + "P" + id with at least four digits + "/".
-QString Folder(int id);
+// The project's file folder: projectsRoot (the folder of all projects, ending
+// with "/") + "P" + id with at least four digits + "/".
+QString Folder(const QString& projectsRoot, int id);
 // The home page list: "<ul>" + one linked item per row + "</ul>".
 QString HomeListHtml(SqlDatabase& db, const QString& sql);
 // The stored document of a project (PROJECTS.HTML); empty when there is none.

@@ -276,9 +276,15 @@ bool GenerateStructured(SqlDatabase& db, const TAsk& aAsk, const TContext& aCtx,
     }
     QString html;
     switch (aKind) {
-    case esReqFuncional: html = DocBuild::ReqHtml(db, 1, idSection); break;
-    case esReqNoFuncional: html = DocBuild::ReqHtml(db, 2, idSection); break;
-    case esCasosUso: html = DocBuild::UseCaseHtml(db, idSection, aCtx.ProjectFolder); break;
+    case esReqFuncional:
+        html = DocBuild::ReqHtml(db, 1, idSection, aCtx.SetPro);
+        break;
+    case esReqNoFuncional:
+        html = DocBuild::ReqHtml(db, 2, idSection, aCtx.SetPro);
+        break;
+    case esCasosUso:
+        html = DocBuild::UseCaseHtml(db, idSection, aCtx.ProjectFolder, aCtx.Texts);
+        break;
     case esGlosario: html = DocBuild::GlossaryHtml(db, idSection); break;
     }
     SectionEdit::SetSectionHtml(db, idSection, html, idSection == aCtx.CurrentSectionId);

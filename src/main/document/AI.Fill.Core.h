@@ -9,6 +9,7 @@
 // model go to SQL as bound parameters; HTML from a model is stored as it
 // arrives (it is content, never run by the program).
 #include "assistant/AI.Structured.h"
+#include "foundation/UTypes.h"
 #include "platform/Json.h"
 
 #include <QList>
@@ -37,6 +38,7 @@ struct TContext {
     TProject Project;
     QString ProjectFolder;   // for the use-case figures
     JsonValue SetPro = JsonValue::object(); // the application's project defaults (code formats)
+    TLngDictionary Texts;                   // the language texts (captions of the use-case tables)
     bool Optimiza = false;   // prompts carry the code related to the section
     int CurrentSectionId = 0; // the section open in the editor (its date is stamped when rebuilt)
 };

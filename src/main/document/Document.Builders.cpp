@@ -1,14 +1,13 @@
 #include "main/document/Document.Builders.h"
 
 #include "foundation/UDM.Records.h"
-#include "foundation/UDM.h"
 #include "foundation/UTypes.h"
 #include "foundation/Utils.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Kinds.h"
-#include "platform/SafePath.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
+#include "platform/SafePath.h"
 #include "platform/Sqlite.h"
 
 #include <QFileInfo>
@@ -21,10 +20,6 @@
 namespace DocBuild {
 
 namespace {
-
-QString Lng(const QString& id) {
-    return DM ? DM->Lng(id) : id;
-}
 
 QString Esc(const QString& s) {
     return HtmlEscapeText(s);
@@ -53,7 +48,7 @@ QString DateText(double days) {
 
 } // namespace
 
-QString ReqHtml(SqlDatabase& db, int kind, int idSection) {
+QString ReqHtml(SqlDatabase& db, int kind, int idSection, const JsonValue& setPro) {
     if (idSection <= 0) return {};
     QString html;
     SqlStatement q = db.prepare(
@@ -63,7 +58,7 @@ QString ReqHtml(SqlDatabase& db, int kind, int idSection) {
         html += (kind == 1 ? QStringLiteral("<p class=\"HeadFR\" id=\"FUN")
                            : QStringLiteral("<p class=\"HeadFR\" id=\"NFU")) +
                 N(q.integer(0)) + QStringLiteral("\">") +
-                Esc(Opciones.ReqFunc(kind, static_cast<int>(q.integer(1)))) + QStringLiteral(". ") +
+                Esc(ReqCode(setPro, kind, static_cast<int>(q.integer(1)))) + QStringLiteral(". ") +
                 Esc(q.text(3)) + QStringLiteral("</p><p class=\"TextFR\">") + Plain(q.text(4)) +
                 QStringLiteral("</p>");
     }
@@ -83,8 +78,10 @@ QString GlossaryHtml(SqlDatabase& db, int idSection) {
     return html;
 }
 
-QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder) {
+QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder,
+                    const TLngDictionary& texts) {
     if (idSection <= 0) return {};
+    const auto Lng = [&texts](const QString& id) { return LngText(texts, id); };
     QString html;
     SqlStatement q =
         db.prepare(QStringLiteral("SELECT IDUSECASE,POSIT,CODE,NAME,VERS,PRECOND,POSTCOND,DESCRIP FROM "
@@ -340,11 +337,11 @@ void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html) {
             QStringLiteral(" WHERE IDSECTION = ") + N(idSection));
 }
 
-bool RebuildSection(SqlDatabase& db, int idSection, int type, const QString& projectFolder) {
+bool RebuildSection(SqlDatabase& db, int idSection, int type, const Context& context) {
     if (idSection <= 0) return false;
     const SectionKinds::Kind* kind = SectionKinds::Find(type);
     if (!kind || !kind->rebuild) return false;
-    StoreSectionHtml(db, idSection, kind->rebuild(db, idSection, projectFolder));
+    StoreSectionHtml(db, idSection, kind->rebuild(db, idSection, context));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The HTML of the sections that are built from rows (requirements, use cases,
 // Gantt plan, data templates, glossary) and how a built section is stored.
 // Texts typed into the editors' plain fields are escaped; CR LF becomes "<br/>".
+#include "foundation/UTypes.h"
 #include "platform/Json.h"
 
 #include <QString>
@@ -10,13 +11,22 @@ class SqlDatabase;
 
 namespace DocBuild {
 
+// What building a section takes besides its rows, copied when the work starts
+// (the work may run off the user-interface thread).
+struct Context {
+    QString projectFolder;                  // the project's folder, ending with "/"
+    JsonValue setPro = JsonValue::object(); // the application's project defaults (requirement codes)
+    TLngDictionary texts;                   // the language texts (captions of the use-case tables)
+};
+
 // Requirements of kind 1 (functional) or 2 (non-functional); codes from the
-// options' requirement formats.
-QString ReqHtml(SqlDatabase& db, int kind, int idSection);
+// requirement formats of setPro, the application's project defaults.
+QString ReqHtml(SqlDatabase& db, int kind, int idSection, const JsonValue& setPro);
 QString GlossaryHtml(SqlDatabase& db, int idSection);
-// Use cases with their actors, links and steps, then the use-case diagrams as
-// figures whose files lie in projectFolder (ending with "/").
-QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder);
+// Use cases with their actors, links and steps, captioned with texts, then the
+// use-case diagrams as figures whose files lie in projectFolder (ending with "/").
+QString UseCaseHtml(SqlDatabase& db, int idSection, const QString& projectFolder,
+                    const TLngDictionary& texts);
 QString GanttHtml(int widthPercent, int idSection, const QString& projectFolder);
 // The width of a Gantt section's JSON ("width" above 0), else 100.
 int GanttWidth(const QString& sectionData);
@@ -41,6 +51,6 @@ void StoreSectionHtml(SqlDatabase& db, int idSection, const QString& html);
 
 // Builds the section of the given type with its kind's builder and stores it;
 // false for a kind that is not built from rows, or an id below 1.
-bool RebuildSection(SqlDatabase& db, int idSection, int type, const QString& projectFolder);
+bool RebuildSection(SqlDatabase& db, int idSection, int type, const Context& context);
 
 } // namespace DocBuild

@@ -1,17 +1,15 @@
 #include "main/document/Document.Generate.h"
 
 #include "editors/figures/Formula.Core.h"
-#include "main/data/Projects.Core.h"
-#include "main/data/Sections.Core.h"
-#include "main/document/Document.Ids.h"
-#include "foundation/UDM.h"
+#include "foundation/SharedTexts.h"
 #include "foundation/Utils.h"
+#include "main/data/Sections.Core.h"
 #include "main/document/Document.Builders.h"
+#include "main/document/Document.Ids.h"
 #include "main/document/Document.KeptPdf.h"
 #include "main/document/Document.Splice.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Kinds.h"
-#include "foundation/SharedTexts.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
@@ -37,10 +35,6 @@ const QString kListEnd = QStringLiteral("</tbody></table>");
 
 QString N(qint64 v) {
     return QString::number(v);
-}
-
-QString Lng(const QString& id) {
-    return DM ? DM->Lng(id) : id;
 }
 
 const JsonValue& Member(const JsonValue& obj, const char* key) {
@@ -157,9 +151,11 @@ int NextOf(const QString& text, const QString& what, int from, int& cache) {
 }
 
 // The options with the project's name as the title of the PDF (unless one is
-// given) and the project's folder as the folder its pictures are read from.
-Paged::Options WithTitle(SqlDatabase& db, int projectId, Paged::Options options) {
-    if (options.baseFolder.isEmpty()) options.baseFolder = ProjectsCore::Folder(projectId);
+// given) and the project's folder as the folder its pictures are read from
+// (unless one is given).
+Paged::Options WithTitle(SqlDatabase& db, int projectId, const QString& projectFolder,
+                         Paged::Options options) {
+    if (options.baseFolder.isEmpty()) options.baseFolder = projectFolder;
     if (options.title.isEmpty())
         options.title =
             db.scalar(QStringLiteral("SELECT NAME FROM PROJECTS WHERE IDPROJECT = ") + N(projectId)).toString();
@@ -658,8 +654,9 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     return a;
 }
 
-TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
-                           const JsonValue& setPro, const Paged::Options& options, const TCancelled& cancelled) {
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                           const JsonValue& setCurPro, const JsonValue& setPro, const Paged::Options& options,
+                           const TCancelled& cancelled) {
     TGenerated g;
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
@@ -670,10 +667,10 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
         const QString css =
             db.scalar(QStringLiteral("SELECT CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId))
                 .toString();
-        Paged::Options o = WithTitle(db, projectId, options);
+        Paged::Options o = WithTitle(db, projectId, projectFolder, options);
         if (cancelled) o.cancelled = cancelled;
         const Paged::Numbered n =
-            Paged::NumberPages(Formula::WithDrawings(a.html, ProjectsCore::Folder(projectId)), a.pageIds(), css, o);
+            Paged::NumberPages(Formula::WithDrawings(a.html, projectFolder), a.pageIds(), css, o);
         if (n.outcome.failure == Paged::Failure::Cancelled) {
             g.cancelled = true;
             return g;
@@ -687,7 +684,7 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setC
             g.pdf = n.pdf;
             // Kept for an export of this very document (WriteProjectPdf).
             o.cancelled = {};
-            keyOfPdf = LayoutKey(Formula::WithDrawings(g.html, ProjectsCore::Folder(projectId)), css, o);
+            keyOfPdf = LayoutKey(Formula::WithDrawings(g.html, projectFolder), css, o);
         }
     }
     if (cancelled && cancelled()) {
@@ -767,7 +764,7 @@ int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml) {
 }
 
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
-                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const JsonValue& setCurPro, const JsonValue& setPro, const TLngDictionary& texts,
                              const std::function<QString(const QString&)>& bibliography,
                              const Paged::Options& options, const TCancelled& cancelled) {
     if (projectId < 1) return {};
@@ -784,6 +781,7 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
         while (s.next())
             sections << qMakePair(static_cast<int>(s.integer(0)), static_cast<int>(s.integer(1)));
     }
+    const DocBuild::Context context{projectFolder, setPro, texts};
     {
         SqlTransaction tr(db);
         for (const auto& [id, type] : sections) {
@@ -796,14 +794,14 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
                                 .toString()));
                 continue;
             }
-            DocBuild::RebuildSection(db, id, type, projectFolder);
+            DocBuild::RebuildSection(db, id, type, context);
         }
         tr.commit();
     }
-    return GenerateProject(db, projectId, setCurPro, setPro, options, cancelled);
+    return GenerateProject(db, projectId, projectFolder, setCurPro, setPro, options, cancelled);
 }
 
-QString PagedFailureText(const Paged::Outcome& outcome) {
+QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& texts) {
     QString id;
     switch (outcome.failure) {
     case Paged::Failure::None:
@@ -827,13 +825,13 @@ QString PagedFailureText(const Paged::Outcome& outcome) {
     case Paged::Failure::TooDeep:
         return outcome.detail;
     }
-    QString text = Lng(id);
+    QString text = LngText(texts, id);
     if (!outcome.detail.isEmpty()) text += QStringLiteral("\n\n") + outcome.detail;
     return text;
 }
 
-Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
-                               const Paged::Options& options) {
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder,
+                               const QString& fileName, const Paged::Options& options) {
     SqlStatement s =
         db.prepare(QStringLiteral("SELECT HTML,CSS FROM PROJECTS WHERE IDPROJECT = ") + N(projectId));
     QString html, css;
@@ -841,27 +839,28 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fi
         html = s.text(0);
         css = s.text(1);
     }
-    const QString engineHtml = Formula::WithDrawings(html, ProjectsCore::Folder(projectId));
-    const Paged::Options o = WithTitle(db, projectId, options);
+    const QString engineHtml = Formula::WithDrawings(html, projectFolder);
+    const Paged::Options o = WithTitle(db, projectId, projectFolder, options);
     // The layout that numbered this very document, when nothing it was made from changed since.
     const QByteArray kept = KeptPdf(projectId, LayoutKey(engineHtml, css, o));
     if (!kept.isEmpty()) return Paged::SavePdf(kept, fileName);
     return Paged::WritePdf(engineHtml, css, fileName, o);
 }
 
-TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
-                            const JsonValue& setPro, const QString& fileName, const Paged::Options& options,
-                            const TCancelled& cancelled) {
+TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder, bool generate,
+                            const JsonValue& setCurPro, const JsonValue& setPro, const QString& fileName,
+                            const Paged::Options& options, const TCancelled& cancelled) {
     Paged::Options o = options;
     if (cancelled) o.cancelled = cancelled;
     TGenerated g;
     if (generate) {
-        g = GenerateProject(db, projectId, setCurPro, setPro, o, cancelled);
+        g = GenerateProject(db, projectId, projectFolder, setCurPro, setPro, o, cancelled);
         if (!g.paged.ok() || g.cancelled || !g.stored) return g;
     }
     // The layout that numbered the pages is the document's PDF; a document
     // without lists was not laid out yet.
-    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, fileName, o) : Paged::SavePdf(g.pdf, fileName);
+    g.paged = g.pdf.isEmpty() ? WriteProjectPdf(db, projectId, projectFolder, fileName, o)
+                              : Paged::SavePdf(g.pdf, fileName);
     if (g.paged.failure == Paged::Failure::Cancelled) {
         g.paged = {};
         g.cancelled = true;

@@ -75,9 +75,11 @@ using TCancelled = std::function<bool()>;
 // paged layout (with the project's CSS), stores it in PROJECTS.HTML and purges
 // orphan rows. When the layout fails nothing is stored and paged tells why;
 // when cancelled answers true after the layout, nothing is stored either.
-TGenerated GenerateProject(SqlDatabase& db, int projectId, const JsonValue& setCurPro,
-                           const JsonValue& setPro, const Paged::Options& options = {},
-                           const TCancelled& cancelled = {});
+// projectFolder (ending with "/"): the project's files (pictures, drawings of
+// formulas); the layout reads from it unless options name another base folder.
+TGenerated GenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
+                           const JsonValue& setCurPro, const JsonValue& setPro,
+                           const Paged::Options& options = {}, const TCancelled& cancelled = {});
 
 // True when text holds id="value" (the quote after the value included).
 bool HtmlHasId(const QString& value, const QString& text);
@@ -88,29 +90,29 @@ bool HtmlHasId(const QString& value, const QString& text);
 int PurgeOrphans(SqlDatabase& db, int projectId, const QString& documentHtml);
 
 // Rebuilds every built section of the project (all sections, printed or not)
-// and then the document. bibliography, when set, gives the HTML of a
-// bibliography section from its DATA.
+// and then the document. texts: the language texts of the built sections.
+// bibliography, when set, gives the HTML of a bibliography section from its DATA.
 TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& projectFolder,
-                             const JsonValue& setCurPro, const JsonValue& setPro,
+                             const JsonValue& setCurPro, const JsonValue& setPro, const TLngDictionary& texts,
                              const std::function<QString(const QString&)>& bibliography = {},
                              const Paged::Options& options = {}, const TCancelled& cancelled = {});
 
-// A message for a failed paged layout (language texts).
-QString PagedFailureText(const Paged::Outcome& outcome);
+// A message for a failed paged layout, from the language texts.
+QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& texts);
 
 // Writes the PDF of the stored project document (PROJECTS.HTML with the
-// project CSS, the project name as its title) to fileName; an existing file
-// stays as it was on failure.
-Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& fileName,
-                               const Paged::Options& options = {});
+// project CSS, the project name as its title, pictures from projectFolder) to
+// fileName; an existing file stays as it was on failure.
+Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder,
+                               const QString& fileName, const Paged::Options& options = {});
 
 // The PDF export of a project: when generate is set (the stored document is
 // out of date) the document is generated and stored first, and the one layout
 // that gave its page numbers is the PDF written; otherwise the stored document
 // is laid out once. The result tells whether the document was stored (html)
 // and how the layout or the write went (paged).
-TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, bool generate, const JsonValue& setCurPro,
-                            const JsonValue& setPro, const QString& fileName, const Paged::Options& options = {},
-                            const TCancelled& cancelled = {});
+TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder, bool generate,
+                            const JsonValue& setCurPro, const JsonValue& setPro, const QString& fileName,
+                            const Paged::Options& options = {}, const TCancelled& cancelled = {});
 
 } // namespace ProjectDoc

@@ -10,26 +10,28 @@ namespace SectionKinds {
 
 namespace {
 
-QString funcReqs(SqlDatabase& db, int idSection, const QString&) {
-    return DocBuild::ReqHtml(db, 1, idSection);
+using DocBuild::Context;
+
+QString funcReqs(SqlDatabase& db, int idSection, const Context& c) {
+    return DocBuild::ReqHtml(db, 1, idSection, c.setPro);
 }
-QString nonFuncReqs(SqlDatabase& db, int idSection, const QString&) {
-    return DocBuild::ReqHtml(db, 2, idSection);
+QString nonFuncReqs(SqlDatabase& db, int idSection, const Context& c) {
+    return DocBuild::ReqHtml(db, 2, idSection, c.setPro);
 }
-QString glossary(SqlDatabase& db, int idSection, const QString&) {
+QString glossary(SqlDatabase& db, int idSection, const Context&) {
     return DocBuild::GlossaryHtml(db, idSection);
 }
-QString useCases(SqlDatabase& db, int idSection, const QString& projectFolder) {
-    return DocBuild::UseCaseHtml(db, idSection, projectFolder);
+QString useCases(SqlDatabase& db, int idSection, const Context& c) {
+    return DocBuild::UseCaseHtml(db, idSection, c.projectFolder, c.texts);
 }
-QString dataTemplate(SqlDatabase& db, int idSection, const QString& projectFolder) {
-    return DocBuild::TemplateSectionHtml(db, idSection, projectFolder);
+QString dataTemplate(SqlDatabase& db, int idSection, const Context& c) {
+    return DocBuild::TemplateSectionHtml(db, idSection, c.projectFolder);
 }
-QString gantt(SqlDatabase& db, int idSection, const QString& projectFolder) {
+QString gantt(SqlDatabase& db, int idSection, const Context& c) {
     const QString data =
         db.scalar(QStringLiteral("SELECT DATA FROM SECTIONS WHERE IDSECTION = ") + QString::number(idSection))
             .toString();
-    return DocBuild::GanttHtml(DocBuild::GanttWidth(data), idSection, projectFolder);
+    return DocBuild::GanttHtml(DocBuild::GanttWidth(data), idSection, c.projectFolder);
 }
 
 using enum SectionType;

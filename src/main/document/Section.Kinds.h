@@ -10,14 +10,18 @@
 #include <optional>
 
 class SqlDatabase;
+namespace DocBuild {
+struct Context;
+}
 
 namespace SectionKinds {
 
 // Which settings dialog the settings command opens on a section of the kind.
 enum class SettingsRoute { None, Project, Bibliography };
 
-// The HTML of a section built from its own rows or data.
-using RebuildFn = QString (*)(SqlDatabase& db, int idSection, const QString& projectFolder);
+// The HTML of a section built from its own rows or data; context: the
+// project's folder, the requirement formats and the language texts.
+using RebuildFn = QString (*)(SqlDatabase& db, int idSection, const DocBuild::Context& context);
 
 struct Kind {
     SectionType type;

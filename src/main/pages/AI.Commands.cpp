@@ -47,7 +47,7 @@ TAIRespuesta sendAllowingInput(TAIProvider aProv, const QString& aPrompt, bool a
     TAIRespuesta r;
     Http::Request req;
     try {
-        req = TAIClient::PreparaPregunta(aProv, aPrompt, aJson);
+        req = TAIClient::PreparaPregunta(Opciones.setOp, aProv, aPrompt, aJson);
     } catch (const std::exception& e) { // a key that cannot be read: nothing is sent
         r.Error = QString::fromUtf8(e.what());
         return r;
@@ -67,7 +67,8 @@ AICore::TContext contextFor(const AICore::TProject& project, const TState& state
     c.Project = project;
     c.ProjectFolder = state.pathCurPro;
     c.SetPro = Opciones.setPro;
-    c.Optimiza = TAI::Optimiza();
+    c.Texts = LngTexts();
+    c.Optimiza = TAI::Optimiza(Opciones.setOp);
     c.CurrentSectionId = state.CurSectionId;
     return c;
 }
@@ -120,8 +121,8 @@ QString TAICommands::SectionMenuText(int aSectionType) {
 }
 
 bool TAICommands::missingKey() {
-    const TAIProvider p = TAI::ProveedorTexto();
-    if (TAI::TieneClave(p)) return false;
+    const TAIProvider p = TAI::ProveedorTexto(Opciones.setOp);
+    if (TAI::TieneClave(Opciones.setOp, p)) return false;
     TDialogs::ShowInfo(QStringLiteral("Falta la clave de API de ") + TAI::Def(p).Name + QStringLiteral(".") + kCrLf +
                            kCrLf + QStringLiteral("Configurala en Ajustes del programa, apartado Proveedor IA."),
                        true);
@@ -129,7 +130,7 @@ bool TAICommands::missingKey() {
 }
 
 void TAICommands::ShowAIError(TAIProvider aProv, const TAIRespuesta& r, const QString& aExtra) {
-    TDialogs::ShowError(TAIAsk::ErrorText(aProv, r, aExtra));
+    TDialogs::ShowError(TAIAsk::ErrorText(Opciones.setOp, aProv, r, aExtra));
 }
 
 bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
@@ -137,11 +138,11 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
     const bool allowInput = m_progress != nullptr;
     TAIAsk::Sender send = Send;
     if (!send && allowInput) send = &sendAllowingInput;
-    const TAIProvider prov = TAI::ProveedorTexto();
+    const TAIProvider prov = TAI::ProveedorTexto(Opciones.setOp);
     QPointer<TFProgreso> box = m_progress;
     auto cancelled = [box] { return box && box->Cancelado(); };
     const TAIAsk::Result r = TAIAsk::AskAI(
-        prov, aPrompt, aJson, send,
+        Opciones.setOp, prov, aPrompt, aJson, send,
         [this, allowInput, cancelled](int s) {
             if (Wait)
                 Wait(s, allowInput);
@@ -150,7 +151,8 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
         },
         [box, prov](int attempt, int seconds, const TAIRespuesta& last) {
             // The box says that the request is tried again (unless a cancel is pending).
-            if (box && !box->Cancelado()) box->labDetalle->setText(TAIAsk::RetryText(prov, attempt, seconds, last));
+            if (box && !box->Cancelado())
+                box->labDetalle->setText(TAIAsk::RetryText(prov, attempt, seconds, last));
         },
         cancelled);
     if (r.Detenido) return false; // the user cancelled while a retry waited
@@ -170,7 +172,7 @@ bool TAICommands::AskAI(const QString& aPrompt, bool aJson, QString& aText) {
 
 void TAICommands::addChatGPTExecute() {
     if (!m_context->CodePageActive()) return;
-    if (!TAI::TieneClave(TAI::ProveedorTexto())) {
+    if (!TAI::TieneClave(Opciones.setOp, TAI::ProveedorTexto(Opciones.setOp))) {
         TDialogs::ShowInfo(DM->Lng(QStringLiteral("infErrorNeedKeyChatGPT")), true);
         return;
     }
@@ -180,9 +182,9 @@ void TAICommands::addChatGPTExecute() {
 }
 
 void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
-    const TAIProvider p = TAI::ProveedorTexto();
+    const TAIProvider p = TAI::ProveedorTexto(Opciones.setOp);
     // The settings are read here, on this thread; the pool thread only sends.
-    const Http::Request req = TAIClient::PreparaPregunta(p, aQuestion, false);
+    const Http::Request req = TAIClient::PreparaPregunta(Opciones.setOp, p, aQuestion, false);
     auto response = std::make_shared<TAIRespuesta>();
     QPointer<TAICommands> self(this);
     Async::Run<QString>(
@@ -246,7 +248,7 @@ void TAICommands::menuIASeccionClick() {
     const auto project = AICore::ReadProject(db, m_state.CurProjectId);
     const QString notes = project ? project->Notes : QString();
     const QString projectName = project ? project->Name : QString();
-    const bool optimiza = TAI::Optimiza();
+    const bool optimiza = TAI::Optimiza(Opciones.setOp);
     const QString summary =
         AICore::CodeSummary(db, m_state.CurProjectId, name + QLatin1Char(' ') + instruction, optimiza);
     const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
@@ -363,7 +365,7 @@ void TAICommands::menuFillFromOpenAIClick() {
         TDialogs::ShowInfo(QStringLiteral("Selecciona primero un proyecto."), true);
         return;
     }
-    const TAIProvider p = TAI::ProveedorTexto();
+    const TAIProvider p = TAI::ProveedorTexto(Opciones.setOp);
     AICore::TFillHooks h;
     h.Ask = [this](const QString& prompt, bool json, QString& a) { return AskAI(prompt, json, a); };
     h.Confirm = [](const QString& title, const QString& q) { return TDialogs::ShowQuestion(title, q); };
@@ -371,7 +373,7 @@ void TAICommands::menuFillFromOpenAIClick() {
     h.Error = [](const QString& t) { TDialogs::ShowError(t); };
     h.Info = [](const QString& t) { TDialogs::ShowInfo(t); };
     h.Busy = [this](bool on) { setBusy(on); };
-    h.HasKey = [p] { return TAI::TieneClave(p); };
+    h.HasKey = [p] { return TAI::TieneClave(Opciones.setOp, p); };
     h.ProviderName = TAI::Def(p).Name;
     h.ProgressBegin = [this](const QString& title, int total) {
         delete m_progress;

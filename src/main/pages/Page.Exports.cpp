@@ -203,7 +203,8 @@ void TPageExports::ExportPdf() {
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
                                  [project, settings, setPro, file, options](SqlDatabase& db,
                                                                           const Paged::Options& job) {
-                                     return ProjectDoc::ExportProjectPdf(db, project, true, settings, setPro, file,
+                                     return ProjectDoc::ExportProjectPdf(db, project, options.baseFolder, true,
+                                                                         settings, setPro, file,
                                                                          DocumentJob::WithJob(options, job),
                                                                          job.cancelled);
                                  });
@@ -234,7 +235,7 @@ void TPageExports::ExportPdf() {
         }
         if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
         else if (r.finished && !r.generated.paged.ok())
-            TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+            TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
         else if (r.finished && !r.generated.cancelled)
             emit statusMessage(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
     });

@@ -316,7 +316,7 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     cambioPro = false;
     RzPagePro->setTabText(1, name);
     fCurProject = name;
-    m_state.pathCurPro = ProjectsCore::Folder(id);
+    m_state.pathCurPro = ProjectsCore::Folder(Opciones.pathPro, id);
     m_state.ResetSetPro();
     emit commandsChanged();
     emit captionChanged(Caption());
@@ -325,7 +325,8 @@ void TProjectsPage::SwitchProject(int id, const QString& name) {
     m_state.setCurPro = TDM::GetJsonSettings(DM->Db(), id);
     // The project's style sheet, made once and kept in the row.
     if (ProjectsCore::StoredCss(DM->Db(), id).isEmpty())
-        ProjectsCore::StoreCss(DM->Db(), id, TDM::GetEstiloProject(DM->Db(), id, m_state.setCurPro));
+        ProjectsCore::StoreCss(DM->Db(), id,
+                               TDM::GetEstiloProject(DM->Db(), id, m_state.setCurPro, Opciones.setCode));
     m_sectionEditor->selectProject(id);
     // The stored document, or a new one when it must be made again.
     const QString html = ProjectsCore::StoredHtml(DM->Db(), id);
@@ -367,7 +368,7 @@ void TProjectsPage::NewProject() {
     if (dlg.exec() != QDialog::Accepted) return;
     const ProjectFields f = fieldsOf(dlg);
     const int id = ProjectsCore::Insert(DM->Db(), f, Json::dump(TDM::DefaultStyles()), Clock::nowDays());
-    QDir().mkpath(ProjectsCore::Folder(id));
+    QDir().mkpath(ProjectsCore::Folder(Opciones.pathPro, id));
     m_state.needMakePro = false;
     // The list shows the new project as it is stored; a search it does not match is cleared
     // so that the list never shows a project outside its search.

@@ -284,18 +284,20 @@ void TProjectsPage::GenerateProject() {
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
     // Laid out as the PDF export lays it out, so that an export of the
     // unchanged document can write this layout.
+    const QString folder = m_state.pathCurPro;
     Paged::Options options;
-    options.baseFolder = m_state.pathCurPro;
+    options.baseFolder = folder;
     options.title = fCurProject;
-    const DocumentJob::Result r =
-        DocumentJob::Run(window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
-                         [project, settings, setPro, options](SqlDatabase& db, const Paged::Options& job) {
-                             return ProjectDoc::GenerateProject(db, project, settings, setPro,
-                                                                DocumentJob::WithJob(options, job), job.cancelled);
-                         });
+    const DocumentJob::Result r = DocumentJob::Run(
+        window(), DM->DatabasePath(), DM->Lng(QStringLiteral("docAssembling")),
+        [project, folder, settings, setPro, options](SqlDatabase& db, const Paged::Options& job) {
+            return ProjectDoc::GenerateProject(db, project, folder, settings, setPro,
+                                               DocumentJob::WithJob(options, job), job.cancelled);
+        });
     if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
-    if (r.finished && !r.generated.paged.ok()) TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+    if (r.finished && !r.generated.paged.ok())
+        TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
     if (stored && project == m_state.CurProjectId) {
         m_state.needMakePro = false;
         m_state.ClearDocumentChanges();
@@ -317,17 +319,19 @@ void TProjectsPage::RegenerateProject() {
     CheckChangesSection();
     const QString folder = m_state.pathCurPro;
     const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
+    const TLngDictionary texts = LngTexts();
     const DocumentJob::Result r = DocumentJob::Run(
         window(), DM->DatabasePath(), QStringLiteral("Regenerar todo el proyecto"),
-        [focused, folder, settings, setPro](SqlDatabase& db, const Paged::Options& job) {
-            return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, {}, job, job.cancelled);
+        [focused, folder, settings, setPro, texts](SqlDatabase& db, const Paged::Options& job) {
+            return ProjectDoc::RegenerateProject(db, focused, folder, settings, setPro, texts, {}, job,
+                                                 job.cancelled);
         });
     bool done = false;
     if (!r.error.isEmpty()) {
         TDialogs::ShowError(r.error);
     } else if (r.finished && !r.generated.paged.ok()) {
         // The sections were rebuilt but the document was not: it stays pending.
-        TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged));
+        TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
     } else if (r.finished && !r.generated.cancelled) {
         m_state.ClearDocumentChanges();
         TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));

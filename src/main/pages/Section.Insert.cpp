@@ -150,7 +150,8 @@ bool TSectionInsert::canInsertTag() const {
 }
 
 void TSectionInsert::RegenerateProjectCss() {
-    const QString css = TDM::GetEstiloProject(DM->Db(), m_se->projectId(), DM->State().setCurPro);
+    const QString css =
+        TDM::GetEstiloProject(DM->Db(), m_se->projectId(), DM->State().setCurPro, Opciones.setCode);
     SqlStatement st = DM->Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
     st.bind(1, css);
     st.bind(2, m_se->projectId());

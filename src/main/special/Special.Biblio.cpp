@@ -41,7 +41,7 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* 
     QString css;
     if (idProject > 0 && idProject == DM->State().CurProjectId) {
         // The open project: its style sheet is made from the stored formats.
-        css = TDM::GetEstiloProject(db, idProject, DM->State().setCurPro);
+        css = TDM::GetEstiloProject(db, idProject, DM->State().setCurPro, Opciones.setCode);
         SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
         st.bind(1, css);
         st.bind(2, idProject);
@@ -70,7 +70,7 @@ QString RebuildAfterFormats(int idProject, const SetHtml& setHtml, QStringList* 
     QList<QPair<int, QString>> lists;
     for (const Section& s : sections) {
         try {
-            lists.append({s.id, Biblio::FillDataBiblio(s.data, formats)});
+            lists.append({s.id, Biblio::FillDataBiblio(s.data, formats, LngTexts())});
         } catch (const JsonError& e) {
             if (skipped) *skipped << QStringLiteral("«%1»: %2").arg(s.name, e.message());
         }

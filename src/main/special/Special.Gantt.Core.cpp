@@ -1,7 +1,6 @@
 #include "main/special/Special.Gantt.Core.h"
 
 #include "editors/plans/Gantt.Svg.h"
-#include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Html.h"

@@ -54,7 +54,7 @@ int EditAppSettings(QWidget* parent) {
 
 QString RebuildProjectCss(TDM& dm, int idProject) {
     if (!projectRowReady(dm, idProject)) return {};
-    const QString css = TDM::GetEstiloProject(dm.Db(), idProject, dm.State().setCurPro);
+    const QString css = TDM::GetEstiloProject(dm.Db(), idProject, dm.State().setCurPro, Opciones.setCode);
     SqlStatement st = dm.Db().prepare(QStringLiteral("UPDATE PROJECTS SET CSS = ? WHERE IDPROJECT = ?"));
     st.bind(1, css);
     st.bind(2, idProject);

@@ -3,6 +3,7 @@
 #include "editors/structured/Editors.Glossary.h"
 #include "editors/structured/Editors.Requisitos.h"
 #include "editors/structured/Editors.UserCase.h"
+#include "foundation/UDM.h"
 #include "foundation/UTypes.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Edit.h"
@@ -16,7 +17,7 @@ Outcome RebuildStructured(SqlDatabase& db, int type, const Target& target) {
     if (target.sectionId <= 0) return out;
     const SectionKinds::Kind* kind = SectionKinds::Find(type);
     if (!kind || !kind->structured || !kind->rebuild) return out;
-    out.html = kind->rebuild(db, target.sectionId, target.projectFolder);
+    out.html = kind->rebuild(db, target.sectionId, {target.projectFolder, Opciones.setPro, LngTexts()});
     if (target.isCurrent)
         SectionEdit::SaveSection(db, target.projectId, target.sectionId, out.html);
     else
