@@ -497,6 +497,29 @@ qsizetype FindCloseTag(QByteArrayView html, qsizetype from, QLatin1String name) 
     return -1;
 }
 
+// Whether the '<' at lt may open a comment, an element whose content is not
+// markup, or a table's start or end tag (the checks below), judged by the
+// letters after it alone; most tags (rows and cells) are passed over here.
+template <typename View> bool MayMatter(View html, qsizetype lt) {
+    auto lower = [&](qsizetype i) -> char16_t {
+        if (i >= html.size()) return 0;
+        const char16_t c = Unit(html[i]);
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    switch (lower(lt + 1)) {
+    case u'!': // a comment
+    case u's': // script, style
+    case u'x': // xmp
+        return true;
+    case u't': // table, textarea, title
+        return lower(lt + 2) == u'a' || lower(lt + 2) == u'e' || lower(lt + 2) == u'i';
+    case u'/': // the end of a table
+        return lower(lt + 2) == u't' && lower(lt + 3) == u'a';
+    default:
+        return false;
+    }
+}
+
 // The end of the tag that opens at `lt` (just past its '>'), quotes respected; -1 when unterminated.
 template <typename View> qsizetype TagEnd(View html, qsizetype lt) {
     char16_t quote = 0;
@@ -543,6 +566,10 @@ template <typename View> bool ScanTables(View html, QHash<QString, QPair<qsizety
     while (true) {
         const qsizetype lt = IndexOf(html, '<', pos);
         if (lt < 0) break;
+        if (!MayMatter(html, lt)) {
+            pos = lt + 1;
+            continue;
+        }
         if (StartsWithCi(html, lt, QLatin1String("<!--"))) {
             const qsizetype e = IndexOf(html, QLatin1String("-->"), lt + 4);
             if (e < 0) return false;

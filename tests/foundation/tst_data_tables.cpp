@@ -358,6 +358,11 @@ void TestDataTables::updateTablesKeepsStoredText_data() {
         << QByteArray("<p>ñandú 😀 <b>€</b></p><table id=\"Tbd1\" title='é > ü'><tr><td>日本</td></tr></table>"
                       "<p>después</p>")
         << QByteArray("<p>ñandú 😀 <b>€</b></p>") << QByteArray("<p>después</p>");
+    QTest::newRow("table tags in a text area and a title")
+        << QByteArray("<TextArea rows=2><table id=\"Tbd1\"></table></textarea><title><table id=\"Tbd1\">"
+                      "</TITLE><table id=\"Tbd1\"></table>")
+        << QByteArray("<TextArea rows=2><table id=\"Tbd1\"></table></textarea><title><table id=\"Tbd1\"></TITLE>")
+        << QByteArray();
     QTest::newRow("script closed in capitals")
         << QByteArray("<SCRIPT>s = '<table id=Tbd1>';</Script><table id=Tbd1></table>x")
         << QByteArray("<SCRIPT>s = '<table id=Tbd1>';</Script>") << QByteArray("x");
