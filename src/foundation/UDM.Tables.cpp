@@ -35,10 +35,12 @@ TableRenderContext TableRenderContext::FromSettings(const QString& projectFolder
 
 double MedianOf(std::vector<double> values) {
     if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
+    // The middle value(s) without sorting the rest.
     const size_t n = values.size();
-    if (n % 2 == 1) return values[n / 2];
-    return (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const auto mid = values.begin() + std::ptrdiff_t(n / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    if (n % 2 == 1) return *mid;
+    return (*std::max_element(values.begin(), mid) + *mid) / 2.0;
 }
 
 double Statistic(const std::vector<double>& values, int footerStyle) {
@@ -198,6 +200,15 @@ public:
         return v;
     }
 
+    // Footer statistic footerStyle of field f (see Statistic), worked out once
+    // for every table that shows it.
+    double statistic(int f, int footerStyle) {
+        const auto key = std::make_pair(f, footerStyle);
+        const auto found = m_statistics.find(key);
+        if (found != m_statistics.end()) return found->second;
+        return m_statistics.emplace(key, Statistic(numbers(f), footerStyle)).first->second;
+    }
+
     // Record order of a grouped table: by the group field's text, then by the
     // cells of the shown fields in turn (letter case ignored, equal records
     // keep their order). Tables of the same template that show the same
@@ -268,6 +279,7 @@ private:
     CellColumn m_blank;
     std::vector<double> m_zeros;
     std::map<std::vector<int>, std::vector<int>> m_orders;
+    std::map<std::pair<int, int>, double> m_statistics;
 };
 
 struct Column {
@@ -404,7 +416,7 @@ void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QByteArray& 
                 tail += QStringLiteral("<td></td>");
                 continue;
             }
-            const double v = Statistic(cells.numbers(c.idx), c.footerStyle);
+            const double v = cells.statistic(c.idx, c.footerStyle);
             tail += QStringLiteral("<td class=\"tbFoot") + CC(p) + num + QStringLiteral("\">") +
                     HtmlEscapeText(c.preFoot) + (c.formatFoot.isEmpty() ? FloatText(v) : FormatFloat(c.formatFoot, v)) +
                     QStringLiteral("</td>");

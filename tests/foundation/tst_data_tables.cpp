@@ -240,6 +240,7 @@ void TestDataTables::statistics_data() {
     QTest::newRow("mean") << three << 4 << 5.0;
     QTest::newRow("median odd") << three << 5 << 4.0;
     QTest::newRow("median even") << QList<double>{10, 1, 4, 3} << 5 << 3.5;
+    QTest::newRow("median even with repeats") << QList<double>{5, -1, 5, 2, 8, 0, 5, -3} << 5 << 3.5;
     QTest::newRow("variance") << three << 6 << 13.0;
     QTest::newRow("std dev") << three << 7 << std::sqrt(13.0);
     QTest::newRow("variance of one") << QList<double>{7} << 6 << 0.0;
