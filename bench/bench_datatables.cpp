@@ -6,6 +6,9 @@
 //                       tables (grouped, with footer statistics) among about
 //                       20 KB of other text (aim for 10000: under 1 s; 100000
 //                       at most 12 times the 10000 time)
+//   BM_UpdateTablesGrowth  the 100000-record time over the 10000-record one,
+//                       the median of rounds that run both back to back
+//                       (counters growth, ms10000, ms100000; aim: <= 12)
 //   BM_TableHtml/R      the markup of one such table
 #include "foundation/Schema.h"
 #include "foundation/UDM.Records.h"
@@ -14,8 +17,11 @@
 #include "platform/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -54,19 +60,22 @@ QString View(int t) {
         .arg(1 + t % 7);
 }
 
-void BM_UpdateTables(benchmark::State& state) {
-    const int records = int(state.range(0));
+// A project whose 20 sections each show one table of a template of the
+// records asked for, among other text.
+struct BoundTables {
     QTemporaryDir dir;
     SqlDatabase db;
-    db.open(dir.path() + "/b.db");
-    for (const QString& sql : Schema::CreationScript())
-        db.exec(sql);
-    const JsonValue templ = MakeTemplate(records);
+    JsonValue templ;
+    int records;
     const DataTables::TableRenderContext ctx;
-    QString filler;
-    for (int i = 0; i < 100; ++i)
-        filler += QStringLiteral("<p>Párrafo de texto %1 con <b>negrita</b> y algo más de contenido.</p>").arg(i);
-    {
+
+    explicit BoundTables(int n) : templ(MakeTemplate(n)), records(n) {
+        db.open(dir.path() + "/b.db");
+        for (const QString& sql : Schema::CreationScript())
+            db.exec(sql);
+        QString filler;
+        for (int i = 0; i < 100; ++i)
+            filler += QStringLiteral("<p>Párrafo de texto %1 con <b>negrita</b> y algo más de contenido.</p>").arg(i);
         SqlTransaction tr(db);
         for (int t = 1; t <= 20; ++t) {
             JsonValue view = Json::parseObject(View(t));
@@ -82,25 +91,78 @@ void BM_UpdateTables(benchmark::State& state) {
         }
         tr.commit();
     }
-    for (auto _ : state) {
+
+    // Milliseconds to re-render every table; -1 when not every section was written.
+    double update() {
+        QElapsedTimer t;
+        t.start();
         const auto r = DataTables::ActualizaTablas(db, 1, templ, ctx);
-        if (r.sectionsWritten != 20) state.SkipWithError("not every section was written");
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        return r.sectionsWritten == 20 ? ms : -1;
     }
-    // Every section shows every record once, the last one with its date.
-    const QString last = QStringLiteral(">Cliente %1<").arg(records - 1);
-    const QString lastDay = FormatDateTime(QStringLiteral("dd/mm/yyyy"), 45000 + (records - 1) % 365);
-    for (int t = 1; t <= 20; ++t) {
-        const QString html = db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = %1").arg(t + 1)).toString();
-        const qsizetype rows = html.count(QStringLiteral("<tr class=\"tbRowOdd")) + html.count(QStringLiteral("<tr class=\"tbRowEven"));
-        const qsizetype at = html.indexOf(last);
-        const qsizetype rowEnd = at < 0 ? -1 : html.indexOf(QStringLiteral("</tr>"), at);
-        if (rows != records || rowEnd < 0 || !QStringView(html).mid(at, rowEnd - at).contains(lastDay)) {
-            state.SkipWithError("a table does not show its records");
-            break;
+
+    // Whether every section shows every record once, the last one with its date.
+    bool showsRecords() {
+        const QString last = QStringLiteral(">Cliente %1<").arg(records - 1);
+        const QString lastDay = FormatDateTime(QStringLiteral("dd/mm/yyyy"), 45000 + (records - 1) % 365);
+        for (int t = 1; t <= 20; ++t) {
+            const QString html =
+                db.scalar(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = %1").arg(t + 1)).toString();
+            const qsizetype rows =
+                html.count(QStringLiteral("<tr class=\"tbRowOdd")) + html.count(QStringLiteral("<tr class=\"tbRowEven"));
+            const qsizetype at = html.indexOf(last);
+            const qsizetype rowEnd = at < 0 ? -1 : html.indexOf(QStringLiteral("</tr>"), at);
+            if (rows != records || rowEnd < 0 || !QStringView(html).mid(at, rowEnd - at).contains(lastDay))
+                return false;
         }
+        return true;
     }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_UpdateTables(benchmark::State& state) {
+    BoundTables p(int(state.range(0)));
+    for (auto _ : state) {
+        if (p.update() < 0) state.SkipWithError("not every section was written");
+    }
+    if (!p.showsRecords()) state.SkipWithError("a table does not show its records");
 }
 BENCHMARK(BM_UpdateTables)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The 100000-record update over the 10000-record one, ratios taken in rounds
+// that run both sizes back to back (which goes first alternates), so that a
+// change of load on the machine weighs on both alike.
+void BM_UpdateTablesGrowth(benchmark::State& state) {
+    BoundTables small(10000), large(100000);
+    std::vector<double> smallMs, largeMs, growth;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const bool smallFirst = round % 2 == 0;
+            const double a = (smallFirst ? small : large).update();
+            const double b = (smallFirst ? large : small).update();
+            if (a < 0 || b < 0) {
+                state.SkipWithError("not every section was written");
+                return;
+            }
+            const double s = smallFirst ? a : b, l = smallFirst ? b : a;
+            smallMs.push_back(s);
+            largeMs.push_back(l);
+            growth.push_back(l / s);
+        }
+    }
+    if (!small.showsRecords() || !large.showsRecords()) {
+        state.SkipWithError("a table does not show its records");
+        return;
+    }
+    state.counters["ms10000"] = Median(smallMs);
+    state.counters["ms100000"] = Median(largeMs);
+    state.counters["growth"] = Median(growth);
+}
+BENCHMARK(BM_UpdateTablesGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TableHtml(benchmark::State& state) {
     const JsonValue templ = MakeTemplate(int(state.range(0)));

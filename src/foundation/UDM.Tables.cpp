@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace DataTables {
@@ -34,10 +35,12 @@ TableRenderContext TableRenderContext::FromSettings(const QString& projectFolder
 
 double MedianOf(std::vector<double> values) {
     if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
+    // The middle value(s) without sorting the rest.
     const size_t n = values.size();
-    if (n % 2 == 1) return values[n / 2];
-    return (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const auto mid = values.begin() + std::ptrdiff_t(n / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    if (n % 2 == 1) return *mid;
+    return (*std::max_element(values.begin(), mid) + *mid) / 2.0;
 }
 
 double Statistic(const std::vector<double>& values, int footerStyle) {
@@ -95,11 +98,20 @@ QString FloatText(double v) {
     return QString::number(v, 'g', 15);
 }
 
+// Cell texts in UTF-8 (as the markup is written and stored), one after another.
+struct Utf8Cells {
+    QByteArray all;
+    std::vector<qsizetype> starts{0}; // one more than there are cells
+
+    QByteArrayView at(size_t i) const { return QByteArrayView(all).sliced(starts[i], starts[i + 1] - starts[i]); }
+};
+
 // The cell texts of one field, one after another in one string (read in the
-// order of a sort, compact texts stay in the cache).
+// order of a sort, compact texts stay in the cache), and the same in UTF-8.
 struct CellColumn {
     QString all;
     std::vector<qsizetype> starts{0}; // one more than there are records
+    Utf8Cells utf8;
 
     size_t size() const { return starts.size() - 1; }
     QStringView at(size_t r) const { return QStringView(all).mid(starts[r], starts[r + 1] - starts[r]); }
@@ -131,7 +143,10 @@ public:
     // Cell texts of field f (empty texts for -1), one per record.
     const CellColumn& texts(int f) {
         if (f < 0) {
-            if (m_blank.size() != m_records->size()) m_blank.starts.assign(m_records->size() + 1, 0);
+            if (m_blank.size() != m_records->size()) {
+                m_blank.starts.assign(m_records->size() + 1, 0);
+                m_blank.utf8.starts.assign(m_records->size() + 1, 0);
+            }
             return m_blank;
         }
         CellColumn& t = m_texts[size_t(f)];
@@ -144,6 +159,19 @@ public:
                 t.starts.push_back(t.all.size());
             }
             t.all.squeeze();
+            // Cell by cell, so that each cell's bytes are known.
+            Utf8Cells& u = t.utf8;
+            u.all.resize(t.all.size() * 3);
+            u.starts.assign(1, 0);
+            u.starts.reserve(t.starts.size());
+            char* w = u.all.data();
+            QStringEncoder encode(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            for (size_t r = 0; r < t.size(); ++r) {
+                w = encode.appendToBuffer(w, t.at(r));
+                u.starts.push_back(w - u.all.constData());
+            }
+            u.all.truncate(w - u.all.constData());
+            u.all.squeeze();
         }
         return t;
     }
@@ -170,6 +198,15 @@ public:
             }
         }
         return v;
+    }
+
+    // Footer statistic footerStyle of field f (see Statistic), worked out once
+    // for every table that shows it.
+    double statistic(int f, int footerStyle) {
+        const auto key = std::make_pair(f, footerStyle);
+        const auto found = m_statistics.find(key);
+        if (found != m_statistics.end()) return found->second;
+        return m_statistics.emplace(key, Statistic(numbers(f), footerStyle)).first->second;
     }
 
     // Record order of a grouped table: by the group field's text, then by the
@@ -242,6 +279,7 @@ private:
     CellColumn m_blank;
     std::vector<double> m_zeros;
     std::map<std::vector<int>, std::vector<int>> m_orders;
+    std::map<std::pair<int, int>, double> m_statistics;
 };
 
 struct Column {
@@ -252,8 +290,8 @@ struct Column {
     QString preFoot;
 };
 
-// The markup of one table into html (its memory is reused).
-void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& html) {
+// Appends the markup of one table to html, in UTF-8.
+void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QByteArray& html) {
     // 1. The field position of every column.
     std::vector<Column> cols;
     JsonValue& jcols = Json::arr(table, "columns");
@@ -274,34 +312,37 @@ void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& htm
 
     const QString num = N5(idTable);
     const QString id = QString::number(idTable);
-    html.resize(0);
     // 2-3. Header: every column but the group column (the last one marked wins).
-    html += QStringLiteral("<table id=\"Tbd") + id + QStringLiteral("\" class=\"tb") + num +
-            QStringLiteral("\"><thead><tr  class=\"tbTit") + num + QStringLiteral("\">");
+    QString head = QStringLiteral("<table id=\"Tbd") + id + QStringLiteral("\" class=\"tb") + num +
+                   QStringLiteral("\"><thead><tr  class=\"tbTit") + num + QStringLiteral("\">");
     int g = -1;
     for (int p = 0; p < int(cols.size()); ++p)
         if (cols[size_t(p)].group) g = p;
     int visible = 0;
     bool footer = false;
-    std::vector<const CellColumn*> cellTexts; // the visible columns' texts
-    std::vector<QString> cellOpen;                       // their opening tags
+    std::vector<int> cellFields;      // the visible columns' fields
+    std::vector<QByteArray> cellOpen; // their opening tags
     for (int p = 0; p < int(cols.size()); ++p) {
         if (p == g) continue;
         const Column& c = cols[size_t(p)];
         ++visible;
         if (c.footerStyle > 0) footer = true;
-        html += QStringLiteral("<th>") + (c.idx >= 0 ? HtmlEscapeText(cells.field(c.idx).ti) : QString()) +
+        head += QStringLiteral("<th>") + (c.idx >= 0 ? HtmlEscapeText(cells.field(c.idx).ti) : QString()) +
                 QStringLiteral("</th>");
-        cellTexts.push_back(&cells.texts(c.idx));
+        cellFields.push_back(c.idx);
         // A cell's class carries its column's position in "columns".
-        cellOpen.push_back(QStringLiteral("<td class=\"tbCol") + CC(p) + num + QStringLiteral("\">"));
+        cellOpen.push_back((QStringLiteral("<td class=\"tbCol") + CC(p) + num + QStringLiteral("\">")).toUtf8());
     }
-    html += QStringLiteral("</tr></thead>");
+    head += QStringLiteral("</tr></thead>");
+    html += head.toUtf8();
 
     // 4-5. One line per record; a grouped table is ordered by group value,
     // then by the following cells (letter case ignored).
     const int n = cells.recordCount();
-    const CellColumn* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx) : nullptr;
+    const Utf8Cells* groupTexts = g >= 0 ? &cells.texts(cols[size_t(g)].idx).utf8 : nullptr;
+    std::vector<const Utf8Cells*> cellTexts;
+    for (int f : cellFields)
+        cellTexts.push_back(&cells.texts(f).utf8);
     std::vector<int> plain;
     const std::vector<int>* order = &plain;
     if (groupTexts) {
@@ -316,66 +357,79 @@ void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& htm
     }
 
     // 6-7. Rows, odd and even; a group row before each new group value.
-    const QString odd = QStringLiteral("<tr class=\"tbRowOdd") + num + QStringLiteral("\">");
-    const QString even = QStringLiteral("<tr class=\"tbRowEven") + num + QStringLiteral("\">");
-    const QString groupOpen = QStringLiteral("<tr><td colspan=\"") + QString::number(visible) +
-                              QStringLiteral("\" class=\"tbCol") + CC(qMax(g, 0)) + num + QStringLiteral("\">");
-    const QString cellClose = QStringLiteral("</td>");
-    const QString rowClose = QStringLiteral("</tr>");
-    const QString groupClose = QStringLiteral("</td></tr>");
-    // The rows' size is known: the markup grows once instead of being copied as it doubles.
-    qsizetype rowsSize = qsizetype(n) * (even.size() + rowClose.size());
+    const QByteArray odd = (QStringLiteral("<tr class=\"tbRowOdd") + num + QStringLiteral("\">")).toUtf8();
+    const QByteArray even = (QStringLiteral("<tr class=\"tbRowEven") + num + QStringLiteral("\">")).toUtf8();
+    const QByteArray groupOpen = (QStringLiteral("<tr><td colspan=\"") + QString::number(visible) +
+                                  QStringLiteral("\" class=\"tbCol") + CC(qMax(g, 0)) + num + QStringLiteral("\">"))
+                                     .toUtf8();
+    const QByteArrayView cellClose("</td>");
+    const QByteArrayView rowClose("</tr>");
+    const QByteArrayView groupClose("</td></tr>");
+    // The rows' size has a known bound: the markup is sized once and written
+    // in place rather than copied as it grows.
+    qsizetype rowsSize = qsizetype(n) * (qMax(odd.size(), even.size()) + rowClose.size());
     for (size_t i = 0; i < cellTexts.size(); ++i) {
         rowsSize += qsizetype(n) * (cellOpen[i].size() + cellClose.size());
         rowsSize += cellTexts[i]->all.size();
     }
-    if (groupTexts) rowsSize += groupTexts->all.size(); // at most one group row per record
-    html.reserve(html.size() + rowsSize + 4096);
-    QStringView previousGroup;
+    if (groupTexts) // at most one group row per record
+        rowsSize += qsizetype(n) * (groupOpen.size() + groupClose.size()) + groupTexts->all.size();
+    const qsizetype before = html.size();
+    if (html.capacity() < before + rowsSize + 4096) html.reserve(before + rowsSize + 4096);
+    html.resize(before + rowsSize);
+    char* w = html.data() + before;
+    auto put = [&w](QByteArrayView b) {
+        memcpy(w, b.data(), size_t(b.size()));
+        w += b.size();
+    };
+    QByteArrayView previousGroup;
     bool isOdd = true;
     for (int r : *order) {
         if (groupTexts) {
-            const QStringView gv = groupTexts->at(size_t(r));
+            const QByteArrayView gv = groupTexts->at(size_t(r));
             if (gv != previousGroup) {
-                html += groupOpen;
-                html += gv;
-                html += groupClose;
+                put(groupOpen);
+                put(gv);
+                put(groupClose);
             }
             previousGroup = gv;
         }
-        html += isOdd ? odd : even;
+        put(isOdd ? odd : even);
         isOdd = !isOdd;
         for (size_t i = 0; i < cellTexts.size(); ++i) {
-            html += cellOpen[i];
-            html += cellTexts[i]->at(size_t(r));
-            html += cellClose;
+            put(cellOpen[i]);
+            put(cellTexts[i]->at(size_t(r)));
+            put(cellClose);
         }
-        html += rowClose;
+        put(rowClose);
     }
+    html.truncate(w - html.constData());
 
     // 8. Footer statistics (0 without records).
+    QString tail;
     if (footer) {
-        html += QStringLiteral("<tr>");
+        tail += QStringLiteral("<tr>");
         for (int p = 0; p < int(cols.size()); ++p) {
             if (p == g) continue;
             const Column& c = cols[size_t(p)];
             if (c.footerStyle < 1) {
-                html += QStringLiteral("<td></td>");
+                tail += QStringLiteral("<td></td>");
                 continue;
             }
-            const double v = Statistic(cells.numbers(c.idx), c.footerStyle);
-            html += QStringLiteral("<td class=\"tbFoot") + CC(p) + num + QStringLiteral("\">") +
+            const double v = cells.statistic(c.idx, c.footerStyle);
+            tail += QStringLiteral("<td class=\"tbFoot") + CC(p) + num + QStringLiteral("\">") +
                     HtmlEscapeText(c.preFoot) + (c.formatFoot.isEmpty() ? FloatText(v) : FormatFloat(c.formatFoot, v)) +
                     QStringLiteral("</td>");
         }
-        html += QStringLiteral("</tr>");
+        tail += QStringLiteral("</tr>");
     }
 
     // 9. Caption row; "Table [n]." is numbered when the document is assembled.
-    html += QStringLiteral("<tr class=\"TitleList\"><td colspan=\"") + QString::number(visible) +
+    tail += QStringLiteral("<tr class=\"TitleList\"><td colspan=\"") + QString::number(visible) +
             QStringLiteral("\"><span style=\"font-weight:bold;\" id=\"listTb") + id +
             QStringLiteral("\">Table [n].</span><span id=\"titTb") + id + QStringLiteral("\">") +
             HtmlEscapeText(Json::str(table, "title")) + QStringLiteral("</span></td></tr></table>");
+    html += tail.toUtf8();
 }
 
 } // namespace
@@ -383,41 +437,114 @@ void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QString& htm
 QString GetTableHtml(int idTable, JsonValue& table, const JsonValue& templateDoc, const TableRenderContext& ctx) {
     const DataTemplate::SystemZoneScope zone;
     TemplateCells cells(templateDoc, ctx);
-    QString html;
+    QByteArray html;
     TableHtml(idTable, table, cells, html);
-    return html;
+    return QString::fromUtf8(html);
 }
 
 namespace {
 
-bool IsSpace(QChar c) {
+// The scan below reads either UTF-16 text or UTF-8 bytes: the markup it looks
+// for is ASCII, and a UTF-8 byte of a non-ASCII character is never ASCII.
+char16_t Unit(QChar c) {
+    return c.unicode();
+}
+char16_t Unit(char c) {
+    return char16_t(uchar(c));
+}
+
+qsizetype IndexOf(QStringView html, char what, qsizetype from) {
+    return html.indexOf(QChar::fromLatin1(what), from);
+}
+qsizetype IndexOf(QByteArrayView html, char what, qsizetype from) {
+    return html.indexOf(what, from);
+}
+qsizetype IndexOf(QStringView html, QLatin1String what, qsizetype from) {
+    return html.indexOf(what, from);
+}
+qsizetype IndexOf(QByteArrayView html, QLatin1String what, qsizetype from) {
+    return html.indexOf(QByteArrayView(what.data(), what.size()), from);
+}
+
+template <typename View> bool IsSpace(View html, qsizetype i) {
+    const char16_t c = Unit(html[i]);
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
 // Whether text has the lower-case ASCII word at pos, ignoring ASCII case (as tag names do).
-bool StartsWithCi(QStringView text, qsizetype pos, QLatin1String word) {
+template <typename View> bool StartsWithCi(View text, qsizetype pos, QLatin1String word) {
     if (pos < 0 || pos + word.size() > text.size()) return false;
     for (qsizetype i = 0; i < word.size(); ++i) {
-        char16_t c = text[pos + i].unicode();
+        char16_t c = Unit(text[pos + i]);
         if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
         if (c != word[i].unicode()) return false;
     }
     return true;
 }
 
+// Where "</" + name next starts at or after from, letter case ignored; -1 when nowhere.
+qsizetype FindCloseTag(QStringView html, qsizetype from, QLatin1String name) {
+    return html.indexOf(QString(QStringLiteral("</") + name), from, Qt::CaseInsensitive);
+}
+// The same in UTF-8, with the same letters taken as equal: ASCII ones ignoring
+// case, and U+017F (long s), whose case folding is 's'.
+qsizetype FindCloseTag(QByteArrayView html, qsizetype from, QLatin1String name) {
+    for (qsizetype at = html.indexOf("</", from); at >= 0; at = html.indexOf("</", at + 1)) {
+        qsizetype i = at + 2;
+        bool match = true;
+        for (qsizetype k = 0; k < name.size() && match; ++k) {
+            if (i >= html.size()) return -1;
+            char c = html[i];
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+            if (c == name[k].toLatin1()) {
+                ++i;
+            } else if (name[k] == u's' && c == '\xC5' && i + 1 < html.size() && html[i + 1] == '\xBF') {
+                i += 2;
+            } else {
+                match = false;
+            }
+        }
+        if (match) return at;
+    }
+    return -1;
+}
+
+// Whether the '<' at lt may open a comment, an element whose content is not
+// markup, or a table's start or end tag (the checks below), judged by the
+// letters after it alone; most tags (rows and cells) are passed over here.
+template <typename View> bool MayMatter(View html, qsizetype lt) {
+    auto lower = [&](qsizetype i) -> char16_t {
+        if (i >= html.size()) return 0;
+        const char16_t c = Unit(html[i]);
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    switch (lower(lt + 1)) {
+    case u'!': // a comment
+    case u's': // script, style
+    case u'x': // xmp
+        return true;
+    case u't': // table, textarea, title
+        return lower(lt + 2) == u'a' || lower(lt + 2) == u'e' || lower(lt + 2) == u'i';
+    case u'/': // the end of a table
+        return lower(lt + 2) == u't' && lower(lt + 3) == u'a';
+    default:
+        return false;
+    }
+}
+
 // The end of the tag that opens at `lt` (just past its '>'), quotes respected; -1 when unterminated.
-qsizetype TagEnd(QStringView html, qsizetype lt) {
-    QChar quote;
+template <typename View> qsizetype TagEnd(View html, qsizetype lt) {
+    char16_t quote = 0;
     for (qsizetype i = lt + 1; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
+        const char16_t c = Unit(html[i]);
+        if (quote != 0) {
+            if (c == quote) quote = 0;
         } else if (c == u'"' || c == u'\'') {
             // Only a quote that opens an attribute value counts.
             qsizetype j = i - 1;
-            while (j > lt && IsSpace(html[j]))
+            while (j > lt && IsSpace(html, j))
                 --j;
-            if (html[j] == u'=') quote = c;
+            if (Unit(html[j]) == u'=') quote = c;
         } else if (c == u'>') {
             return i + 1;
         }
@@ -434,11 +561,14 @@ QString IdOfTag(QStringView tag) {
         if (m.capturedLength(i) > 0 || m.capturedStart(i) >= 0) return m.captured(i);
     return {};
 }
+QString IdOfTag(QByteArrayView tag) {
+    return IdOfTag(QString::fromUtf8(tag));
+}
 
 // The range of every table element with an id, from its "<table" to just past
 // its "</table>", nested tables counted. False when the markup is not plain
 // enough to be sure (an unterminated tag or comment, an unclosed table).
-bool ScanTables(QStringView html, QHash<QString, QPair<qsizetype, qsizetype>>& ranges) {
+template <typename View> bool ScanTables(View html, QHash<QString, QPair<qsizetype, qsizetype>>& ranges) {
     struct Open {
         QString id;
         qsizetype start;
@@ -446,10 +576,14 @@ bool ScanTables(QStringView html, QHash<QString, QPair<qsizetype, qsizetype>>& r
     std::vector<Open> stack;
     qsizetype pos = 0;
     while (true) {
-        const qsizetype lt = html.indexOf(u'<', pos);
+        const qsizetype lt = IndexOf(html, '<', pos);
         if (lt < 0) break;
+        if (!MayMatter(html, lt)) {
+            pos = lt + 1;
+            continue;
+        }
         if (StartsWithCi(html, lt, QLatin1String("<!--"))) {
-            const qsizetype e = html.indexOf(QLatin1String("-->"), lt + 4);
+            const qsizetype e = IndexOf(html, QLatin1String("-->"), lt + 4);
             if (e < 0) return false;
             pos = e + 3;
             continue;
@@ -461,9 +595,8 @@ bool ScanTables(QStringView html, QHash<QString, QPair<qsizetype, qsizetype>>& r
         bool skipped = false;
         for (const QLatin1String& r : raw) {
             if (StartsWithCi(html, lt + 1, r) && lt + 1 + r.size() < html.size() &&
-                (IsSpace(html[lt + 1 + r.size()]) || html[lt + 1 + r.size()] == u'>')) {
-                const qsizetype close =
-                    html.indexOf(QString(QStringLiteral("</") + r), lt + 1, Qt::CaseInsensitive);
+                (IsSpace(html, lt + 1 + r.size()) || Unit(html[lt + 1 + r.size()]) == u'>')) {
+                const qsizetype close = FindCloseTag(html, lt + 1, r);
                 if (close < 0) return false;
                 pos = close + 2;
                 skipped = true;
@@ -471,10 +604,11 @@ bool ScanTables(QStringView html, QHash<QString, QPair<qsizetype, qsizetype>>& r
             }
         }
         if (skipped) continue;
-        const bool closing = lt + 1 < html.size() && html[lt + 1] == u'/';
+        const bool closing = lt + 1 < html.size() && Unit(html[lt + 1]) == u'/';
         const qsizetype nameAt = lt + (closing ? 2 : 1);
         const bool isTable = StartsWithCi(html, nameAt, QLatin1String("table")) && nameAt + 5 < html.size() &&
-                             (IsSpace(html[nameAt + 5]) || html[nameAt + 5] == u'>' || html[nameAt + 5] == u'/');
+                             (IsSpace(html, nameAt + 5) || Unit(html[nameAt + 5]) == u'>' ||
+                              Unit(html[nameAt + 5]) == u'/');
         if (!isTable) {
             pos = lt + 1;
             continue;
@@ -482,7 +616,7 @@ bool ScanTables(QStringView html, QHash<QString, QPair<qsizetype, qsizetype>>& r
         const qsizetype end = TagEnd(html, lt);
         if (end < 0) return false;
         if (!closing) {
-            stack.push_back({IdOfTag(html.mid(lt, end - lt)), lt});
+            stack.push_back({IdOfTag(html.sliced(lt, end - lt)), lt});
         } else if (!stack.empty()) {
             const Open o = stack.back();
             stack.pop_back();
@@ -510,53 +644,55 @@ QString ReplaceTablesInTree(const QString& sectionHtml, const QList<QPair<int, Q
 } // namespace
 
 namespace {
-// ReplaceTables into out (its memory is reused).
-void ReplaceTablesInto(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed,
-                       QString& out) {
-    if (changed) *changed = false;
+// Where one of the tables to replace is in the text.
+template <typename Table> struct Found {
+    qsizetype start, end; // from its "<table" to just past its "</table>"
+    Table* table;
+};
+
+// The tables of `tables` (pairs of table number and anything) found in html by
+// the scan, in the order they come. *sure is false (and nothing is found) when
+// the scan cannot be sure of the markup or when tables overlap.
+template <typename View, typename List>
+auto FindTables(View html, List& tables, bool* sure) -> std::vector<Found<std::remove_reference_t<decltype(*tables.begin())>>> {
+    std::vector<Found<std::remove_reference_t<decltype(*tables.begin())>>> found;
     QHash<QString, QPair<qsizetype, qsizetype>> ranges;
-    if (!ScanTables(sectionHtml, ranges)) {
-        out = ReplaceTablesInTree(sectionHtml, tables, changed);
-        return;
-    }
-    struct Splice {
-        qsizetype start, end;
-        const QString* html;
-    };
-    std::vector<Splice> splices;
-    for (const auto& t : tables) {
+    *sure = ScanTables(html, ranges);
+    if (!*sure) return found;
+    for (auto& t : tables) {
         const auto it = ranges.constFind(QStringLiteral("Tbd") + QString::number(t.first));
-        if (it != ranges.cend()) splices.push_back({it->first, it->second, &t.second});
+        if (it != ranges.cend()) found.push_back({it->first, it->second, &t});
     }
-    if (splices.empty()) {
-        out = sectionHtml;
-        return;
-    }
-    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
-    for (size_t i = 1; i < splices.size(); ++i)
-        if (splices[i].start < splices[i - 1].end) {
-            out = ReplaceTablesInTree(sectionHtml, tables, changed);
-            return;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    for (size_t i = 1; i < found.size(); ++i)
+        if (found[i].start < found[i - 1].end) {
+            *sure = false;
+            found.clear();
+            break;
         }
-    if (changed) *changed = true;
-    out.resize(0);
-    qsizetype size = sectionHtml.size();
-    for (const Splice& s : splices)
-        size += s.html->size() - (s.end - s.start);
-    out.reserve(size);
-    qsizetype pos = 0;
-    for (const Splice& s : splices) {
-        out += QStringView(sectionHtml).mid(pos, s.start - pos);
-        out += *s.html;
-        pos = s.end;
-    }
-    out += QStringView(sectionHtml).mid(pos);
+    return found;
 }
 } // namespace
 
 QString ReplaceTables(const QString& sectionHtml, const QList<QPair<int, QString>>& tables, bool* changed) {
+    if (changed) *changed = false;
+    bool sure = false;
+    const auto found = FindTables(QStringView(sectionHtml), tables, &sure);
+    if (!sure) return ReplaceTablesInTree(sectionHtml, tables, changed);
+    if (found.empty()) return sectionHtml;
+    if (changed) *changed = true;
+    qsizetype size = sectionHtml.size();
+    for (const auto& f : found)
+        size += f.table->second.size() - (f.end - f.start);
     QString out;
-    ReplaceTablesInto(sectionHtml, tables, changed, out);
+    out.reserve(size);
+    qsizetype pos = 0;
+    for (const auto& f : found) {
+        out += QStringView(sectionHtml).mid(pos, f.start - pos);
+        out += f.table->second;
+        pos = f.end;
+    }
+    out += QStringView(sectionHtml).mid(pos);
     return out;
 }
 
@@ -588,50 +724,62 @@ UpdateResult ActualizaTablas(SqlDatabase& db, int idSecData, const JsonValue& te
             bySection.back().views.append(qMakePair(idTable, std::move(view)));
         }
     }
-    // One section at a time: only its tables' markup is held, however many records there are.
+    // One section at a time: only its markup is held, however many records there are.
     TemplateCells cells(templateDoc, ctx);
     SqlTransaction tr(db);
     SqlStatement sel = db.prepare(QStringLiteral("SELECT HTML FROM SECTIONS WHERE IDSECTION = ?"));
     SqlStatement u = db.prepare(QStringLiteral("UPDATE SECTIONS SET HTML = ? WHERE IDSECTION = ?"));
-    // The large texts of one section are made in buffers kept from section to section: a
-    // table of many records is tens of megabytes, and fresh memory of that size costs a
-    // page fault for every page written.
-    std::vector<QString> rendered;
-    QString html, updated;
-    QByteArray utf8;
+    // A section with a table of many records is tens of megabytes: it is read as
+    // stored (UTF-8, not copied), the tables are written into the new text in
+    // place and the new text is stored without a copy. The buffer is kept from
+    // section to section, as fresh memory of that size costs a page fault for
+    // every page written.
+    QByteArray updated;
     for (Pending& p : bySection) {
-        if (rendered.size() < size_t(p.views.size())) rendered.resize(size_t(p.views.size()));
-        QList<QPair<int, QString>> tables;
-        for (int i = 0; i < p.views.size(); ++i) {
-            TableHtml(p.views[i].first, p.views[i].second, cells, rendered[size_t(i)]);
-            tables.append({p.views[i].first, rendered[size_t(i)]});
-        }
         sel.reset();
         sel.bind(1, p.section);
-        html.resize(0);
-        if (sel.next()) {
-            const QByteArray stored = sel.blob(0);
-            html.resize(stored.size());
-            QStringDecoder decode(QStringDecoder::Utf8);
-            QChar* end = decode.appendToBuffer(html.data(), stored);
-            html.resize(end - html.constData());
+        const QByteArrayView stored = sel.next() ? sel.bytes(0) : QByteArrayView();
+        // Text that is not plain UTF-8 (invalid bytes, a leading byte order
+        // mark) is read as text, as it always has been: invalid bytes come back
+        // as U+FFFD and the mark is dropped.
+        const bool plain = stored.isValidUtf8() && !stored.startsWith("\xEF\xBB\xBF");
+        bool sure = false;
+        std::vector<Found<QPair<int, JsonValue>>> found;
+        if (plain) found = FindTables(stored, p.views, &sure);
+        if (sure) {
+            if (found.empty()) continue;
+            updated.resize(0);
+            qsizetype pos = 0;
+            for (const auto& f : found) {
+                updated.append(stored.sliced(pos, f.start - pos));
+                TableHtml(f.table->first, f.table->second, cells, updated);
+                pos = f.end;
+            }
+            updated.append(stored.sliced(pos));
+        } else {
+            // Markup the scan cannot be sure of goes through the document model.
+            const QString html = QString::fromUtf8(stored);
+            QList<QPair<int, QString>> tables;
+            QByteArray one;
+            for (auto& v : p.views) {
+                one.resize(0);
+                TableHtml(v.first, v.second, cells, one);
+                tables.append({v.first, QString::fromUtf8(one)});
+            }
+            bool changed = false;
+            const QString replaced = ReplaceTables(html, tables, &changed);
+            if (!changed) continue;
+            updated = replaced.toUtf8();
         }
         sel.reset();
-        bool changed = false;
-        ReplaceTablesInto(html, tables, &changed, updated);
-        tables.clear();
-        if (!changed) continue;
         result.tablesRendered += int(p.views.size());
-        utf8.resize(updated.size() * 3);
-        QStringEncoder encode(QStringEncoder::Utf8);
-        char* end = encode.appendToBuffer(utf8.data(), updated);
-        utf8.resize(end - utf8.constData());
         u.reset();
-        u.bindUtf8(1, utf8);
+        u.bindUtf8Uncopied(1, updated);
         u.bind(2, p.section);
         u.run();
         ++result.sectionsWritten;
     }
+    sel.reset();
     tr.commit();
     return result;
 }

@@ -255,6 +255,12 @@ void SqlStatement::bindUtf8(int index, const QByteArray& utf8) {
         fail(m_db ? m_db->handle() : nullptr);
 }
 
+void SqlStatement::bindUtf8Uncopied(int index, const QByteArray& utf8) {
+    if (sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_STATIC,
+                            SQLITE_UTF8) != SQLITE_OK)
+        fail(m_db ? m_db->handle() : nullptr);
+}
+
 void SqlStatement::clearBindings() { sqlite3_clear_bindings(m_stmt); }
 
 void SqlStatement::reset() { sqlite3_reset(m_stmt); }
@@ -317,6 +323,13 @@ QByteArray SqlStatement::blob(int i) const {
     int n = sqlite3_column_bytes(m_stmt, i);
     if (!p || n <= 0) return {};
     return QByteArray(static_cast<const char*>(p), n);
+}
+
+QByteArrayView SqlStatement::bytes(int i) const {
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    if (!p || n <= 0) return {};
+    return QByteArrayView(static_cast<const char*>(p), n);
 }
 
 // Inside a transaction already open, a savepoint stands in for it: the inner

@@ -69,6 +69,9 @@ public:
     void bindBlob(int index, const QByteArray& data);
     // Text already encoded as UTF-8 (no conversion, no temporary copy).
     void bindUtf8(int index, const QByteArray& utf8);
+    // The same without any copy: utf8 must stay as it is until the statement
+    // has been run (large texts).
+    void bindUtf8Uncopied(int index, const QByteArray& utf8);
     void clearBindings();
     void reset();
 
@@ -86,6 +89,8 @@ public:
     qint64 integer(int i) const;
     double real(int i) const;
     QByteArray blob(int i) const;
+    // The column's bytes without a copy, valid until the next step or reset.
+    QByteArrayView bytes(int i) const;
 
     sqlite3_stmt* handle() const { return m_stmt; }
 

@@ -79,6 +79,8 @@ private slots:
     void updateTablesSplicesOnlyBoundTables();
     void groupedTablesOfOneTemplateKeepTheirOwnOrder();
     void updateTablesSkipsUnreadableSettings();
+    void updateTablesKeepsStoredText_data();
+    void updateTablesKeepsStoredText();
     void replaceTables_data();
     void replaceTables();
 
@@ -238,6 +240,7 @@ void TestDataTables::statistics_data() {
     QTest::newRow("mean") << three << 4 << 5.0;
     QTest::newRow("median odd") << three << 5 << 4.0;
     QTest::newRow("median even") << QList<double>{10, 1, 4, 3} << 5 << 3.5;
+    QTest::newRow("median even with repeats") << QList<double>{5, -1, 5, 2, 8, 0, 5, -3} << 5 << 3.5;
     QTest::newRow("variance") << three << 6 << 13.0;
     QTest::newRow("std dev") << three << 7 << std::sqrt(13.0);
     QTest::newRow("variance of one") << QList<double>{7} << 6 << 0.0;
@@ -342,6 +345,61 @@ void TestDataTables::updateTablesSkipsUnreadableSettings() {
     QCOMPARE(r.unreadableTables, QList<int>{1});
     JsonValue v = Json::parseObject(view);
     QCOMPARE(Html(6), "<table id=\"Tbd1\"><tr><td>1</td></tr></table>" + GetTableHtml(2, v, templ, Ctx()));
+}
+
+// The stored text is read as it is stored (UTF-8): whatever surrounds a table
+// comes back byte for byte, and text that is not plain UTF-8 comes back as it
+// reads as text.
+void TestDataTables::updateTablesKeepsStoredText_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("before"); // the expected text before the new table
+    QTest::addColumn<QByteArray>("after");  // and after it
+
+    QTest::newRow("non-ASCII text around and in the tag")
+        << QByteArray("<p>ñandú 😀 <b>€</b></p><table id=\"Tbd1\" title='é > ü'><tr><td>日本</td></tr></table>"
+                      "<p>después</p>")
+        << QByteArray("<p>ñandú 😀 <b>€</b></p>") << QByteArray("<p>después</p>");
+    QTest::newRow("table tags in a text area and a title")
+        << QByteArray("<TextArea rows=2><table id=\"Tbd1\"></table></textarea><title><table id=\"Tbd1\">"
+                      "</TITLE><table id=\"Tbd1\"></table>")
+        << QByteArray("<TextArea rows=2><table id=\"Tbd1\"></table></textarea><title><table id=\"Tbd1\"></TITLE>")
+        << QByteArray();
+    QTest::newRow("script closed in capitals")
+        << QByteArray("<SCRIPT>s = '<table id=Tbd1>';</Script><table id=Tbd1></table>x")
+        << QByteArray("<SCRIPT>s = '<table id=Tbd1>';</Script>") << QByteArray("x");
+    // "ſ" (long s) is an "s" to a search that ignores letter case.
+    QTest::newRow("script closed with a long s")
+        << QByteArray("<script>x</ſcript><table id=\"Tbd1\"></table></script>")
+        << QByteArray("<script>x</ſcript>") << QByteArray("</script>");
+    QTest::newRow("comment holding the table's tag")
+        << QByteArray("<!-- <table id=\"Tbd1\"> é --><table id=\"Tbd1\"></table>")
+        << QByteArray("<!-- <table id=\"Tbd1\"> é -->") << QByteArray();
+    QTest::newRow("invalid UTF-8") << QByteArray("<p>a\xff\xc3</p><table id=\"Tbd1\"></table>")
+                                   << QByteArray("<p>a\uFFFD\uFFFD</p>") << QByteArray();
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<p>é</p><table id=\"Tbd1\"></table>")
+                                     << QByteArray("<p>é</p>") << QByteArray();
+}
+
+void TestDataTables::updateTablesKeepsStoredText() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    TestEnv env;
+    QVERIFY(env.startDataModule());
+    const QString view = Table({Col("CITY", "\"group\":true"), Col("NAME"), Col("QTY", "\"footerStyle\":1")}, "Ñ");
+    Exec("INSERT INTO TABLEDATA (IDTABLEDATA,IDPROJECT,IDSECTION,IDSECDATA,VIEWDATA) VALUES (1,1,6,5," +
+         sqlQuote(view) + ")");
+    SqlStatement ins = DM->Db().prepare("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,HTML) VALUES (6,1,'a',CAST(? AS TEXT))");
+    ins.bindBlob(1, stored);
+    ins.run();
+    const JsonValue templ = Json::parseObject(kTemplate);
+    QCOMPARE(ActualizaTablas(DM->Db(), 5, templ, Ctx()).sectionsWritten, 1);
+    JsonValue v = Json::parseObject(view);
+    const QByteArray table = GetTableHtml(1, v, templ, Ctx()).toUtf8();
+    QVERIFY(table.contains("Luis"));
+    QCOMPARE(DM->Db().scalar("SELECT typeof(HTML) FROM SECTIONS WHERE IDSECTION = 6").toString(), QString("text"));
+    QCOMPARE(DM->Db().scalar("SELECT CAST(HTML AS BLOB) FROM SECTIONS WHERE IDSECTION = 6").toByteArray(),
+             before + table + after);
 }
 
 void TestDataTables::replaceTables_data() {
