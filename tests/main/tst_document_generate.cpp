@@ -417,6 +417,19 @@ void TstDocumentGenerate::titleNumbersAgreeWithContents() {
                          "<p>P</p><h2 id=\"TIT3\">1.A</h2><h2 id=\"toc00001\">2 Sub</h2>"
                          "<h3 id=\"toc00002\">2.1 Hoja</h3>");
     QCOMPARE(a.tocIds, QStringList({"TIT3", "toc00001", "toc00002"}));
+
+    // A stored title level that takes no number (the section dialog offers
+    // h2 to h5 only) keeps its bare name, in the text and in the contents.
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (8,'U')");
+    Exec("INSERT INTO SECTIONS "
+         "(IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PAGEBREAK,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (4,8,0,1,9,1,0,0,'C','h2',''),(5,8,0,2,0,1,0,1,'Uno','h1','<p>u</p>'),"
+         "(6,8,0,3,0,1,0,1,'Dos','h2','<p>d</p>')");
+    const ProjectDoc::TAssembly b = ProjectDoc::Assemble(DM->Db(), 8, Json::parseObject(Settings(true, false)),
+                                                         Json::parseObject(kSetPro));
+    QVERIFY2(b.html.contains("<h1 id=\"TIT5\">Uno</h1>"), qPrintable(b.html));
+    QVERIFY2(b.html.contains("<h2 id=\"TIT6\">1.Dos</h2>"), qPrintable(b.html));
+    QVERIFY2(b.html.contains(TocRow("tbTocTitle TOCh1", "TIT5", "Uno")), qPrintable(b.html));
 }
 
 void TstDocumentGenerate::noProject() {

@@ -407,6 +407,12 @@ QString TocRow(const QString& level, const QString& id, const QString& title) {
            QStringLiteral("\">") + title + PageCell(id);
 }
 
+// A section title after its number ("2.3.Diseño"); a level that takes no
+// number (a stored "h1") leaves the title as it is, without a lone dot.
+QString NumberedTitle(const QString& number, const QString& name) {
+    return number.isEmpty() ? name : number + QLatin1Char('.') + name;
+}
+
 // The contents rows and heading numbers of one section; the section's
 // headings get their numbers in its text. Returns the number of its contents
 // row ("" when none).
@@ -418,7 +424,7 @@ QString NumberContents(TPart& p, const TRun& run, THeadingNumbers& numbers, QStr
         QString title = p.name;
         if (run.autoSec) {
             listedNumber = numbers.NumberTitle(p.level);
-            title = listedNumber + QLatin1Char('.') + p.name;
+            title = NumberedTitle(listedNumber, p.name);
         }
         toc += TocRow(p.level, titId, title);
         tocIds << titId;
@@ -486,7 +492,7 @@ QString NumberParts(std::vector<TPart>& parts, const TRun& run, QStringList& toc
             p.title = p.name;
         } else {
             const bool listed = run.hasToc && !SectionKinds::IsList(p.type);
-            p.title = (listed ? listedNumber : numbers.NumberTitle(p.level)) + QLatin1Char('.') + p.name;
+            p.title = NumberedTitle(listed ? listedNumber : numbers.NumberTitle(p.level), p.name);
         }
     }
     return toc;
