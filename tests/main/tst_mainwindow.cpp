@@ -785,6 +785,50 @@ private slots:
         QCOMPARE(projectList()->currentItem()->text(1), QStringLiteral("Uno"));
         QCOMPARE(win->projectsPage()->CurrentProjectName(), QStringLiteral("Uno"));
     }
+
+    // A project left while its document is due (its sections changed after
+    // the document was made) does not keep the old document: the next opening,
+    // in this run or the next, makes it again. An up-to-date one is kept.
+    void documentDueOutlivesLeavingTheProject() {
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, HTML, DATEMOD) VALUES (1, 'Uno', 'viejo uno', 1), "
+                "(2, 'Dos', 'viejo dos', 2)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDTIPO, STATE, PRINTTITLE, NAME, POSIT, HEADSTYLE, HTML) "
+                "VALUES (1, 1, 0, 1, 1, 'Alcance', 1, 'h2', '<p>Texto nuevo</p>')");
+        const auto stored = [&](int id) {
+            return db.scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = " + QString::number(id)).toString();
+        };
+        const auto openFromHome = [&](int id) {
+            win->action("moHome")->trigger();
+            win->homePage()->MarkStale(THomePage::ListProjects);
+            win->homePage()->LoadHomeLists();
+            emit win->homePage()->List(THomePage::ListProjects)->anchorClicked(QUrl(QString::number(id)));
+            QCOMPARE(DM->State().CurProjectId, id);
+        };
+        openFromHome(2);
+        QVERIFY(!DM->State().needMakePro);
+        openFromHome(1); // project 2 left up to date
+        QCOMPARE(stored(2), QStringLiteral("viejo dos"));
+        QCOMPARE(stored(1), QStringLiteral("viejo uno"));
+        // A section of project 1 was saved; another project becomes current.
+        DM->State().needMakePro = true;
+        openFromHome(2);
+        QCOMPARE(stored(1), QString());
+        openFromHome(1);
+        QVERIFY2(stored(1).contains("Texto nuevo"), qPrintable(stored(1)));
+        // Saved again, and the window closes with the document due.
+        db.exec("UPDATE SECTIONS SET HTML = '<p>Otra vez</p>' WHERE IDSECTION = 1");
+        DM->State().needMakePro = true;
+        QVERIFY(win->close());
+        QCOMPARE(stored(1), QString());
+        // The next run makes it again when the project opens.
+        DM->State().needMakePro = false;
+        DM->State().CurProjectId = 0;
+        win = std::make_unique<TFMain>(DM->State());
+        win->show();
+        openFromHome(1);
+        QVERIFY2(stored(1).contains("Otra vez"), qPrintable(stored(1)));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

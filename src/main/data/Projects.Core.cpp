@@ -156,6 +156,12 @@ QString StoredHtml(SqlDatabase& db, int id) {
     return st.next() ? st.text(0) : QString();
 }
 
+void MarkDocumentDue(SqlDatabase& db, int id) {
+    SqlStatement st = db.prepare(QStringLiteral("UPDATE PROJECTS SET HTML = '' WHERE IDPROJECT = ?"));
+    st.bind(1, id);
+    st.run();
+}
+
 } // namespace ProjectsCore
 
 namespace ProjectsCore {

@@ -33,6 +33,10 @@ QString Folder(const QString& projectsRoot, int id);
 QString HomeListHtml(SqlDatabase& db, const QString& sql);
 // The stored document of a project (PROJECTS.HTML); empty when there is none.
 QString StoredHtml(SqlDatabase& db, int id);
+// Forgets the stored document of a project whose sections changed after it
+// was made, so that the next opening makes it again instead of showing (and
+// exporting) the old one.
+void MarkDocumentDue(SqlDatabase& db, int id);
 } // namespace ProjectsCore
 
 namespace ProjectsCore {

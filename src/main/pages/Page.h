@@ -72,6 +72,8 @@ public:
     virtual void ResetZoom() {}
     // Saving while the window closes (the projects page also makes its document).
     virtual bool SaveBeforeClose() { return Save(); }
+    // The window closes: keep in the database what must outlive this run.
+    virtual void Closing() {}
 
 signals:
     // What Commands() or Status() answer may have changed.

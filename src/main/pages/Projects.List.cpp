@@ -305,6 +305,7 @@ void TProjectsPage::VSTPFocusChanged() {
 void TProjectsPage::SwitchProject(int id, const QString& name) {
     cambioPro = true;
     CheckChangesSection();
+    if (id != m_state.CurProjectId) LeaveProjectDocument();
     m_state.CurProjectId = id;
     m_state.CurSectionId = 0;
     fTipoSec = -1;

@@ -134,6 +134,12 @@ bool TProjectsPage::SaveBeforeClose() {
     return true;
 }
 
+void TProjectsPage::Closing() { LeaveProjectDocument(); }
+
+void TProjectsPage::LeaveProjectDocument() {
+    if (m_state.CurProjectId > 0 && m_state.needMakePro) ProjectsCore::MarkDocumentDue(DM->Db(), m_state.CurProjectId);
+}
+
 void TProjectsPage::Discard() {
     if (m_sectionEditor) m_sectionEditor->discardChanges();
     SetSectionChanged(false);

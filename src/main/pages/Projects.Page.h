@@ -49,6 +49,7 @@ public:
     int Zoom() const override;
     void ResetZoom() override;
     bool SaveBeforeClose() override;
+    void Closing() override;
 
     // ---- projects ----
     void LoadProjects(const QString& text, int mode, int cat);
@@ -129,6 +130,9 @@ private:
     void VSTPFocusChanged();
     void VSTSFocusChanged();
     void SwitchProject(int id, const QString& name);
+    // Leaving the current project (another one becomes current, or the window
+    // closes) while its document is due: the stored one is forgotten.
+    void LeaveProjectDocument();
     void ProjectTabChanged(int index);
     void UpdateSectionMoveActions();
     void UpdateDataTemplateFlag();

@@ -349,7 +349,12 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Guarded([this] { SaveOnClose(); });
+    Guarded([this] {
+        for (TPage* page : {static_cast<TPage*>(m_home), static_cast<TPage*>(m_projects),
+                            static_cast<TPage*>(m_diagrams), static_cast<TPage*>(m_code)})
+            if (page) page->Closing();
+        SaveOnClose();
+    });
     event->accept();
 }
 
