@@ -420,6 +420,10 @@ void TestDataDialogs::dataTemplateTypedDates_data() {
     QTest::newRow("date, digits only") << 1 << "tab" << "05032027" << "2027-03-05T00:00:00.0Z";
     QTest::newRow("date, click") << 1 << "click" << "20/03/2027" << "2027-03-20T00:00:00.0Z";
     QTest::newRow("date and time") << 2 << "tab" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
+    // Keyboards (the Spanish one) that need Shift for "/" and ":".
+    QTest::newRow("date, shifted separators") << 1 << "tab, shift" << "12/12/2026" << "2026-12-12T00:00:00.0Z";
+    QTest::newRow("date and time, shifted separators")
+        << 2 << "selectAll, shift" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
 }
 
 void TestDataDialogs::dataTemplateTypedDates() {
@@ -455,9 +459,22 @@ void TestDataDialogs::dataTemplateTypedDates() {
         QTest::mouseRelease(box, Qt::LeftButton, {}, at);
     } else {
         date->setFocus(Qt::TabFocusReason);
-        if (how == "selectAll") QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        if (how.startsWith("selectAll")) QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
     }
-    QTest::keyClicks(date, typed);
+    if (how.endsWith("shift")) {
+        for (const QChar c : typed) {
+            if (c == '/' || c == ':') {
+                // Shift goes down on its own before the separator's key.
+                QTest::keyPress(date, Qt::Key_Shift);
+                QTest::keyClick(date, c.toLatin1(), Qt::ShiftModifier);
+                QTest::keyRelease(date, Qt::Key_Shift, Qt::ShiftModifier);
+            } else {
+                QTest::keyClick(date, c.toLatin1());
+            }
+        }
+    } else {
+        QTest::keyClicks(date, typed);
+    }
     dlg.acepField->trigger();
     dlg.findChild<QPushButton*>("butAceptar")->click();
     QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));

@@ -31,6 +31,19 @@ protected:
             break;
         case QEvent::KeyPress: {
             if (m_inner || o != edit) break;
+            // Shift (or AltGr) pressed for a separator on its own key does not
+            // end the part just completed: the separator after it confirms it.
+            switch (static_cast<QKeyEvent*>(e)->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_AltGr:
+            case Qt::Key_Alt:
+            case Qt::Key_Control:
+            case Qt::Key_Meta:
+            case Qt::Key_CapsLock:
+                return QObject::eventFilter(o, e);
+            default:
+                break;
+            }
             const QString text = static_cast<QKeyEvent*>(e)->text();
             const bool one = text.size() == 1 && text[0].isPrint();
             if (one && text[0].isDigit()) {
