@@ -12,12 +12,39 @@ namespace {
     throw SqlError(msg.toStdString());
 }
 
-// LIKE that ignores case for every letter, not only ASCII: "ÁRBOL" matches "árbol".
+// LIKE as a Spanish writer searches: blind to letter case for every letter, not
+// only ASCII, and to accents ("GUIA" matches "Guía", "ÁRBOL" matches "arbol");
+// the eñe is a letter of its own ("ñandu" matches "Ñandú", "nandu" does not).
 // Same arguments as SQLite's own like(pattern, text [, escape]); '%' and '_' as usual.
 struct LikeToken {
     enum Kind { Char, One, Many } kind;
     char32_t ch;
 };
+
+// A case-folded letter without its accents: the first letter of its canonical
+// decomposition ("á" -> "a", "ǘ" -> "u"); "ñ" stays.
+char32_t withoutAccents(char32_t c) {
+    if (c == U'\u00F1') return c;
+    while (c >= 0xC0 && QChar::decompositionTag(c) == QChar::Canonical) {
+        const QString d = QChar::decomposition(c);
+        const char32_t base = d.isEmpty() ? 0 : d.at(0).isHighSurrogate() && d.size() > 1
+                                                    ? QChar::surrogateToUcs4(d.at(0), d.at(1))
+                                                    : d.at(0).unicode();
+        if (base == 0 || base == c) break;
+        c = base;
+    }
+    return c;
+}
+
+// Folded letters are looked up once: the ones a writer of Latin scripts types most.
+char32_t foldLetter(char32_t c) {
+    static const std::vector<char32_t> latin = [] {
+        std::vector<char32_t> t(0x250);
+        for (char32_t i = 0; i < t.size(); ++i) t[i] = withoutAccents(QChar::toCaseFolded(i));
+        return t;
+    }();
+    return c < latin.size() ? latin[c] : withoutAccents(QChar::toCaseFolded(c));
+}
 
 void decodeFolded(const unsigned char* s, int n, std::u32string& out) {
     out.clear();
@@ -36,7 +63,15 @@ void decodeFolded(const unsigned char* s, int n, std::u32string& out) {
             len = 2;
         }
         i += len;
-        out.push_back(c < 0x80 ? char32_t(c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c));
+        if (c < 0x80) {
+            out.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        } else if (c >= 0x300 && c <= 0x36F) {
+            // A combining accent typed apart: dropped, as the accent of a whole
+            // letter is; the tilde after an "n" makes the eñe.
+            if (c == 0x303 && !out.empty() && out.back() == U'n') out.back() = U'\u00F1';
+        } else {
+            out.push_back(foldLetter(c));
+        }
     }
 }
 

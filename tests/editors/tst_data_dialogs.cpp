@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,8 @@ private slots:
     void dataTemplateFields();
     void dataTemplateRecords();
     void dataTemplateFieldEditorKeptAcrossPages();
+    void dataTemplateTypedDates_data();
+    void dataTemplateTypedDates();
     void specialEntry();
     void damagedTemplateDataIsSaid();
 
@@ -401,6 +404,83 @@ void TestDataDialogs::dataTemplateFieldEditorKeptAcrossPages() {
     QCOMPARE(dlg.edTitulo->text(), QString("Nombre"));
     QVERIFY(!dlg.acepField->isEnabled() && !dlg.cancelField->isEnabled());
     QVERIFY(boxes.failures().isEmpty());
+}
+
+// Dates typed key by key into the record editor's date and date-time fields,
+// as a user types them into a new record (which starts at 30/12/1899): with
+// separators or without, after a Tab, a click or Ctrl+A. What is typed is what
+// is stored, and the field shows its whole text.
+void TestDataDialogs::dataTemplateTypedDates_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("date, separators, tab") << 1 << "tab" << "12/12/2026" << "2026-12-12T00:00:00.0Z";
+    QTest::newRow("date, select all") << 1 << "selectAll" << "11/12/2026" << "2026-12-11T00:00:00.0Z";
+    QTest::newRow("date, digits only") << 1 << "tab" << "05032027" << "2027-03-05T00:00:00.0Z";
+    QTest::newRow("date, click") << 1 << "click" << "20/03/2027" << "2027-03-20T00:00:00.0Z";
+    QTest::newRow("date and time") << 2 << "tab" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
+    // Keyboards (the Spanish one) that need Shift for "/" and ":".
+    QTest::newRow("date, shifted separators") << 1 << "tab, shift" << "12/12/2026" << "2026-12-12T00:00:00.0Z";
+    QTest::newRow("date and time, shifted separators")
+        << 2 << "selectAll, shift" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
+}
+
+void TestDataDialogs::dataTemplateTypedDates() {
+    QFETCH(int, field);
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Exec(R"(INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,DATA) VALUES (41,1,'Hitos',8,4,'{"flds":[)"
+         R"({"id":"NAME","ti":"Hito","ty":0,"de":0,"fo":""},{"id":"DAY","ti":"Fecha","ty":4,"de":0,"fo":""},)"
+         R"({"id":"AT","ti":"Momento","ty":5,"de":0,"fo":""}],"data":[],"filt":[]}'))");
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 41, {}));
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    dlg.addField->trigger();
+    auto* name = qobject_cast<QLineEdit*>(dlg.EntryControl(0));
+    name->setFocus();
+    QTest::keyClicks(name, "Entrega");
+    auto* date = qobject_cast<QDateTimeEdit*>(dlg.EntryControl(field));
+    QVERIFY(date);
+    QLineEdit* box = date->findChild<QLineEdit*>();
+    // As wide as the field asks to be to show its text and its button.
+    QVERIFY2(date->width() >= date->sizeHint().width() &&
+                 box->fontMetrics().horizontalAdvance(box->text()) < box->width(),
+             qPrintable(QString("%1 in %2 pixels of %3").arg(box->text()).arg(box->width()).arg(date->width())));
+    if (how == "click") {
+        // A click into the middle of the day, as a user aims at it.
+        const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
+        QTest::mousePress(box, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+    } else {
+        date->setFocus(Qt::TabFocusReason);
+        if (how.startsWith("selectAll")) QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    }
+    if (how.endsWith("shift")) {
+        for (const QChar c : typed) {
+            if (c == '/' || c == ':') {
+                // Shift goes down on its own before the separator's key.
+                QTest::keyPress(date, Qt::Key_Shift);
+                QTest::keyClick(date, c.toLatin1(), Qt::ShiftModifier);
+                QTest::keyRelease(date, Qt::Key_Shift, Qt::ShiftModifier);
+            } else {
+                QTest::keyClick(date, c.toLatin1());
+            }
+        }
+    } else {
+        QTest::keyClicks(date, typed);
+    }
+    dlg.acepField->trigger();
+    dlg.findChild<QPushButton*>("butAceptar")->click();
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    const JsonValue data = Json::parseObject(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 41"));
+    QCOMPARE(data["data"].size(), size_t(1));
+    QCOMPARE(Json::str(data["data"][0], field == 1 ? "DAY" : "AT"), stored);
 }
 
 void TestDataDialogs::specialEntry() {

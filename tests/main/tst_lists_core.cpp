@@ -58,24 +58,34 @@ private slots:
         QCOMPARE(names(ProjectsCore::Load(db, "", 0, 2)), QStringList({"App tienda/Móvil"}));
     }
 
-    // Searches over projects, diagrams and snippets fold the case of every letter, not only ASCII.
+    // Searches over projects, diagrams and snippets fold the case of every
+    // letter, not only ASCII, and ignore accents; the eñe is a letter of its own.
     void searchesIgnoreCaseOfEveryLetter_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("eñe capital") << "ÑAND" << QStringList{"El ñandú"};
+        const QString guide = "Guía rápida del ñandú";
+        QTest::newRow("eñe capital") << "ÑAND" << QStringList{"El ñandú", guide};
         QTest::newRow("accented capital") << "ÁRBOL" << QStringList{"Árbol de decisión"};
         QTest::newRow("accented small finds capital") << "árbol" << QStringList{"Árbol de decisión"};
         QTest::newRow("mixed") << "DECISIÓN" << QStringList{"Árbol de decisión"};
         QTest::newRow("greek") << "ΣΟΦ" << QStringList{"σοφία"};
-        QTest::newRow("ascii still folds") << "EL" << QStringList{"El ñandú"};
-        QTest::newRow("accent is not ignored") << "arbol" << QStringList{};
+        QTest::newRow("greek without accent") << "σοφια" << QStringList{"σοφία"};
+        QTest::newRow("ascii still folds") << "EL" << QStringList{"El ñandú", guide};
+        QTest::newRow("accent ignored") << "arbol" << QStringList{"Árbol de decisión"};
+        QTest::newRow("no accent typed") << "guia" << QStringList{guide};
+        QTest::newRow("no accent in the middle") << "rapida" << QStringList{guide};
+        QTest::newRow("capitals without accent") << "GUIA" << QStringList{guide};
+        QTest::newRow("eñe without the accent after it") << "ñandu" << QStringList{"El ñandú", guide};
+        QTest::newRow("accent typed apart") << QString("gui\u0301a") << QStringList{guide};
+        QTest::newRow("eñe typed apart") << QString("n\u0303andu") << QStringList{"El ñandú", guide};
+        QTest::newRow("an n is not an eñe") << "nandu" << QStringList{};
         QTest::newRow("wildcards of the text") << "d_cisi" << QStringList{"Árbol de decisión"};
     }
     void searchesIgnoreCaseOfEveryLetter() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         SqlDatabase& db = DM->Db();
-        const QStringList titles{"El ñandú", "Árbol de decisión", "σοφία"};
+        const QStringList titles{"El ñandú", "Árbol de decisión", "σοφία", "Guía rápida del ñandú"};
         int n = 0;
         for (const QString& t : titles) {
             ++n;
@@ -150,14 +160,15 @@ private slots:
         QVERIFY(wasNull);
     }
 
-    void deleteSectionKeepsChildrenAndOthers() {
+    void deleteSectionTakesItsChildrenAndKeepsOthers() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT) VALUES (1, 1, 0), (2, 1, 1), (3, 1, 0)");
         for (const char* t : {"USECASE", "USECASEDRAW", "FUNCREQ", "GANTTACT", "FIGURES", "CODEPRO", "REPSECTION",
                               "TABLEDATA", "GLOSSARY"})
-            db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (1), (3)").arg(t));
+            db.exec(QString("INSERT INTO %1 (IDSECTION) VALUES (1), (2), (3)").arg(t));
         SectionsCore::Delete(db, 1);
-        QCOMPARE(db.scalar("SELECT GROUP_CONCAT(IDSECTION) FROM SECTIONS").toString(), QStringLiteral("2,3"));
+        QCOMPARE(db.scalar("SELECT GROUP_CONCAT(IDSECTION) FROM SECTIONS").toString(), QStringLiteral("3"));
+        QCOMPARE(db.scalar("SELECT GROUP_CONCAT(IDSECTION) FROM USECASE").toString(), QStringLiteral("3"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM FUNCREQ WHERE IDSECTION = 3").toInt(), 1);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM GLOSSARY").toInt(), 1);
         QCOMPARE(SectionsCore::DeleteStatements(4)[2], QStringLiteral("DELETE FROM FUNCREQ  WHERE IDSECTION = 4"));

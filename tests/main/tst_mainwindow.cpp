@@ -396,6 +396,54 @@ private slots:
         QCOMPARE(projectList()->currentItem()->text(1), title);
     }
 
+    // A list filtered by a search never hides it: back from another page the
+    // search bar is still in view with its search; hiding the bar clears the
+    // search and the whole list comes back, the open project still selected.
+    void filteredListShowsItsSearch_data() {
+        QTest::addColumn<bool>("byCategory");
+        QTest::newRow("by name") << false;
+        QTest::newRow("by category") << true;
+    }
+    void filteredListShowsItsSearch() {
+        QFETCH(bool, byCategory);
+        DM->Db().exec("INSERT INTO CATPROJECT (IDCATPROJECT, NAME) VALUES (1, 'Web'), (2, 'Móvil')");
+        DM->Db().exec("INSERT INTO PROJECTS (NAME, IDCATPROJECT, DATEMOD, HTML) VALUES ('Alfa', 1, 1, '<p>a</p>'), "
+                      "('Beta', 2, 2, '<p>b</p>')");
+        win->action("moProjects")->trigger();
+        QWidget* bar = win->findChild<QWidget*>("SearchBarPro");
+        auto* search = win->findChild<QLineEdit*>("EdSearchPro");
+        auto* category = win->findChild<QComboBox*>("cbFiltCatPro");
+        QVERIFY(!bar->isVisible());
+        win->action("navSearch")->trigger();
+        QVERIFY(bar->isVisible());
+        if (byCategory) {
+            category->setCurrentIndex(category->findText("Móvil"));
+        } else {
+            QTest::keyClicks(search, "beta");
+            QTest::keyClick(search, Qt::Key_Return);
+        }
+        QCOMPARE(projectList()->topLevelItemCount(), 1);
+        QCOMPARE(projectList()->currentItem()->text(1), QString("Beta"));
+
+        win->action("moHome")->trigger();
+        win->action("moProjects")->trigger();
+        QCOMPARE(projectList()->topLevelItemCount(), 1);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(search->text(), QString(byCategory ? "" : "beta"));
+        QCOMPARE(category->currentText(), QString(byCategory ? "Móvil" : category->itemText(0)));
+
+        win->action("navSearch")->trigger();
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(projectList()->topLevelItemCount(), 2);
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(category->currentIndex(), 0);
+        QCOMPARE(projectList()->currentItem()->text(1), QString("Beta"));
+        // Unfiltered, the page opens without its bar as before.
+        win->action("moHome")->trigger();
+        win->action("moProjects")->trigger();
+        QVERIFY(!bar->isVisible());
+    }
+
     // At 1024 px the editor's alignment commands are on its bar or behind a
     // visible, clickable extension button.
     void alignmentReachableAt1024() {

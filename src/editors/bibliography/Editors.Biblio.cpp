@@ -1,5 +1,6 @@
 #include "editors/bibliography/Editors.Biblio.h"
 
+#include "editors/shared/Editors.DateField.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
@@ -102,10 +103,9 @@ TFBiblio::TFBiblio(QWidget* parent) : QDialog(parent) {
     dtConsult = new QDateTimeEdit(editor);
     dtConsult->setObjectName(QStringLiteral("dtConsult"));
     dtConsult->setTimeSpec(Qt::UTC);
-    dtConsult->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     dtConsult->setMinimumDateTime(Biblio::NoConsultDate());
     dtConsult->setSpecialValueText(lng("edbNoDate"));
-    dtConsult->setCalendarPopup(true);
+    DateField::Setup(dtConsult, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     form->addRow(lng("edbType"), cbType);
     form->addRow(lng("hgrTitle"), edTitle);
     form->addRow(lng("edbPublisher"), edPublisher);

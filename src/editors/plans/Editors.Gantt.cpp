@@ -1,5 +1,6 @@
 #include "editors/plans/Editors.Gantt.h"
 
+#include "editors/shared/Editors.DateField.h"
 #include "editors/shared/Color.Button.h"
 #include "editors/shared/Editors.Cards.h"
 #include "editors/plans/Gantt.Svg.h"
@@ -146,9 +147,7 @@ void TFGantt::buildUi() {
     auto dateEdit = [&](const char* name) {
         auto* d = new QDateEdit(left);
         d->setObjectName(QLatin1String(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        EditorCards::TypedDates(d);
+        DateField::Setup(d, QStringLiteral("dd/MM/yyyy"));
         return d;
     };
     DTDesde = dateEdit("DTDesde");

@@ -1,7 +1,7 @@
 #include "editors/plans/Editors.Task.h"
 
+#include "editors/shared/Editors.DateField.h"
 #include "editors/shared/Color.Button.h"
-#include "editors/shared/Editors.Cards.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "platform/Formats.h"
@@ -29,9 +29,7 @@ TFAddTask::TFAddTask(QWidget* parent) : QDialog(parent) {
     EdTitulo->setMaxLength(60);
     DTDateDo = new QDateTimeEdit(this);
     DTDateDo->setObjectName(QStringLiteral("DTDateDo"));
-    DTDateDo->setCalendarPopup(true);
-    DTDateDo->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
-    EditorCards::TypedDates(DTDateDo);
+    DateField::Setup(DTDateDo, QStringLiteral("dd/MM/yyyy HH:mm"));
     ckHasDo = new QCheckBox(this);
     ckHasDo->setObjectName(QStringLiteral("ckHasDo"));
     ckHasDo->setText(lng("edgSetDateToDo"));

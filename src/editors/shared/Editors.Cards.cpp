@@ -5,8 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,68 +120,6 @@ private:
     QWidget* m_owner;
 };
 } // namespace
-
-namespace {
-// See TypedDates.
-class DateKeys : public QObject {
-public:
-    explicit DateKeys(QDateTimeEdit* edit) : QObject(edit), m_edit(edit) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        QDateTimeEdit* edit = m_edit;
-        switch (e->type()) {
-        case QEvent::FocusIn:
-            if (o != edit) break;
-            m_clicked = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
-            m_advanced = false;
-            break;
-        case QEvent::MouseButtonRelease:
-            // The click that brought the focus selects its section.
-            if (m_clicked) {
-                m_clicked = false;
-                const QDateTimeEdit::Section s = edit->currentSection();
-                if (s != QDateTimeEdit::NoSection) edit->setSelectedSection(s);
-            }
-            break;
-        case QEvent::KeyPress: {
-            if (m_inner || o != edit) break;
-            const QString text = static_cast<QKeyEvent*>(e)->text();
-            const bool one = text.size() == 1 && text[0].isPrint();
-            if (one && text[0].isDigit()) {
-                const QDateTimeEdit::Section before = edit->currentSection();
-                m_inner = true;
-                QCoreApplication::sendEvent(o, e);
-                m_inner = false;
-                m_advanced = edit->currentSection() != before;
-                return true;
-            }
-            if (one && !text[0].isLetter() && m_advanced) {
-                // The full section moved on already: the separator only confirms it.
-                m_advanced = false;
-                return true;
-            }
-            m_advanced = false;
-            break;
-        }
-        default:
-            break;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    QDateTimeEdit* m_edit;
-    bool m_inner = false, m_advanced = false, m_clicked = false;
-};
-} // namespace
-
-void TypedDates(QDateTimeEdit* edit) {
-    auto* keys = new DateKeys(edit);
-    edit->installEventFilter(keys);
-    // The clicks land on the field's text box.
-    if (auto* text = edit->findChild<QLineEdit*>()) text->installEventFilter(keys);
-}
 
 void RouteActionKeys(QWidget* owner, const QList<QWidget*>& editors) {
     auto* filter = new ActionKeys(owner);

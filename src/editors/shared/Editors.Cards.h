@@ -10,7 +10,6 @@
 #include <functional>
 
 class QAction;
-class QDateTimeEdit;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -34,13 +33,6 @@ QAction* MakeAction(QWidget* owner, const QString& name, const QString& lngId, c
 // `editors`, also keys that an edit control would otherwise keep for itself
 // (Ctrl+Ins is "copy" in a line edit or a memo).
 void RouteActionKeys(QWidget* owner, const QList<QWidget*>& editors);
-
-// Makes a date (and time) field take a date typed as it is written,
-// "20/03/2027 10:30" or "20032027": a separator typed right after a full
-// section (which has already moved on to the next one) is not taken as a move
-// to the section after it, and a click into the field selects the section
-// clicked, so that digits typed replace it.
-void TypedDates(QDateTimeEdit* edit);
 
 // The card list of an editor, named "VDR": cards drawn by TCardDelegate, rows
 // that follow the list's width, scrolling by pixels.

@@ -1,5 +1,6 @@
 #include "editors/tables/Editors.DataTemplate.h"
 
+#include "editors/shared/Editors.DateField.h"
 #include "editors/tables/Editors.DataTemplate.Core.h"
 #include "editors/tables/Editors.List.h"
 #include "editors/tables/Editors.Widgets.h"
@@ -619,12 +620,11 @@ void TFEdDataTemplate::buildDataPage() {
         case ftTime: {
             QDateTimeEdit* d = f.ty == ftDate ? new QDateEdit(area) : f.ty == ftTime ? new QTimeEdit(area)
                                                                                      : new QDateTimeEdit(area);
-            d->setDisplayFormat(f.ty == ftDate ? QStringLiteral("dd/MM/yyyy")
-                                : f.ty == ftTime ? QStringLiteral("HH:mm:ss")
-                                                 : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
             d->setTimeSpec(Qt::UTC);
             d->setMinimumDate(QDate(100, 1, 1));
-            if (f.ty != ftTime) d->setCalendarPopup(true);
+            DateField::Setup(d, f.ty == ftDate   ? QStringLiteral("dd/MM/yyyy")
+                                : f.ty == ftTime ? QStringLiteral("HH:mm:ss")
+                                                 : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
             const int ty = f.ty;
             connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, i, ty](const QDateTime& v) {
                 if (fFillData) return;

@@ -4,6 +4,7 @@
 #include "platform/Sqlite.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace SectionsCore {
 
@@ -161,9 +162,29 @@ QStringList DeleteStatements(int id) {
             QStringLiteral("DELETE FROM SECTIONS WHERE IDSECTION = ") + s};
 }
 
+QList<int> Subtree(SqlDatabase& db, int id) {
+    // One read of the section's project (its index), then the children in memory.
+    SqlStatement st = db.prepare(QStringLiteral("SELECT IDSECTION,IDPARENT FROM SECTIONS WHERE IDPROJECT = "
+                                                "(SELECT IDPROJECT FROM SECTIONS WHERE IDSECTION = ?)"));
+    st.bind(1, id);
+    QMultiHash<int, int> children;
+    while (st.next()) children.insert(static_cast<int>(st.integer(1)), static_cast<int>(st.integer(0)));
+    QList<int> ids{id};
+    QSet<int> seen{id};
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        for (auto it = children.constFind(ids[i]); it != children.cend() && it.key() == ids[i]; ++it)
+            if (!seen.contains(*it)) {
+                seen.insert(*it);
+                ids.append(*it);
+            }
+    return ids;
+}
+
 void Delete(SqlDatabase& db, int id) {
+    const QList<int> ids = Subtree(db, id);
     SqlTransaction tx(db);
-    for (const QString& sql : DeleteStatements(id)) db.exec(sql);
+    for (int section : ids)
+        for (const QString& sql : DeleteStatements(section)) db.exec(sql);
     tx.commit();
 }
 

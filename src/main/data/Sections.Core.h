@@ -40,7 +40,13 @@ SectionFields Read(SqlDatabase& db, int id);
 void SetState(SqlDatabase& db, int id, int state);
 // Exchanges the positions of two sibling sections.
 void SwapPositions(SqlDatabase& db, int idA, int posA, int idB, int posB);
+// The dependent rows and the row of one section.
 QStringList DeleteStatements(int id);
+// The section `id` and every section under it (its subsections, theirs...),
+// the section first; a loop of parents counts each section once.
+QList<int> Subtree(SqlDatabase& db, int id);
+// Deletes the section and its subsections with their dependent rows, in one
+// transaction: no section is left behind with a parent that is gone.
 void Delete(SqlDatabase& db, int id);
 int CountDataTemplates(SqlDatabase& db, int projectId);
 // A section's HTML can be edited for types 0, 1 and 8 of an open project (state 0).

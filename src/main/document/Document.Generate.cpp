@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -270,6 +272,12 @@ struct TPart {
 
 // ---- reading ----
 
+// 2 to 5 for the heading tags "h2" to "h5"; 0 for anything else.
+int HeadingLevel(const QString& tag) {
+    const int l = tag.size() == 2 && tag.at(0).toLower() == QLatin1Char('h') ? tag.mid(1).toInt() : 0;
+    return l >= 2 && l <= 5 ? l : 0;
+}
+
 TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const JsonValue& setPro) {
     TRun run;
     run.hasFigures = Count(db, projectId, SectionType::ListImages) > 0;
@@ -290,8 +298,10 @@ TRun ReadRun(SqlDatabase& db, int projectId, const JsonValue& setCurPro, const J
 
 // The printed sections in the order of the section tree: each parent before
 // its children, siblings by position; a section whose parent is gone stands
-// at the top level, as the tree shows it. Each with the replacement tags it uses.
-std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
+// at the top level, as the tree shows it, and is titled and numbered as a
+// top-level section (at the top heading level `top`, its subsections lifted
+// with it). Each with the replacement tags it uses.
+std::vector<TPart> ReadParts(SqlDatabase& db, int projectId, const QString& top) {
     const QString pid = N(projectId);
     QHash<qint64, QPair<QString, QString>> tags; // the project's tags by id
     {
@@ -326,9 +336,16 @@ std::vector<TPart> ReadParts(SqlDatabase& db, int projectId) {
     }
     std::vector<TPart> parts;
     SqlStatement rep = db.prepare(QStringLiteral("SELECT IDREPLACETAG FROM REPSECTION WHERE IDSECTION = ?"));
+    const int topLevel = HeadingLevel(top);
+    std::vector<int> lift(rows.size(), 0); // heading levels a section goes up by
     for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
-        if (tree[node.row].State != 1) continue;
         TPart& p = rows[static_cast<size_t>(node.row)];
+        const int level = HeadingLevel(p.level);
+        int& up = lift[static_cast<size_t>(node.row)];
+        if (node.parent >= 0) up = lift[static_cast<size_t>(node.parent)];
+        else if (tree[node.row].IdParent != 0 && level > 0 && topLevel > 0) up = std::max(0, level - topLevel);
+        if (up > 0 && level > 0) p.level = QStringLiteral("h") + N(std::max(topLevel, level - up));
+        if (tree[node.row].State != 1) continue;
         if (p.type == SectionType::Normal || p.type == SectionType::Title) {
             rep.reset();
             rep.clearBindings();
@@ -646,7 +663,7 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     }
     const TRun run = ReadRun(db, projectId, setCurPro, setPro);
     a.hasLists = run.hasFigures || run.hasTables || run.hasToc;
-    std::vector<TPart> parts = ReadParts(db, projectId);
+    std::vector<TPart> parts = ReadParts(db, projectId, run.top);
     ForEachPart(parts, [&](TPart& p) { StripPart(p); });
     MakeIdsUnique(parts);
     ForEachPart(parts, [&](TPart& p) { ScanPart(p, run); });

@@ -1,5 +1,6 @@
 #include "main/pages/Home.Todo.h"
 
+#include "editors/shared/Editors.DateField.h"
 #include "editors/plans/Editors.Task.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -169,8 +170,7 @@ THomeTodo::THomeTodo(SqlDatabase& db, QWidget* parent) : QWidget(parent), m_db(d
     ckHasDo->setObjectName(QStringLiteral("ckHasDo"));
     DTDateDo = new QDateEdit(this);
     DTDateDo->setObjectName(QStringLiteral("DTDateDo"));
-    DTDateDo->setCalendarPopup(true);
-    DTDateDo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateField::Setup(DTDateDo, QStringLiteral("dd/MM/yyyy"));
     DTDateDo->setDate(Clock::today());
     auto* filter = new QHBoxLayout;
     filter->addWidget(ckHasDo);

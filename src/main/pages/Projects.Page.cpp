@@ -190,7 +190,8 @@ void TProjectsPage::Activate() {
     if (cbFiltCatPro->count() == 0) FillProjectCategories();
     if (!readedPro) LoadProjects(QString(), 0, -1);
     m_listPanelPro->setVisible(true);
-    m_searchBarPro->setVisible(false);
+    // A list filtered by a search keeps its search bar in view.
+    m_searchBarPro->setVisible(m_listMode == 1 || m_listCat >= 1);
     emit commandsChanged();
     emit statusChanged();
 }
@@ -206,20 +207,27 @@ bool TProjectsPage::RunCommand(TStripCommand command) {
             m_searchBarPro->setVisible(true);
             EdSearchPro->setFocus();
         } else {
+            // The search goes with its bar: no list stays filtered by a search out of sight.
             m_searchBarPro->setVisible(false);
+            if (m_listMode == 1 || m_listCat >= 1) ClearProjectSearch();
+            else EdSearchPro->clear(); // typed, never run
         }
     } else if (command == TStripCommand::ClearSearch) {
-        fFillFiltro = true;
-        EdSearchPro->clear();
-        cbFiltCatPro->setCurrentIndex(0);
-        fFillFiltro = false;
-        SearchProjects();
+        ClearProjectSearch();
     } else if (command == TStripCommand::List) {
         m_listPanelPro->setVisible(!m_listPanelPro->isVisible());
     } else {
         return false;
     }
     return true;
+}
+
+void TProjectsPage::ClearProjectSearch() {
+    fFillFiltro = true;
+    EdSearchPro->clear();
+    cbFiltCatPro->setCurrentIndex(0);
+    fFillFiltro = false;
+    SearchProjects();
 }
 
 void TProjectsPage::ApplyProjectCss(const QString& css) {

@@ -55,6 +55,8 @@ public:
     void LoadProjects(const QString& text, int mode, int cat);
     void FillProjectCategories();
     void SearchProjects();
+    // Empties the search text and the category filter and reloads the whole list.
+    void ClearProjectSearch();
     void NewProject();
     void EditProject();
     void DeleteProject();

@@ -280,10 +280,16 @@ void TProjectsPage::PopSeccionPopup() {
 void TProjectsPage::DeleteSection() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
-    if (!TDialogs::ShowQuestion(window()->windowTitle(), DM->Lng(QStringLiteral("queRemoveSection")))) return;
+    const int id = it->data(0, RoleId).toInt();
+    // The subsections go with their section, and the question says so.
+    const qsizetype under = SectionsCore::Subtree(DM->Db(), id).size() - 1;
+    const QString question = under > 0 ? DM->Lng(QStringLiteral("queRemoveSectionTree")).arg(under)
+                                       : DM->Lng(QStringLiteral("queRemoveSection"));
+    if (!TDialogs::ShowQuestion(window()->windowTitle(), question)) return;
     QTreeWidgetItem* neighbour = sibling(it, -1);
     if (!neighbour) neighbour = sibling(it, 1);
-    SectionsCore::Delete(DM->Db(), it->data(0, RoleId).toInt());
+    if (!neighbour) neighbour = it->parent();
+    SectionsCore::Delete(DM->Db(), id);
     {
         const QSignalBlocker block(VSTS);
         delete it;

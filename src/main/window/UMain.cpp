@@ -1,4 +1,5 @@
 #include "main/window/UMain.h"
+#include "main/window/Window.Fit.h"
 
 #include "Version.h"
 #include "foundation/SharedTexts.h"
@@ -39,6 +40,7 @@ TFMain::TFMain(TState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     const int w = static_cast<int>(Json::integer(Opciones.setOp, "width"));
     const int h = static_cast<int>(Json::integer(Opciones.setOp, "height"));
     resize(w > 0 ? w : 1024, h > 0 ? h : 768);
+    WindowFit::KeepOnScreen(this);
     buildActions();
     buildStatusBar();
     buildPages();

@@ -3,4 +3,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UMain.Texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Window.Fit.cpp
 )
