@@ -236,6 +236,9 @@ void TFUserCase::buildDiagramTools() {
     connect(v, &TDiagramView::insertDone, this, [group] {
         if (QAction* c = group->checkedAction()) c->setChecked(false);
     });
+    // Every tool stays in sight: the column is never made shorter than its
+    // buttons (the dialog's smallest height follows from it).
+    ToolsDiagram->setMinimumHeight(ToolsDiagram->sizeHint().height());
 }
 
 void TFUserCase::buildFormatBar() {
