@@ -10,6 +10,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPathStroker>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -335,6 +337,105 @@ private slots:
         FitUMLClassBlock(*c);
         QCOMPARE(c->width(), 600.0);
         QCOMPARE(c->height(), 400.0);
+    }
+
+    // A line's text is written beside its line, never struck through by it,
+    // whatever the line's direction: in the picture, the line alone leaves the
+    // text's rectangle blank, and the text is drawn there, next to the line.
+    void lineTextBesideItsLine_data() {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("level") << QPointF(60, 300) << QPointF(420, 300) << "<<include>>";
+        QTest::newRow("steep upwards") << QPointF(200, 460) << QPointF(240, 60) << "<<include>>";
+        QTest::newRow("steep downwards to the left") << QPointF(300, 60) << QPointF(250, 460) << "<<extend>>";
+        QTest::newRow("upright") << QPointF(250, 60) << QPointF(250, 460) << "usa";
+        QTest::newRow("diagonal") << QPointF(60, 460) << QPointF(440, 80) << "<<include>>";
+        QTest::newRow("two rows on a steep line") << QPointF(220, 460) << QPointF(260, 60) << "pide\n1..*";
+    }
+    void lineTextBesideItsLine() {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QString, text);
+        DLine* l = d->insertLine("TDiagramLine", from, to);
+        l->text = text;
+        l->pen.width = 2;
+        l->targetArrow = asNone;
+        d->clearSelection();
+        const QRectF tr = l->textRect();
+        // Measured to the text, and beside the middle of the line, within a line of text.
+        const QFontMetricsF fm(l->font.toQFont());
+        const QPointF mid = (from + to) / 2;
+        const double away = std::hypot(std::max({tr.left() - mid.x(), 0.0, mid.x() - tr.right()}),
+                                       std::max({tr.top() - mid.y(), 0.0, mid.y() - tr.bottom()}));
+        QVERIFY2(away <= fm.height(), qPrintable(QString::number(away)));
+        QPainterPath path(from);
+        path.lineTo(to);
+        QPainterPathStroker stroke;
+        stroke.setWidth(l->pen.width);
+        QVERIFY(!stroke.createStroke(path).intersects(tr));
+        // The pictures, of the same area: with the text hidden and with it.
+        const QRectF area(0, 0, 500, 520);
+        auto picture = [&] {
+            QImage img(area.size().toSize(), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            d->render(&p, QRectF(QPointF(0, 0), area.size()), area);
+            return img;
+        };
+        const QRect inside = tr.toAlignedRect().adjusted(1, 1, -1, -1);
+        const QImage with = picture();
+        l->editingText = true; // drawn without its text
+        const QImage without = picture();
+        l->editingText = false;
+        QVERIFY2(inkBox(without, inside).isNull(), qPrintable(QTest::currentDataTag()));
+        QVERIFY(!inkBox(with, inside).isNull());
+    }
+
+    // An actor's name is written whole under the figure, on several lines
+    // when it needs them, without widening the figure; the picture holds it.
+    void actorNameWrittenWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("short") << "Cliente" << 1;
+        QTest::newRow("two words") << "Administrador general" << 2;
+        QTest::newRow("long") << "Administrador del sistema de facturación electrónica" << 3;
+        QTest::newRow("one long word") << "Administrador_de_contabilidad" << 1;
+        QTest::newRow("typed on two lines") << "Jefe\nde compras" << 2;
+    }
+    void actorNameWrittenWhole() {
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        DBlock* a = d->insertBlock("TUMLActorBlock", {200, 40});
+        a->cells[0].text = name;
+        d->clearSelection();
+        QCOMPARE(a->width(), 30.0);
+        QCOMPARE(a->height(), 60.0);
+        const QFont f = a->font.toQFont();
+        const QRectF cell = a->cellRect(0);
+        const DTextLayout shown =
+            LayoutText(f, cell.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin), 1, 1, name);
+        QVERIFY(!shown.elided);
+        QString drawn;
+        for (const auto& line : shown.lines)
+            drawn += line.text;
+        QCOMPARE(drawn.remove(QRegularExpression("\\s")), QString(name).remove(QRegularExpression("\\s")));
+        QVERIFY2(shown.lines.size() >= rows, qPrintable(QString::number(shown.lines.size())));
+        // Under the figure, centred on it.
+        QVERIFY(cell.top() >= a->height());
+        QVERIFY(std::abs(cell.center().x() - a->width() / 2) < 0.5);
+        // The picture: the name's ink lies under the figure, as many lines
+        // high as it is laid out, and the picture's edge leaves it whole.
+        const QImage img = RenderDiagram(*d, 10);
+        const QRectF content = d->contentRect();
+        const int figureBottom = int(a->geometry().bottom() - content.top()) + 10;
+        const QRect ink = inkBox(img, QRect(0, figureBottom + 1, img.width(), img.height()));
+        QVERIFY(!ink.isNull());
+        const QFontMetricsF fm(f);
+        QVERIFY2(ink.height() > fm.height() * (shown.lines.size() - 1),
+                 qPrintable(QString("%1 %2").arg(ink.height()).arg(shown.lines.size())));
+        QVERIFY(ink.left() > 2 && ink.right() < img.width() - 3 && ink.bottom() < img.height() - 3);
     }
 
     // A library block is placed by the next click on the canvas, where the

@@ -9,6 +9,7 @@
 #include "editors/structured/Editors.UserCase.h"
 #include "main/special/Special.Structured.h"
 #include "platform/diagram/Diagram.View.h"
+#include "support/ContextClick.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -16,10 +17,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -76,6 +79,9 @@ private slots:
     void movingToAnotherDiagramSavesTheFirst();
     void formatBarReachesGroupMembersAndUndoes_data();
     void formatBarReachesGroupMembersAndUndoes();
+    void toolColumnShowsEveryElement_data();
+    void toolColumnShowsEveryElement();
+    void lineContextMenuChangesThatLine();
     void actorsGetTheProject();
     void actorTypedIntoTheGridIsKept_data();
     void actorTypedIntoTheGridIsKept();
@@ -564,6 +570,85 @@ void TstStructuredDialogs::formatBarReachesGroupMembersAndUndoes() {
 
     dlg.findChild<QAction*>("acDiaUndo")->trigger();
     QCOMPARE(d->save(), before);
+}
+
+// Every element tool of the drawing's tool column is a button the user sees
+// whole, at the size the dialog opens with and at the smallest it allows,
+// and a click on it starts drawing that element.
+void TstStructuredDialogs::toolColumnShowsEveryElement_data() {
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("opening size") << false;
+    QTest::newRow("smallest size") << true;
+}
+
+void TstStructuredDialogs::toolColumnShowsEveryElement() {
+    QFETCH(bool, smallest);
+    Db().exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME,DRAWING) VALUES (7,4,'A',NULL)");
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, folder.path() + "/");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    if (smallest) dlg.resize(dlg.minimumSize().expandedTo(dlg.minimumSizeHint()));
+    dlg.Page->setCurrentIndex(1);
+    QTest::qWait(20);
+    const QRect column = dlg.ToolsDiagram->rect();
+    const QList<QPair<const char*, const char*>> tools = {
+        {"acActor", "TUMLActorBlock"},
+        {"acUseCase", "TUMLUseCaseBlock"},
+        {"acSystem", "TDFSystem"},
+        {"acCommLine", "TUMLGenericLine_comm"},
+        {"acExtendLine", "TUMLGenericLine_extends"},
+        {"acIncludeLine", "TUMLGenericLine_uses"},
+        {"acText", "TTextBlock"}};
+    for (const auto& t : tools) {
+        auto* a = dlg.findChild<QAction*>(t.first);
+        QVERIFY2(a, t.first);
+        QWidget* b = dlg.ToolsDiagram->widgetForAction(a);
+        QVERIFY2(b && b->isVisible(), t.first);
+        QVERIFY2(column.contains(b->geometry()) && b->height() >= 20 && b->width() >= 20,
+                 qPrintable(QString("%1 %2,%3 %4x%5 in %6x%7")
+                                .arg(t.first)
+                                .arg(b->x())
+                                .arg(b->y())
+                                .arg(b->width())
+                                .arg(b->height())
+                                .arg(column.width())
+                                .arg(column.height())));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(dlg.canvas()->view()->insertKind(), QString::fromLatin1(t.second));
+        dlg.canvas()->view()->setInsertKind(QString());
+    }
+}
+
+// Right-clicking a line of the drawing, while an actor is selected, offers
+// the arrow shapes, and the one chosen goes to that line.
+void TstStructuredDialogs::lineContextMenuChangesThatLine() {
+    Db().exec("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME,DRAWING) VALUES (7,4,'A',NULL)");
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, folder.path() + "/");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Page->setCurrentIndex(1);
+    TDiagram* d = dlg.diagram();
+    DBlock* actor = d->insertBlock("TUMLActorBlock", QPointF(40, 60));
+    DBlock* useCase = d->insertBlock("TUMLUseCaseBlock", QPointF(300, 200));
+    DLine* line = d->insertLine("TUMLGenericLine_comm", QPointF(0, 0), QPointF(1, 1));
+    line->linkSource(actor, 1);
+    line->linkTarget(useCase, 3);
+    d->selectOnly({actor});
+    TDiagramView* v = dlg.canvas()->view();
+    QWidget* vp = v->viewport();
+    const QPoint at = v->mapFromScene((line->points().first() + line->points().last()) / 2);
+    RightClick(vp, at);
+    QTRY_VERIFY(dlg.PopDrawing->isVisible());
+    QVERIFY(dlg.acSourceArrow->isEnabled());
+    QVERIFY(dlg.acTargetArrow->isEnabled());
+    dlg.findChild<QAction*>("srcDiamond")->trigger();
+    dlg.findChild<QAction*>("dstSolidArrow")->trigger();
+    dlg.PopDrawing->hide();
+    QCOMPARE(line->sourceArrow, int(asDiamond));
+    QCOMPARE(line->targetArrow, int(asSolidArrow));
+    QCOMPARE(d->selection(), QList<QGraphicsItem*>{line});
 }
 
 void TstStructuredDialogs::actorsGetTheProject() {

@@ -511,6 +511,32 @@ private slots:
         QTRY_VERIFY(!shown->html().contains("documento"));
     }
 
+    // Deleting the diagrams one by one: the one left is opened and the
+    // window's commands work on it; after the last, edit, delete and print are off.
+    void deletingTheLastDiagramDisablesItsCommands() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (3, 1, 'Uno', 1), (4, 1, 'Dos', 2)");
+        win->action("moDiagrams")->trigger();
+        QTRY_VERIFY(DM->State().CurDrawId > 0);
+        const QStringList commands = {"navEdit", "navDel", "navPrint"};
+        for (const QString& c : commands)
+            QVERIFY2(win->action(c)->isEnabled(), qPrintable(c));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, DM->Lng("queRemoveDiagram"), {6, {}});
+        win->action("navDel")->trigger();
+        QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM DRAWS").toInt(), 1);
+        // The one left is opened.
+        QCOMPARE(DM->State().CurDrawId, DM->Db().scalar("SELECT IDDRAW FROM DRAWS").toInt());
+        for (const QString& c : commands)
+            QVERIFY2(win->action(c)->isEnabled(), qPrintable(c));
+        boxes.expect(DialogKind::Question, DM->Lng("queRemoveDiagram"), {6, {}});
+        win->action("navDel")->trigger();
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM DRAWS").toInt(), 0);
+        QCOMPARE(DM->State().CurDrawId, 0);
+        for (const QString& c : commands)
+            QVERIFY2(!win->action(c)->isEnabled(), qPrintable(c));
+    }
+
     void closeAsksInOrderAndCancelStops() {
         SqlDatabase& db = DM->Db();
         db.exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (3, 1, 'D', 0)");

@@ -185,6 +185,8 @@ void TDiagramFormatBar::applyFont(const std::function<void(DFont&)>& set) {
                 set(b->font);
                 for (DTextCell& c : b->cells)
                     if (c.ownFont) set(c.font);
+                // A class grows with its font as it does with its members.
+                if (b->isUmlClass()) FitUMLClassBlock(*b);
             },
             [&](DLine* l) { set(l->font); });
     });
@@ -238,6 +240,7 @@ void TDiagramFormatBar::applyFontStyle(int style, bool on) {
         set(b->font);
         for (DTextCell& c : b->cells)
             if (c.ownFont) set(c.font);
+        if (b->isUmlClass()) FitUMLClassBlock(*b);
         b->update();
     }
     d->endChange(QStringLiteral("font"));

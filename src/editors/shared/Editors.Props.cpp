@@ -133,7 +133,9 @@ void TFSection::accept() {
 
 // ---- TFCategorized ----
 
-TFCategorized::TFCategorized(const QString& categoryTable, QWidget* parent) : QDialog(parent), m_table(categoryTable) {
+TFCategorized::TFCategorized(const QString& categoryTable, QWidget* parent) : QDialog(parent), m_table(categoryTable) {}
+
+void TFCategorized::makeCategoryBox() {
     cbCate = new QComboBox(this);
     cbCate->setObjectName(QStringLiteral("cbCate"));
     cbCate->setEditable(true);
@@ -171,6 +173,7 @@ TFProject::TFProject(QWidget* parent) : TFCategorized(QStringLiteral("CATPROJECT
     MemComent = new QPlainTextEdit(this);
     MemComent->setObjectName(QStringLiteral("MemComent"));
     edAuthor = lineEdit(this, "edAuthor", 60);
+    makeCategoryBox();
     auto* form = new QFormLayout;
     form->addRow(DM->Lng(QStringLiteral("fdeCode")), EdCode);
     form->addRow(DM->Lng(QStringLiteral("hgrTitle")), EdTitulo);
@@ -227,6 +230,7 @@ TFCode::TFCode(QWidget* parent) : TFCategorized(QStringLiteral("CATCODE"), paren
     connect(lbUrl, &QLabel::linkActivated, this, [this] {
         if (!EdUrl->text().trimmed().isEmpty()) TDialogs::ShellOpen(EdUrl->text().trimmed());
     });
+    makeCategoryBox();
     auto* form = new QFormLayout;
     form->addRow(DM->Lng(QStringLiteral("uscDescrip")), EdTitulo);
     form->addRow(DM->Lng(QStringLiteral("hgrCategory")), cbCate);
@@ -264,6 +268,7 @@ TFDraw::TFDraw(QWidget* parent) : TFCategorized(QStringLiteral("CATDRAW"), paren
     setObjectName(QStringLiteral("FDraw"));
     setWindowTitle(DM->Lng(QStringLiteral("moDiagrams")));
     EdTitulo = lineEdit(this, "EdTitulo", 80);
+    makeCategoryBox();
     auto* form = new QFormLayout;
     form->addRow(DM->Lng(QStringLiteral("hgrTitle")), EdTitulo);
     form->addRow(DM->Lng(QStringLiteral("hgrCategory")), cbCate);

@@ -45,9 +45,14 @@ public:
     bool ChangeCat() const { return m_changeCat; }
     // The category name as entered (trimmed).
     QString Category() const;
-    QComboBox* cbCate;
+    QComboBox* cbCate = nullptr;
 
 protected:
+    // Creates cbCate. Called by each dialog among its own fields: the
+    // category box is made of two widgets, and one made before the fields
+    // that precede it in the form could not be given its place in the Tab
+    // order after them.
+    void makeCategoryBox();
     void fillCategories(int currentId);
     QString m_table;
     bool m_changeCat = false;

@@ -160,7 +160,9 @@ void TFUserCase::buildDiagramTools() {
     ToolsDiagram = new QToolBar(TabDrawing);
     ToolsDiagram->setObjectName(QStringLiteral("ToolsDiagram"));
     ToolsDiagram->setOrientation(Qt::Vertical);
-    ToolsDiagram->setIconSize(QSize(22, 22));
+    // Icons of 18 pixels keep the whole column, at its full height, inside a
+    // dialog that fits a screen 768 pixels high.
+    ToolsDiagram->setIconSize(QSize(18, 18));
     auto add = [&](const QString& name, const QString& lngId, const QKeySequence& key, QStyle::StandardPixmap icon,
                    const std::function<void()>& fn) {
         QAction* a = MakeAction(this, name, lngId, key, fn);
@@ -236,6 +238,9 @@ void TFUserCase::buildDiagramTools() {
     connect(v, &TDiagramView::insertDone, this, [group] {
         if (QAction* c = group->checkedAction()) c->setChecked(false);
     });
+    // Every tool stays in sight: the column is never made shorter than its
+    // buttons (the dialog's smallest height follows from it).
+    ToolsDiagram->setMinimumHeight(ToolsDiagram->sizeHint().height());
 }
 
 void TFUserCase::buildFormatBar() {

@@ -86,6 +86,10 @@ TDiagramPage::TDiagramPage(TState& state, QWidget* parent) : TPage(parent), m_st
     TDiagram* d = diagram();
     connect(d, &TDiagram::modified, this, [this] {
         if (!m_cambioDraw && currentId() > 0) setChanged(true);
+        // A change may have moved or grown the selected control (a class
+        // grown by its members or its font, an undo): the boxes follow it.
+        if (!m_cambioDraw && !diagram()->selection().isEmpty())
+            guard([this] { ShowSelectionProps(diagram()->selection().first()); });
     });
     connect(d, &TDiagram::orderedSelectionChanged, this, [this] { guard([this] { onSelectionChanged(); }); });
     connect(d, &TDiagram::controlMouseUp, this,
@@ -577,8 +581,12 @@ void TDiagramPage::doDeleteDraw() {
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [id](const TTData& r) { return r.Id == id; }),
                  m_rows.end());
     {
+        // The list makes another row current on its own when the current one
+        // goes: none is current until the neighbour is chosen below, so that
+        // choosing it opens it.
         const QSignalBlocker b(VSTD);
         delete cur;
+        VSTD->setCurrentItem(nullptr);
     }
     m_state.CurDrawId = 0;
     setEditorEnabled(false);
@@ -589,6 +597,9 @@ void TDiagramPage::doDeleteDraw() {
         clearEditor();
     }
     updateActions();
+    // Without a diagram left, the window's commands on it go off.
+    emit commandsChanged();
+    emit statusChanged();
     emit homeListStale();
 }
 
@@ -634,11 +645,13 @@ void TDiagramPage::doExportImage(const QString& fileIn) {
     QString file =
         fileIn.isEmpty()
             ? saveFileName(
-                  QString(),
+                  m_imageFolder,
                   QStringLiteral("Imagen PNG (*.png);;Mapa de bits (*.bmp);;Gráfico vectorial SVG (*.svg)"),
                   QStringLiteral("png"))
             : fileIn;
     if (file.isEmpty()) return;
+    // The next picture is offered the folder of this one.
+    if (fileIn.isEmpty()) m_imageFolder = QFileInfo(file).absolutePath();
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
     // The writer knows png, bmp and svg in lower case only: other names get a message, not silence.
     const QFileInfo fi(file);

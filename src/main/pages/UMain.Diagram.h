@@ -171,4 +171,5 @@ private:
     bool m_fFillFiltro = false;
     bool m_readedDraw = false;
     bool m_linkedDrawToProject = false;
+    QString m_imageFolder; // where the picture export opens: the folder of the last picture
 };

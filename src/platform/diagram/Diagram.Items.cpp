@@ -352,7 +352,21 @@ QRectF DLine::textRect() const {
         w = std::max(w, fm.horizontalAdvance(row));
     w = std::ceil(w) + 2 * kTextMargin;
     const double h = fm.height() * std::max<qsizetype>(1, rows.size());
-    return QRectF(c.x() - w / 2, c.y() - 2 - h, w, h);
+    // Beside the segment, never across it: the centre is moved away from the
+    // segment's middle, along its normal on the upper side (the right side of
+    // an upright segment), until the rectangle clears the segment's line with
+    // a gap; then along the segment, so that the corner nearest to the line
+    // lies by the middle (a level or upright segment keeps its text centred).
+    QPointF d = m_points[mid + 1] - m_points[mid];
+    const double len = std::hypot(d.x(), d.y());
+    d = len > 0.001 ? d / len : QPointF(1, 0);
+    QPointF n(d.y(), -d.x());
+    if (n.y() > 1e-9 || (std::abs(n.y()) <= 1e-9 && n.x() < 0)) n = -n;
+    const double reach = std::abs(n.x()) * w / 2 + std::abs(n.y()) * h / 2 + 2 + pen.width / 2;
+    auto towards = [](double v) { return std::clamp(v * 5, -1.0, 1.0); };
+    const QPointF corner(-towards(n.x()) * w / 2, -towards(n.y()) * h / 2);
+    const QPointF centre = c + n * reach - d * QPointF::dotProduct(corner, d);
+    return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
 }
 
 QPainterPath DLine::shape() const {

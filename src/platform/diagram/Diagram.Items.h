@@ -192,7 +192,8 @@ public:
     bool editingText = false;
     // Call before changing the text or the font.
     void willChange() { prepareGeometryChange(); }
-    // Where the text is drawn (scene coordinates): centred above the middle of the middle segment.
+    // Where the text is drawn (scene coordinates): beside the middle of the middle
+    // segment, above a level one, never crossed by it.
     QRectF textRect() const;
 
     // Points in scene coordinates; the first and the last follow their blocks when linked.

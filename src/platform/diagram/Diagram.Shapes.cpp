@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 namespace {
 
@@ -26,6 +27,9 @@ double classHeaderHeight(const DBlock& b) {
     const double lh = QFontMetricsF(b.font.toQFont()).height();
     return std::max(lh * 1.6 + 4, lh * static_cast<double>(rows) + 2 * kTextMargin);
 }
+
+// The widest an actor's name is written before a single word is broken.
+constexpr double kActorNameMaxWidth = 320;
 
 // Space above and below the rows of a member compartment.
 constexpr double kClassPad = 3;
@@ -114,9 +118,23 @@ void RegisterDiagramBlocks() {
         p.drawLine(QPointF(w / 2, h * 0.65), QPointF(0, h));
         p.drawLine(QPointF(w / 2, h * 0.65), QPointF(w, h));
     };
-    actor.cellRect = [](const DBlock& b, int) {
-        const double fh = QFontMetricsF(b.font.toQFont()).height();
-        return QRectF(-40, b.height() + 2, b.width() + 80, fh * 2 + 2);
+    // The name is written whole under the figure, on as many lines as it
+    // needs: the cell is as wide as the figure and 40 pixels either side, or
+    // as its longest word (up to a bound, past which a word is broken), and
+    // as high as the lines of the name at that width.
+    actor.cellRect = [](const DBlock& b, int i) {
+        const DTextCell* c = i >= 0 && i < static_cast<int>(b.cells.size()) ? &b.cells[static_cast<size_t>(i)]
+                                                                            : nullptr;
+        const QFont f = (c && c->ownFont ? c->font : b.font).toQFont();
+        const QFontMetricsF fm(f);
+        const QString text = c ? c->text : QString();
+        double w = b.width() + 80;
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            w = std::max(w, std::min(kActorNameMaxWidth, std::ceil(fm.horizontalAdvance(word)) + 2 * kTextMargin));
+        const qsizetype rows =
+            std::max<qsizetype>(1, LayoutText(f, QRectF(0, 0, w - 2 * kTextMargin, 1e6), 1, 0, text).lines.size());
+        return QRectF((b.width() - w) / 2, b.height() + 2, w,
+                      fm.height() * static_cast<double>(rows) + 2 * kTextMargin + 2);
     };
     DBlockRegistry::add(actor);
 

@@ -144,6 +144,16 @@ void TDiagramView::mousePressEvent(QMouseEvent* e) {
     try {
         if (m_cellEditor && !m_cellEditor->sceneBoundingRect().contains(mapToScene(e->pos())))
             commitTextEdit();
+        if (!m_cellEditor && e->button() == Qt::RightButton && !m_diagram->readOnly()) {
+            // The context menu is about the control under the mouse: one not yet
+            // selected becomes the selection; a selected one keeps the selection
+            // it belongs to.
+            if (QGraphicsItem* it = controlAt(mapToScene(e->pos()))) {
+                if (!it->isSelected()) m_diagram->selectOnly({it});
+                e->accept();
+                return;
+            }
+        }
         if (m_cellEditor || e->button() != Qt::LeftButton || m_diagram->readOnly()) {
             QGraphicsView::mousePressEvent(e);
             return;
@@ -281,6 +291,15 @@ void TDiagramView::mouseReleaseEvent(QMouseEvent* e) {
     } catch (...) {
         m_drag = Drag::None;
     }
+}
+
+QGraphicsItem* TDiagramView::controlAt(const QPointF& scenePos) const {
+    for (QGraphicsItem* it : m_diagram->items(scenePos, Qt::IntersectsItemShape, Qt::DescendingOrder, transform())) {
+        while (it->parentItem())
+            it = it->parentItem();
+        if (it->type() == ctBlock || it->type() == ctLine) return it;
+    }
+    return nullptr;
 }
 
 DBlock* TDiagramView::linkTargetAt(const QPointF& scenePos, int* exactPoint) const {

@@ -40,6 +40,8 @@ public:
     // The block a line end dropped at this scene point links to, with the link
     // point hit exactly (-1: none); null when the point is on no block.
     DBlock* linkTargetAt(const QPointF& scenePos, int* exactPoint = nullptr) const;
+    // The control (top-level block or line) under a scene point; null when none.
+    QGraphicsItem* controlAt(const QPointF& scenePos) const;
     void commitTextEdit();
     // While a cell's text is edited: ends the edit and applies change to that
     // cell's own font (taking the block's font first), as one undoable step.
