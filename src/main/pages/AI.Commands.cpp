@@ -54,7 +54,7 @@ TAIRespuesta sendAllowingInput(TAIProvider aProv, const QString& aPrompt, bool a
     }
     QEventLoop loop;
     std::thread worker([&] {
-        r = TAIClient::EnviaPregunta(aProv, req);
+        r = TAIClient::EnviaPregunta(aProv, req, aJson);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -190,7 +190,7 @@ void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
     Async::Run<QString>(
         this,
         [p, req, response] {
-            *response = TAIClient::EnviaPregunta(p, req);
+            *response = TAIClient::EnviaPregunta(p, req, false);
             return response->Ok ? response->Texto : QString();
         },
         [self, p, response](QString answer) {
@@ -249,13 +249,20 @@ void TAICommands::menuIASeccionClick() {
     const QString notes = project ? project->Notes : QString();
     const QString projectName = project ? project->Name : QString();
     const bool optimiza = TAI::Optimiza(Opciones.setOp);
-    const QString summary =
-        AICore::CodeSummary(db, m_state.CurProjectId, name + QLatin1Char(' ') + instruction, optimiza);
-    const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
-
+    // The code context is read behind the busy cursor, shown before it.
     setBusy(true);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QString answer;
-    const bool ok = AskAI(prompt, false, answer);
+    bool ok = false;
+    try {
+        const QString summary = AICore::CodeSummary(db, m_state.CurProjectId, name, instruction, optimiza);
+        const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
+        ok = AskAI(prompt, false, answer);
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
     setBusy(false);
     if (!ok) return;
     const QString headStyle =

@@ -1,0 +1,199 @@
+#include "assistant/Code.Relevance.h"
+
+#include "platform/Sqlite.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Words that say nothing about the code: articles, prepositions and the like.
+const QSet<QString>& stopWords() {
+    static const QSet<QString> words = {
+        "de",  "del", "la",  "el",   "los",  "las", "un",   "una",  "unos", "unas", "y",    "o",   "en",
+        "con", "por", "para", "sobre", "al",  "lo",  "le",   "les",  "se",   "su",   "sus",  "mi",  "tu",
+        "que", "es",  "a",   "e",    "u",    "the", "of",   "to",   "an",   "and",  "or",   "in",  "on",
+        "for", "is",  "it",  "at",   "by",   "as",  "be",   "me",   "no",   "si",   "ya",   "muy", "mas"};
+    return words;
+}
+
+// Common words of documentation and of instructions, in Spanish and English.
+// They may still name a declaration, but weigh far less than an identifier.
+const QSet<QString>& ordinaryWords() {
+    static const QSet<QString> words = {
+        "texto", "textos", "text", "texts", "color", "colores", "colors", "colour", "menu", "menus", "error",
+        "errores", "errors", "base", "bases", "version", "versiones", "versions", "resume", "resumen", "summary",
+        "describe", "describir", "description", "descripcion", "mejora", "mejorar", "improve", "clase", "clases",
+        "class", "classes", "unidad", "unidades", "unit", "units", "modulo", "modulos", "module", "modules",
+        "metodo", "metodos", "method", "methods", "funcion", "funciones", "function", "functions",
+        "procedimiento", "procedimientos", "procedure", "procedures", "rutina", "rutinas", "tipo", "tipos", "type",
+        "types", "dato", "datos", "data", "lista", "listas", "list", "lists", "archivo", "archivos", "fichero",
+        "ficheros", "file", "files", "ventana", "ventanas", "window", "windows", "ejemplo", "ejemplos", "example",
+        "examples", "introduccion", "introduction", "general", "codigo", "code", "seccion", "secciones",
+        "section", "sections", "documenta", "documentar", "documentacion", "document", "documentation",
+        "explica", "explicar", "explain", "detalle", "detalles", "detail", "details", "anade", "agrega", "add",
+        "nuevo", "nueva", "nuevos", "nuevas", "new", "cambia", "cambiar", "change", "corrige", "corregir", "fix",
+        "breve", "brief", "short", "hazlo", "haz", "make", "todo", "toda", "todos", "todas", "all", "este",
+        "esta", "estos", "estas", "this", "that", "these", "como", "how", "cuando", "when", "donde", "where",
+        "with", "from", "into", "about", "objeto", "objetos", "object", "objects", "interfaz", "interface",
+        "propiedad", "propiedades", "property", "properties", "campo", "campos", "field", "fields", "valor",
+        "valores", "value", "values", "nombre", "nombres", "name", "names", "cadena", "string", "numero", "number",
+        "formulario", "form", "forms", "dialogo", "dialog", "boton", "botones", "button", "buttons", "imagen",
+        "image", "fuente", "fuentes", "font", "source", "linea", "lineas", "line", "lines", "pagina", "page",
+        "tabla", "tablas", "table", "tables", "parametro", "parametros", "parameter", "parameters", "estructura",
+        "structure", "arquitectura", "architecture", "uso", "usos", "usar", "use", "using", "funcionamiento",
+        "escribe", "write", "redacta", "genera", "generar", "generate", "revisa", "review", "traduce",
+        "translate", "formato", "format", "estilo", "style", "parte", "partes", "part", "principal", "main",
+        "objetivo", "alcance", "scope", "gestion", "manejo", "handling", "sistema", "proyecto", "project",
+        "programa", "program", "aplicacion", "application", "usuario", "user", "mensaje", "mensajes",
+        "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls"};
+    return words;
+}
+
+constexpr qsizetype kMaxWords = 24;
+
+bool wordChar(char16_t u) {
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+}
+
+bool allDigits(const QString& w) {
+    return std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// The file name of a path without its folder and its extension, in lower case.
+QString baseName(const QString& path) {
+    QString b = path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const qsizetype dot = b.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) b.truncate(dot);
+    return b.toLower();
+}
+
+// Weights: an exact name of the title, then of the instruction, far above a
+// word contained in names; ordinary words far below identifiers.
+qint64 exactWeight(const TCodeRelevance::Word& w) {
+    if (w.Title) return w.Ordinary ? 10000 : 10000000;
+    return w.Ordinary ? 1000 : 100000;
+}
+qint64 partialWeight(const TCodeRelevance::Word& w) {
+    if (w.Title) return w.Ordinary ? 5 : 500;
+    return w.Ordinary ? 1 : 50;
+}
+
+} // namespace
+
+bool TCodeRelevance::IsOrdinaryWord(const QString& aLowerWord) { return ordinaryWords().contains(aLowerWord); }
+
+QList<TCodeRelevance::Word> TCodeRelevance::Words(const QString& aTitulo, const QString& aInstruccion) {
+    QList<Word> out;
+    QHash<QString, qsizetype> seen;
+    auto scan = [&](const QString& text, bool title) {
+        QString word;
+        const QString t = text + QLatin1Char(' ');
+        for (const QChar c : t) {
+            if (wordChar(c.unicode())) {
+                word += c;
+                continue;
+            }
+            const QString lower = word.toLower();
+            word.clear();
+            if (lower.isEmpty() || allDigits(lower) || stopWords().contains(lower)) continue;
+            if (seen.contains(lower)) continue; // the title's comes first
+            seen.insert(lower, out.size());
+            out.append({lower, title, IsOrdinaryWord(lower), lower.size() <= 3});
+        }
+    };
+    scan(aTitulo, true);
+    scan(aInstruccion, false);
+    // A long instruction: its first words are enough, and each word costs a
+    // look at every declaration.
+    if (out.size() > kMaxWords) out.resize(kMaxWords);
+    return out;
+}
+
+TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
+                                    const QString& aInstruccion) {
+    TCodeRelevance r;
+    const QList<Word> words = Words(aTitulo, aInstruccion);
+    if (words.isEmpty()) return r;
+
+    // The best weight of each word in each file: a file counts a word once.
+    QHash<qint64, QList<qint64>> best;
+    auto credit = [&best, &words](qint64 file, qsizetype word, qint64 weight) {
+        QList<qint64>& w = best[file];
+        if (w.isEmpty()) w.resize(words.size(), 0);
+        if (weight > w[word]) w[word] = weight;
+    };
+
+    QHash<qint64, QString> paths;
+    {
+        SqlStatement f = aConexion.prepare(
+            QStringLiteral("SELECT IDCODEFILE, RELPATH FROM CODEFILE WHERE IDPROJECT = :p"));
+        f.bind(":p", aIdProyecto);
+        while (f.next()) {
+            const qint64 id = f.integer(0);
+            const QString path = f.text(1);
+            paths.insert(id, path);
+            const QString base = baseName(path);
+            for (qsizetype k = 0; k < words.size(); ++k) {
+                const Word& w = words[k];
+                if (base == w.Text) credit(id, k, exactWeight(w));
+                else if (!w.Short && base.contains(w.Text)) credit(id, k, partialWeight(w));
+            }
+        }
+    }
+
+    // One pass over the declarations: SQLite keeps only those whose name is a
+    // word, or, for a unit and the interface's types and routines, contains one.
+    QStringList exact, partial;
+    QList<qsizetype> partialWords;
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        exact << QStringLiteral("?");
+        if (!words[k].Short) {
+            partial << QStringLiteral("instr(lower(NAME), ?) > 0");
+            partialWords << k;
+        }
+    }
+    QString sql = QStringLiteral("SELECT IDCODEFILE, IDCODESYMBOL, KIND, PUBLICSEC, lower(NAME) FROM CODESYMBOL "
+                                 "WHERE IDPROJECT = ? AND KIND <> 1 AND (lower(NAME) IN (") +
+                  exact.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!partial.isEmpty())
+        sql += QStringLiteral(" OR (PUBLICSEC = 1 AND KIND IN (0,2,3,4,8) AND (") +
+               partial.join(QStringLiteral(" OR ")) + QStringLiteral("))");
+    sql += QLatin1Char(')');
+    SqlStatement q = aConexion.prepare(sql);
+    int at = 1;
+    q.bind(at++, aIdProyecto);
+    for (const Word& w : words) q.bind(at++, w.Text);
+    for (const qsizetype k : std::as_const(partialWords)) q.bind(at++, words[k].Text);
+    while (q.next()) {
+        const qint64 file = q.integer(0);
+        const int kind = static_cast<int>(q.integer(2));
+        const bool publica = q.integer(3) == 1;
+        const QString name = q.text(4);
+        // A unit, or a type or routine of an interface, is what a section is
+        // about; a member or a local declaration of the same name weighs less.
+        const bool main = kind == 0 || (publica && (kind == 2 || kind == 3 || kind == 4 || kind == 8));
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            const Word& w = words[k];
+            if (name == w.Text) {
+                const qint64 weight = exactWeight(w);
+                credit(file, k, main ? weight : qMax<qint64>(1, weight / 100));
+                if (w.Title || !w.Ordinary) r.Named.insert(q.integer(1));
+            } else if (main && !w.Short && name.contains(w.Text)) {
+                credit(file, k, partialWeight(w));
+            }
+        }
+    }
+
+    for (auto it = best.cbegin(); it != best.cend(); ++it) {
+        qint64 score = 0;
+        for (const qint64 w : it.value()) score += w;
+        if (score > 0 && paths.contains(it.key())) r.Files.append({it.key(), paths.value(it.key()), score});
+    }
+    std::sort(r.Files.begin(), r.Files.end(), [](const File& a, const File& b) {
+        if (a.Score != b.Score) return a.Score > b.Score;
+        return a.Path < b.Path;
+    });
+    return r;
+}
