@@ -1,5 +1,6 @@
 #include "assistant/Code.Relevance.h"
 
+#include "assistant/Code.Index.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
@@ -88,6 +89,8 @@ QList<TCodeRelevance::Word> TCodeRelevance::Words(const QString& aTitulo, const 
     QList<Word> out;
     QHash<QString, qsizetype> seen;
     auto scan = [&](const QString& text, bool title) {
+        // The words in order, each with the character that follows it.
+        QList<std::pair<QString, QChar>> tokens;
         QString word;
         const QString t = text + QLatin1Char(' ');
         for (const QChar c : t) {
@@ -95,12 +98,23 @@ QList<TCodeRelevance::Word> TCodeRelevance::Words(const QString& aTitulo, const 
                 word += c;
                 continue;
             }
-            const QString lower = word.toLower();
+            if (!word.isEmpty()) tokens.append({word.toLower(), c});
             word.clear();
-            if (lower.isEmpty() || allDigits(lower) || stopWords().contains(lower)) continue;
+        }
+        for (qsizetype k = 0; k < tokens.size(); ++k) {
+            const QString& lower = tokens[k].first;
+            // "name.ext" with a source extension names a file.
+            QString ext;
+            if (tokens[k].second == QLatin1Char('.') && k + 1 < tokens.size() &&
+                TIndiceCodigo::Lenguaje(tokens[k + 1].first) != lgOtro) {
+                ext = tokens[k + 1].first;
+                ++k;
+            }
+            if (allDigits(lower) || (ext.isEmpty() && stopWords().contains(lower))) continue;
             if (seen.contains(lower)) continue; // the title's comes first
             seen.insert(lower, out.size());
-            out.append({lower, title, IsOrdinaryWord(lower), lower.size() <= 3});
+            // A file name is an identifier, however common the word.
+            out.append({lower, title, ext.isEmpty() && IsOrdinaryWord(lower), lower.size() <= 3, ext});
         }
     };
     scan(aTitulo, true);
@@ -135,10 +149,19 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
             const QString path = f.text(1);
             paths.insert(id, path);
             const QString base = baseName(path);
+            const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
             for (qsizetype k = 0; k < words.size(); ++k) {
                 const Word& w = words[k];
-                if (base == w.Text) credit(id, k, exactWeight(w));
-                else if (!w.Short && base.contains(w.Text)) credit(id, k, partialWeight(w));
+                if (base == w.Text) {
+                    qint64 weight = exactWeight(w);
+                    if (w.Ext.isEmpty())
+                        weight = weight * 9 / 10; // below the unit of that name (an include file has no interface)
+                    else if (w.Ext == ext)
+                        weight *= 2; // the very file named
+                    else
+                        weight /= 10; // another file of that name
+                    credit(id, k, weight);
+                } else if (!w.Short && base.contains(w.Text)) credit(id, k, partialWeight(w));
             }
         }
     }

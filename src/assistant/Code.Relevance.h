@@ -27,6 +27,7 @@ public:
         bool Title = false;    // from the title (else from the instruction)
         bool Ordinary = false; // a common word of the language, not an identifier
         bool Short = false;    // three letters or fewer: exact names only
+        QString Ext;           // written as a file name ("ventanas.pp"): its extension
     };
 
     // The related files, most related first (equal scores by path); none
