@@ -55,31 +55,36 @@ bool before(const Piece& a, const Piece& b) {
 }
 
 // The units of the project, each once: those of the related files first, in
-// their order, then the others sorted without regard to case.
-QString unitsFirst(SqlDatabase& db, int idProject, const QList<TCodeRelevance::File>& related, int budget) {
+// their order, then the others as Unidades lists them (sorted without regard
+// to case, the same unit in several letter cases under its first name).
+QString unitsFirst(const TCodeRelevance& rel, int budget) {
+    auto folded = [](const QString& n) {
+        QString k = n;
+        for (QChar& c : k)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+        return k;
+    };
     QHash<qint64, QStringList> byFile;
-    {
-        SqlStatement q =
-            db.prepare(QStringLiteral("SELECT IDCODEFILE, NAME FROM CODESYMBOL WHERE IDPROJECT = :p AND KIND = 0"));
-        q.bind(":p", idProject);
-        while (q.next()) byFile[q.integer(0)].append(q.text(1));
+    QHash<QString, QString> byKey; // folded name -> the smallest of its spellings
+    for (const auto& [file, name] : rel.Units) {
+        byFile[file].append(name);
+        const QString k = folded(name);
+        const auto it = byKey.find(k);
+        if (it == byKey.end()) byKey.insert(k, name);
+        else if (name < *it) *it = name;
     }
     QStringList names;
     QSet<QString> seen;
-    for (const TCodeRelevance::File& f : related)
+    for (const TCodeRelevance::File& f : rel.Files)
         for (const QString& n : byFile.value(f.Id))
-            if (!seen.contains(n.toLower())) {
-                seen.insert(n.toLower());
+            if (!seen.contains(folded(n))) {
+                seen.insert(folded(n));
                 names << n;
             }
-    SqlStatement q = db.prepare(
-        QStringLiteral("SELECT MIN(NAME) FROM CODESYMBOL WHERE IDPROJECT = :p AND KIND = 0 "
-                       "GROUP BY NAME COLLATE NOCASE ORDER BY NAME COLLATE NOCASE"));
-    q.bind(":p", idProject);
-    while (q.next()) {
-        const QString n = q.text(0);
-        if (!seen.contains(n.toLower())) names << n;
-    }
+    QStringList keys = byKey.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString& k : std::as_const(keys))
+        if (!seen.contains(k)) names << byKey.value(k);
     if (names.isEmpty()) return QString();
     QString s = QStringLiteral("Unidades del proyecto: ");
     for (qsizetype k = 0; k < names.size(); ++k) {
@@ -183,7 +188,9 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
                                      const QString& aInstruccion, int aMaxCaracteres) {
     if (!HayIndice(aConexion, aIdProyecto)) return QString();
     const TCodeRelevance rel = TCodeRelevance::Rank(aConexion, aIdProyecto, aTitulo, aInstruccion);
-    QString s = unitsFirst(aConexion, aIdProyecto, rel.Files, aMaxCaracteres / 3);
+    // Without related files, the plain unit list.
+    QString s = rel.Files.isEmpty() ? Unidades(aConexion, aIdProyecto, aMaxCaracteres / 3)
+                                    : unitsFirst(rel, aMaxCaracteres / 3);
     bool cabecera = false;
     for (const TCodeRelevance::File& f : rel.Files) {
         if (s.size() > aMaxCaracteres) break;

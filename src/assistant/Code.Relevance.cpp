@@ -6,6 +6,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,45 +169,39 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
         }
     }
 
-    // One pass over the declarations: SQLite keeps only those whose name is a
-    // word, or, for a unit and the interface's types and routines, contains one.
-    QStringList exact, partial;
-    QList<qsizetype> partialWords;
-    for (qsizetype k = 0; k < words.size(); ++k) {
-        exact << QStringLiteral("?");
-        if (!words[k].Short) {
-            partial << QStringLiteral("instr(lower(NAME), ?) > 0");
-            partialWords << k;
-        }
-    }
-    QString sql = QStringLiteral("SELECT IDCODEFILE, IDCODESYMBOL, KIND, PUBLICSEC, lower(NAME) FROM CODESYMBOL "
-                                 "WHERE IDPROJECT = ? AND KIND <> 1 AND (lower(NAME) IN (") +
-                  exact.join(QLatin1Char(',')) + QLatin1Char(')');
-    if (!partial.isEmpty())
-        sql += QStringLiteral(" OR (PUBLICSEC = 1 AND KIND IN (0,2,3,4,8) AND (") +
-               partial.join(QStringLiteral(" OR ")) + QStringLiteral("))");
-    sql += QLatin1Char(')');
-    SqlStatement q = aConexion.prepare(sql);
-    int at = 1;
-    q.bind(at++, aIdProyecto);
-    for (const Word& w : words) q.bind(at++, w.Text);
-    for (const qsizetype k : std::as_const(partialWords)) q.bind(at++, words[k].Text);
+    // One pass over the project's declarations, compared as UTF-8 bytes in
+    // ASCII lower case (the words are ASCII): no text is converted per row.
+    // Every row is read, so the table is walked as it lies, not through the
+    // index by project.
+    std::vector<std::string> bytes;
+    for (const Word& w : words) bytes.push_back(w.Text.toStdString());
+    SqlStatement q = aConexion.prepare(
+        QStringLiteral("SELECT IDCODEFILE, IDCODESYMBOL, KIND, PUBLICSEC, NAME FROM CODESYMBOL NOT INDEXED "
+                       "WHERE IDPROJECT = :p AND KIND <> 1"));
+    q.bind(":p", aIdProyecto);
+    sqlite3_stmt* st = q.handle();
+    std::string name;
     while (q.next()) {
-        const qint64 file = q.integer(0);
-        const int kind = static_cast<int>(q.integer(2));
-        const bool publica = q.integer(3) == 1;
-        const QString name = q.text(4);
+        const int kind = sqlite3_column_int(st, 2);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+        const int size = sqlite3_column_bytes(st, 4);
+        name.assign(text ? text : "", static_cast<size_t>(size));
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const qint64 file = sqlite3_column_int64(st, 0);
+        if (kind == 0) r.Units.append({file, QString::fromUtf8(text, size)});
         // A unit, or a type or routine of an interface, is what a section is
         // about; a member or a local declaration of the same name weighs less.
+        const bool publica = sqlite3_column_int(st, 3) == 1;
         const bool main = kind == 0 || (publica && (kind == 2 || kind == 3 || kind == 4 || kind == 8));
-        for (qsizetype k = 0; k < words.size(); ++k) {
-            const Word& w = words[k];
-            if (name == w.Text) {
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const Word& w = words[static_cast<qsizetype>(k)];
+            if (name == bytes[k]) {
                 const qint64 weight = exactWeight(w);
-                credit(file, k, main ? weight : qMax<qint64>(1, weight / 100));
-                if (w.Title || !w.Ordinary) r.Named.insert(q.integer(1));
-            } else if (main && !w.Short && name.contains(w.Text)) {
-                credit(file, k, partialWeight(w));
+                credit(file, static_cast<qsizetype>(k), main ? weight : qMax<qint64>(1, weight / 100));
+                if (w.Title || !w.Ordinary) r.Named.insert(sqlite3_column_int64(st, 1));
+            } else if (main && !w.Short && name.find(bytes[k]) != std::string::npos) {
+                credit(file, static_cast<qsizetype>(k), partialWeight(w));
             }
         }
     }

@@ -36,6 +36,8 @@ public:
     // Declarations named exactly by a word that is not an ordinary word of
     // the instruction (the types and routines the section names).
     QSet<qint64> Named;
+    // The units of the project (file and name), read on the way.
+    QList<std::pair<qint64, QString>> Units;
 
     // Reads one pass over the project's declarations; throws SqlError.
     static TCodeRelevance Rank(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
