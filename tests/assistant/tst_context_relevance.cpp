@@ -129,6 +129,7 @@ private slots:
                                                           12000);
         QVERIFY(s.size() <= (optimised ? 3500 : 12000) + 200);
         const QStringList lines = s.split('\n');
+        int withMembers = 0;
         for (int c = 1; c <= 27; ++c) {
             const QString n = QString("%1").arg(c, 2, 10, QChar('0'));
             const bool found = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
@@ -136,10 +137,12 @@ private slots:
                                  : l == "  class TControl" + n + "(TObject)";
             });
             QVERIFY2(found, qPrintable("TControl" + n));
-            if (!optimised) QVERIFY2(s.contains("    procedure Accion" + n + "_01("), qPrintable("member of " + n));
+            if (s.contains("procedure Accion" + n + "_01(")) ++withMembers;
         }
-        // A share: the first class does not take everything.
-        if (!optimised) QVERIFY(!s.contains("procedure Accion01_10("));
+        // A share of every type's members (the optimised budget holds most
+        // types' first member); the first class does not take everything.
+        QVERIFY2(withMembers >= (optimised ? 20 : 27), qPrintable(QString::number(withMembers)));
+        QVERIFY(!s.contains("procedure Accion01_10("));
     }
 };
 
