@@ -104,13 +104,17 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
 
 QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
                                           const QString& aInstruccion, int aMaxCaracteres) {
-    const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
-    if (!todo.endsWith(Cola())) return todo; // the whole architecture fits
+    if (!HayIndice(aConexion, aIdProyecto)) return QString();
     const TCodeRelevance rel = TCodeRelevance::Rank(aConexion, aIdProyecto, aTitulo, aInstruccion);
-    if (rel.Files.isEmpty()) return todo;
+    // The whole architecture when nothing relates, or when it fits (it cannot
+    // when its type lines alone, of ten characters at least, pass the budget).
+    if (rel.Files.isEmpty() || rel.InterfaceTypeCount * 10 <= aMaxCaracteres) {
+        const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
+        if (rel.Files.isEmpty() || !todo.endsWith(Cola())) return todo;
+    }
 
     // The first line of the architecture, then the related files.
-    QString s = todo.left(todo.indexOf(QLatin1Char('\n')) + 1);
+    QString s = Cabecera(rel.FileCount, rel.DeclarationCount);
     auto cabe = [&s, aMaxCaracteres] { return s.size() <= aMaxCaracteres; };
     // A file's interface types with their public members, and its routines
     // when asked; everything in source order when it fits what is left, else

@@ -16,6 +16,12 @@ const QString kCola =
 
 const QString& TContextoCodigo::Cola() { return kCola; }
 
+QString TContextoCodigo::Cabecera(qint64 aArchivos, qint64 aSimbolos) {
+    return QStringLiteral("Codigo fuente indexado del proyecto: %1 archivos, %2 declaraciones.\n")
+        .arg(aArchivos)
+        .arg(aSimbolos);
+}
+
 QString TContextoCodigo::KindWord(int aKind) {
     switch (aKind) {
     case 2:
@@ -78,9 +84,7 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
     const qint64 simbolos =
         aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id)
             .toLongLong();
-    QString s = QStringLiteral("Codigo fuente indexado del proyecto: %1 archivos, %2 declaraciones.\n")
-                    .arg(archivos)
-                    .arg(simbolos);
+    QString s = Cabecera(archivos, simbolos);
 
     SqlStatement tipos =
         aConexion.prepare(QStringLiteral("SELECT f.RELPATH, s.IDCODESYMBOL, s.KIND, s.NAME, s.ANCESTOR, "

@@ -46,6 +46,8 @@ public:
     // Helpers of the summaries.
     // The line that ends a summary cut by its budget.
     static const QString& Cola();
+    // The first line of the architecture.
+    static QString Cabecera(qint64 aArchivos, qint64 aSimbolos);
     static QString KindWord(int aKind);
     static QString MemberText(const QString& aFirma, const QString& aNombre);
     static QStringList TitleWords(const QString& aTitulo);

@@ -56,6 +56,9 @@ const QSet<QString>& ordinaryWords() {
 }
 
 constexpr qsizetype kMaxWords = 24;
+// A file is related from a word of the instruction contained in its names up:
+// ordinary words merely contained in names do not make it so.
+constexpr qint64 kMinScore = 50;
 
 bool wordChar(char16_t u) {
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
@@ -169,47 +172,67 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
         }
     }
 
-    // One pass over the project's declarations, compared as UTF-8 bytes in
-    // ASCII lower case (the words are ASCII): no text is converted per row.
-    // Every row is read, so the table is walked as it lies, not through the
-    // index by project.
+    // One pass over the project's declarations. SQLite leaves out, without
+    // handing them over, the rows that can match nothing: those that are
+    // neither a unit nor a type or routine of an interface (which may contain
+    // a word) and whose name has the length of no word. The names are then
+    // compared as UTF-8 bytes in ASCII lower case (the words are ASCII). The
+    // table is walked as it lies, not through the index by project.
     std::vector<std::string> bytes;
-    for (const Word& w : words) bytes.push_back(w.Text.toStdString());
+    QStringList lengths;
+    for (const Word& w : words) {
+        bytes.push_back(w.Text.toStdString());
+        lengths << QString::number(w.Text.size());
+    }
+    r.DeclarationCount = aConexion
+                             .scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") +
+                                     QString::number(aIdProyecto))
+                             .toLongLong();
     SqlStatement q = aConexion.prepare(
-        QStringLiteral("SELECT IDCODEFILE, IDCODESYMBOL, KIND, PUBLICSEC, NAME FROM CODESYMBOL NOT INDEXED "
-                       "WHERE IDPROJECT = :p AND KIND <> 1"));
+        QStringLiteral("SELECT KIND + 16 * PUBLICSEC, NAME, IDCODEFILE, IDCODESYMBOL FROM CODESYMBOL NOT INDEXED "
+                       "WHERE IDPROJECT = :p AND KIND <> 1 AND (KIND = 0 OR (PUBLICSEC = 1 AND KIND IN (2,3,4,8)) OR "
+                       "length(NAME) IN (") +
+        lengths.join(QLatin1Char(',')) + QStringLiteral("))"));
     q.bind(":p", aIdProyecto);
     sqlite3_stmt* st = q.handle();
     std::string name;
     while (q.next()) {
-        const int kind = sqlite3_column_int(st, 2);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-        const int size = sqlite3_column_bytes(st, 4);
+        const int kindSec = sqlite3_column_int(st, 0);
+        const int kind = kindSec % 16;
+        const bool publica = kindSec / 16 == 1;
+        if (publica && (kind == 2 || kind == 3 || kind == 4)) ++r.InterfaceTypeCount;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const int size = sqlite3_column_bytes(st, 1);
         name.assign(text ? text : "", static_cast<size_t>(size));
         for (char& c : name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        const qint64 file = sqlite3_column_int64(st, 0);
-        if (kind == 0) r.Units.append({file, QString::fromUtf8(text, size)});
         // A unit, or a type or routine of an interface, is what a section is
         // about; a member or a local declaration of the same name weighs less.
-        const bool publica = sqlite3_column_int(st, 3) == 1;
         const bool main = kind == 0 || (publica && (kind == 2 || kind == 3 || kind == 4 || kind == 8));
+        qint64 file = -1;
+        auto fileId = [&file, st] {
+            if (file < 0) file = sqlite3_column_int64(st, 2);
+            return file;
+        };
+        if (kind == 0) r.Units.append({fileId(), QString::fromUtf8(text, size)});
         for (size_t k = 0; k < bytes.size(); ++k) {
             const Word& w = words[static_cast<qsizetype>(k)];
+            if (!w.Ext.isEmpty() && kind != 0) continue; // a file name names a unit, nothing else
             if (name == bytes[k]) {
                 const qint64 weight = exactWeight(w);
-                credit(file, static_cast<qsizetype>(k), main ? weight : qMax<qint64>(1, weight / 100));
-                if (w.Title || !w.Ordinary) r.Named.insert(sqlite3_column_int64(st, 1));
+                credit(fileId(), static_cast<qsizetype>(k), main ? weight : qMax<qint64>(1, weight / 100));
+                if (w.Title || !w.Ordinary) r.Named.insert(sqlite3_column_int64(st, 3));
             } else if (main && !w.Short && name.find(bytes[k]) != std::string::npos) {
-                credit(file, static_cast<qsizetype>(k), partialWeight(w));
+                credit(fileId(), static_cast<qsizetype>(k), partialWeight(w));
             }
         }
     }
 
+    r.FileCount = paths.size();
     for (auto it = best.cbegin(); it != best.cend(); ++it) {
         qint64 score = 0;
         for (const qint64 w : it.value()) score += w;
-        if (score > 0 && paths.contains(it.key())) r.Files.append({it.key(), paths.value(it.key()), score});
+        if (score >= kMinScore && paths.contains(it.key())) r.Files.append({it.key(), paths.value(it.key()), score});
     }
     std::sort(r.Files.begin(), r.Files.end(), [](const File& a, const File& b) {
         if (a.Score != b.Score) return a.Score > b.Score;

@@ -31,13 +31,16 @@ public:
     };
 
     // The related files, most related first (equal scores by path); none
-    // when no word relates to anything.
+    // when no word relates to anything but through ordinary words contained
+    // in names ("texto" in "ConTextObject").
     QList<File> Files;
     // Declarations named exactly by a word that is not an ordinary word of
     // the instruction (the types and routines the section names).
     QSet<qint64> Named;
-    // The units of the project (file and name), read on the way.
+    // Read on the way: the units of the project (file and name), and how
+    // many files, declarations and interface types it has.
     QList<std::pair<qint64, QString>> Units;
+    qint64 FileCount = 0, DeclarationCount = 0, InterfaceTypeCount = 0;
 
     // Reads one pass over the project's declarations; throws SqlError.
     static TCodeRelevance Rank(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,

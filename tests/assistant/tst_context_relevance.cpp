@@ -86,6 +86,13 @@ private slots:
         QVERIFY2(optimised.startsWith("Unidades del proyecto: " + unit + ", "), qPrintable(optimised.left(80)));
     }
 
+    // A name written as a file name ("gl.pas") names that unit only, not a
+    // member of another unit that happens to bear the same name.
+    void fileNameNamesOnlyItsUnit() {
+        const QString s = TContextoCodigo::ParaSeccion(m_db, kProject, "Unidad gl.pas", "Resume su version", 3500);
+        QCOMPARE(filesOf(s, true), QStringList{"gfx/gl.pas"});
+    }
+
     // The optimised context of a class: its unit's types, then the class's
     // public members, all before anything of other files; the interface
     // before the method bodies of the include file; no private field.

@@ -76,7 +76,8 @@ inline bool writeTree(const QString& root) {
                  "function glGetError: GLenum; begin Result := 0; end;\nend.\n") &&
            write(root + "/ui/colores.pas",
                  "unit colores;\ninterface\ntype\n  TPaleta = class(TObject)\n  public\n"
-                 "    function ColorDeFondo: Integer;\n    procedure CambiaColor(aColor: Integer);\n  end;\n"
+                 "    function ColorDeFondo: Integer;\n    procedure CambiaColor(aColor: Integer);\n"
+                 "    property gl: Integer read FGl;\n  end;\n"
                  "implementation\nend.\n") &&
            write(root + "/ui/controles.pas", controlsUnit()) && write(root + "/bind/gtk3.pas", bindingUnit());
 }
