@@ -189,7 +189,17 @@ QString TAIClient::Legible(const QString& aTexto) {
     return out;
 }
 
-TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest) {
+QString TAIClient::AnswerText(const QString& aTexto, bool aJson) {
+    if (aJson) return TUtils::StripCodeFence(aTexto);
+    const QString t = aTexto.trimmed();
+    static const QString fence = QStringLiteral("```");
+    // One block from the first line to the last: its fences are not part of the answer.
+    if (t.startsWith(fence) && t.endsWith(fence) && t.size() >= 6 && t.indexOf(fence, 3) == t.size() - 3)
+        return TUtils::StripCodeFence(t);
+    return t;
+}
+
+TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest, bool aJson) {
     TAIRespuesta r;
     try {
         const Http::Response h = Http::Send(aRequest);
@@ -200,7 +210,7 @@ TAIRespuesta TAIClient::EnviaPregunta(TAIProvider aProv, const Http::Request& aR
         }
         fillFromResponse(h, r);
         if (r.Status == 200) {
-            r.Texto = TUtils::StripCodeFence(ExtractAnswerText(aProv, r.Cuerpo));
+            r.Texto = AnswerText(ExtractAnswerText(aProv, r.Cuerpo), aJson);
             r.Ok = !r.Texto.trimmed().isEmpty();
         }
     } catch (const std::exception& e) {
@@ -219,7 +229,7 @@ TAIRespuesta TAIClient::Preguntar(JsonValue& setOp, TAIProvider aProv, const QSt
         r.Error = QString::fromUtf8(e.what());
         return r;
     }
-    return EnviaPregunta(aProv, req);
+    return EnviaPregunta(aProv, req, aJson);
 }
 
 TAIRespuesta TAIClient::ListarModelos(JsonValue& setOp, TAIProvider aProv, QStringList& aModelos) {

@@ -38,10 +38,15 @@ public:
     static TAIRespuesta ListarModelos(JsonValue& setOp, TAIProvider aProv, QStringList& aModelos);
     // Preguntar in two halves, for a request sent on another thread: the
     // request made from the settings as they are now, and its sending (no
-    // settings are read then).
+    // settings are read then). aJson as given to PreparaPregunta.
     static Http::Request PreparaPregunta(JsonValue& setOp, TAIProvider aProv, const QString& aPrompt,
                                          bool aJson);
-    static TAIRespuesta EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest);
+    static TAIRespuesta EnviaPregunta(TAIProvider aProv, const Http::Request& aRequest, bool aJson);
+    // The text of an answer. Asked for JSON: the content of its first fenced
+    // code block when it has one (the data, without the words around it).
+    // Otherwise the whole answer, prose and code blocks alike; only an
+    // answer that is nothing but one fenced block loses its fence.
+    static QString AnswerText(const QString& aTexto, bool aJson);
     // The error message found in a response body ("" when there is none).
     static QString MensajeError(const QString& aCuerpo);
     // The text as it can be shown: control characters (of a binary answer, say)

@@ -9,17 +9,18 @@
 
 namespace {
 
-// The order in which declarations are worth sending: the types of interface
-// sections, then their public members and the interface's routines, then the rest.
-const QString kRango =
-    QStringLiteral("(CASE WHEN s.PUBLICSEC = 1 AND s.KIND IN (2,3,4) THEN 0 "
-                   "WHEN s.PUBLICSEC = 1 AND (s.KIND = 8 OR (s.KIND IN (5,6) AND s.VISIB IN (0,3,4))) THEN 1 "
-                   "ELSE 2 END)");
-
 const QString kCola =
     QStringLiteral("\n[...] Resumen recortado: el proyecto tiene mas codigo del que cabe aqui.\n");
 
 } // namespace
+
+const QString& TContextoCodigo::Cola() { return kCola; }
+
+QString TContextoCodigo::Cabecera(qint64 aArchivos, qint64 aSimbolos) {
+    return QStringLiteral("Codigo fuente indexado del proyecto: %1 archivos, %2 declaraciones.\n")
+        .arg(aArchivos)
+        .arg(aSimbolos);
+}
 
 QString TContextoCodigo::KindWord(int aKind) {
     switch (aKind) {
@@ -83,9 +84,7 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
     const qint64 simbolos =
         aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id)
             .toLongLong();
-    QString s = QStringLiteral("Codigo fuente indexado del proyecto: %1 archivos, %2 declaraciones.\n")
-                    .arg(archivos)
-                    .arg(simbolos);
+    QString s = Cabecera(archivos, simbolos);
 
     SqlStatement tipos =
         aConexion.prepare(QStringLiteral("SELECT f.RELPATH, s.IDCODESYMBOL, s.KIND, s.NAME, s.ANCESTOR, "
@@ -134,102 +133,6 @@ QString TContextoCodigo::Arquitectura(SqlDatabase& aConexion, int aIdProyecto, i
     }
     if (cortado) s += kCola;
     return s;
-}
-
-QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
-                                          int aMaxCaracteres) {
-    const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
-    if (!todo.endsWith(kCola)) return todo; // the whole architecture fits
-    const QStringList palabras = TitleWords(aTitulo);
-    if (palabras.isEmpty()) return todo;
-
-    // The files a title is about: a word in the file's name weighs most, then
-    // the interface declarations named by a word.
-    struct ArchivoRel {
-        qint64 id;
-        QString ruta;
-        int puntos = 0;
-    };
-    QList<ArchivoRel> archivos;
-    {
-        SqlStatement f = aConexion.prepare(
-            QStringLiteral("SELECT IDCODEFILE, RELPATH FROM CODEFILE WHERE IDPROJECT = :p ORDER BY RELPATH"));
-        f.bind(":p", aIdProyecto);
-        while (f.next()) archivos.append({f.integer(0), f.text(1)});
-    }
-    QHash<qint64, qsizetype> posicion;
-    for (qsizetype k = 0; k < archivos.size(); ++k) posicion.insert(archivos[k].id, k);
-    SqlStatement nombres = aConexion.prepare(QStringLiteral(
-        "SELECT IDCODEFILE, COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = :p AND PUBLICSEC = 1 AND "
-        "KIND IN (2,3,4,8) AND NAME LIKE :n GROUP BY IDCODEFILE"));
-    for (const QString& palabra : palabras) {
-        for (ArchivoRel& a : archivos) {
-            QString base = a.ruta.mid(qMax(a.ruta.lastIndexOf(QLatin1Char('/')), a.ruta.lastIndexOf(QLatin1Char('\\'))) + 1);
-            const qsizetype punto = base.lastIndexOf(QLatin1Char('.'));
-            if (punto > 0) base.truncate(punto);
-            if (base.compare(palabra, Qt::CaseInsensitive) == 0) a.puntos += 2000;
-            else if (base.contains(palabra, Qt::CaseInsensitive)) a.puntos += 1000;
-        }
-        nombres.reset();
-        nombres.bind(":p", aIdProyecto);
-        nombres.bind(":n", QStringLiteral("%") + palabra + QStringLiteral("%"));
-        while (nombres.next()) {
-            const auto it = posicion.constFind(nombres.integer(0));
-            if (it != posicion.constEnd()) archivos[*it].puntos += static_cast<int>(nombres.integer(1));
-        }
-    }
-    QList<ArchivoRel> relacionados;
-    for (const ArchivoRel& a : std::as_const(archivos))
-        if (a.puntos > 0) relacionados.append(a);
-    if (relacionados.isEmpty()) return todo;
-    std::stable_sort(relacionados.begin(), relacionados.end(),
-                     [](const ArchivoRel& x, const ArchivoRel& y) { return x.puntos > y.puntos; });
-
-    // The first line of the architecture, then the related files with their
-    // types, public members and routines, then the types of the other files.
-    QString s = todo.left(todo.indexOf(QLatin1Char('\n')) + 1);
-    SqlStatement decl = aConexion.prepare(QStringLiteral(
-        "SELECT IDCODESYMBOL, KIND, NAME, ANCESTOR, SIGNATURE FROM CODESYMBOL WHERE IDCODEFILE = :f AND "
-        "PUBLICSEC = 1 AND IDPARENT = 0 AND KIND IN (2,3,4,8) ORDER BY LINENUM"));
-    SqlStatement miembros = aConexion.prepare(QStringLiteral(
-        "SELECT KIND, NAME, SIGNATURE FROM CODESYMBOL WHERE IDPARENT = :i AND KIND IN (5,6) "
-        "AND VISIB IN (0,3,4) ORDER BY LINENUM"));
-    auto cabe = [&s, aMaxCaracteres] { return s.size() <= aMaxCaracteres; };
-    auto escribe = [&](const ArchivoRel& a, bool conRutinas) {
-        decl.reset();
-        decl.bind(":f", a.id);
-        bool primero = true;
-        while (cabe() && decl.next()) {
-            const int kind = static_cast<int>(decl.integer(1));
-            if (kind == 8 && !conRutinas) continue;
-            if (primero) {
-                s += QLatin1Char('\n') + a.ruta + QLatin1Char('\n');
-                primero = false;
-            }
-            if (kind == 8) {
-                s += QStringLiteral("  ") + MemberText(decl.text(4), decl.text(2)) + QLatin1Char('\n');
-                continue;
-            }
-            s += QStringLiteral("  ") + KindWord(kind) + QLatin1Char(' ') + decl.text(2);
-            if (!decl.text(3).isEmpty()) s += QLatin1Char('(') + decl.text(3) + QLatin1Char(')');
-            s += QLatin1Char('\n');
-            miembros.reset();
-            miembros.bind(":i", decl.integer(0));
-            while (cabe() && miembros.next())
-                s += QStringLiteral("    ") + MemberText(miembros.text(2), miembros.text(1)) + QLatin1Char('\n');
-        }
-    };
-    QSet<qint64> escritos;
-    for (const ArchivoRel& a : std::as_const(relacionados)) {
-        if (!cabe()) break;
-        escribe(a, true);
-        escritos.insert(a.id);
-    }
-    for (const ArchivoRel& a : std::as_const(archivos)) {
-        if (!cabe()) break;
-        if (!escritos.contains(a.id)) escribe(a, false);
-    }
-    return s + kCola;
 }
 
 QString TContextoCodigo::Archivo(SqlDatabase& aConexion, int aIdArchivo, int aMaxCaracteres) {
@@ -376,47 +279,6 @@ QString TContextoCodigo::Unidades(SqlDatabase& aConexion, int aIdProyecto, int a
     }
     if (!alguna) return QString();
     return s + (cortado ? QStringLiteral(", ...\n") : QStringLiteral(".\n"));
-}
-
-QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
-                                     int aMaxCaracteres) {
-    if (!HayIndice(aConexion, aIdProyecto)) return QString();
-    QString s = Unidades(aConexion, aIdProyecto, aMaxCaracteres / 3);
-    const QStringList palabras = TitleWords(aTitulo);
-    if (palabras.isEmpty()) return s;
-    SqlStatement q = aConexion.prepare(QStringLiteral(
-        "SELECT f.RELPATH, s.FULLNAME, s.SIGNATURE, s.LINENUM FROM CODESYMBOL s JOIN CODEFILE f ON "
-        "f.IDCODEFILE = "
-        "s.IDCODEFILE WHERE s.IDPROJECT = :p AND (s.NAME LIKE :n OR f.RELPATH LIKE :n) AND s.KIND IN "
-        "(:k1,:k2,:k3,:k4,:k5,:k6) ORDER BY ") + kRango + QStringLiteral(", f.RELPATH, s.LINENUM LIMIT 40"));
-    QSet<QString> vistas; // keys compared ignoring case
-    bool cabecera = false;
-    for (const QString& palabra : palabras) {
-        if (s.size() > aMaxCaracteres) break;
-        q.reset();
-        q.bind(":p", aIdProyecto);
-        q.bind(":n", QStringLiteral("%") + palabra + QStringLiteral("%"));
-        q.bind(":k1", 2);
-        q.bind(":k2", 3);
-        q.bind(":k3", 4);
-        q.bind(":k4", 5);
-        q.bind(":k5", 6);
-        q.bind(":k6", 8);
-        while (s.size() <= aMaxCaracteres && q.next()) {
-            const QString rel = q.text(0);
-            const QString completo = q.text(1);
-            const QString clave = (rel + QLatin1Char('|') + completo).toLower();
-            if (vistas.contains(clave)) continue;
-            vistas.insert(clave);
-            if (!cabecera) {
-                s += QStringLiteral("\nDeclaraciones relacionadas con esta seccion:\n");
-                cabecera = true;
-            }
-            s += QStringLiteral("  ") + rel + QLatin1Char(':') + QString::number(q.integer(3)) +
-                 QStringLiteral("  ") + MemberText(q.text(2), completo) + QLatin1Char('\n');
-        }
-    }
-    return s;
 }
 
 QString TContextoCodigo::Busca(SqlDatabase& aConexion, int aIdProyecto, const QString& aTexto,

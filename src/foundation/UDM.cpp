@@ -178,6 +178,14 @@ void TDM::CreateOrUpgradeSchema() {
         tx.commit();
         FCurDB = 4;
     }
+    if (FCurDB == 4) {
+        // The members of a type are read by their parent declaration.
+        SqlTransaction tx(m_db);
+        for (const QString& sql : Schema::CodeIndexScript()) m_db.exec(sql);
+        m_db.exec(QStringLiteral("UPDATE SETTING SET VERDB = 5 WHERE IDSETTING = 1"));
+        tx.commit();
+        FCurDB = 5;
+    }
     LoadSettings();
     LoadLanguage();
 }

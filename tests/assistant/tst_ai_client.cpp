@@ -187,10 +187,6 @@ private slots:
             << QByteArray("{\"choices\":[{\"message\":{\"content\":\"```json\\n{\\\"a\\\":1}\\n```\"}}]}")
             << "{\"a\":1}"
             << "";
-        QTest::newRow("fence without line feed")
-            << aiCompatible << QByteArray(R"({"choices":[{"message":{"content":"Mira: ```x = 1``` fin"}}]})")
-            << "x = 1"
-            << "";
         QTest::newRow("openai second choice ignored")
             << aiCompatible
             << QByteArray(R"({"choices":[{"message":{"content":"uno"}},{"message":{"content":"dos"}}]})")
@@ -254,6 +250,38 @@ private slots:
         QCOMPARE(r.Texto, text);
         QCOMPARE(r.Ok, !text.isEmpty());
         QCOMPARE(r.Error, error);
+    }
+
+    // A request that expects JSON takes the fenced block out of the words
+    // around it; a free answer keeps its prose around its code blocks, and
+    // loses the fence only when it is nothing but one block.
+    void answerTextByRequest_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("text");
+        const QString prose = "Cambia el bucle:\n```pascal\n  for I := 0 to N do\n    Inc(X);\n```\nY prueba de nuevo.";
+        QTest::newRow("json: block inside words") << "Mira: ```x = 1``` fin" << true << "x = 1";
+        QTest::newRow("json: block after prose")
+            << "Aqui tienes:\n```json\n{\"a\":1}\n```\nSuerte." << true << "{\"a\":1}";
+        QTest::newRow("free: prose around a block") << prose << false << prose;
+        QTest::newRow("free: inline block") << " Mira: ```x = 1``` fin " << false << "Mira: ```x = 1``` fin";
+        QTest::newRow("free: two blocks") << "```\nA\n```\ny\n```\nB\n```" << false << "```\nA\n```\ny\n```\nB\n```";
+        QTest::newRow("free: one block alone") << "\n```html\n<p>Hola</p>\n```\n" << false << "<p>Hola</p>";
+    }
+    void answerTextByRequest() {
+        QFETCH(QString, answer);
+        QFETCH(bool, json);
+        QFETCH(QString, text);
+        FakeModelService svc;
+        configure(aiOpenAI, svc.url("/v1/chat/completions"), "m", "k");
+        svc.enqueue(FakeModelService::answer(aiOpenAI, answer));
+        const TAIRespuesta r = TAIClient::Preguntar(Opciones.setOp, aiOpenAI, "p", json);
+        QVERIFY(r.Ok);
+        QCOMPARE(r.Texto, text);
+        // The two halves used by the window give the same.
+        svc.enqueue(FakeModelService::answer(aiOpenAI, answer));
+        const Http::Request req = TAIClient::PreparaPregunta(Opciones.setOp, aiOpenAI, "p", json);
+        QCOMPARE(TAIClient::EnviaPregunta(aiOpenAI, req, json).Texto, text);
     }
 
     // An answer over the size limit is refused with a message instead of filling memory.

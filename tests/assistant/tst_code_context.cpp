@@ -249,8 +249,10 @@ private slots:
                               "  Users.pas:10  procedure AddUser(const U: string)\n"
                               "  Users.pas:11  function CountUsers: Integer\n";
         QTest::newRow("no usable words") << "Para el API" << 3500 << units;
+        // The units of the files found come first.
         QTest::newRow("found by two words once")
-            << "Users count" << 3500 << units + "\nDeclaraciones relacionadas con esta seccion:\n" + users;
+            << "Users count" << 3500
+            << "Unidades del proyecto: Users, Roles.\n\nDeclaraciones relacionadas con esta seccion:\n" + users;
         QTest::newRow("two files") << "Roles and Users" << 3500
                                    << units +
                                           "\nDeclaraciones relacionadas con esta seccion:\n"
@@ -259,7 +261,7 @@ private slots:
                                           "  Roles.pas:7  procedure GrantUser(R: IRole)\n" +
                                           users;
         QTest::newRow("small budget") << "Users" << 60
-                                      << "Unidades del proyecto: Roles, ...\n"
+                                      << "Unidades del proyecto: Users, ...\n"
                                          "\nDeclaraciones relacionadas con esta seccion:\n"
                                          "  Users.pas:8  TUserList\n";
     }

@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(tables.first(), QStringLiteral("SETTING"));
         QCOMPARE(tables.mid(32), QStringList({"CODEFOLDER", "CODEFILE", "CODESYMBOL"}));
         QCOMPARE(db.scalar("SELECT IDSETTING || ',' || VERDB || ',' || LNGFILE FROM SETTING").toString(),
-                 QStringLiteral("1,4,murelo_es.json"));
+                 QStringLiteral("1,5,murelo_es.json"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
         // columns added by the upgrade steps come last
         QCOMPARE(columns(db, "FUNCREQ"),
@@ -57,9 +57,10 @@ private slots:
         QCOMPARE(columns(db, "DOTASK").size(), 11);
         const QStringList idx = names(db, "index");
         for (const char* name : {"IDX_USERS_NICKNAME", "IDX_SEQUEUSCASE_IDUSERCASE", "IDX_EXCEPUSCASE_IDUSERCASE",
-                                 "IDX_FIGURES_IDDRAW", "IDX_GLOSSARY_IDSECTION", "IDX_CODESYMBOL_NAME"})
+                                 "IDX_FIGURES_IDDRAW", "IDX_GLOSSARY_IDSECTION", "IDX_CODESYMBOL_NAME",
+                                 "IDX_CODESYMBOL_IDPARENT"})
             QVERIFY2(idx.contains(name), name);
-        QCOMPARE(idx.size(), 24 + 6);
+        QCOMPARE(idx.size(), 24 + 7);
         QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name = 'IDX_USERS_NICKNAME'")
                     .toString()
                     .startsWith("CREATE UNIQUE INDEX"));
@@ -74,7 +75,7 @@ private slots:
         QVERIFY(env.startDataModule());
         const QStringList cols = columns(DM->Db(), "FUNCREQ");
         QCOMPARE(cols.filter("title", Qt::CaseInsensitive).size(), 1);
-        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 4);
+        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 5);
     }
 
     void upgradeFromVersion2FillsNumTable() {
@@ -90,7 +91,36 @@ private slots:
                      .toInt(),
                  2);
         QVERIFY(db.tableExists("CODESYMBOL"));
-        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 4);
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 5);
+    }
+
+    // A file of version 4 keeps its code index and gets the index of the
+    // members by their type, so that reading a type's members does not scan
+    // the whole table.
+    void upgradeFromVersion4IndexesTheMembers() {
+        TestEnv env;
+        const QString file = env.defaultDataFolder() + "/DB/murelo.db";
+        QStringList steps = {"ALTER TABLE FUNCREQ ADD COLUMN TITLE VARCHAR(80)",
+                             "UPDATE SETTING SET VERDB = 4 WHERE IDSETTING = 1"};
+        for (const QString& sql : Schema::CodeIndexScript())
+            if (!sql.contains("IDX_CODESYMBOL_IDPARENT")) steps << sql;
+        steps << "INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,NAME) VALUES (1,1,0,2,'TA')"
+              << "INSERT INTO CODESYMBOL (IDCODEFILE,IDPROJECT,IDPARENT,KIND,NAME) VALUES (1,1,1,5,'Run')";
+        makeVersion1(file, steps);
+        {
+            SqlDatabase before;
+            before.open(file);
+            QVERIFY(!names(before, "index").contains("IDX_CODESYMBOL_IDPARENT"));
+        }
+        QVERIFY(env.startDataModule());
+        SqlDatabase& db = DM->Db();
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 5);
+        QVERIFY(names(db, "index").contains("IDX_CODESYMBOL_IDPARENT"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt(), 2);
+        SqlStatement st = db.prepare("EXPLAIN QUERY PLAN SELECT NAME FROM CODESYMBOL WHERE IDPARENT = 1");
+        QString detail;
+        while (st.next()) detail += st.text(3);
+        QVERIFY2(detail.contains("IDX_CODESYMBOL_IDPARENT"), qPrintable(detail));
     }
 
     void newerVersionIsLeftAlone() {

@@ -1,4 +1,5 @@
 // Start-up of the data module: folders, new database, settings and language.
+#include "foundation/Schema.h"
 #include "platform/Paged.h"
 #include "support/TestEnv.h"
 
@@ -15,7 +16,7 @@ private slots:
         QCOMPARE(Opciones.pathData, env.defaultDataFolder() + "/");
         for (const char* sub : {"DB", "Lng", "Img", "Draw", "Pro"})
             QVERIFY2(QDir(env.defaultDataFolder() + "/" + sub).exists(), sub);
-        QCOMPARE(DM->FCurDB, 4);
+        QCOMPARE(DM->FCurDB, Schema::kCurrentVersion);
         QCOMPARE(DM->Db().tableCount(), 35);
         QCOMPARE(DM->Lng("moHome"), QStringLiteral("Inicio"));
         QCOMPARE(Registry::value("PathData").toString(), env.defaultDataFolder());

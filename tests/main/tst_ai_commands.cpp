@@ -293,6 +293,22 @@ private slots:
         QCOMPARE(shown, QStringList{"OpenAI ha respondido con el error 503. Reintentando dentro de 3 s (intento 2 de 3)..."});
     }
 
+    // A free answer keeps its words around the code it holds: the section
+    // gets the whole answer, not only its fenced block.
+    void modifyKeepsTheWholeAnswer() {
+        const int pro = project("Agenda", "");
+        const int s = section(pro, 1, "Alcance", 0, "<p>Viejo</p>");
+        m_state.CurProjectId = pro;
+        m_context.focusedSection = [s] { return s; };
+        const QString answer = "<p>Propuesta:</p>\n```pascal\n  Agenda.Abre;\n```\n<p>Revisa el tono.</p>";
+        m_svc->enqueue(FakeModelService::answer(aiOpenAI, "\n" + answer + "\n"));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, "Seccion actualizada.");
+        m_ai->menuIASeccionClick();
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(AICore::SectionHtml(db(), s), answer);
+    }
+
     void modifySection() {
         const int pro = project("Agenda", " Una agenda. ");
         const int s = section(pro, 1, "Alcance", 0, "<p>Viejo</p>");

@@ -2,15 +2,18 @@
 // the prompts byte for byte, structured generation into a section, the index
 // answers, and the fill of a whole project (new, resumed, cancelled, failed).
 #include "assistant/AI.Ask.h"
+#include "assistant/Code.Index.h"
 #include "fakes/FakeModelService.h"
 #include "main/document/AI.Answer.h"
 #include "main/document/AI.Fill.Core.h"
 #include "main/document/Document.Generate.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
+#include "support/RelatedCodeTree.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -292,6 +295,50 @@ private slots:
                                        "progress: Generando documentacion con IA (2)", "step 0: Seccion: Introduccion",
                                        "step 1: Seccion: Alcance", "progress end",
                                        "info: Documento generado: 2 secciones." + kClosing}));
+    }
+
+    // On an index larger than a prompt, every request of the fill carries the
+    // code related to it: the planning request the code of the project's
+    // subject, each section's request the unit its title names.
+    void fillSendsRelatedCode_data() {
+        QTest::addColumn<bool>("optimised");
+        QTest::newRow("architecture") << false;
+        QTest::newRow("optimised") << true;
+    }
+    void fillSendsRelatedCode() {
+        QFETCH(bool, optimised);
+        const int pro = project("Editor de ventanas", "");
+        QTemporaryDir src;
+        QVERIFY(RelatedCode::writeTree(src.path()));
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(db(), pro, src.path(), nullptr) > 0);
+        QStringList paths = column("SELECT RELPATH FROM CODEFILE");
+        m_svc->enqueue(FakeModelService::answer(
+            aiOpenAI, R"({"secciones": ["Clase TVentanaBase", "Unidad gl.pas", "Clase TPaleta"]})"));
+        for (int i = 0; i < 3; ++i) m_svc->enqueue(FakeModelService::answer(aiOpenAI, "<p>x</p>"));
+        AICore::TContext ctx = context(pro);
+        ctx.Optimiza = optimised;
+        QCOMPARE(AICore::FillProject(db(), ctx, hooks()).Done, 3);
+        // The first file each prompt shows.
+        auto firstFile = [&paths](const QString& prompt) {
+            QString first;
+            qsizetype at = -1;
+            for (const QString& p : std::as_const(paths)) {
+                const qsizetype i = prompt.indexOf(p);
+                if (i >= 0 && (at < 0 || i < at)) {
+                    at = i;
+                    first = p;
+                }
+            }
+            return first;
+        };
+        const QStringList p = prompts();
+        QCOMPARE(p.size(), 4);
+        QStringList firsts;
+        for (const QString& prompt : p) firsts << firstFile(prompt);
+        QCOMPARE(firsts, (QStringList{"ui/ventanas.pp", "ui/ventanas.pp", "gfx/gl.pas", "ui/colores.pas"}));
+        QVERIFY(p[1].contains("TVentanaDialogo"));
+        QVERIFY(p[2].contains("glGetError"));
+        QVERIFY(p[3].contains("ColorDeFondo"));
     }
 
     // 5 sections, 2 of them empty, and structured sections with and without items.

@@ -92,8 +92,13 @@ std::optional<TProject> ReadProject(SqlDatabase& db, int idProject) {
 }
 
 QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, bool aOptimiza) {
-    return aOptimiza ? TContextoCodigo::ParaSeccion(db, idProject, aTitle, 3500)
-                     : TContextoCodigo::ArquitecturaPara(db, idProject, aTitle, 12000);
+    return CodeSummary(db, idProject, aTitle, QString(), aOptimiza);
+}
+
+QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, const QString& aInstruction,
+                    bool aOptimiza) {
+    return aOptimiza ? TContextoCodigo::ParaSeccion(db, idProject, aTitle, aInstruction, 3500)
+                     : TContextoCodigo::ArquitecturaPara(db, idProject, aTitle, aInstruction, 12000);
 }
 
 QString SectionEditPrompt(const QString& aProject, const QString& aSection, const QString& aNotes,
@@ -379,7 +384,10 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
         return res;
     }
     const QString notes = aCtx.Project.Notes;
-    const QString code = WrapCode(TContextoCodigo::Arquitectura(db, project, 12000));
+    // Every request carries the code related to it: the planning request the
+    // code related to the project's name and description, each section's
+    // request the code related to its title.
+    const bool hasCode = TContextoCodigo::HayIndice(db, project);
 
     auto cancelPending = [&h] { return h.Cancelled && h.Cancelled(); };
     auto cancelledMessage = [&h](int done) {
@@ -400,6 +408,9 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
             if (h.Step && !h.Step(QStringLiteral("Preparando el indice de secciones"), 0)) {
                 res.Cancelled = true;
             } else {
+                const QString code =
+                    hasCode ? WrapCode(TContextoCodigo::ArquitecturaPara(db, project, aCtx.Project.Name, notes, 12000))
+                            : QString();
                 asked = h.Ask && h.Ask(IndexPrompt(aCtx.Project.Name, notes, code), true, answer);
                 if (cancelPending()) res.Cancelled = true;
             }
@@ -450,10 +461,9 @@ TFillResult FillProject(SqlDatabase& db, const TContext& aCtx, const TFillHooks&
                 res.Cancelled = true;
                 break;
             }
-            const QString summary =
-                aCtx.Optimiza && !code.isEmpty() ? TContextoCodigo::ParaSeccion(db, project, title, 3500) : QString();
-            const QString prompt =
-                SectionContentPrompt(title, aCtx.Project.Name, notes, code, aCtx.Optimiza, summary);
+            const QString summary = hasCode ? CodeSummary(db, project, title, aCtx.Optimiza) : QString();
+            const QString prompt = SectionContentPrompt(title, aCtx.Project.Name, notes, WrapCode(summary),
+                                                        aCtx.Optimiza, summary);
             QString answer;
             if (!h.Ask || !h.Ask(prompt, false, answer)) {
                 // A cancel that stopped the retries is a cancel, not a failure.

@@ -43,10 +43,13 @@ struct TContext {
     int CurrentSectionId = 0; // the section open in the editor (its date is stamped when rebuilt)
 };
 
-// The code summary of a prompt: the declarations related to a title within
-// 3,500 characters when aOptimiza, else the project's architecture within
-// 12,000 (when it does not fit, the files related to the title come first).
+// The code summary of a prompt about a section: the declarations related to
+// its title (then to the user's instruction, when there is one) within 3,500
+// characters when aOptimiza, else the project's architecture within 12,000
+// (when it does not fit, the files related to the section come first).
 QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, bool aOptimiza);
+QString CodeSummary(SqlDatabase& db, int idProject, const QString& aTitle, const QString& aInstruction,
+                    bool aOptimiza);
 
 // ---- prompts ----
 QString SectionEditPrompt(const QString& aProject, const QString& aSection, const QString& aNotes,

@@ -11,6 +11,7 @@
 #include "main/document/Section.Edit.h"
 #include "main/document/Section.Kinds.h"
 #include "platform/Dialogs.h"
+#include "platform/Sqlite.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>
 
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -54,12 +56,44 @@ TAIRespuesta sendAllowingInput(TAIProvider aProv, const QString& aPrompt, bool a
     }
     QEventLoop loop;
     std::thread worker([&] {
-        r = TAIClient::EnviaPregunta(aProv, req);
+        r = TAIClient::EnviaPregunta(aProv, req, aJson);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
     return r;
+}
+
+// The code summary of a section, read on a pool thread through a connection
+// of its own while the window keeps painting (user input waits, as during the
+// request). Without a database file it is read here.
+QString codeSummaryOffThread(SqlDatabase& db, int idProject, const QString& title, const QString& instruction,
+                             bool optimiza) {
+    const QString path = db.path();
+    if (path.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return AICore::CodeSummary(db, idProject, title, instruction, optimiza);
+    QString summary;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    // The loop is the context: a result arriving after it is gone is dropped.
+    Async::Run<QString>(
+        &loop,
+        [path, idProject, title, instruction, optimiza] {
+            SqlDatabase own;
+            own.open(path);
+            return AICore::CodeSummary(own, idProject, title, instruction, optimiza);
+        },
+        [&summary, &loop](QString s) {
+            summary = std::move(s);
+            loop.quit();
+        },
+        [&failure, &loop](std::exception_ptr e, const QString&) {
+            failure = e;
+            loop.quit();
+        });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (failure) std::rethrow_exception(failure);
+    return summary;
 }
 
 AICore::TContext contextFor(const AICore::TProject& project, const TState& state) {
@@ -190,7 +224,7 @@ void TAICommands::QuestionToChatGPT(const QString& aQuestion) {
     Async::Run<QString>(
         this,
         [p, req, response] {
-            *response = TAIClient::EnviaPregunta(p, req);
+            *response = TAIClient::EnviaPregunta(p, req, false);
             return response->Ok ? response->Texto : QString();
         },
         [self, p, response](QString answer) {
@@ -249,13 +283,18 @@ void TAICommands::menuIASeccionClick() {
     const QString notes = project ? project->Notes : QString();
     const QString projectName = project ? project->Name : QString();
     const bool optimiza = TAI::Optimiza(Opciones.setOp);
-    const QString summary =
-        AICore::CodeSummary(db, m_state.CurProjectId, name + QLatin1Char(' ') + instruction, optimiza);
-    const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
-
+    // The code context is read behind the busy cursor, off the window's thread.
     setBusy(true);
     QString answer;
-    const bool ok = AskAI(prompt, false, answer);
+    bool ok = false;
+    try {
+        const QString summary = codeSummaryOffThread(db, m_state.CurProjectId, name, instruction, optimiza);
+        const QString prompt = AICore::SectionEditPrompt(projectName, name, notes, summary, instruction, html);
+        ok = AskAI(prompt, false, answer);
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
     setBusy(false);
     if (!ok) return;
     const QString headStyle =

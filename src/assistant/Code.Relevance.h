@@ -1,0 +1,51 @@
+#pragma once
+// Which indexed files of a project a section is about, most related first.
+//
+// The identifiers named in the section's title decide first (a class, a
+// routine, a unit, or a unit's file name such as "ventanas.pp" or "gl.pas");
+// the words of the user's instruction count only after them. A word that is a
+// declaration's exact name weighs far more than a word merely contained in
+// names, ordinary words of the language ("texto", "color", "error"...) weigh
+// far less than identifiers, and a file counts each word once, however many of
+// its declarations contain it. Words of three letters or fewer are used only
+// as exact names.
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class SqlDatabase;
+
+class TCodeRelevance {
+public:
+    struct File {
+        qint64 Id = 0;
+        QString Path;
+        qint64 Score = 0;
+    };
+    struct Word {
+        QString Text;          // in lower case
+        bool Title = false;    // from the title (else from the instruction)
+        bool Ordinary = false; // a common word of the language, not an identifier
+        bool Short = false;    // three letters or fewer: exact names only
+        QString Ext;           // written as a file name ("ventanas.pp"): its extension
+    };
+
+    // The related files, most related first (equal scores by path); none
+    // when no word relates to anything but through ordinary words contained
+    // in names ("texto" in "ConTextObject").
+    QList<File> Files;
+    // Declarations named exactly by a word that is not an ordinary word of
+    // the instruction (the types and routines the section names).
+    QSet<qint64> Named;
+    // Read on the way: the units of the project (file and name), and how
+    // many files, declarations and interface types it has.
+    QList<std::pair<qint64, QString>> Units;
+    qint64 FileCount = 0, DeclarationCount = 0, InterfaceTypeCount = 0;
+
+    // Reads one pass over the project's declarations; throws SqlError.
+    static TCodeRelevance Rank(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
+                               const QString& aInstruccion);
+    // The words used, each once (a title word over the same instruction word).
+    static QList<Word> Words(const QString& aTitulo, const QString& aInstruccion);
+    static bool IsOrdinaryWord(const QString& aLowerWord);
+};

@@ -1,0 +1,157 @@
+// The code a section is about, on an index larger than a prompt: which files
+// the context holds first for a title and an instruction, what the optimised
+// context holds of a class, and a unit too long for the budget.
+#include "assistant/Code.Context.h"
+#include "assistant/Code.Index.h"
+#include "platform/Sqlite.h"
+#include "support/RelatedCodeTree.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+constexpr int kProject = 3;
+const QString kTail = "\n[...] Resumen recortado: el proyecto tiene mas codigo del que cabe aqui.\n";
+} // namespace
+
+class TestContextRelevance : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    SqlDatabase m_db;
+    QStringList m_paths;
+
+    // The files of a context in the order they first appear: as a heading
+    // line of the architecture, or before the line number of a declaration.
+    QStringList filesOf(const QString& context, bool optimised) const {
+        std::map<qsizetype, QString> at;
+        for (const QString& p : m_paths) {
+            const qsizetype i = context.indexOf(optimised ? "\n  " + p + ":" : "\n" + p + "\n");
+            if (i >= 0) at[i] = p;
+        }
+        QStringList out;
+        for (const auto& [i, p] : at) out << p;
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_tmp.isValid());
+        m_db.open(m_tmp.path() + "/context.db");
+        QVERIFY(RelatedCode::writeTree(m_tmp.path() + "/src"));
+        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, kProject, m_tmp.path() + "/src", nullptr) > 0);
+        SqlStatement q = m_db.prepare("SELECT RELPATH FROM CODEFILE ORDER BY RELPATH");
+        while (q.next()) m_paths << q.text(0);
+        QCOMPARE(m_paths.size(), 16);
+        // The whole architecture is far over the budget.
+        QVERIFY(TContextoCodigo::Arquitectura(m_db, kProject, 12000).endsWith(kTail));
+    }
+
+    // The identifiers of the title decide first, the instruction's words
+    // after them; common words and many declarations that merely contain a
+    // word do not outweigh a declaration's exact name. Both modes agree on
+    // the file the context starts with.
+    void subjectComesFirst_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("instruction");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("class named by the title") << "Clase TVentanaBase" << "Mejora el texto" << "ui/ventanas.pp";
+        QTest::newRow("unit file name, not its include file")
+            << "Unidad ventanas.pp" << "Describe sus colores y el menu" << "ui/ventanas.pp";
+        QTest::newRow("short unit file name") << "Unidad gl.pas" << "Resume su version" << "gfx/gl.pas";
+        QTest::newRow("short unit name alone") << "GL" << "Describe el error" << "gfx/gl.pas";
+        QTest::newRow("routine named by the title")
+            << "La rutina glGetError" << "describe los errores de la base" << "gfx/gl.pas";
+        QTest::newRow("title before the instruction")
+            << "Clase TVentanaBase" << "Comparala con TPaleta y glBegin" << "ui/ventanas.pp";
+        QTest::newRow("instruction's identifier when the title names nothing")
+            << "Introduccion" << "Explica TPaleta con un texto breve" << "ui/colores.pas";
+        QTest::newRow("a unit named by a common word") << "Gestion de colores" << "Mejora el texto y el color"
+                                                       << "ui/colores.pas";
+    }
+    void subjectComesFirst() {
+        QFETCH(QString, title);
+        QFETCH(QString, instruction);
+        QFETCH(QString, file);
+        const QString full = TContextoCodigo::ArquitecturaPara(m_db, kProject, title, instruction, 12000);
+        QCOMPARE(filesOf(full, false).value(0), file);
+        const QString optimised = TContextoCodigo::ParaSeccion(m_db, kProject, title, instruction, 3500);
+        QCOMPARE(filesOf(optimised, true).value(0), file);
+        // The unit list names that file's unit first.
+        const QString unit = QFileInfo(file).completeBaseName();
+        QVERIFY2(optimised.startsWith("Unidades del proyecto: " + unit + ", "), qPrintable(optimised.left(80)));
+    }
+
+    // A name written as a file name ("gl.pas") names that unit only, not a
+    // member of another unit that happens to bear the same name.
+    void fileNameNamesOnlyItsUnit() {
+        const QString s = TContextoCodigo::ParaSeccion(m_db, kProject, "Unidad gl.pas", "Resume su version", 3500);
+        QCOMPARE(filesOf(s, true), QStringList{"gfx/gl.pas"});
+    }
+
+    // The optimised context of a class: its unit's types, then the class's
+    // public members, all before anything of other files; the interface
+    // before the method bodies of the include file; no private field.
+    void optimisedClassHoldsItsMembers() {
+        const QString s = TContextoCodigo::ParaSeccion(m_db, kProject, "Clase TVentanaBase", "Mejora el texto", 3500);
+        QVERIFY(s.size() <= 3500 + 200);
+        const QStringList lines = s.split('\n');
+        auto lineOf = [&lines](const QString& text) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines[i].startsWith("  ui/ventanas.pp:") && lines[i].endsWith("  " + text)) return i;
+            return qsizetype(-1);
+        };
+        const qsizetype type = lineOf("TVentanaBase");
+        QVERIFY2(type > 0, qPrintable(s));
+        QVERIFY(lineOf("TVentanaDialogo") > 0);
+        qsizetype last = type;
+        for (const char* member : {"constructor Create(const aTitulo: string)", "procedure Dibuja(aCanvas: TCanvas)",
+                                   "function Titulo: string", "property Ancho: Integer read FAncho"}) {
+            const qsizetype at = lineOf(member);
+            QVERIFY2(at > type, member);
+            last = qMax(last, at);
+        }
+        QVERIFY(!s.contains("FAncho: Integer") && !s.contains("  FAncho\n"));
+        // Nothing of another file before the class and its members.
+        for (qsizetype i = 0; i <= last; ++i)
+            QVERIFY2(!lines[i].startsWith("  ") || lines[i].startsWith("  ui/ventanas.pp:"), qPrintable(lines[i]));
+    }
+
+    // A unit too long for the budget keeps all its types and a share of every
+    // type's public members, in both modes.
+    void longUnitKeepsAllItsTypes_data() {
+        QTest::addColumn<bool>("optimised");
+        QTest::newRow("architecture") << false;
+        QTest::newRow("optimised") << true;
+    }
+    void longUnitKeepsAllItsTypes() {
+        QFETCH(bool, optimised);
+        const QString s =
+            optimised ? TContextoCodigo::ParaSeccion(m_db, kProject, "Unidad controles.pas", "Mejora el texto", 3500)
+                      : TContextoCodigo::ArquitecturaPara(m_db, kProject, "Unidad controles.pas", "Mejora el texto",
+                                                          12000);
+        QVERIFY(s.size() <= (optimised ? 3500 : 12000) + 200);
+        const QStringList lines = s.split('\n');
+        int withMembers = 0;
+        for (int c = 1; c <= 27; ++c) {
+            const QString n = QString("%1").arg(c, 2, 10, QChar('0'));
+            const bool found = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+                return optimised ? l.startsWith("  ui/controles.pas:") && l.endsWith("  TControl" + n)
+                                 : l == "  class TControl" + n + "(TObject)";
+            });
+            QVERIFY2(found, qPrintable("TControl" + n));
+            if (s.contains("procedure Accion" + n + "_01(")) ++withMembers;
+        }
+        // A share of every type's members (the optimised budget holds most
+        // types' first member); the first class does not take everything.
+        QVERIFY2(withMembers >= (optimised ? 20 : 27), qPrintable(QString::number(withMembers)));
+        QVERIFY(!s.contains("procedure Accion01_10("));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContextRelevance)
+#include "tst_context_relevance.moc"
