@@ -407,10 +407,8 @@ void TProjectsPage::EditSectionSource() {
 }
 
 void TProjectsPage::RefreshSectionFigure() {
-    HtmlEd* ed = m_sectionEditor->editor();
-    if (m_state.CurSectionId <= 0 || !ed) return;
-    // The same address would show the picture the web view keeps in memory.
-    ed->reloadImages();
+    // The editor shows the picture written again by itself (see HtmlEdPictures).
+    if (m_state.CurSectionId <= 0 || !m_sectionEditor->editor()) return;
     if (!m_sectionEditor->isEditable() || m_sectionEditor->isReadOnly()) return;
     m_sectionEditor->MarkSectionChanged();
     SetSectionChanged(true);
