@@ -304,6 +304,8 @@ void TProjectsPage::GenerateProject() {
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
     if (r.finished && !r.generated.paged.ok())
         TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
+    else if (r.finished && !r.generated.pictureFailures.isEmpty())
+        TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
     if (stored && project == m_state.CurProjectId) {
         m_state.needMakePro = false;
         m_state.ClearDocumentChanges();
@@ -340,7 +342,8 @@ void TProjectsPage::RegenerateProject() {
         TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
     } else if (r.finished && !r.generated.cancelled) {
         m_state.ClearDocumentChanges();
-        TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+        if (r.generated.pictureFailures.isEmpty()) TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+        else TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
         done = true;
     }
     if (!done) {
