@@ -628,7 +628,14 @@ void TstDocumentGenerate::missingPlanPictureDrawnOrSaid() {
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString drawn = QString::fromUtf8(f.readAll());
         QVERIFY(drawn.contains("Cimientos"));
+        f.close();
         QCOMPARE(ProjectDoc::PictureFailureText(g.pictureFailures, LngTexts()), QString());
+        // The export of the stored document draws it too.
+        QVERIFY(QFile::remove(folder + "gantt_00002.svg"));
+        const ProjectDoc::TGenerated e = ProjectDoc::ExportProjectPdf(
+            DM->Db(), 4, folder, false, settings, JsonValue::object(), dir.filePath("r.pdf"));
+        QVERIFY(e.pictureFailures.isEmpty());
+        QVERIFY(QFile::exists(folder + "gantt_00002.svg"));
         return;
     }
     QCOMPARE(g.pictureFailures.size(), 1);
