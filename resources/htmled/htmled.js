@@ -12,8 +12,8 @@
     var FIRST_NODES = 60, STEP_NODES = 150, STEP_MS = 40;
     var clickedEl = null;  // element of the last Ctrl+click
     var pendingMath = [];  // formulas waiting for their drawing
-    var reloadCount = 0;
-    var realSrc = new WeakMap(); // images shown again from disk: their stored src
+    var shownOf = new Map();  // picture addresses: stored -> shown (naming the file's version)
+    var storedOf = new Map(); // and back: shown -> stored
     var PENDING_TABLE = 'mureloPendingTable';
     var MATH_DRAWING = 'murelo-math';
 
@@ -98,8 +98,9 @@
 
     function describe(el) {
         if (!el) return null;
+        var m = showsPictures(el) ? storePictures(document.implementation.createHTMLDocument('').importNode(el, true)) : el;
         return { tag: el.tagName.toLowerCase(), id: el.id || '', cls: el.getAttribute('class') || '',
-                 outer: el.outerHTML, inner: el.innerHTML, text: el.textContent };
+                 outer: m.outerHTML, inner: m.innerHTML, text: el.textContent };
     }
 
     function placeCaret(node, offset) {
@@ -160,23 +161,57 @@
     }
 
 
+    // ---- pictures: shown under an address that names their file's version ----
+    // The host gives the address of each picture file as it is now; an image
+    // of the page whose stored address has a newer one is pointed to it.
+    function showPictures(root) {
+        if (shownOf.size === 0) return;
+        var imgs = root.querySelectorAll('img');
+        for (var i = 0; i < imgs.length; i++) {
+            var src = imgs[i].getAttribute('src');
+            var want = shownOf.get(storedOf.has(src) ? storedOf.get(src) : src);
+            if (want !== undefined && want !== src) imgs[i].setAttribute('src', want);
+        }
+    }
+
+    function learnPictures(map) {
+        Object.keys(map || {}).forEach(function (stored) {
+            shownOf.set(stored, map[stored]);
+            storedOf.set(map[stored], stored);
+        });
+    }
+
+    // Whether el or an element inside it shows a picture under its shown address.
+    function showsPictures(el) {
+        if (storedOf.size === 0) return false;
+        var imgs = el.tagName === 'IMG' ? [el] : el.querySelectorAll('img');
+        for (var i = 0; i < imgs.length; i++) if (storedOf.has(imgs[i].getAttribute('src'))) return true;
+        return false;
+    }
+
+    // The stored addresses back in a copy.
+    function storePictures(root) {
+        var imgs = root.tagName === 'IMG' ? [root] : root.querySelectorAll('img');
+        for (var i = 0; i < imgs.length; i++) {
+            var src = imgs[i].getAttribute('src');
+            if (storedOf.has(src)) imgs[i].setAttribute('src', storedOf.get(src));
+        }
+        return root;
+    }
+
     // ---- the stored text: the page's own additions never enter it --------
     // Formulas are drawn by a span after each math element (the math element
-    // itself is hidden by the page's style); images shown again from disk
-    // carry a changed address. Both are undone in the copy that is stored.
-    // The copy is made in a document of its own: a copy in the page's
-    // document would start loading every picture of the text again.
+    // itself is hidden by the page's style); pictures carry their shown
+    // address. Both are undone in the copy that is stored. The copy is made
+    // in a document of its own: a copy in the page's document would start
+    // loading every picture of the text again.
     function cleanCopy() {
         var copy = document.implementation.createHTMLDocument('').importNode(body(), true);
         var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
         for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
         var maths = copy.querySelectorAll('[data-murelo-drawn]');
         for (var k = 0; k < maths.length; k++) maths[k].removeAttribute('data-murelo-drawn');
-        var orig = body().querySelectorAll('img'), imgs = copy.querySelectorAll('img');
-        for (var j = 0; j < orig.length && j < imgs.length; j++) {
-            var src = realSrc.get(orig[j]);
-            if (src !== undefined && orig[j].getAttribute('src') === src.shown) imgs[j].setAttribute('src', src.stored);
-        }
+        storePictures(copy);
         // A parser drops the line end right after these start tags, and the
         // serialiser does not write it back: a block that begins with a blank
         // line would lose it at every save. One more line end keeps it.
@@ -200,7 +235,7 @@
 
     function needsCleaning() {
         if (body().querySelector('span.' + MATH_DRAWING + ',[data-murelo-drawn]')) return true;
-        if (reloadCount > 0 && body().querySelector('img') !== null) return true;
+        if (showsPictures(body())) return true;
         return leadingLineEnd();
     }
 
@@ -241,6 +276,7 @@
         var d = describe(el);
         if (!d) return null;
         d.src = el.getAttribute('src') || '';
+        if (storedOf.has(d.src)) d.src = storedOf.get(d.src);
         d.style = el.getAttribute('style') || '';
         if (el.tagName === 'TABLE') {
             d.rows = el.rows.length;
@@ -424,7 +460,7 @@
         // the whole of a large one; the rest follows in steps between frames
         // (see feedLoad), or at once as soon as anything needs the whole text.
         // Gives whether part of the text is still to come.
-        load: function (html, readOnly, caretTop, gen) {
+        load: function (html, readOnly, caretTop, gen, pictures) {
             generation = gen;
             selectedEl = null;
             clickedEl = null;
@@ -437,6 +473,8 @@
             b.setAttribute('contenteditable', 'false');
             var inert = document.implementation.createHTMLDocument('');
             inert.body.innerHTML = html;
+            learnPictures(pictures);
+            showPictures(inert.body);
             var rest = inert.createDocumentFragment();
             while (inert.body.firstChild) rest.appendChild(inert.body.firstChild);
             b.replaceChildren(takeNodes(rest, FIRST_NODES));
@@ -811,18 +849,10 @@
             pendingMath = [];
             return true;
         },
-        // ---- images shown again after their file changed ---------------------
-        reloadImages: function () {
-            reloadCount++;
-            var imgs = body().querySelectorAll('img');
-            for (var i = 0; i < imgs.length; i++) {
-                var img = imgs[i], known = realSrc.get(img);
-                var stored = known && img.getAttribute('src') === known.shown ? known.stored : img.getAttribute('src');
-                if (!stored || !/^(file:|\/)/.test(stored)) continue;
-                var shown = stored + (stored.indexOf('?') >= 0 ? '&' : '?') + 'r' + reloadCount;
-                realSrc.set(img, { stored: stored, shown: shown });
-                img.setAttribute('src', shown);
-            }
+        // Newer addresses of pictures ({stored: shown}), shown at once.
+        pictures: function (map) {
+            learnPictures(map);
+            showPictures(body());
             return true;
         },
         stripMarkup: function (html) {
@@ -841,7 +871,13 @@
         if (['load', 'flushLoad', 'loadPending', 'feedLoad', 'setReadOnly', 'isReadOnly', 'caretToTop',
              'setStyles', 'stripMarkup'].indexOf(k) >= 0) return;
         var f = api[k];
-        api[k] = function () { flushLoad(); return f.apply(api, arguments); };
+        // Pictures put in by an operation show as their files are now.
+        api[k] = function () {
+            flushLoad();
+            var r = f.apply(api, arguments);
+            showPictures(body());
+            return r;
+        };
     });
     ['keydown', 'mousedown', 'paste', 'cut', 'drop', 'beforeinput', 'copy'].forEach(function (type) {
         document.addEventListener(type, flushLoad, true);

@@ -1,5 +1,7 @@
 #include "platform/HtmlEd.h"
 
+#include "platform/HtmlEd.Pictures.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -87,6 +89,15 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     // Our own right-click menu: cut, copy and paste (see contextMenuEvent).
     setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    // A picture written again while it is shown is shown again.
+    m_pictures = new HtmlEdPictures(this);
+    connect(m_pictures, &HtmlEdPictures::filesChanged, this, [this] {
+        const QJsonObject shown = m_pictures->changed();
+        if (!shown.isEmpty())
+            runAsync(QStringLiteral("murelo.pictures(") +
+                     QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)) + QLatin1Char(')'));
+    });
 
     m_host = new HtmlEdHost(this);
     m_channel = new QWebChannel(this);
@@ -220,10 +231,13 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
     script.reserve(html.size() + html.size() / 8 + 64);
     script += QStringLiteral("murelo.load(");
     script += jsString(html);
-    script += QStringLiteral(",%1,%2,%3)")
+    m_pictures->clear();
+    const QJsonObject pictures = m_pictures->learn(HtmlEdPictures::ImageSources(html));
+    script += QStringLiteral(",%1,%2,%3,%4)")
                   .arg(readOnly ? QStringLiteral("true") : QStringLiteral("false"),
                        caretTop ? QStringLiteral("true") : QStringLiteral("false"))
-                  .arg(m_generation);
+                  .arg(m_generation)
+                  .arg(QString::fromUtf8(QJsonDocument(pictures).toJson(QJsonDocument::Compact)));
     if (m_ready) {
         // The rest of a large text comes once the start has had a frame to show.
         QPointer<HtmlEd> self(this);
@@ -265,14 +279,30 @@ void HtmlEd::scheduleFeed(int generation, int delayMs) {
     QTimer::singleShot(delayMs, this, [this, generation] { feedLoad(generation); });
 }
 
+QString HtmlEd::picturesScript(const QStringList& texts) {
+    QStringList sources;
+    for (const QString& text : texts) {
+        sources << HtmlEdPictures::ImageSources(text);
+        // An address of its own (a picture's new src).
+        if ((text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("file:"))) &&
+            !text.contains(QLatin1Char('<')))
+            sources << text;
+    }
+    const QJsonObject shown = m_pictures->learn(sources);
+    if (shown.isEmpty()) return {};
+    return QStringLiteral("murelo.pictures(") + QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)) +
+           QStringLiteral(");");
+}
+
 QVariant HtmlEd::call(const QString& function, const QVariantList& args) {
-    QStringList parts;
+    QStringList parts, texts;
     for (const QVariant& a : args) {
+        if (a.typeId() == QMetaType::QString) texts << a.toString();
         const QByteArray json = QJsonDocument(QJsonArray{QJsonValue::fromVariant(a)}).toJson(QJsonDocument::Compact);
         parts << QString::fromUtf8(json.mid(1, json.size() - 2));
     }
-    return evaluate(QStringLiteral("murelo.") + function + QLatin1Char('(') + parts.join(QLatin1Char(',')) +
-                    QLatin1Char(')'));
+    return evaluate(picturesScript(texts) + QStringLiteral("murelo.") + function + QLatin1Char('(') +
+                    parts.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
 QJsonObject HtmlEd::clickedElement() {
@@ -281,10 +311,6 @@ QJsonObject HtmlEd::clickedElement() {
 
 QJsonObject HtmlEd::elementById(const QString& id) {
     return QJsonObject::fromVariantMap(call(QStringLiteral("elementById"), {id}).toMap());
-}
-
-void HtmlEd::reloadImages() {
-    runAsync(QStringLiteral("murelo.reloadImages()"));
 }
 
 void HtmlEd::setFormulaRenderer(std::function<QString(const QString&)> renderer) {
@@ -378,7 +404,7 @@ bool HtmlEd::deleteSelected() {
 }
 
 bool HtmlEd::insertHtml(const QString& html) {
-    return evaluate(QStringLiteral("murelo.insertHtml(%1)").arg(jsString(html))).toBool();
+    return evaluate(picturesScript({html}) + QStringLiteral("murelo.insertHtml(%1)").arg(jsString(html))).toBool();
 }
 
 bool HtmlEd::insertText(const QString& text) {

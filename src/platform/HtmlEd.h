@@ -4,7 +4,8 @@
 // application's own script world and reaches us over a web channel; scripts
 // and event handlers inside the content never run and never see the channel.
 // Content of any size is passed to the page module as a script string, never
-// through setHtml, and parsed where nothing in it can run.
+// through setHtml, and parsed where nothing in it can run. Pictures show what
+// their files hold now (see HtmlEdPictures); the stored text keeps their addresses.
 #include <QJsonObject>
 #include <QVariant>
 #include <QWebEngineView>
@@ -13,6 +14,7 @@
 class QMenu;
 class QWebChannel;
 class HtmlEdHost;
+class HtmlEdPictures;
 
 class HtmlEd : public QWebEngineView {
     Q_OBJECT
@@ -61,9 +63,6 @@ public:
     QJsonObject clickedElement();
     // The first element with this id in document order; empty when none.
     QJsonObject elementById(const QString& id);
-    // Shows the images again from their files (after a file was rewritten);
-    // the stored text keeps their addresses.
-    void reloadImages();
 
     // Formulas (math elements) are drawn by this function: MathML in, SVG
     // markup out ("" when it cannot be drawn). Without it they show as text.
@@ -103,8 +102,12 @@ private:
     void feedLoad(int generation);
     void scheduleFeed(int generation, int delayMs);
     static QString jsString(const QString& s);
+    // The script that tells the page the addresses of the pictures named in
+    // texts (see HtmlEdPictures), followed by ";"; empty when they name none.
+    QString picturesScript(const QStringList& texts);
 
     HtmlEdHost* m_host = nullptr;
+    HtmlEdPictures* m_pictures = nullptr;
     QWebChannel* m_channel = nullptr;
     bool m_ready = false;
     bool m_readOnly = true;

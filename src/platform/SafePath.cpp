@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace SafePath {
 
@@ -64,6 +65,19 @@ QString RefusedText(const QString& name) {
     return QStringLiteral("El nombre de archivo \"%1\" no es válido: tiene que quedar dentro de su carpeta. "
                           "No se ha leído ni escrito nada con él.")
         .arg(name);
+}
+
+QString LocalFile(QString address, const QString& baseFolder) {
+    address = address.trimmed();
+    if (address.isEmpty() || address.startsWith(QLatin1Char('#'))) return {};
+    const int colon = static_cast<int>(address.indexOf(QLatin1Char(':')));
+    if (colon > 1) {
+        if (!address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return {};
+        return QUrl(address).toLocalFile();
+    }
+    const QString decoded = QUrl::fromPercentEncoding(address.toUtf8());
+    if (QDir::isAbsolutePath(decoded) || baseFolder.isEmpty()) return decoded;
+    return QDir(baseFolder).filePath(decoded);
 }
 
 } // namespace SafePath

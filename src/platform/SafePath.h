@@ -18,6 +18,11 @@ QString InFolder(const QString& folder, const QString& name);
 // the folder that leads out of it does not count). The folder itself does not.
 bool IsInside(const QString& folder, const QString& path);
 
+// The local file an address of a document points to: a file URL, or a path
+// (percent-encoding read) taken from baseFolder when relative. Empty for a
+// network or data address and for a bare fragment.
+QString LocalFile(QString address, const QString& baseFolder);
+
 // The message shown for a refused name.
 QString RefusedText(const QString& name);
 

@@ -126,6 +126,8 @@ private slots:
     void failedLayoutKeepsStoredDocument();
     void purge();
     void regenerateRebuildsEverySection();
+    void missingPlanPictureDrawnOrSaid_data();
+    void missingPlanPictureDrawnOrSaid();
     void regenerateWithBrokenTemplateChangesNothing();
     void regenerateBuildsWithTheValuesItIsHanded();
     void projectPdf();
@@ -570,20 +572,79 @@ void TstDocumentGenerate::regenerateRebuildsEverySection() {
          "(1,4,0,1,10,0,'Glosario','viejo','',1,'h2'),(2,4,0,2,5,1,'Plan','viejo','{\"width\":30}',0,'h2'),"
          "(3,4,0,3,7,1,'Biblio','viejo','[1]',0,'h2')");
     Exec("INSERT INTO GLOSSARY (IDGLOSSARY,IDSECTION,WORD,DESCRIP) VALUES (1,1,'SQL','Lenguaje')");
+    // The plan's picture is drawn into the folder (it had none).
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/p/";
     const ProjectDoc::TGenerated g = ProjectDoc::RegenerateProject(
-        DM->Db(), 4, "/p/", Json::parseObject(Settings(false, false)), JsonValue::object(), LngTexts(),
+        DM->Db(), 4, folder, Json::parseObject(Settings(false, false)), JsonValue::object(), LngTexts(),
         [](const QString& data) { return "<ol id=\"lista\" class=\"olBiblio\">" + data + "</ol>"; });
     QVERIFY(g.stored);
+    QVERIFY(QFile::exists(folder + "gantt_00002.svg"));
     // The section that is not printed is rebuilt too.
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"),
              QString("<p class=\"Glossary\" id=\"GLO1\"><b>SQL. </b>Lenguaje</p>"));
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"),
-             QString("<img class=\"centImg\" src=\"/p/gantt_00002.svg\" width=\"30%\">"));
+             "<img class=\"centImg\" src=\"" + folder + "gantt_00002.svg\" width=\"30%\">");
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 3"),
              QString("<ol id=\"lista\" class=\"olBiblio\">[1]</ol>"));
-    QCOMPARE(g.html, QString("<html><body><img class=\"centImg\" src=\"/p/gantt_00002.svg\" width=\"30%\">"
-                             "<ol id=\"lista\" class=\"olBiblio\">[1]</ol>"));
+    QCOMPARE(g.html, "<html><body><img class=\"centImg\" src=\"" + folder + "gantt_00002.svg\" width=\"30%\">"
+                     "<ol id=\"lista\" class=\"olBiblio\">[1]</ol>");
     QCOMPARE(Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 4"), g.html);
+}
+
+// A printed plan without its picture (a crash between the plan's commit and
+// its picture) gets it drawn from the stored plan when the document is made;
+// one that cannot be drawn is said with its section, and the document is
+// still made. A plan that is not printed is left as it is.
+void TstDocumentGenerate::missingPlanPictureDrawnOrSaid_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("drawn") << true;
+    QTest::newRow("folder cannot be written") << false;
+}
+
+void TstDocumentGenerate::missingPlanPictureDrawnOrSaid() {
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    // A folder under a plain file cannot be made.
+    QFile blocker(dir.filePath("archivo"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = dir.path() + (writable ? "/P0004/" : "/archivo/P0004/");
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME,HTML) VALUES (4,'R','old')");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,NAME,HTML,PRINTTITLE,HEADSTYLE) "
+         "VALUES (2,4,0,1,5,1,'Plan de obra','<img class=\"centImg\" src=\"" + folder +
+         "gantt_00002.svg\" width=\"100%\">',0,'h2'),(3,4,0,2,5,0,'Borrador','',0,'h2')");
+    Exec("INSERT INTO GANTTACT (IDSECTION,IDLINKED,IDTASK,POSIT,NAME,DATEINI,DATEFIN,PERSONS,HOURS,COLOR) VALUES "
+         "(2,0,0,1,'Cimientos',45355,45380,2,40,255),(3,0,0,1,'Otra',45355,45380,2,40,255)");
+    const JsonValue settings = Json::parseObject(Settings(false, false));
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 4, folder, settings, JsonValue::object());
+    QVERIFY(g.stored);
+    QVERIFY(g.html.contains("gantt_00002.svg"));
+    QVERIFY(!QFile::exists(folder + "gantt_00003.svg"));
+    if (writable) {
+        QVERIFY(g.pictureFailures.isEmpty());
+        QFile f(folder + "gantt_00002.svg");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString drawn = QString::fromUtf8(f.readAll());
+        QVERIFY(drawn.contains("Cimientos"));
+        f.close();
+        QCOMPARE(ProjectDoc::PictureFailureText(g.pictureFailures, LngTexts()), QString());
+        // The export of the stored document draws it too.
+        QVERIFY(QFile::remove(folder + "gantt_00002.svg"));
+        const ProjectDoc::TGenerated e = ProjectDoc::ExportProjectPdf(
+            DM->Db(), 4, folder, false, settings, JsonValue::object(), dir.filePath("r.pdf"));
+        QVERIFY(e.pictureFailures.isEmpty());
+        QVERIFY(QFile::exists(folder + "gantt_00002.svg"));
+        return;
+    }
+    QCOMPARE(g.pictureFailures.size(), 1);
+    QVERIFY2(g.pictureFailures[0].startsWith("Plan de obra: No se ha podido escribir el archivo"),
+             qPrintable(g.pictureFailures[0]));
+    const QString said = ProjectDoc::PictureFailureText(g.pictureFailures, LngTexts());
+    QVERIFY2(said.startsWith(LngText(LngTexts(), "docPlanNotDrawn")) && said.endsWith(g.pictureFailures[0]),
+             qPrintable(said));
+    QVERIFY(said.startsWith("No se ha podido dibujar el diagrama de Gantt"));
 }
 
 void TstDocumentGenerate::regenerateWithBrokenTemplateChangesNothing() {

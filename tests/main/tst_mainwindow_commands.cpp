@@ -388,6 +388,76 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("D00009.png?")));
     }
 
+    // One diagram linked into two sections, changed and saved from the
+    // first: the other section, the first one opened again and the project
+    // document all show the new picture, in the same run.
+    void savedDiagramShowsInEveryView() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (9, 1, 'Estados', 0)");
+        DM->Db().exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT, IDTIPO, STATE, NAME, POSIT, HEADSTYLE, "
+                      "HTML) VALUES (4, 1, 0, 0, 1, 'Diseño', 4, 'h2', '<p id=\"p4\">Texto del diseño.</p>')");
+        auto* page = win->findChild<TDiagramPage*>();
+        // The widths of the pictures of the diagram the editor shows (-1 while one is loading).
+        auto shownWidths = [&] {
+            return editor()
+                ->evaluate(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('img[src*=D00009]'),"
+                                          "function(i){return i.complete?i.naturalWidth:-1;}).join(',')"))
+                .toString();
+        };
+        auto linkInto = [&](const QString& section, const QString& caretId) {
+            openSection(section);
+            caretIn(editor(), caretId);
+            win->action("moDiagrams")->trigger();
+            page = win->findChild<TDiagramPage*>();
+            page->list()->setCurrentItem(treeItem(page->list(), QStringLiteral("Estados")));
+            QTRY_COMPARE(DM->State().CurDrawId, 9);
+            if (page->diagram()->controls().isEmpty()) {
+                page->diagram()->insertBlock("TRectangleBlock", {10, 10});
+                win->action("navSave")->trigger();
+            }
+            named("linkDrawSection")->trigger();
+            QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw9\"")));
+            win->action("moProjects")->trigger();
+            win->action("navSave")->trigger();
+            QTRY_VERIFY(sectionHtml(DM->State().CurSectionId).contains(QStringLiteral("id=\"Drw9\"")));
+        };
+        linkInto(QStringLiteral("Alcance"), QStringLiteral("p1"));
+        const QString file = DM->State().pathCurPro + QStringLiteral("D00009.png");
+        const QString before = QString::number(QImage(file).width());
+        linkInto(QStringLiteral("Diseño"), QStringLiteral("p4"));
+        QTRY_COMPARE(shownWidths(), before);
+        // The project document shows both figures (the engine has the picture now).
+        projectTabs()->setCurrentIndex(0);
+        QTRY_COMPARE(shownWidths(), before + QLatin1Char(',') + before);
+
+        // Changed and saved from the first section's figure.
+        openSection(QStringLiteral("Alcance"));
+        QTRY_COMPARE(shownWidths(), before);
+        ctrlClick(editor(), QStringLiteral("Drw9"));
+        QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+        QTRY_COMPARE(DM->State().CurDrawId, 9);
+        page->diagram()->insertBlock("TEllipseBlock", {500, 10});
+        win->action("navSave")->trigger();
+        const QString after = QString::number(QImage(file).width());
+        QVERIFY(after.toInt() > before.toInt() + 300);
+        named("linkImage")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+        QTRY_COMPARE(shownWidths(), after);
+        win->action("navSave")->trigger();
+
+        openSection(QStringLiteral("Diseño"));
+        QTRY_COMPARE(shownWidths(), after);
+        openSection(QStringLiteral("Alcance"));
+        QTRY_COMPARE(shownWidths(), after);
+        projectTabs()->setCurrentIndex(0);
+        QTRY_COMPARE(shownWidths(), after + QLatin1Char(',') + after);
+        // Stored texts keep the figure's own address.
+        for (int id : {1, 4}) {
+            QVERIFY(sectionHtml(id).contains(QStringLiteral("D00009.png\"")));
+            QVERIFY(!sectionHtml(id).contains(QStringLiteral("D00009.png?")));
+        }
+        QVERIFY(!scalarText(QStringLiteral("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1")).contains("?v="));
+    }
+
     // The functional-requirements shortcut opens the requirements editor of the
     // project's requirement section from the project list; what it stored is
     // in the section and in the document made again.

@@ -11,6 +11,9 @@
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
 #include "main/special/Special.Gantt.Core.h"
+#include "editors/plans/Gantt.Svg.h"
+#include "main/document/Document.Builders.h"
+#include "main/document/Document.Generate.h"
 #include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
@@ -20,6 +23,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -128,6 +132,14 @@ private slots:
                 ready();
             }
         }
+        if (mode == "ganttplan") {
+            // The plan's own drawing, stored again and again.
+            const QString svg = GanttPlan::Svg(db, 5, GanttPlan::PlanRange(db, 5), JsonValue::object());
+            for (int g = 1;; ++g) {
+                SpecialGantt::StoreSection(db, 5, folder + "/", svg, QStringLiteral("{\"g\":\"g%1\"}").arg(g), 100);
+                ready();
+            }
+        }
         if (mode == "gantt") {
             for (int g = 1;; ++g) {
                 const QString svg = QStringLiteral("<svg><!-- g%1 -->%2</svg>").arg(g).arg(QString(20000, u'x'));
@@ -189,13 +201,59 @@ private slots:
         const QString folder = env.root() + "/proyecto";
         QDir().mkpath(folder);
         const QString picture = SpecialGantt::PictureFile(folder + "/", 5);
+        int present = 0;
         killRounds("gantt", db.path(), folder, 12, [&](int round) {
             const int stored = generationIn(db.scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5").toString());
             if (!QFile::exists(picture)) return;
+            ++present;
             const int drawn = generationIn(QString::fromUtf8(readAll(picture)));
             QVERIFY2(drawn == stored,
                      qPrintable(QString("round %1: plan %2, picture %3").arg(round).arg(stored).arg(drawn)));
         });
+        QVERIFY(present > 0);
+    }
+
+    // Killed while storing a Gantt plan, the project's PDF still prints the
+    // plan's chart: a picture the crash left missing is drawn before printing.
+    void ganttStoreKilledStillPrintsChart() {
+        if (QStandardPaths::findExecutable("weasyprint").isEmpty() ||
+            QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("needs weasyprint and pdftotext");
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        SqlDatabase& db = DM->Db();
+        const QString folder = env.root() + "/proyecto";
+        QDir().mkpath(folder);
+        db.exec("INSERT INTO PROJECTS (IDPROJECT,NAME,STATE) VALUES (1,'Pedidos',0)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,PRINTTITLE,HEADSTYLE,HTML) "
+                "VALUES (5,1,0,5,1,'Plan',1,1,'h2'," +
+                sqlQuote(DocBuild::GanttHtml(100, 5, folder + "/")) + ")");
+        db.exec("INSERT INTO GANTTACT (IDSECTION,IDLINKED,IDTASK,POSIT,NAME,DATEINI,DATEFIN,PERSONS,HOURS,COLOR) "
+                "VALUES (5,0,0,1,'Toma de requisitos',45355,45380,2,40,255)");
+        const QString picture = SpecialGantt::PictureFile(folder + "/", 5);
+        const QString pdf = env.root() + "/proyecto.pdf";
+        int missing = 0;
+        bool keptPrinted = false;
+        killRounds("ganttplan", db.path(), folder, 30, [&](int round) {
+            const bool gone = !QFile::exists(picture);
+            // Every round that lost the picture, and one that kept it.
+            if (!gone && keptPrinted) return;
+            if (gone) ++missing;
+            else keptPrinted = true;
+            QFile::remove(pdf);
+            const ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
+                db, 1, folder + "/", true, JsonValue::object(), JsonValue::object(), pdf, Paged::Options{});
+            QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
+            QVERIFY2(g.pictureFailures.isEmpty(), qPrintable(g.pictureFailures.join('\n')));
+            QProcess text;
+            text.start("pdftotext", {pdf, "-"});
+            QVERIFY(text.waitForFinished(60000));
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(printed.contains("Toma de requisitos"),
+                     qPrintable(QString("round %1 (picture %2): %3").arg(round).arg(gone ? "lost" : "kept", printed)));
+        });
+        // The crash this is about happened at least once.
+        QVERIFY2(missing > 0, "no round lost the picture");
     }
 
     // Every file writer, on a disk that fills up: the failure is said in

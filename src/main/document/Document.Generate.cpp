@@ -10,6 +10,7 @@
 #include "main/document/Document.Splice.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Kinds.h"
+#include "main/special/Special.Gantt.Core.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Sqlite.h"
 
@@ -681,6 +682,9 @@ TGenerated GenerateProject(SqlDatabase& db, int projectId, const QString& projec
                            const JsonValue& setCurPro, const JsonValue& setPro, const Paged::Options& options,
                            const TCancelled& cancelled) {
     TGenerated g;
+    // A plan that a crash left without its picture is drawn before it is printed.
+    g.pictureFailures =
+        SpecialGantt::EnsureProjectPictures(db, projectId, projectFolder, SpecialGantt::PlanSettings(setCurPro));
     const TAssembly a = Assemble(db, projectId, setCurPro, setPro);
     g.html = a.html;
     if (projectId < 1) return g;
@@ -853,6 +857,12 @@ QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& te
     return text;
 }
 
+QString PictureFailureText(const QStringList& failures, const TLngDictionary& texts) {
+    if (failures.isEmpty()) return {};
+    return LngText(texts, QStringLiteral("docPlanNotDrawn")) + QStringLiteral("\n\n") +
+           failures.join(QLatin1Char('\n'));
+}
+
 Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder,
                                const QString& fileName, const Paged::Options& options) {
     SqlStatement s =
@@ -879,6 +889,9 @@ TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, const QString& proje
     if (generate) {
         g = GenerateProject(db, projectId, projectFolder, setCurPro, setPro, o, cancelled);
         if (!g.paged.ok() || g.cancelled || !g.stored) return g;
+    } else {
+        g.pictureFailures = SpecialGantt::EnsureProjectPictures(db, projectId, projectFolder,
+                                                                SpecialGantt::PlanSettings(setCurPro));
     }
     // The layout that numbered the pages is the document's PDF; a document
     // without lists was not laid out yet.

@@ -66,12 +66,16 @@ struct TGenerated {
     // The PDF of the stored document when a layout was made for its page
     // numbers (empty otherwise): the layout that gave the numbers, kept for the export.
     QByteArray pdf;
+    // The plans whose missing picture could not be drawn ("section: why"):
+    // the document was made without their chart.
+    QStringList pictureFailures;
 };
 
 // Asked between the steps of long work: true stops it before its next write.
 using TCancelled = std::function<bool()>;
 
-// Assembles the document, fills the page numbers of its lists through the
+// Assembles the document (first drawing the missing picture of a printed
+// Gantt plan, with the "Gantt" object of setCurPro), fills the page numbers of its lists through the
 // paged layout (with the project's CSS), stores it in PROJECTS.HTML and purges
 // orphan rows. When the layout fails nothing is stored and paged tells why;
 // when cancelled answers true after the layout, nothing is stored either.
@@ -100,6 +104,10 @@ TGenerated RegenerateProject(SqlDatabase& db, int projectId, const QString& proj
 // A message for a failed paged layout, from the language texts.
 QString PagedFailureText(const Paged::Outcome& outcome, const TLngDictionary& texts);
 
+// A message for the plans whose picture could not be drawn (see
+// TGenerated::pictureFailures); empty when there are none.
+QString PictureFailureText(const QStringList& failures, const TLngDictionary& texts);
+
 // Writes the PDF of the stored project document (PROJECTS.HTML with the
 // project CSS, the project name as its title, pictures from projectFolder) to
 // fileName; an existing file stays as it was on failure.
@@ -109,8 +117,9 @@ Paged::Outcome WriteProjectPdf(SqlDatabase& db, int projectId, const QString& pr
 // The PDF export of a project: when generate is set (the stored document is
 // out of date) the document is generated and stored first, and the one layout
 // that gave its page numbers is the PDF written; otherwise the stored document
-// is laid out once. The result tells whether the document was stored (html)
-// and how the layout or the write went (paged).
+// is laid out once, after the missing pictures of its plans are drawn. The
+// result tells whether the document was stored (html), how the layout or the
+// write went (paged) and which plan pictures could not be drawn.
 TGenerated ExportProjectPdf(SqlDatabase& db, int projectId, const QString& projectFolder, bool generate,
                             const JsonValue& setCurPro, const JsonValue& setPro, const QString& fileName,
                             const Paged::Options& options = {}, const TCancelled& cancelled = {});

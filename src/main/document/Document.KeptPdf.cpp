@@ -1,11 +1,11 @@
 #include "main/document/Document.KeptPdf.h"
 
+#include "platform/SafePath.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QUrl>
 
 namespace ProjectDoc {
 
@@ -31,21 +31,6 @@ void AddText(QCryptographicHash& h, const QString& s) {
     const QByteArray size = QByteArray::number(s.size()) + '\0';
     h.addData(size);
     h.addData(QByteArrayView(reinterpret_cast<const char*>(s.constData()), s.size() * 2));
-}
-
-// The local file an address of the document points to (empty when none: a
-// network or data address, a fragment).
-QString LocalFile(QString address, const QString& baseFolder) {
-    address = address.trimmed();
-    if (address.isEmpty() || address.startsWith(QLatin1Char('#'))) return {};
-    const int colon = static_cast<int>(address.indexOf(QLatin1Char(':')));
-    if (colon > 1) {
-        if (!address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return {};
-        return QUrl(address).toLocalFile();
-    }
-    const QString decoded = QUrl::fromPercentEncoding(address.toUtf8());
-    if (QDir::isAbsolutePath(decoded) || baseFolder.isEmpty()) return decoded;
-    return QDir(baseFolder).filePath(decoded);
 }
 
 // The size and time of each local file the text points to: the values of
@@ -76,7 +61,7 @@ void AddFiles(QCryptographicHash& h, const QString& text, const QString& baseFol
                                               ? address.split(QLatin1Char(','), Qt::SkipEmptyParts)
                                               : QStringList{address};
             for (const QString& one : addresses) {
-                const QString file = LocalFile(one.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty),
+                const QString file = SafePath::LocalFile(one.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty),
                                                baseFolder);
                 if (file.isEmpty()) continue;
                 const QFileInfo info(file);

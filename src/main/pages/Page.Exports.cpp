@@ -19,6 +19,7 @@
 #include "main/pages/Document.Job.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Code.h"
+#include "main/special/Special.Gantt.Core.h"
 #include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
 #include "platform/Json.h"
@@ -154,10 +155,14 @@ void TPageExports::PrintProject() {
         // The layout runs behind the progress box: no time limit, and it can be cancelled.
         const QString css = m_context->ProjectDocumentCss();
         const auto pdf = std::make_shared<QByteArray>();
+        const int project = m_state.CurProjectId;
+        const JsonValue gantt = SpecialGantt::PlanSettings(m_state.setCurPro);
         const DocumentJob::Result r =
             DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docAssembling"),
-                             [html, css, options, pdf](SqlDatabase&, const Paged::Options& job) {
+                             [html, css, options, pdf, project, gantt](SqlDatabase& db, const Paged::Options& job) {
                                  ProjectDoc::TGenerated g;
+                                 g.pictureFailures =
+                                     SpecialGantt::EnsureProjectPictures(db, project, options.baseFolder, gantt);
                                  g.paged = Paged::RenderPdf(html, css, *pdf, DocumentJob::WithJob(options, job));
                                  if (g.paged.failure == Paged::Failure::Cancelled) {
                                      g.paged = {};
@@ -174,6 +179,8 @@ void TPageExports::PrintProject() {
             TDialogs::ShowError(Lng("infPreviewFailed") + QStringLiteral("\n") + r.generated.paged.detail);
             return;
         }
+        if (!r.generated.pictureFailures.isEmpty())
+            TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
         if (!preview.preparePdf(*pdf)) return;
         RunDialog(&preview);
     });
@@ -217,10 +224,14 @@ void TPageExports::ExportPdf() {
             if (!pending) document = m_context->ProjectDocument(m_state.CurProjectId);
             const QString html = Formula::WithDrawings(document, m_state.pathCurPro);
             const QString css = m_context->ProjectDocumentCss();
+            const JsonValue gantt = SpecialGantt::PlanSettings(m_state.setCurPro);
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [project, file, html, css, options](SqlDatabase&, const Paged::Options& job) {
+                                 [project, file, html, css, options, gantt](SqlDatabase& db,
+                                                                           const Paged::Options& job) {
                                      const Paged::Options o = DocumentJob::WithJob(options, job);
                                      ProjectDoc::TGenerated g;
+                                     g.pictureFailures =
+                                         SpecialGantt::EnsureProjectPictures(db, project, options.baseFolder, gantt);
                                      // The layout that numbered this very document, while nothing changed.
                                      const QByteArray kept =
                                          ProjectDoc::KeptPdf(project, ProjectDoc::LayoutKey(html, css, options));
@@ -236,6 +247,8 @@ void TPageExports::ExportPdf() {
         if (!r.error.isEmpty()) TDialogs::ShowError(r.error);
         else if (r.finished && !r.generated.paged.ok())
             TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
+        else if (r.finished && !r.generated.pictureFailures.isEmpty())
+            TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
         else if (r.finished && !r.generated.cancelled)
             emit statusMessage(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
     });

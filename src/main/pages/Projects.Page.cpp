@@ -312,6 +312,8 @@ void TProjectsPage::GenerateProject() {
     const bool stored = r.finished && r.generated.paged.ok() && !r.generated.cancelled;
     if (r.finished && !r.generated.paged.ok())
         TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
+    else if (r.finished && !r.generated.pictureFailures.isEmpty())
+        TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
     if (stored && project == m_state.CurProjectId) {
         m_state.needMakePro = false;
         m_state.ClearDocumentChanges();
@@ -348,7 +350,8 @@ void TProjectsPage::RegenerateProject() {
         TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
     } else if (r.finished && !r.generated.cancelled) {
         m_state.ClearDocumentChanges();
-        TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+        if (r.generated.pictureFailures.isEmpty()) TDialogs::ShowInfo(QStringLiteral("Proyecto regenerado."));
+        else TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
         done = true;
     }
     if (!done) {
@@ -415,10 +418,8 @@ void TProjectsPage::EditSectionSource() {
 }
 
 void TProjectsPage::RefreshSectionFigure() {
-    HtmlEd* ed = m_sectionEditor->editor();
-    if (m_state.CurSectionId <= 0 || !ed) return;
-    // The same address would show the picture the web view keeps in memory.
-    ed->reloadImages();
+    // The editor shows the picture written again by itself (see HtmlEdPictures).
+    if (m_state.CurSectionId <= 0 || !m_sectionEditor->editor()) return;
     if (!m_sectionEditor->isEditable() || m_sectionEditor->isReadOnly()) return;
     m_sectionEditor->MarkSectionChanged();
     SetSectionChanged(true);

@@ -145,10 +145,8 @@ void TProjectsPage::ShowSectionContent() {
     if (fTipoSec == SectionType::Gantt && !m_state.pathCurPro.isEmpty()) {
         // A plan whose picture file is missing (a new section, a copied
         // database) gets it drawn before the section shows it.
-        const JsonValue gantt = m_state.setCurPro.is_object() && m_state.setCurPro.contains("Gantt")
-                                    ? m_state.setCurPro["Gantt"]
-                                    : JsonValue::object();
-        SpecialGantt::EnsurePicture(DM->Db(), m_state.CurSectionId, m_state.pathCurPro, gantt);
+        SpecialGantt::EnsurePicture(DM->Db(), m_state.CurSectionId, m_state.pathCurPro,
+                                    SpecialGantt::PlanSettings(m_state.setCurPro));
     }
     m_sectionEditable = SectionsCore::Editable(fTipoSec, m_curProjectState);
     m_sectionEditor->ShowSectionContent(m_state.CurSectionId);

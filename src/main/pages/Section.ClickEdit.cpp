@@ -84,7 +84,6 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     SectionInsert::UpdatePlantUml(DM->Db(), n, dlg.Title(), dlg.PlantText());
     if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData()))
         TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
-    ed->reloadImages();
     m_se->MarkSectionChanged();
     return true;
 }
@@ -117,7 +116,6 @@ bool TSectionInsert::EditImageFigure(int n) {
     SectionInsert::SetFigure(DM->Db(), n, name, title);
     state().fChangeFigure = true;
     ed->call(QStringLiteral("setClickedAttr"), {QStringLiteral("src"), folder + name});
-    ed->reloadImages();
     m_se->MarkSectionChanged();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "foundation/Section.Type.h"
 #include "main/special/Special.Biblio.h"
 #include "main/special/Special.DataTemplate.h"
+#include "main/special/Special.Gantt.Core.h"
 #include "main/special/Special.Gantt.h"
 #include "main/special/Special.Structured.h"
 
@@ -37,10 +38,7 @@ Result glossary(const Request& r) {
 }
 
 Result gantt(const Request& r) {
-    const JsonValue plan = r.projectSettings.is_object() && r.projectSettings.contains("Gantt")
-                               ? r.projectSettings["Gantt"]
-                               : JsonValue::object();
-    EditGanttSection(r.parent, r.db, r.sectionId, r.projectFolder, plan);
+    EditGanttSection(r.parent, r.db, r.sectionId, r.projectFolder, SpecialGantt::PlanSettings(r.projectSettings));
     return Result::Rebuilt;
 }
 

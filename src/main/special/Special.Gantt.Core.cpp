@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "main/document/Document.Builders.h"
 #include "main/document/Section.Html.h"
+#include "foundation/Section.Type.h"
 #include "platform/Sqlite.h"
 #include "platform/WholeFile.h"
 
@@ -54,6 +55,37 @@ bool EnsurePicture(SqlDatabase& db, int sectionId, const QString& projectFolder,
     if (QFileInfo::exists(file)) return false;
     WritePicture(file, GanttPlan::Svg(db, sectionId, GanttPlan::PlanRange(db, sectionId), gantt));
     return true;
+}
+
+JsonValue PlanSettings(const JsonValue& projectSettings) {
+    if (projectSettings.is_object()) {
+        const auto it = projectSettings.find("Gantt");
+        if (it != projectSettings.end()) return *it;
+    }
+    return JsonValue::object();
+}
+
+QStringList EnsureProjectPictures(SqlDatabase& db, int projectId, const QString& projectFolder,
+                                  const JsonValue& gantt) {
+    QStringList failures;
+    if (projectId <= 0 || projectFolder.isEmpty()) return failures;
+    QList<QPair<int, QString>> plans;
+    {
+        SqlStatement s = db.prepare(QStringLiteral("SELECT IDSECTION,NAME FROM SECTIONS WHERE IDPROJECT = ? "
+                                                   "AND IDTIPO = ? AND STATE = 1 ORDER BY IDSECTION"));
+        s.bind(1, projectId);
+        s.bind(2, static_cast<int>(SectionType::Gantt));
+        while (s.next())
+            plans << qMakePair(static_cast<int>(s.integer(0)), s.text(1));
+    }
+    for (const auto& [id, name] : plans) {
+        try {
+            EnsurePicture(db, id, projectFolder, gantt);
+        } catch (const std::exception& e) {
+            failures << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
+    return failures;
 }
 
 } // namespace SpecialGantt

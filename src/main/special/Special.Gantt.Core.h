@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 
 #include <QString>
+#include <QStringList>
 
 class SqlDatabase;
 
@@ -27,5 +28,15 @@ QString StoreSection(SqlDatabase& db, int sectionId, const QString& projectFolde
 // with the "Gantt" object of the project's settings. True when it wrote one.
 // Throws FileError when the file cannot be written.
 bool EnsurePicture(SqlDatabase& db, int sectionId, const QString& projectFolder, const JsonValue& gantt);
+
+// The "Gantt" object of a project's settings (an empty object when there is none).
+JsonValue PlanSettings(const JsonValue& projectSettings);
+
+// Draws the missing picture of every printed Gantt section of the project
+// (a crash between a plan's commit and its picture leaves none), so that the
+// document never prints a plan without its chart. Returns the sections whose
+// picture could not be drawn, each as its name, ": " and why.
+QStringList EnsureProjectPictures(SqlDatabase& db, int projectId, const QString& projectFolder,
+                                  const JsonValue& gantt);
 
 } // namespace SpecialGantt
