@@ -249,8 +249,19 @@ void TPageExports::exportDocumentHtml(const QString& filter, const QString& exte
         if (file.isEmpty()) return;
         QString html;
         if (!readyDocument(html)) return;
-        WaitCursor wait;
-        ExportDocument::WriteDocumentHtml(file, html);
+        QStringList warnings;
+        {
+            WaitCursor wait;
+            ExportDocument::TPictureSources sources;
+            sources.projectFolder = m_state.pathCurPro;
+            sources.pictureFolders = {Opciones.pathImg, Opciones.pathDraw};
+            ExportDocument::WriteDocumentHtml(file, html, sources, &warnings);
+        }
+        const QString where = QDir::toNativeSeparators(file);
+        emit statusMessage(Lng("docHtmlWritten") + QStringLiteral(" ") + where);
+        if (!warnings.isEmpty())
+            TDialogs::ShowInfo(Lng("docHtmlWarnings") + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")),
+                               true);
     });
 }
 
