@@ -322,7 +322,7 @@ void TstPageExports::htmlExportCarriesPicturesAndSaysWhere() {
     answer = dir->filePath("out/informe");
     QVERIFY(QDir().mkpath(dir->filePath("out")));
     ScriptedDialogs boxes;
-    boxes.expect(DialogKind::Warning, "HTML guardado con estos avisos:\r\nLa imagen " + outside +
+    boxes.expect(DialogKind::Warning, "Archivo guardado con estos avisos:\r\nLa imagen " + outside +
                                           " está fuera de la carpeta del proyecto y no se ha copiado.");
     ex->ExportHtml();
     QVERIFY(boxes.allConsumed());
@@ -331,6 +331,12 @@ void TstPageExports::htmlExportCarriesPicturesAndSaysWhere() {
     QCOMPARE(ReadAll(dir->filePath("out/informe.html")),
              QByteArray("\xEF\xBB\xBF<html><body><p><img src=\"informe_archivos/I00001.png\"></p></body></html>"));
     QCOMPARE(ReadAll(dir->filePath("out/informe_archivos/I00001.png")), ReadAll(picture));
+    // The ".rtf" twin does the same and says so.
+    context.documentHtml = [&] { return "<html><body><p><img src=\"" + picture + "\"></p>"; };
+    answer = dir->filePath("out/copia");
+    ex->ExportRtf();
+    QCOMPARE(status.last(), "RTF guardado en " + QDir::toNativeSeparators(dir->filePath("out/copia.rtf")));
+    QCOMPARE(ReadAll(dir->filePath("out/copia_archivos/I00001.png")), ReadAll(picture));
 }
 
 void TstPageExports::printPreviewOfTheDocument() {

@@ -241,7 +241,7 @@ void TPageExports::ExportPdf() {
     });
 }
 
-void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension) {
+void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension, const char* writtenId) {
     Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         const QString file =
@@ -258,19 +258,19 @@ void TPageExports::exportDocumentHtml(const QString& filter, const QString& exte
             ExportDocument::WriteDocumentHtml(file, html, sources, &warnings);
         }
         const QString where = QDir::toNativeSeparators(file);
-        emit statusMessage(Lng("docHtmlWritten") + QStringLiteral(" ") + where);
+        emit statusMessage(Lng(writtenId) + QStringLiteral(" ") + where);
         if (!warnings.isEmpty())
-            TDialogs::ShowInfo(Lng("docHtmlWarnings") + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")),
+            TDialogs::ShowInfo(Lng("docExportWarnings") + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")),
                                true);
     });
 }
 
 void TPageExports::ExportHtml() {
-    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"));
+    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"), "docHtmlWritten");
 }
 
 void TPageExports::ExportRtf() {
-    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"));
+    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"), "docRtfWritten");
 }
 
 void TPageExports::ExportCsv() {
