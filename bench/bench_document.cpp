@@ -512,10 +512,10 @@ void BM_Assemble(benchmark::State& state) {
     const int lastFigure = sections * 10 + 1;
     const bool right =
         a.figureIds.size() == 2 * sections && a.tableIds.size() == sections && a.tocIds.size() == 4 * sections &&
-        a.html.contains(QStringLiteral("id=\"FgImg%1\" style=\"font-weight:bold;\">Fig.%2 </span>")
+        a.html.contains(QStringLiteral("id=\"FgImg%1\" style=\"font-weight:bold;\">Fig.&nbsp;%2 </span>")
                             .arg(lastFigure)
                             .arg(2 * sections)) &&
-        a.html.contains(QStringLiteral("id=\"lTb%1\">Table%1 </span>").arg(sections)) &&
+        a.html.contains(QStringLiteral("id=\"lTb%1\">Table&nbsp;%1 </span>").arg(sections)) &&
         a.html.contains(QStringLiteral("alt=\"Figura %1\"").arg(lastFigure)) &&
         !a.html.contains(QStringLiteral("[n]")) && !a.html.contains(QStringLiteral("[#version#]"));
     if (!right) state.SkipWithError("wrong assembly");

@@ -12,7 +12,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libgumbo-dev libcurl4-openssl-dev libsodium-dev
   libpoppler-qt6-dev libqscintilla2-qt6-dev libcpp-httplib-dev libbenchmark-dev
-  weasyprint fonts-dejavu-core pandoc unrtf poppler-utils
+  weasyprint fonts-dejavu-core fonts-urw-base35 pandoc unrtf poppler-utils
   qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
   plantuml bubblewrap graphviz

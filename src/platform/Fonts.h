@@ -1,9 +1,11 @@
 #pragma once
 // Fallbacks of the fonts that stored markup names and Debian lacks: code
-// listings name Consolas and the "Code" style Tahoma. A fontconfig file of
-// the program (the system's configuration plus these aliases) is read by the
-// editor's web engine and by the page layout alike, so both draw a listing in
-// the same monospace font and the stored names stay as they are.
+// listings name Consolas, the paragraph styles Tahoma, data tables Verdana,
+// the table dialog's choices and Gantt charts Arial, Times New Roman and
+// Courier New. A fontconfig file of the program (the system's configuration
+// plus these aliases) is read by the editor's web engine and by the page
+// layout alike, so both draw each name in the same font of its kind (sans,
+// serif, mono) and the stored names stay as they are.
 #include <QString>
 
 namespace Fonts {

@@ -13,6 +13,7 @@
 #include "main/document/Document.Generate.h"
 #include "main/document/Document.Ids.h"
 #include "main/document/Export.Document.h"
+#include "main/document/Export.Markdown.h"
 #include "main/document/Section.Html.h"
 #include "main/special/Special.Gantt.Core.h"
 #include "platform/Paged.h"
@@ -121,6 +122,17 @@ QString PdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The text of a file as pdftotext (a PDF) or pandoc (HTML, Markdown) reads
+// it, every run of blanks (no-break spaces too) as one blank.
+QString ReadText(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    return text.simplified();
+}
+
 bool HaveEngine() {
     return !QStandardPaths::findExecutable("weasyprint").isEmpty() &&
            !QStandardPaths::findExecutable("pdftotext").isEmpty();
@@ -139,6 +151,11 @@ private slots:
     void sectionsPrintInTreeOrder();
     void repeatedIdsUniquePerSection();
     void repeatedIdsGetTheirOwnPages();
+    void repeatedNamesDropped_data();
+    void repeatedNamesDropped();
+    void headingAfterItsAnchorGivesItsPage();
+    void captionsReadApart_data();
+    void captionsReadApart();
     void layoutReportsItsPages();
     void realisticProjectReadsRight();
 
@@ -174,10 +191,10 @@ void TstDocPrint::figuresAndTablesNumberedWithoutLists() {
         QVERIFY2(!a.html.contains("[n]"), qPrintable(a.html));
         // Numbers in document order across sections and section types.
         QVERIFY(a.html.contains("id=\"lTb3\">Tabla 1 </span>"));
-        QVERIFY(a.html.contains("id=\"FgImg4\" style=\"font-weight:bold;\">Fig.1 </span>"));
+        QVERIFY(a.html.contains("id=\"FgImg4\" style=\"font-weight:bold;\">Fig.&nbsp;1 </span>"));
         QVERIFY(a.html.contains("id=\"lTb2\">Tabla 2 </span>"));
-        QVERIFY(a.html.contains("id=\"FgDrw7\" style=\"font-weight:bold;\">Fig.2 </span>"));
-        QVERIFY(a.html.contains("id=\"FgUse9\" style=\"font-weight:bold;\">Fig.3 </span>"));
+        QVERIFY(a.html.contains("id=\"FgDrw7\" style=\"font-weight:bold;\">Fig.&nbsp;2 </span>"));
+        QVERIFY(a.html.contains("id=\"FgUse9\" style=\"font-weight:bold;\">Fig.&nbsp;3 </span>"));
         // Without list sections nothing is listed or laid out for pages.
         QVERIFY(a.figureIds.isEmpty());
         QVERIFY(a.tableIds.isEmpty());
@@ -292,6 +309,124 @@ void TstDocPrint::repeatedIdsGetTheirOwnPages() {
     QVERIFY(g.html.contains(row("TIT2", "Dos", 3)));
 }
 
+void TstDocPrint::repeatedNamesDropped_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("anchor named like the heading after it")
+        << "<a name=\"x\"></a><h4 id=\"x\">T</h4>" << QStringList{"x"} << "<a></a><h4 id=\"x\">T</h4>";
+    QTest::newRow("single quotes, bare values, upper case")
+        << "<A NAME='x'></A><a class=k name=y>.</a>" << QStringList{"x", "y"} << "<A></A><a class=k>.</a>";
+    QTest::newRow("a link keeps its target") << "<a href=\"#x\" name=\"x\">arriba</a>" << QStringList{"x"}
+                                             << "<a href=\"#x\">arriba</a>";
+    QTest::newRow("a name that is no id stays") << "<a name=\"z\"></a><h4 id=\"x\">T</h4>" << QStringList{"x"}
+                                                << "<a name=\"z\"></a><h4 id=\"x\">T</h4>";
+    QTest::newRow("names of other elements and other attributes stay")
+        << "<input name=\"x\"><map name=\"x\"></map><a data-name=\"x\" title=\"name\">t</a>" << QStringList{"x"}
+        << "<input name=\"x\"><map name=\"x\"></map><a data-name=\"x\" title=\"name\">t</a>";
+}
+
+void TstDocPrint::repeatedNamesDropped() {
+    QFETCH(QString, html);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, expected);
+    QCOMPARE(ProjectDoc::DropRepeatedNames(html, QSet<QString>(ids.begin(), ids.end())), expected);
+}
+
+// Pasted pages put an empty anchor before a heading, named like the heading's
+// id. When the page breaks between the two, the contents row and its link
+// still give the page the heading is printed on; the stored section keeps its anchor.
+void TstDocPrint::headingAfterItsAnchorGivesItsPage() {
+    if (!HaveEngine()) QSKIP("weasyprint or pdftotext is not installed");
+    const QString text = "<p>Texto</p><a name=\"detalle\"></a>"
+                         "<h4 id=\"detalle\" style=\"page-break-before: always\">Detalle</h4><p>Más</p>";
+    Section(9, 0, SectionType::TableContents, "Índice", "h2", "");
+    Section(1, 1, SectionType::Normal, "Uso", "h2", text);
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(Settings(false)), Json::parseObject(kSetPro));
+    QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
+    QVERIFY2(g.html.contains("href=\"#detalle\">Detalle</a></td><td class=\"tbTocPage TOCPage\">2</td>"),
+             qPrintable(g.html));
+    QVERIFY2(g.html.contains("href=\"#TIT1\">Uso</a></td><td class=\"tbTocPage TOCPage\">1</td>"),
+             qPrintable(g.html));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"), text);
+
+    // In the PDF the row links to the heading's page, and so does its named place.
+    const QString file = dir->filePath("anclas.pdf");
+    QVERIFY(ProjectDoc::WriteProjectPdf(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1), file).ok());
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+    QVERIFY(doc);
+    QCOMPARE(doc->numPages(), 2);
+    QList<int> targets;
+    for (const auto& link : doc->page(0)->links())
+        if (link->linkType() == Poppler::Link::Goto)
+            targets << static_cast<const Poppler::LinkGoto*>(link.get())->destination().pageNumber();
+    std::sort(targets.begin(), targets.end());
+    QCOMPARE(targets, (QList<int>{1, 2}));
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QHash<QString, int> pages;
+    QVERIFY(Paged::FirstPages(pdf.readAll(), {"detalle"}, pages));
+    QCOMPARE(pages.value("detalle"), 2);
+}
+
+void TstDocPrint::captionsReadApart_data() {
+    QTest::addColumn<QString>("symFigure");
+    QTest::addColumn<QString>("symTable");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("default words") << "Fig." << "Table"
+                                   << QStringList{"Fig. 1 Vista", "Table 1 Módulos", "Table 2 Pedidos"};
+    // A stored word is used as it is: one blank, not two.
+    QTest::newRow("stored words ending with a blank")
+        << "Figura " << "Tabla " << QStringList{"Figura 1 Vista", "Tabla 1 Módulos", "Tabla 2 Pedidos"};
+}
+
+// The word of a caption and its number read apart in the PDF, the HTML
+// export and the Markdown export.
+void TstDocPrint::captionsReadApart() {
+    if (!HaveEngine() || QStandardPaths::findExecutable("pandoc").isEmpty())
+        QSKIP("weasyprint, pdftotext or pandoc is not installed");
+    QFETCH(QString, symFigure);
+    QFETCH(QString, symTable);
+    QFETCH(QStringList, captions);
+    using namespace SectionHtml;
+    const QString folder = ProjectsCore::Folder(Opciones.pathPro, 1);
+    QVERIFY(QDir().mkpath(folder));
+    QImage picture(200, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(folder + "I00004.png"));
+    JsonValue table = Json::parse(R"({"ver":1,"title":"Pedidos","showtitle":true,"columns":[{"id":"NAME","style":{}}],
+        "data":{}})");
+    const JsonValue templ = Json::parse(R"({"flds":[{"id":"NAME","ti":"Cliente","ty":0,"de":0,"fo":""}],
+        "data":[{"NAME":"Ana"}],"filt":[]})");
+    Section(1, 1, SectionType::Normal, "Arquitectura", "h2",
+            "<p>Vista del sistema.</p>" + FigureHtml(kImg, 4, folder + "I00004.png", "Vista") +
+                PlainTableHtml(2, 1, 2, 60, "Módulos") +
+                DataTables::GetTableHtml(12, table, templ, DataTables::TableRenderContext{}));
+    JsonValue setPro = Json::parseObject(kSetPro);
+    setPro["symFigure"] = symFigure.toStdString();
+    setPro["symTable"] = symTable.toStdString();
+    const QString html = ProjectDoc::Assemble(DM->Db(), 1, Json::parseObject(Settings(true)), setPro).html;
+
+    const QString pdf = dir->filePath("pies.pdf"), page = dir->filePath("pies.html"), md = dir->filePath("md");
+    QVERIFY(ExportDocument::WriteDocumentPdf(pdf, html, kCss).ok());
+    ExportDocument::WriteDocumentHtml(page, html, {folder, {}});
+    TMarkdownOptions options;
+    options.projectFolder = folder;
+    options.symFigure = symFigure;
+    options.symTable = symTable;
+    QStringList warnings;
+    QVERIFY(TExportMarkdown::Proyecto(DM->Db(), 1, md, warnings, options));
+    const QMap<QString, QString> read{
+        {"PDF", ReadText("pdftotext", {pdf, "-"})},
+        {"HTML", ReadText("pandoc", {"-f", "html", "-t", "plain", "--wrap=none", page})},
+        {"Markdown", ReadText("pandoc", {"-f", "markdown", "-t", "plain", "--wrap=none", md + "/01-arquitectura.md"})}};
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        for (const QString& caption : captions)
+            QVERIFY2(it.value().contains(caption), qPrintable(it.key() + ": " + caption + " in " + it.value()));
+}
+
 void TstDocPrint::layoutReportsItsPages() {
     if (!HaveEngine()) QSKIP("weasyprint is not installed");
     QString html = "<html><body>";
@@ -371,7 +506,7 @@ void TstDocPrint::realisticProjectReadsRight() {
         db, 1, ProjectsCore::Folder(Opciones.pathPro, 1), true, settings, setPro, pdfFile, Paged::Options{});
     QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
     const QString htmlFile = dir->filePath("proyecto.html");
-    ExportDocument::WriteDocumentHtml(htmlFile, Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"));
+    ExportDocument::WriteDocumentHtml(htmlFile, Scalar("SELECT HTML FROM PROJECTS WHERE IDPROJECT = 1"), {folder, {}});
     if (qEnvironmentVariableIsSet("MURELO_KEEP_OUTPUT")) {
         const QString keep = qEnvironmentVariable("MURELO_KEEP_OUTPUT");
         QFile::remove(keep + "/proyecto.pdf");
@@ -384,13 +519,13 @@ void TstDocPrint::realisticProjectReadsRight() {
     QVERIFY(h.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(h.readAll());
     QVERIFY(!html.contains("[n]"));
-    for (const char* label : {"Fig.1 ", "Fig.2 ", "Table1 ", "Table2 "})
+    for (const char* label : {"Fig.&nbsp;1 ", "Fig.&nbsp;2 ", "Table&nbsp;1 ", "Table&nbsp;2 "})
         QVERIFY2(html.contains(label), label);
 
     // The PDF as pdftotext reads it.
     const QString text = PdfText(pdfFile);
     QVERIFY2(!text.contains("[n]"), qPrintable(text));
-    for (const char* expected : {"Fig.1", "Fig.2", "Table1", "Table2", "Texto tras el listado.", "make all",
+    for (const char* expected : {"Fig. 1", "Fig. 2", "Table 1", "Table 2", "Texto tras el listado.", "make all",
                                  "Ingeniería del software. Pressman, Roger. McGraw-Hill, 2010, Madrid.",
                                  "ISBN 978-84-481-1814-8.", "FINDELALINEA", "PIEDELDIBUJO", "CIMA"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);

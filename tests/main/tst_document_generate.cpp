@@ -182,7 +182,7 @@ void TstDocumentGenerate::assembly_data() {
     const QString figure4 =
         "<div class=\"divImg\"><img alt=\"Vista\" class=\"respImg\" id=\"Img4\" "
         "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgImg4\" "
-        "style=\"font-weight:bold;\">Fig.1 </span><span id=\"TiImg4\">Vista</span></div></div>";
+        "style=\"font-weight:bold;\">Fig.&nbsp;1 </span><span id=\"TiImg4\">Vista</span></div></div>";
     const QString table2 =
         "<table id=\"Tbn2\" class=\"Tbn2\" style=\"width: 50%\"><tr><td>&nbsp;</td></tr><tr "
         "class=\"TitleList\"><td colspan=\"1\"><span style=\"font-weight:bold;\"id=\"lTb2\">Tabla 1 "
@@ -190,15 +190,15 @@ void TstDocumentGenerate::assembly_data() {
     const QString section4 =
         "<div class=\"divImg\"><img alt=\"Sin pie\" class=\"respImg\" id=\"Img5\" "
         "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgImg5\" "
-        "style=\"font-weight:bold;\">Fig.2 </span></div></div>"
+        "style=\"font-weight:bold;\">Fig.&nbsp;2 </span></div></div>"
         "<div class=\"divImg\"><img alt=\"Esquema\" class=\"respImg\" id=\"Drw7\" "
         "src=\"/nada/x.png\"/><div class=\"footImg\"><span id=\"FgDrw7\" "
-        "style=\"font-weight:bold;\">Fig.3 </span><span id=\"TiDrw7\">Esquema</span></div></div>";
+        "style=\"font-weight:bold;\">Fig.&nbsp;3 </span><span id=\"TiDrw7\">Esquema</span></div></div>";
     const QString figureList = kList + TocRow("TOCImages", "Img4", "1. Vista") +
                                TocRow("TOCImages", "Drw7", "3. Esquema") + TocRow("TOCImages", "Img6", "4. Plantilla") +
                                "</tbody></table>";
     // Every printed section numbers its figures, the data template too.
-    const QString figure6 = QString(Figure("Img", 6, "Plantilla")).replace("Fig [n].", "Fig.4 ");
+    const QString figure6 = QString(Figure("Img", 6, "Plantilla")).replace("Fig [n].", "Fig.&nbsp;4 ");
     const QString tableList = kList + TocRow("TOCTables", "Tbn2", "1. Datos") + "</tbody></table>";
     const QString header =
         "<header><table style=\"width:100%;\"><tr><td class=\"headTitle\">Proyecto &amp; Co Ana"
@@ -351,7 +351,7 @@ void TstDocumentGenerate::idsLikeFigureIdsDoNotStopNumbering() {
         DM->Db(), 3, Json::parseObject(Settings(false, false)), Json::parseObject(kSetPro));
     QCOMPARE(a.figureIds, QStringList({"Img8"}));
     QCOMPARE(a.tableIds, QStringList({"Tbn9"}));
-    QVERIFY(a.html.contains("<span id=\"FgImg8\" style=\"font-weight:bold;\">Fig.1 </span>"));
+    QVERIFY(a.html.contains("<span id=\"FgImg8\" style=\"font-weight:bold;\">Fig.&nbsp;1 </span>"));
     QVERIFY(a.html.contains("id=\"lTb9\">Tabla 1 </span>"));
     QCOMPARE(ProjectDoc::FindIdTags("<p id=\"Use\"></p><img id=\"Use3\"/>", {"id=\"Use"}).size(), 1);
 }
@@ -394,7 +394,7 @@ void TstDocumentGenerate::manySectionsKeepDocumentOrder() {
                                  .arg(i, 5, 10, QChar('0'));
         at = a.html.indexOf(part, at);
         QVERIFY2(at >= 0, qPrintable(part));
-        const QString label = QString("style=\"font-weight:bold;\">Fig.%1 </span>").arg(i);
+        const QString label = QString("style=\"font-weight:bold;\">Fig.&nbsp;%1 </span>").arg(i);
         at = a.html.indexOf(label, at);
         QVERIFY2(at >= 0, qPrintable(label));
         const QString row = QString("href=\"#Img%1\">%2. T%2</a>").arg(500 - i).arg(i);

@@ -324,7 +324,7 @@ void TstExportMarkdown::exportedFolderRendersWithoutLoss() {
     QVERIFY2(one.contains("<th>Código</th>") && one.contains("<td>A_1</td>") && one.contains("<td>B|2</td>"),
              qPrintable(one));
     QVERIFY(one.contains("<img src=\"images/I00004.png\" alt=\"Vista\""));
-    QVERIFY(one.contains("Fig.1 Vista") && !one.contains("[n]"));
+    QVERIFY2(one.contains(QString::fromUtf8("Fig.\u00A01 Vista")) && !one.contains("[n]"), qPrintable(one));
     QVERIFY(QFileInfo::exists(out + "/images/I00004.png"));
 
     const QString two = render("02-diseno.md");

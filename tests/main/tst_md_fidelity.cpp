@@ -3,6 +3,7 @@
 // drawings as picture files, and figure and table captions numbered as the
 // project document numbers them, each under its picture or table. Checked
 // case by case, and on a realistic documentation page read back with pandoc.
+#include "editors/figures/Formula.Core.h"
 #include "main/document/Export.Markdown.Html.h"
 #include "main/document/Export.Markdown.h"
 #include "support/TestEnv.h"
@@ -107,6 +108,7 @@ private slots:
     void keeps_data();
     void keeps();
     void inlineDrawingBecomesPictureFile();
+    void formulaBecomesItsDrawing();
     void captionsNumberedLikeTheDocument();
     void sectionsInTreeOrder();
     void documentationPageReadsBackWhole();
@@ -239,6 +241,71 @@ void TstMdFidelity::inlineDrawingBecomesPictureFile() {
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(elements, (QStringList{"svg", "title", "defs", "path", "use", "rect", "text"}));
     QVERIFY(text.contains(QString::fromUtf8("+ leer\u00a0<a>")));
+}
+
+// pandoc's pictures of a Markdown file: target and alternative text of each.
+static QList<QPair<QString, QString>> PandocImages(const QJsonValue& v) {
+    QList<QPair<QString, QString>> out;
+    if (v.isArray()) {
+        for (const QJsonValue& x : v.toArray())
+            out += PandocImages(x);
+        return out;
+    }
+    if (!v.isObject()) return out;
+    const QJsonObject o = v.toObject();
+    if (o.value("t").toString() == "Image") {
+        const QJsonArray c = o.value("c").toArray();
+        QString alt;
+        for (const QJsonValue& inl : c.at(1).toArray())
+            alt += inl.toObject().value("t").toString() == "Space" ? " " : inl.toObject().value("c").toString();
+        out.append({c.at(2).toArray().at(0).toString(), alt});
+    }
+    for (auto it = o.begin(); it != o.end(); ++it)
+        out += PandocImages(it.value());
+    return out;
+}
+
+// A formula is written as the picture the document draws for it, an SVG file
+// beside the Markdown, with its text as the alternative text; inline in its
+// paragraph. A formula never drawn stays as its text.
+void TstMdFidelity::formulaBecomesItsDrawing() {
+    if (QStandardPaths::findExecutable("pandoc").isEmpty()) QSKIP("pandoc is not installed");
+    QTemporaryDir dir;
+    const QString pro = dir.filePath("P0001/"), out = dir.filePath("md");
+    const QString formula = "<math><mi>E</mi><mo>=</mo><munderover><mo>∑</mo><mrow><mi>i</mi><mo>=</mo><mn>1</mn>"
+                            "</mrow><mi>n</mi></munderover><msub><mi>Δ</mi><mi>i</mi></msub></math>";
+    const QString drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"30\" "
+                            "viewBox=\"0 0 80 30\"><path d=\"M0 0L40 30\"/></svg>";
+    QVERIFY(Formula::KeepDrawing(pro, formula, drawing));
+    DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Manual')");
+    Section(1, 1, 0, "Energía", "<p>La energía " + formula + " crece.</p><p>" + formula +
+                                    "</p><p>Sin dibujo: <math><mi>y</mi><mo>+</mo><mn>1</mn></math></p>");
+    TMarkdownOptions options;
+    options.projectFolder = pro;
+    QStringList warnings;
+    QVERIFY(TExportMarkdown::Proyecto(DM->Db(), 1, out, warnings, options));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    const QString file = out + "/01-energia.md";
+    const QJsonObject doc = QJsonDocument::fromJson(Pandoc({"-f", "markdown", "-t", "json", file}).toUtf8()).object();
+    const QList<QPair<QString, QString>> images = PandocImages(doc.value("blocks"));
+    QCOMPARE(images.size(), 2);
+    QCOMPARE(images.at(0), images.at(1));
+    const QString target = images.at(0).first;
+    QVERIFY2(target.startsWith("images/") && target.endsWith(".svg"), qPrintable(target));
+    QCOMPARE(images.at(0).second, QStringLiteral("E=∑i=1nΔi"));
+    // The picture is the drawing, once.
+    QCOMPARE(QDir(out + "/images").entryList(QDir::Files).size(), 1);
+    QXmlStreamReader xml(ReadAll(out + "/" + target));
+    QStringList elements;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement) elements << xml.name().toString();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(elements, (QStringList{"svg", "path"}));
+    // The text around the formula reads on in the same paragraph; the formula
+    // without a drawing keeps its text.
+    const QString plain = Pandoc({"-f", "markdown", "-t", "plain", "--wrap=none", file});
+    QVERIFY2(plain.contains("La energía [E=∑i=1nΔi] crece."), qPrintable(plain));
+    QVERIFY2(plain.contains("Sin dibujo: y+1"), qPrintable(plain));
 }
 
 // Figures and tables of every section that is not a list take the numbers the

@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -67,6 +68,7 @@ private slots:
     void csvOfTheTemplateSection();
     void failedWriteIsReported();
     void markdownCommandMessages();
+    void htmlExportCarriesPicturesAndSaysWhere();
     void printPreviewOfTheDocument();
     void unbuiltDocumentIsNeverExportedEmpty();
     void codeExportsAndPrinting();
@@ -299,6 +301,42 @@ void TstPageExports::markdownCommandMessages() {
         QCOMPARE(boxes.shown().last().text, "Documentacion generada en:\r\n" + out);
         QCOMPARE(ReadAll(out + "/01-alcance.md"), QByteArray("\xEF\xBB\xBF# Alcance\r\ny\r\n"));
     }
+}
+
+// The HTML export of the projects page copies the project's pictures beside
+// the file, tells in the status bar where the file went, and names the
+// pictures it left out.
+void TstPageExports::htmlExportCarriesPicturesAndSaysWhere() {
+    const QString picture = state->pathCurPro + "I00001.png";
+    QVERIFY(QDir().mkpath(state->pathCurPro));
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(picture));
+    const QString outside = dir->filePath("suelta.png");
+    QVERIFY(img.save(outside));
+    context.documentHtml = [&] {
+        return "<html><body><p><img src=\"" + picture + "\"><img src=\"" + outside + "\"></p>";
+    };
+    QStringList status;
+    connect(ex, &TPageExports::statusMessage, ex, [&status](const QString& text) { status << text; });
+    answer = dir->filePath("out/informe");
+    QVERIFY(QDir().mkpath(dir->filePath("out")));
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Warning, "Archivo guardado con estos avisos:\r\nLa imagen " + outside +
+                                          " está fuera de la carpeta del proyecto y no se ha copiado.");
+    ex->ExportHtml();
+    QVERIFY(boxes.allConsumed());
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    QCOMPARE(status, QStringList{"HTML guardado en " + QDir::toNativeSeparators(dir->filePath("out/informe.html"))});
+    QCOMPARE(ReadAll(dir->filePath("out/informe.html")),
+             QByteArray("\xEF\xBB\xBF<html><body><p><img src=\"informe_archivos/I00001.png\"></p></body></html>"));
+    QCOMPARE(ReadAll(dir->filePath("out/informe_archivos/I00001.png")), ReadAll(picture));
+    // The ".rtf" twin does the same and says so.
+    context.documentHtml = [&] { return "<html><body><p><img src=\"" + picture + "\"></p>"; };
+    answer = dir->filePath("out/copia");
+    ex->ExportRtf();
+    QCOMPARE(status.last(), "RTF guardado en " + QDir::toNativeSeparators(dir->filePath("out/copia.rtf")));
+    QCOMPARE(ReadAll(dir->filePath("out/copia_archivos/I00001.png")), ReadAll(picture));
 }
 
 void TstPageExports::printPreviewOfTheDocument() {

@@ -209,8 +209,8 @@ void TstSpeed2Document::assemblyFallsBackToParsing() {
     const ProjectDoc::TAssembly a =
         ProjectDoc::Assemble(DM->Db(), 1, Json::parseObject(kSettings), Json::parseObject(kSetPro));
     QCOMPARE(a.figureIds, QStringList({"Img1", "Img2"}));
-    QVERIFY(a.html.contains("id=\"FgImg1\" style=\"font-weight:bold;\">Fig.1 </span>"));
-    QVERIFY(a.html.contains("id=\"FgImg2\" style=\"font-weight:bold;\">Fig.2 </span>"));
+    QVERIFY(a.html.contains("id=\"FgImg1\" style=\"font-weight:bold;\">Fig.&nbsp;1 </span>"));
+    QVERIFY(a.html.contains("id=\"FgImg2\" style=\"font-weight:bold;\">Fig.&nbsp;2 </span>"));
     QVERIFY(a.html.contains("alt=\"Vista\""));
     QVERIFY(a.html.contains("alt=\"Otra\""));
     QVERIFY(a.html.contains("<!-- nota -->"));

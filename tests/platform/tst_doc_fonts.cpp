@@ -1,7 +1,8 @@
 // The fonts that stored markup names and Debian lacks (Consolas in code
-// listings, Tahoma in the "Code" style) drawn by the editor's web engine with
-// the program's fallbacks: a monospace font for Consolas, a sans-serif one for
-// Tahoma, the same fonts the page layout uses.
+// listings, Tahoma in the paragraph styles, Verdana in data tables, Arial and
+// Courier New in the table dialog and Gantt charts) drawn by the editor's web
+// engine with the program's fallbacks: a monospace font for the mono names, a
+// sans-serif one for the sans names, the same fonts the page layout uses.
 #include "platform/Fonts.h"
 #include "platform/HtmlEd.h"
 
@@ -52,6 +53,35 @@ private slots:
         // Tahoma is drawn in the sans-serif font, not the default serif one.
         QCOMPARE(qRound(width("tahoma")), qRound(width("sans")));
         QVERIFY(qRound(width("tahoma")) != qRound(width("serif")));
+    }
+
+    // The other Windows font names of the program's own styles (data tables,
+    // the table dialog, Gantt charts) are drawn in a font of their kind, never
+    // in the default serif font.
+    void windowsFontNamesDrawnInTheirKind_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("mono");
+        QTest::newRow("Verdana") << "Verdana" << false;
+        QTest::newRow("Arial") << "Arial" << false;
+        QTest::newRow("Courier New") << "Courier New" << true;
+    }
+    void windowsFontNamesDrawnInTheirKind() {
+        QFETCH(QString, family);
+        QFETCH(bool, mono);
+        const QString style = "font-family: '" + family + "'; font-size: 12pt;";
+        ed->loadHtml("<p><span id=\"narrow\" style=\"" + style + "\">iiiiiiiiii</span><br>"
+                     "<span id=\"wide\" style=\"" + style + "\">WWWWWWWWWW</span><br>"
+                     "<span id=\"serif\" style=\"font-family: serif; font-size: 12pt;\">iiiiiiiiii</span><br>"
+                     "<span id=\"mono\" style=\"font-family: monospace; font-size: 12pt;\">iiiiiiiiii</span></p>",
+                     true);
+        QTRY_VERIFY(width("wide") > 0);
+        QVERIFY2(qRound(width("narrow")) != qRound(width("serif")), "drawn in the default serif font");
+        if (mono) {
+            QCOMPARE(qRound(width("narrow")), qRound(width("wide")));
+        } else {
+            QVERIFY(qRound(width("narrow")) < qRound(width("wide")));
+            QVERIFY(qRound(width("narrow")) != qRound(width("mono")));
+        }
     }
 };
 

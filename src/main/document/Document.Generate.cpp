@@ -396,14 +396,29 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
         parts[i].renames = std::move(renames[i]);
 }
 
+// The element ids of the document: the sections' ids as the document names
+// them and the ids of the title headings.
+QSet<QString> DocumentIds(const std::vector<TPart>& parts) {
+    QSet<QString> ids;
+    for (const TPart& p : parts) {
+        if (SectionKinds::IsList(p.type)) continue;
+        for (const QString& id : p.ids)
+            ids.insert(p.renames.value(id, id));
+        if (p.printTitle && p.type != SectionType::Title) ids.insert(ElementId(kTIT, p.id));
+    }
+    return ids;
+}
+
 // The section's headings (when listed), figures and tables, after its ids
 // are made unique. Every section that is not a list numbers its figures and
 // tables, whether or not a list of them is printed.
-void ScanPart(TPart& p, const TRun& run) {
+void ScanPart(TPart& p, const TRun& run, const QSet<QString>& documentIds) {
     static const QStringList figureTags = IdTags({kImg, kUml, kDrw, kUse});
     static const QStringList tableTags = IdTags({kTbd, kTbn});
     if (SectionKinds::IsList(p.type)) return;
     if (!p.renames.isEmpty()) p.H = RenameIds(p.H, p.renames);
+    // An anchor named like an element id would take that element's links and page.
+    p.H = DropRepeatedNames(p.H, documentIds);
     if (run.hasToc) {
         for (const THeadingAt& found : TUtils::FindHeadings(p.H)) {
             const TDataTOC& h = found.heading;
@@ -558,7 +573,7 @@ void NumberItems(Items& doc, const QList<TIdTag>& found, const QString& symbol, 
             labelId = TableLabelId(t.aID);
             captionId = TableTitleId(t.aID);
         }
-        doc.setText(labelId, symbol + N(c) + QLatin1Char(' '));
+        doc.setText(labelId, CaptionLabel(symbol, c));
         const std::optional<QString> caption = doc.text(captionId);
         if (!caption) continue;
         const QString& text = *caption;
@@ -667,7 +682,8 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     std::vector<TPart> parts = ReadParts(db, projectId, run.top);
     ForEachPart(parts, [&](TPart& p) { StripPart(p); });
     MakeIdsUnique(parts);
-    ForEachPart(parts, [&](TPart& p) { ScanPart(p, run); });
+    const QSet<QString> documentIds = DocumentIds(parts);
+    ForEachPart(parts, [&](TPart& p) { ScanPart(p, run, documentIds); });
     const QString tocRows = NumberParts(parts, run, a.tocIds);
     ForEachPart(parts, [&](TPart& p) { FillPart(p, run); });
     QString D = QStringLiteral("<html><body>");

@@ -100,4 +100,31 @@ QString RenameIds(const QString& html, const QHash<QString, QString>& renames) {
     return out;
 }
 
+QString DropRepeatedNames(const QString& html, const QSet<QString>& ids) {
+    if (ids.isEmpty() || !html.contains(QLatin1String("name"), Qt::CaseInsensitive)) return html;
+    // An "a" start tag, and a name attribute inside one (captures: the value in
+    // double quotes, in single quotes, or bare).
+    static const QRegularExpression anchorRe(QStringLiteral("<a\\s[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameRe(QStringLiteral("\\sname\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype copied = 0;
+    auto it = anchorRe.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch a = it.next();
+        const QRegularExpressionMatch n = nameRe.match(html, a.capturedStart());
+        if (!n.hasMatch() || n.capturedEnd() > a.capturedEnd()) continue;
+        QString value;
+        for (int g = 1; g <= 3; ++g)
+            if (n.capturedStart(g) >= 0) value = n.captured(g);
+        if (!ids.contains(value)) continue;
+        if (out.isEmpty()) out.reserve(html.size());
+        out += QStringView(html).mid(copied, n.capturedStart() - copied);
+        copied = n.capturedEnd();
+    }
+    if (copied == 0) return html;
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
 } // namespace ProjectDoc

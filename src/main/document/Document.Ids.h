@@ -34,4 +34,10 @@ std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& s
 // html with every id attribute and every "#" link to an id of renames changed to the new name.
 QString RenameIds(const QString& html, const QHash<QString, QString>& renames);
 
+// html with the name attribute of every "a" element dropped whose value is one
+// of ids. Pasted pages often put an empty anchor before a heading that has
+// the same name as its id ("<a name="x"></a><h4 id="x">"); the anchor would
+// then take the links and the page number meant for the heading.
+QString DropRepeatedNames(const QString& html, const QSet<QString>& ids);
+
 } // namespace ProjectDoc

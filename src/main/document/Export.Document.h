@@ -2,10 +2,12 @@
 // The project document (the assembled HTML the projects page shows) written
 // as an HTML file, under the ".rtf" name as that same HTML text, and as a PDF
 // laid out by the paged output.
+#include "main/document/Export.Pictures.h"
 #include "platform/Paged.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ExportDocument {
 
@@ -18,9 +20,30 @@ QString CsvFilter();
 // The bytes of the HTML file: UTF-8 with a byte-order mark; a document
 // without an html element is wrapped in "<html>" and "</html>".
 QByteArray DocumentHtmlBytes(const QString& html);
-// Writes them through a temporary file (the HTML and the "RTF" export alike);
-// throws FileError when the file cannot be written.
-void WriteDocumentHtml(const QString& fileName, const QString& html);
+
+// Where the pictures of an exported document may come from.
+struct TPictureSources {
+    QString projectFolder;      // the project's folder: relative paths, drawings of formulas
+    QStringList pictureFolders; // the program's picture folders (images, drawings)
+};
+
+// The folder beside an exported HTML file that holds its pictures: the
+// file's name without its extension + "_archivos".
+QString PictureFolder(const QString& fileName);
+
+// The document with every local picture it names placed by pictures (copied
+// into its folder) and its img element pointing at the copy through
+// folderAddress (the folder's relative address, "name_archivos"); a picture
+// outside the allowed folders is left out. Web and data addresses stay.
+QString WithPictures(const QString& html, TExportPictures& pictures, const QString& folderAddress);
+
+// Writes the document as an HTML file that travels: formulas drawn inline
+// (as in the PDF), every picture it names copied once into PictureFolder and
+// linked by a relative address. Through a temporary file (the HTML and the
+// "RTF" export alike). Problems with pictures are added to warnings and do
+// not stop the export; throws FileError when the file cannot be written.
+void WriteDocumentHtml(const QString& fileName, const QString& html, const TPictureSources& sources = {},
+                       QStringList* warnings = nullptr);
 
 // The PDF of the document laid out with its style sheet; an existing file
 // stays as it was on failure.

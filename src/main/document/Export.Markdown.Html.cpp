@@ -221,10 +221,10 @@ QString CodeSpan(const QString& x) {
 
 THtmlAMarkdown::THtmlAMarkdown(const QString& aBaseImg, const QString& aDestinoImg, const QString& aRelImg,
                                QHash<QString, QString>& aCopiadas, QStringList& aAvisos)
-    : fBaseImg(aBaseImg), fDestinoImg(aDestinoImg), fRelImg(aRelImg), fCopiadas(aCopiadas), fAvisos(aAvisos) {}
+    : fImagenes(aBaseImg, aDestinoImg, aCopiadas, aAvisos), fRelImg(aRelImg), fAvisos(aAvisos) {}
 
 void THtmlAMarkdown::SetCarpetasPermitidas(const QStringList& folders) {
-    fPermitidas = folders;
+    fImagenes.SetAllowedFolders(folders);
 }
 
 void THtmlAMarkdown::SetEtiquetas(const QHash<QString, QString>& labels) {
@@ -408,6 +408,10 @@ void THtmlAMarkdown::Nodo(const HtmlNode* n, const QString& p) {
     }
     if (tag == u"svg") {
         Parrafo(Dibujo(n), p);
+        return;
+    }
+    if (tag == u"math") {
+        Parrafo(Ecuacion(n), p);
         return;
     }
     if (tag == u"p") {
@@ -638,6 +642,8 @@ void THtmlAMarkdown::EnLineaNodo(const HtmlNode* c, bool skipLists, QString& out
         out += Imagen(c);
     } else if (tag == u"svg") {
         out += Dibujo(c);
+    } else if (tag == u"math") {
+        out += Ecuacion(c);
     } else if (tag == u"a") {
         // As emphasis, the blanks at the ends of the text stay outside the link.
         const QString href = c->attribute(QStringLiteral("href"));

@@ -5,13 +5,14 @@
 // hold blocks (code, lists, tables) is written as an HTML table with the
 // Markdown of each cell inside, so that no line or row is lost. Pictures with a
 // local file inside the allowed folders are copied into the export's images
-// folder once each, under a free name; an inline SVG drawing is written there
-// as a picture file. What goes wrong with pictures is added to the warnings
+// folder once each, under a free name; an inline SVG drawing, and a formula
+// as it is drawn in the document, are written there as picture files. What goes wrong with pictures is added to the warnings
 // and does not stop the conversion.
+#include "main/document/Export.Pictures.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class HtmlNode;
 
@@ -70,16 +71,13 @@ private:
     // Pictures (Export.Markdown.Pictures.cpp).
     QString Imagen(const HtmlNode* img);
     QString Dibujo(const HtmlNode* svg);
-    bool Permitida(const QString& path) const;
-    QString Copia(const QString& name, const QString& key, const std::function<QString(const QString&)>& write);
+    QString Ecuacion(const HtmlNode* math);
+    QString ArchivoSvg(const QString& prefix, const QByteArray& bytes, const QString& alt);
 
     QString fMd;
-    QString fBaseImg;
-    QString fDestinoImg;
+    TExportPictures fImagenes;
     QString fRelImg;
-    QStringList fPermitidas;
     QHash<QString, QString> fEtiquetas;
-    QHash<QString, QString>& fCopiadas;
     QStringList& fAvisos;
     bool fHayContenido = false;
     QString fListaAnterior; // prefix and kind of the list just written, if the last block is one

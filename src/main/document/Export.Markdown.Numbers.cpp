@@ -26,12 +26,12 @@ QHash<QString, QString> Labels(int sectionType, const QString& storedHtml, const
     if (NumbersFigures(sectionType)) {
         for (const TIdTag& t : ProjectDoc::FindIdTags(storedHtml, figureTags))
             labels.insert(FigureLabelId(t.aTag, t.aID),
-                          symFigure + QString::number(++counters.figures) + QLatin1Char(' '));
+                          CaptionLabel(symFigure, ++counters.figures));
     }
     if (NumbersTables(sectionType)) {
         for (const TIdTag& t : ProjectDoc::FindIdTags(storedHtml, tableTags)) {
             const QString label = t.aTag == kTbd ? DataTableLabelId(t.aID) : TableLabelId(t.aID);
-            labels.insert(label, symTable + QString::number(++counters.tables) + QLatin1Char(' '));
+            labels.insert(label, CaptionLabel(symTable, ++counters.tables));
         }
     }
     return labels;

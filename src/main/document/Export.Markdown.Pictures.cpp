@@ -1,22 +1,16 @@
 // The pictures of the Markdown export: pictures with a local file are copied
 // into the images folder when they lie in a folder the export may read, and
-// inline SVG drawings are written there as picture files.
-#include "main/document/Export.Files.h"
+// inline SVG drawings and the drawings of formulas are written there as
+// picture files.
+#include "editors/figures/Formula.Core.h"
 #include "main/document/Export.Markdown.Html.h"
 #include "platform/HtmlDoc.h"
-#include "platform/SafePath.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
-bool StartsWithNoCase(const QString& s, QLatin1String prefix) {
-    return s.startsWith(prefix, Qt::CaseInsensitive);
-}
+const QLatin1String kXmlDeclaration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 
 QString Ref(const QString& alt, const QString& target) {
     return QStringLiteral("![") + alt + QStringLiteral("](") + THtmlAMarkdown::Destino(target) + QLatin1Char(')');
@@ -97,100 +91,56 @@ QString DrawingTitle(const HtmlNode* svg) {
 
 } // namespace
 
-bool THtmlAMarkdown::Permitida(const QString& path) const {
-    if (SafePath::IsInside(fBaseImg, path)) return true;
-    for (const QString& folder : fPermitidas)
-        if (SafePath::IsInside(folder, path)) return true;
-    return false;
-}
-
-// The name in the images folder for the picture known as key: name itself
-// when free or already holding it, else name with "_2", "_3", ... before its
-// extension. A picture not copied yet is written by write (given the target
-// path; it returns the error, empty on success). Empty when writing failed.
-QString THtmlAMarkdown::Copia(const QString& name, const QString& key,
-                              const std::function<QString(const QString&)>& write) {
-    const QFileInfo nameInfo(name);
-    const QString base = nameInfo.completeBaseName();
-    const QString ext = nameInfo.suffix().isEmpty() ? QString() : QLatin1Char('.') + nameInfo.suffix();
-    QString free = name;
-    for (int k = 2;; ++k) {
-        const auto it = fCopiadas.constFind(free.toLower());
-        if (it == fCopiadas.cend()) break;
-        if (*it == key) return free;
-        free = base + QLatin1Char('_') + QString::number(k) + ext;
-    }
-    if (!write(QDir(fDestinoImg).filePath(free)).isEmpty()) return {};
-    fCopiadas.insert(free.toLower(), key);
-    return free;
-}
-
 QString THtmlAMarkdown::Imagen(const HtmlNode* img) {
     const QString src = img->attribute(QStringLiteral("src")).trimmed();
     if (src.isEmpty()) return {};
     const QString alt = ColapsaEspacios(img->attribute(QStringLiteral("alt")));
-    if (StartsWithNoCase(src, QLatin1String("http://")) || StartsWithNoCase(src, QLatin1String("https://")) ||
-        StartsWithNoCase(src, QLatin1String("data:")) || src.startsWith(QLatin1String("//")))
-        return Ref(alt, src);
-
-    // A local file: a file address keeps its absolute path; paths written
-    // with backslashes are read with slashes.
-    QString path = src;
-    if (StartsWithNoCase(path, QLatin1String("file:"))) {
-        const QUrl url(path);
-        path = url.isLocalFile() ? url.toLocalFile() : path.mid(5);
+    const TExportPictures::TPlaced placed = fImagenes.Place(src);
+    switch (placed.kind) {
+    case TExportPictures::TKind::Address:
+    case TExportPictures::TKind::NotCopied:
+        return Ref(alt, placed.name);
+    case TExportPictures::TKind::Copied:
+        return Ref(alt, fRelImg + placed.name);
+    case TExportPictures::TKind::LeftOut:
+        break;
     }
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QDir::isRelativePath(path)) path = QDir(fBaseImg).filePath(path);
-    path = QDir::cleanPath(path);
-    const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty()) return {};
-    if (fDestinoImg.isEmpty()) return Ref(alt, fRelImg + name);
-    // Only the project's pictures and the program's own go into the export:
-    // a name that leads anywhere else is left out, whether its file exists or not.
-    if (!Permitida(path)) {
-        fAvisos.append(QStringLiteral("La imagen ") + src +
-                       QStringLiteral(" está fuera de la carpeta del proyecto y no se ha copiado."));
-        return {};
-    }
-    if (!QFileInfo(path).isFile()) {
-        fAvisos.append(QStringLiteral("No se encuentra la imagen: ") + path);
-        return Ref(alt, name);
-    }
-    QString failure;
-    const QString copied = Copia(name, path, [&](const QString& target) {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) return failure = source.errorString();
-        const QByteArray bytes = source.readAll();
-        if (source.error() != QFileDevice::NoError) return failure = source.errorString();
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
-        return failure;
-    });
-    if (copied.isEmpty()) {
-        fAvisos.append(QStringLiteral("No se ha podido copiar ") + path + QStringLiteral(": ") + failure);
-        return Ref(alt, name);
-    }
-    return Ref(alt, fRelImg + copied);
+    return {};
 }
 
-QString THtmlAMarkdown::Dibujo(const HtmlNode* svg) {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    WriteXml(svg, xml, true);
-    xml += QLatin1Char('\n');
-    const QByteArray bytes = xml.toUtf8();
+// A drawing written as a picture file named prefix + a hash of its bytes +
+// ".svg", referenced with alt.
+QString THtmlAMarkdown::ArchivoSvg(const QString& prefix, const QByteArray& bytes, const QString& alt) {
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
-    const QString name = QStringLiteral("svg-") + hash + QStringLiteral(".svg");
-    const QString alt = EscapaMarkdown(ColapsaEspacios(DrawingTitle(svg)).trimmed());
-    if (fDestinoImg.isEmpty()) return Ref(alt, fRelImg + name);
+    const QString name = prefix + hash + QStringLiteral(".svg");
+    if (fImagenes.DestFolder().isEmpty()) return Ref(alt, fRelImg + name);
     QString failure;
-    const QString written = Copia(name, QStringLiteral("svg:") + hash, [&](const QString& target) {
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
-        return failure;
-    });
+    const QString written = fImagenes.Write(name, QStringLiteral("svg:") + hash, bytes, failure);
     if (written.isEmpty()) {
         fAvisos.append(QStringLiteral("No se ha podido escribir el dibujo ") + name + QStringLiteral(": ") + failure);
         return {};
     }
     return Ref(alt, fRelImg + written);
+}
+
+QString THtmlAMarkdown::Dibujo(const HtmlNode* svg) {
+    QString xml = QString(kXmlDeclaration);
+    WriteXml(svg, xml, true);
+    xml += QLatin1Char('\n');
+    return ArchivoSvg(QStringLiteral("svg-"), xml.toUtf8(),
+                      EscapaMarkdown(ColapsaEspacios(DrawingTitle(svg)).trimmed()));
+}
+
+QString THtmlAMarkdown::Ecuacion(const HtmlNode* math) {
+    // The formula as it is drawn in the document (its kept drawing), its text
+    // as the alternative text; a formula never drawn stays as its text.
+    const QString text = ColapsaEspacios(math->text()).trimmed();
+    QString folder = fImagenes.BaseFolder();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    const QString drawing = Formula::InlineSvg(Formula::KeptDrawing(folder, math->outerHtml()));
+    if (drawing.isEmpty()) return EscapaMarkdown(text);
+    const QString svg = QString(kXmlDeclaration) + drawing + QLatin1Char('\n');
+    const QString ref = ArchivoSvg(QStringLiteral("formula-"), svg.toUtf8(), EscapaMarkdown(text));
+    return ref.isEmpty() ? EscapaMarkdown(text) : ref;
 }

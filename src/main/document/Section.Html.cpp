@@ -36,6 +36,11 @@ QString FigureLabelId(const QString& kind, qint64 n) {
 QString FigureTitleId(const QString& kind, qint64 n) {
     return QStringLiteral("Ti") + kind + QString::number(n);
 }
+QString CaptionLabel(const QString& word, qint64 number) {
+    const bool joined = word.isEmpty() || word.back().isSpace();
+    return word + (joined ? QString() : QString(QChar(0x00A0))) + QString::number(number) + QLatin1Char(' ');
+}
+
 QString TableLabelId(qint64 n) {
     return ElementId(QStringLiteral("lTb"), n);
 }

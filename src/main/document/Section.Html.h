@@ -40,6 +40,11 @@ QString TableLabelId(qint64 n);
 QString TableTitleId(qint64 n);
 QString DataTableLabelId(qint64 n);
 QString DataTableTitleId(qint64 n);
+// The numbered label of a caption: the caption word as it is stored, its
+// number and a blank ("Fig.", 1 gives "Fig.\u00A01 "). The number stands
+// apart from the word: a no-break space joins them unless the stored word
+// already ends with a blank; an empty word leaves the number alone.
+QString CaptionLabel(const QString& word, qint64 number);
 // Heading id from the project's heading counter: "toc" + 5 digits.
 QString HeadingId(int numHead);
 

@@ -15,5 +15,6 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Pictures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Export.Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.Core.cpp
 )

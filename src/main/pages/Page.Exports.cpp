@@ -254,7 +254,7 @@ void TPageExports::ExportPdf() {
     });
 }
 
-void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension) {
+void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension, const char* writtenId) {
     Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         const QString file =
@@ -262,17 +262,28 @@ void TPageExports::exportDocumentHtml(const QString& filter, const QString& exte
         if (file.isEmpty()) return;
         QString html;
         if (!readyDocument(html)) return;
-        WaitCursor wait;
-        ExportDocument::WriteDocumentHtml(file, html);
+        QStringList warnings;
+        {
+            WaitCursor wait;
+            ExportDocument::TPictureSources sources;
+            sources.projectFolder = m_state.pathCurPro;
+            sources.pictureFolders = {Opciones.pathImg, Opciones.pathDraw};
+            ExportDocument::WriteDocumentHtml(file, html, sources, &warnings);
+        }
+        const QString where = QDir::toNativeSeparators(file);
+        emit statusMessage(Lng(writtenId) + QStringLiteral(" ") + where);
+        if (!warnings.isEmpty())
+            TDialogs::ShowInfo(Lng("docExportWarnings") + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")),
+                               true);
     });
 }
 
 void TPageExports::ExportHtml() {
-    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"));
+    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"), "docHtmlWritten");
 }
 
 void TPageExports::ExportRtf() {
-    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"));
+    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"), "docRtfWritten");
 }
 
 void TPageExports::ExportCsv() {

@@ -92,7 +92,8 @@ private:
     QString saveFile(const QString& filter, const QString& extension, const QString& folder,
                      const QString& suggested);
     bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
-    void exportDocumentHtml(const QString& filter, const QString& extension);
+    // writtenId: the language id of the status text that tells where the file went.
+    void exportDocumentHtml(const QString& filter, const QString& extension, const char* writtenId);
     // The project document is out of date or was never stored (a build at
     // project open that was cancelled or failed).
     bool documentPending() const;
