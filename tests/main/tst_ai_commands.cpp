@@ -306,7 +306,8 @@ private slots:
         boxes.expect(DialogKind::Info, "Seccion actualizada.");
         m_ai->menuIASeccionClick();
         QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
-        QCOMPARE(AICore::SectionHtml(db(), s), answer);
+        QCOMPARE(AICore::SectionHtml(db(), s),
+                 QString("<p>Propuesta:</p><pre>  Agenda.Abre;</pre><p>Revisa el tono.</p>"));
     }
 
     void modifySection() {

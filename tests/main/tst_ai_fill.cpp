@@ -510,6 +510,29 @@ private slots:
         QCOMPARE(AICore::FitAnswer(db(), pro, 0, headStyle, answer), stored);
     }
 
+    // A free answer keeps its prose around fenced blocks; the fences themselves
+    // never reach the section.
+    void answerHtml_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("no fence: unchanged") << "<p>a</p>\nb" << "<p>a</p>\nb";
+        QTest::newRow("prose around html")
+            << "Aqui tienes la seccion:\n\n```html\n<h2>Uso</h2>\n<p>Texto</p>\n```\n\nRevisa el tono & el estilo."
+            << "<p>Aqui tienes la seccion:</p><h2>Uso</h2>\n<p>Texto</p><p>Revisa el tono &amp; el estilo.</p>";
+        QTest::newRow("code kept as text, indentation too")
+            << "<p>Propuesta:</p>\n```pascal\n  if a < b then\n    Abre;\n```\n<p>Fin.</p>"
+            << "<p>Propuesta:</p><pre>  if a &lt; b then\n    Abre;</pre><p>Fin.</p>";
+        QTest::newRow("two paragraphs, unclosed fence")
+            << "Uno\nsigue\n\nDos\n```\n<p>cola</p>" << "<p>Uno\nsigue</p><p>Dos</p><p>cola</p>";
+        QTest::newRow("CR LF lines") << "Hola\r\n```js\r\nx = 1;\r\n```\r\n" << "<p>Hola</p><pre>x = 1;</pre>";
+    }
+    void answerHtml() {
+        QFETCH(QString, answer);
+        QFETCH(QString, html);
+        QCOMPARE(AICore::AnswerHtml(answer), html);
+        QVERIFY(!AICore::FitAnswer(db(), project("Agenda", ""), 0, "h3", answer).contains("```"));
+    }
+
     // Ids already used in the project are never given again; ids of the
     // section's former HTML stay (the model was asked to keep them).
     void fitAnswerIds() {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 namespace AICore {
 
@@ -58,7 +59,64 @@ QSet<QString> headingIds(const QString& html) {
     return ids;
 }
 
+bool isFence(QStringView line) { return line.trimmed().startsWith(QStringLiteral("```")); }
+
+// Prose between fences: markup passes through; plain text becomes escaped paragraphs.
+void appendProse(const QStringList& lines, QString& out) {
+    const QString text = lines.join(QLatin1Char('\n')).trimmed();
+    if (text.isEmpty()) return;
+    if (text.startsWith(QLatin1Char('<'))) {
+        out += text;
+        return;
+    }
+    static const QRegularExpression blank(QStringLiteral("\n[ \t]*\n"));
+    for (const QString& para : text.split(blank, Qt::SkipEmptyParts)) {
+        const QString t = para.trimmed();
+        if (!t.isEmpty()) out += QStringLiteral("<p>") + t.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+}
+
+void appendBlock(const QString& language, const QStringList& lines, QString& out) {
+    const QString code = lines.join(QLatin1Char('\n'));
+    const bool markupLanguage = language.isEmpty() || language == QLatin1String("html") ||
+                                language == QLatin1String("xml") || language == QLatin1String("xhtml");
+    if (markupLanguage && code.trimmed().startsWith(QLatin1Char('<'))) {
+        out += code.trimmed();
+        return;
+    }
+    if (code.trimmed().isEmpty()) return;
+    out += QStringLiteral("<pre>") + code.toHtmlEscaped() + QStringLiteral("</pre>");
+}
+
 } // namespace
+
+QString AnswerHtml(const QString& aAnswer) {
+    if (!aAnswer.contains(QStringLiteral("```"))) return aAnswer;
+    QString text = aAnswer;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString out;
+    QStringList pending;
+    QString language;
+    bool inBlock = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!isFence(line)) {
+            pending << line;
+            continue;
+        }
+        if (inBlock) {
+            appendBlock(language, pending, out);
+        } else {
+            appendProse(pending, out);
+            language = line.trimmed().mid(3).trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+        }
+        pending.clear();
+        inBlock = !inBlock;
+    }
+    // An unclosed fence still keeps what follows it.
+    if (inBlock) appendBlock(language, pending, out);
+    else appendProse(pending, out);
+    return out;
+}
 
 int HeadingLevel(const QString& aHeadStyle) {
     const QString h = aHeadStyle.trimmed().toLower();
@@ -67,11 +125,12 @@ int HeadingLevel(const QString& aHeadStyle) {
     return 3;
 }
 
-QString FitAnswer(SqlDatabase& db, int idProject, int idSection, const QString& aHeadStyle, const QString& aHtml,
+QString FitAnswer(SqlDatabase& db, int idProject, int idSection, const QString& aHeadStyle, const QString& aAnswer,
                   const QString& aKeepIdsOf) {
+    const QString html = AnswerHtml(aAnswer);
     // Headings: the highest one goes just below the section's title.
     int highest = 7;
-    for (auto h = openingHeading().globalMatch(aHtml); h.hasNext();)
+    for (auto h = openingHeading().globalMatch(html); h.hasNext();)
         highest = qMin(highest, h.next().captured(1).toInt());
     const int title = HeadingLevel(aHeadStyle);
     const int shift = highest <= title ? title + 1 - highest : 0;
@@ -87,8 +146,8 @@ QString FitAnswer(SqlDatabase& db, int idProject, int idSection, const QString& 
     }
     const QSet<QString> keep = headingIds(aKeepIdsOf);
     QSet<QString> inAnswer; // ids of the answer outside its headings
-    collectIds(aHtml, inAnswer);
-    for (const QString& id : headingIds(aHtml)) inAnswer.remove(id);
+    collectIds(html, inAnswer);
+    for (const QString& id : headingIds(html)) inAnswer.remove(id);
 
     QHash<QString, QString> renamed; // first occurrence of a model's id -> the id given
     QSet<QString> given;             // heading ids of the result
@@ -102,11 +161,11 @@ QString FitAnswer(SqlDatabase& db, int idProject, int idSection, const QString& 
     };
 
     QString out;
-    out.reserve(aHtml.size() + 64);
+    out.reserve(html.size() + 64);
     qsizetype from = 0;
-    for (auto h = openingHeading().globalMatch(aHtml); h.hasNext();) {
+    for (auto h = openingHeading().globalMatch(html); h.hasNext();) {
         const QRegularExpressionMatch m = h.next();
-        out += QStringView(aHtml).mid(from, m.capturedStart(0) - from);
+        out += QStringView(html).mid(from, m.capturedStart(0) - from);
         from = m.capturedEnd(0);
         const int level = qMin(6, m.captured(1).toInt() + shift);
         QString attrs = m.captured(2);
@@ -127,7 +186,7 @@ QString FitAnswer(SqlDatabase& db, int idProject, int idSection, const QString& 
         // The tag name keeps the letter case the model wrote.
         out += QLatin1Char('<') + m.captured(0).at(1) + QString::number(level) + attrs + QLatin1Char('>');
     }
-    out += QStringView(aHtml).mid(from);
+    out += QStringView(html).mid(from);
 
     if (shift > 0) {
         QString closed;

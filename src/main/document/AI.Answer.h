@@ -12,7 +12,15 @@ namespace AICore {
 // The level of a heading style ("h2".."h6"); 3 for anything else.
 int HeadingLevel(const QString& aHeadStyle);
 
-// The answer with every heading moved down as a block when its highest
+// A free answer made into section HTML: a model may put part of its answer in
+// Markdown code fences with prose around them. A fenced block of markup (no
+// language, or html/xml) is kept as markup, any other fenced block becomes a
+// preformatted block of its escaped text, and prose outside the fences that
+// is not markup becomes paragraphs (one per run of lines between blank lines).
+// An answer without a fence comes back unchanged.
+QString AnswerHtml(const QString& aAnswer);
+
+// The answer (made by AnswerHtml) with every heading moved down as a block when its highest
 // heading is not below the section title's level (cut at h6). Heading ids of
 // aKeepIdsOf (the section's HTML before the change) stay when no other section
 // uses them; every other heading id gets the project's next heading id, and
