@@ -221,13 +221,14 @@ int PlantUmlPipe::Stop() {
     return status;
 }
 
-std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter) {
+std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter,
+                                                   qsizetype from) {
     // plantuml writes the delimiter and a line end either on a line of its
     // own (after its error lines, after Graphviz's own SVG) or right after
     // the "</svg>" that ends its SVG; anywhere else it is part of a drawing.
     static const QByteArray svgEnd = "</svg>";
     const QByteArray line = delimiter + '\n';
-    for (qsizetype at = output.indexOf(line); at >= 0; at = output.indexOf(line, at + 1)) {
+    for (qsizetype at = output.indexOf(line, from); at >= 0; at = output.indexOf(line, at + 1)) {
         const bool lineStart = at == 0 || output.at(at - 1) == '\n';
         if (!lineStart && !QByteArrayView(output).first(at).endsWith(svgEnd)) continue;
         QByteArray answer = output.left(at);
@@ -242,9 +243,10 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
     answered = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
     qsizetype written = 0;
+    qsizetype searched = 0; // no answer ends before this point of the output
     QByteArray& buf = m_pending;
     for (;;) {
-        if (std::optional<QByteArray> answer = TakeAnswer(buf, m_delimiter)) {
+        if (std::optional<QByteArray> answer = TakeAnswer(buf, m_delimiter, searched)) {
             Result r;
             r.body = std::move(*answer);
             answered = true;
@@ -253,6 +255,7 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
             else r.outcome = Outcome::Svg;
             return r;
         }
+        searched = qMax<qsizetype>(0, buf.size() - m_delimiter.size());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return {Outcome::TimedOut, QByteArrayLiteral("plantuml took too long")};
         pollfd fds[2] = {{m_out, POLLIN, 0}, {written < diagram.size() ? m_in : -1, POLLOUT, 0}};

@@ -64,8 +64,9 @@ public:
     pid_t Pid();
 
     // Cuts the first answer off the front of `output` (plantuml's output so
-    // far) when its delimiter line has come.
-    static std::optional<QByteArray> TakeAnswer(QByteArray& output, const QByteArray& delimiter);
+    // far) when its delimiter line has come; `from`: where the delimiter may
+    // start at the earliest (the output before it was searched already).
+    static std::optional<QByteArray> TakeAnswer(QByteArray& output, const QByteArray& delimiter, qsizetype from = 0);
 
 private:
     bool Start(QString& error);

@@ -38,7 +38,7 @@ const char* const kHost = "127.0.0.1";
 const size_t kMaxText = 8 * 1024 * 1024;
 // A long drawing in one, the other ones for everything else.
 const int kProcesses = 2;
-const int kMinMemoryMb = 512;
+const int kMinMemoryMb = 1024; // Java needs about half of it besides its heap
 
 struct Options {
     int port = 8080;
@@ -48,7 +48,8 @@ struct Options {
 void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
                          "[--bwrap PROGRAM] [--timeout SECONDS] [--memory MEGABYTES]\n"
-                         "It listens on 127.0.0.1 only (--host accepts no other address).\n");
+                         "It listens on 127.0.0.1 only (--host accepts no other address).\n"
+                         "--memory (at least 1024) caps each plantuml process and each program it starts.\n");
 }
 
 bool ParseArgs(const QStringList& args, Options& o) {
