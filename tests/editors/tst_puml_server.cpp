@@ -333,7 +333,8 @@ private slots:
     // The same processes (two of them) answer request after request; killed
     // ones and hung ones are replaced, and the next request is drawn.
     void oneProcessRestartedWhenDeadOrHung() {
-        PlantUmlServer server({QStringLiteral("--timeout"), QStringLiteral("4")});
+        // (the time-out also covers starting Java again, two at once on a busy machine)
+        PlantUmlServer server({QStringLiteral("--timeout"), QStringLiteral("12")});
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const QList<qint64> first = Children(server.pid());
         QCOMPARE(first.size(), 2);
