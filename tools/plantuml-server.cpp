@@ -80,7 +80,7 @@ void Reply(httplib::Response& res, int status, const std::string& body, const ch
 
 const char* const kText = "text/plain; charset=utf-8";
 
-void Draw(PlantUmlPool& pipe, int memoryMb, const QByteArray& text, httplib::Response& res) {
+void Draw(PlantUmlPool& pool, int memoryMb, const QByteArray& text, httplib::Response& res) {
     if (text.trimmed().isEmpty()) {
         Reply(res, 400, "El texto del diagrama está vacío.\n", kText);
         return;
@@ -90,7 +90,7 @@ void Draw(PlantUmlPool& pipe, int memoryMb, const QByteArray& text, httplib::Res
         Reply(res, 400, refusal.toStdString() + "\n", kText);
         return;
     }
-    const PlantUmlPipe::Result r = pipe.Render(PlantUmlText::OneDiagram(text));
+    const PlantUmlPipe::Result r = pool.Render(PlantUmlText::OneDiagram(text));
     switch (r.outcome) {
     case PlantUmlPipe::Outcome::Svg:
         Reply(res, 200, r.body.toStdString(), "image/svg+xml");
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    PlantUmlPool pipe(o.pipe, kProcesses);
+    PlantUmlPool pool(o.pipe, kProcesses);
     // The first drawing starts Java: done before the address is given, so
     // that a server that cannot draw (or cannot confine plantuml) says so at once.
-    const PlantUmlPipe::Result first = pipe.WarmUp("@startuml\nA -> B\n@enduml\n");
+    const PlantUmlPipe::Result first = pool.WarmUp("@startuml\nA -> B\n@enduml\n");
     if (first.outcome != PlantUmlPipe::Outcome::Svg) {
         std::fprintf(stderr, "plantuml cannot draw: %s\n", first.body.constData());
         return 1;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const int memoryMb = o.pipe.memoryMb;
     GuardedHttpServer server(GuardedHttpServer::Limits{});
     server.set_payload_max_length(kMaxText);
-    server.Get(R"((.*)/svg/(.*))", [&pipe, memoryMb](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"((.*)/svg/(.*))", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
         const std::string encoded = req.matches[2];
         if (encoded.rfind("~h", 0) != 0) {
             Reply(res, 400, "only the ~h (hexadecimal) encoding is served\n", "text/plain");
@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
             Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
             return;
         }
-        Draw(pipe, memoryMb, QByteArray::fromHex(hex), res);
+        Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
     });
-    server.Post(R"((.*)/svg/?)", [&pipe, memoryMb](const httplib::Request& req, httplib::Response& res) {
-        Draw(pipe, memoryMb, QByteArray::fromStdString(req.body), res);
+    server.Post(R"((.*)/svg/?)", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
+        Draw(pool, memoryMb, QByteArray::fromStdString(req.body), res);
     });
     int port = o.port;
     if (port == 0) {
