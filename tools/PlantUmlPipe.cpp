@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,15 @@ const char* const kViewTry[] = {
     "/usr/bin/dot",        "/usr/share/graphviz",
 };
 
+// Where plantuml's arguments are, inside the confined view.
+const char* const kArgumentFile = "/tmp/plantuml.args";
+
+// Exit status of Java when its heap ran out (-XX:+ExitOnOutOfMemoryError).
+const int kJavaOutOfMemory = 3;
+
+// What plantuml draws in place of a picture when dot ended without one.
+const char* const kGraphvizCrashed = ">GraphViz has crashed<";
+
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -43,6 +53,11 @@ PlantUmlPipe::~PlantUmlPipe() {
     Stop();
 }
 
+bool PlantUmlPipe::Launch(QString& error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Running() || Start(error);
+}
+
 pid_t PlantUmlPipe::Pid() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pid;
@@ -55,7 +70,9 @@ QStringList PlantUmlPipe::Arguments() const {
                   QStringLiteral("--cap-drop"),    QStringLiteral("ALL"),              QStringLiteral("--clearenv"),
                   QStringLiteral("--setenv"),      QStringLiteral("PATH"),             QStringLiteral("/usr/bin"),
                   QStringLiteral("--setenv"),      QStringLiteral("LANG"),             QStringLiteral("C.UTF-8"),
-                  QStringLiteral("--setenv"),      QStringLiteral("HOME"),             QStringLiteral("/tmp")};
+                  QStringLiteral("--setenv"),      QStringLiteral("HOME"),             QStringLiteral("/tmp"),
+                  // each thread's own malloc arena would reserve 64 MB of the address space
+                  QStringLiteral("--setenv"),      QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2")};
     auto bind = [&a](const QString& path, bool optional) {
         a << (optional ? QStringLiteral("--ro-bind-try") : QStringLiteral("--ro-bind")) << path << path;
     };
@@ -72,11 +89,36 @@ QStringList PlantUmlPipe::Arguments() const {
     bind(QFileInfo(jar).path(), false);
     a << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
       << QStringLiteral("--tmpfs") << QStringLiteral("/tmp") << QStringLiteral("--chdir") << QStringLiteral("/tmp");
-    a << QStringLiteral("--") << java << QStringLiteral("-Djava.awt.headless=true")
-      << QStringLiteral("-DPLANTUML_SECURITY_PROFILE=SANDBOX") << QStringLiteral("-jar") << jar
-      << QStringLiteral("-pipe") << QStringLiteral("-tsvg") << QStringLiteral("-charset") << QStringLiteral("UTF-8")
-      << QStringLiteral("-pipenostderr") << QStringLiteral("-pipedelimitor") << QString::fromLatin1(m_delimiter);
+    // plantuml's arguments (the delimiter among them) come in on descriptor 3
+    // and are written to a file of the confined /tmp only
+    a << QStringLiteral("--perms") << QStringLiteral("0400") << QStringLiteral("--file") << QStringLiteral("3")
+      << QString::fromLatin1(kArgumentFile);
+    // A heap, code cache and class space that fit in the address space limit
+    // (Java reserves its whole heap up front); the heap running out ends Java
+    // with status 3 instead of leaving a process that no longer answers.
+    const int heapMb = m_options.memoryMb / 2;
+    a << QStringLiteral("--") << java << QStringLiteral("-Xmx%1m").arg(heapMb)
+      << QStringLiteral("-XX:+UseSerialGC") << QStringLiteral("-XX:ReservedCodeCacheSize=64m")
+      << QStringLiteral("-XX:CompressedClassSpaceSize=64m") << QStringLiteral("-XX:MaxMetaspaceSize=160m")
+      << QStringLiteral("-XX:+ExitOnOutOfMemoryError") << QStringLiteral("-XX:-UsePerfData")
+      << QStringLiteral("-Djava.awt.headless=true") << QStringLiteral("-DPLANTUML_SECURITY_PROFILE=SANDBOX")
+      << QStringLiteral("@") + QString::fromLatin1(kArgumentFile);
     return a;
+}
+
+QByteArray PlantUmlPipe::ArgumentFile() const {
+    const QStringList args{QStringLiteral("-jar"),           QFileInfo(m_options.jar).canonicalFilePath(),
+                           QStringLiteral("-pipe"),          QStringLiteral("-tsvg"),
+                           QStringLiteral("-charset"),       QStringLiteral("UTF-8"),
+                           QStringLiteral("-pipenostderr"),  QStringLiteral("-pipedelimitor"),
+                           QString::fromLatin1(m_delimiter)};
+    QByteArray out;
+    for (const QString& arg : args) {
+        QByteArray quoted = arg.toUtf8();
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        out += '"' + quoted + "\"\n";
+    }
+    return out;
 }
 
 bool PlantUmlPipe::Start(QString& error) {
@@ -103,27 +145,52 @@ bool PlantUmlPipe::Start(QString& error) {
     for (QByteArray& s : store) argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    // plantuml's arguments, read by bubblewrap into the confined /tmp (they
+    // fit in the pipe's buffer, so they are written before the process starts)
+    int argsPipe[2];
+    if (::pipe2(argsPipe, O_CLOEXEC) != 0) {
+        error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    const QByteArray argumentFile = ArgumentFile();
+    const bool argsWritten = ::write(argsPipe[1], argumentFile.constData(), size_t(argumentFile.size())) ==
+                             ssize_t(argumentFile.size());
+    ::close(argsPipe[1]);
+    if (!argsWritten) {
+        error = QString::fromLocal8Bit(strerror(errno));
+        ::close(argsPipe[0]);
+        return false;
+    }
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) {
         error = QString::fromLocal8Bit(strerror(errno));
+        ::close(argsPipe[0]);
         return false;
     }
     if (::pipe2(out, O_CLOEXEC) != 0) {
         error = QString::fromLocal8Bit(strerror(errno));
+        ::close(argsPipe[0]);
         ::close(in[0]);
         ::close(in[1]);
         return false;
     }
+    const rlim_t memory = rlim_t(m_options.memoryMb) * 1024 * 1024;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls until exec; no other descriptor of the
-        // server (its listening socket) goes along.
+        // server (its listening socket) goes along. The address space limit
+        // holds for bubblewrap, plantuml and whatever plantuml starts.
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
-        ::syscall(SYS_close_range, 3U, ~0U, 0U);
+        ::dup2(argsPipe[0], 3);
+        ::fcntl(3, F_SETFD, 0);
+        ::syscall(SYS_close_range, 4U, ~0U, 0U);
+        const rlimit limit{memory, memory};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(argsPipe[0]);
     ::close(in[0]);
     ::close(out[1]);
     if (pid < 0) {
@@ -140,16 +207,35 @@ bool PlantUmlPipe::Start(QString& error) {
     return true;
 }
 
-void PlantUmlPipe::Stop() {
+int PlantUmlPipe::Stop() {
     CloseFd(m_in);
     CloseFd(m_out);
+    int status = -1;
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        ::kill(m_pid, SIGKILL); // nothing happens to one that has ended already
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     m_pid = -1;
     m_pending.clear();
+    return status;
+}
+
+std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter,
+                                                   qsizetype from) {
+    // plantuml writes the delimiter and a line end either on a line of its
+    // own (after its error lines, after Graphviz's own SVG) or right after
+    // the "</svg>" that ends its SVG; anywhere else it is part of a drawing.
+    static const QByteArray svgEnd = "</svg>";
+    const QByteArray line = delimiter + '\n';
+    for (qsizetype at = output.indexOf(line, from); at >= 0; at = output.indexOf(line, at + 1)) {
+        const bool lineStart = at == 0 || output.at(at - 1) == '\n';
+        if (!lineStart && !QByteArrayView(output).first(at).endsWith(svgEnd)) continue;
+        QByteArray answer = output.left(at);
+        output.remove(0, at + line.size());
+        return answer;
+    }
+    return std::nullopt;
 }
 
 PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& died, bool& answered) {
@@ -157,19 +243,19 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
     answered = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
     qsizetype written = 0;
-    const QByteArray end = m_delimiter + '\n';
+    qsizetype searched = 0; // no answer ends before this point of the output
     QByteArray& buf = m_pending;
     for (;;) {
-        const qsizetype at = buf.indexOf(end);
-        if (at >= 0) {
+        if (std::optional<QByteArray> answer = TakeAnswer(buf, m_delimiter, searched)) {
             Result r;
-            r.body = buf.left(at);
-            buf.remove(0, at + end.size());
+            r.body = std::move(*answer);
             answered = true;
             if (r.body.startsWith("ERROR\n") || !r.body.contains("<svg")) r.outcome = Outcome::Rejected;
+            else if (r.body.contains(kGraphvizCrashed) && !r.body.contains("<!--MD5")) r.outcome = Outcome::TooBig;
             else r.outcome = Outcome::Svg;
             return r;
         }
+        searched = qMax<qsizetype>(0, buf.size() - m_delimiter.size());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return {Outcome::TimedOut, QByteArrayLiteral("plantuml took too long")};
         pollfd fds[2] = {{m_out, POLLIN, 0}, {written < diagram.size() ? m_in : -1, POLLOUT, 0}};
@@ -198,17 +284,32 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
     }
 }
 
+bool PlantUmlPipe::Running() {
+    if (m_pid <= 0) return false;
+    if (::waitpid(m_pid, nullptr, WNOHANG) == 0) return true;
+    m_pid = -1; // ended and reaped
+    Stop();
+    return false;
+}
+
 PlantUmlPipe::Result PlantUmlPipe::Render(const QByteArray& diagram) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A text that holds the delimiter of the running process goes to a new
+    // process (with a new delimiter), so that it cannot end an answer early.
+    if (m_pid > 0 && diagram.contains(m_delimiter)) Stop();
     for (int attempt = 0;; ++attempt) {
-        const bool wasRunning = m_pid > 0;
+        const bool wasRunning = Running();
         if (!wasRunning) {
             QString error;
             if (!Start(error)) return {Outcome::Failed, error.toUtf8()};
         }
         bool died = false, answered = false;
         Result r = Exchange(diagram, died, answered);
-        if (r.outcome == Outcome::TimedOut || died) Stop();
+        if (r.outcome == Outcome::TimedOut || died) {
+            const int status = Stop();
+            if (died && WIFEXITED(status) && WEXITSTATUS(status) == kJavaOutOfMemory)
+                return {Outcome::TooBig, QByteArrayLiteral("Java ran out of memory")};
+        }
         // A process that had ended while it waited for work is started again once.
         if (died && wasRunning && attempt == 0) continue;
         return r;

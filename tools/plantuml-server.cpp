@@ -8,13 +8,19 @@
 // environment gets status 400 with a Spanish sentence saying which.
 //
 //     murelo-plantuml-server [--port 8080] [--java /usr/bin/java]
-//         [--jar /usr/share/plantuml/plantuml.jar] [--timeout 60]
+//         [--jar /usr/share/plantuml/plantuml.jar] [--timeout 60] [--memory 2048]
 //
-// One plantuml process runs confined (see PlantUmlPipe.h) and draws request
-// after request. Once it has drawn a first diagram the server prints one line
-// "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0 the port is a
-// free one); that address goes into the program's PlantUML setting.
-#include "PlantUmlPipe.h"
+// Two plantuml processes run confined (see PlantUmlPipe.h), each drawing
+// request after request, so that a long drawing leaves the other one free
+// for the rest; each one, with whatever it starts, may use at most --memory
+// megabytes of address space, and a drawing that needs more gets status 400
+// with a Spanish sentence. Once both have drawn a first diagram the server
+// prints one line "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0
+// the port is a free one); that address goes into the program's PlantUML
+// setting. A client must send its whole request within a few seconds of
+// connecting (see GuardedHttpServer.h).
+#include "GuardedHttpServer.h"
+#include "PlantUmlPool.h"
 #include "PlantUmlText.h"
 
 #include <QByteArray>
@@ -24,13 +30,15 @@
 
 #include <cctype>
 #include <cstdio>
-#include <httplib.h>
 #include <string>
 
 namespace {
 
 const char* const kHost = "127.0.0.1";
 const size_t kMaxText = 8 * 1024 * 1024;
+// A long drawing in one, the other ones for everything else.
+const int kProcesses = 2;
+const int kMinMemoryMb = 1024; // Java needs about half of it besides its heap
 
 struct Options {
     int port = 8080;
@@ -39,8 +47,9 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
-                         "[--bwrap PROGRAM] [--timeout SECONDS]\n"
-                         "It listens on 127.0.0.1 only (--host accepts no other address).\n");
+                         "[--bwrap PROGRAM] [--timeout SECONDS] [--memory MEGABYTES]\n"
+                         "It listens on 127.0.0.1 only (--host accepts no other address).\n"
+                         "--memory (at least 1024) caps each plantuml process and each program it starts.\n");
 }
 
 bool ParseArgs(const QStringList& args, Options& o) {
@@ -56,8 +65,10 @@ bool ParseArgs(const QStringList& args, Options& o) {
         else if (a == QLatin1String("--jar")) o.pipe.jar = v;
         else if (a == QLatin1String("--bwrap")) o.pipe.bwrap = v;
         else if (a == QLatin1String("--timeout")) o.pipe.timeoutMs = v.toInt(&ok) * 1000;
+        else if (a == QLatin1String("--memory")) o.pipe.memoryMb = v.toInt(&ok);
         else return false;
-        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0) return false;
+        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0 || o.pipe.memoryMb < kMinMemoryMb)
+            return false;
     }
     return true;
 }
@@ -69,7 +80,7 @@ void Reply(httplib::Response& res, int status, const std::string& body, const ch
 
 const char* const kText = "text/plain; charset=utf-8";
 
-void Draw(PlantUmlPipe& pipe, const QByteArray& text, httplib::Response& res) {
+void Draw(PlantUmlPool& pool, int memoryMb, const QByteArray& text, httplib::Response& res) {
     if (text.trimmed().isEmpty()) {
         Reply(res, 400, "El texto del diagrama está vacío.\n", kText);
         return;
@@ -79,13 +90,21 @@ void Draw(PlantUmlPipe& pipe, const QByteArray& text, httplib::Response& res) {
         Reply(res, 400, refusal.toStdString() + "\n", kText);
         return;
     }
-    const PlantUmlPipe::Result r = pipe.Render(PlantUmlText::OneDiagram(text));
+    const PlantUmlPipe::Result r = pool.Render(PlantUmlText::OneDiagram(text));
     switch (r.outcome) {
     case PlantUmlPipe::Outcome::Svg:
         Reply(res, 200, r.body.toStdString(), "image/svg+xml");
         break;
     case PlantUmlPipe::Outcome::Rejected:
         Reply(res, 400, r.body.toStdString(), kText);
+        break;
+    case PlantUmlPipe::Outcome::TooBig:
+        Reply(res, 400,
+              QStringLiteral("El diagrama necesita más memoria de la que el servidor PlantUML local permite (%1 MB) y "
+                             "no se ha dibujado. Simplifique el diagrama o divídalo en varios.\n")
+                  .arg(memoryMb)
+                  .toStdString(),
+              kText);
         break;
     case PlantUmlPipe::Outcome::TimedOut:
         Reply(res, 504, "PlantUML tardó demasiado en dibujar el diagrama.\n", kText);
@@ -105,18 +124,19 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    PlantUmlPipe pipe(o.pipe);
+    PlantUmlPool pool(o.pipe, kProcesses);
     // The first drawing starts Java: done before the address is given, so
     // that a server that cannot draw (or cannot confine plantuml) says so at once.
-    const PlantUmlPipe::Result first = pipe.Render("@startuml\nA -> B\n@enduml\n");
+    const PlantUmlPipe::Result first = pool.WarmUp("@startuml\nA -> B\n@enduml\n");
     if (first.outcome != PlantUmlPipe::Outcome::Svg) {
         std::fprintf(stderr, "plantuml cannot draw: %s\n", first.body.constData());
         return 1;
     }
 
-    httplib::Server server;
+    const int memoryMb = o.pipe.memoryMb;
+    GuardedHttpServer server(GuardedHttpServer::Limits{});
     server.set_payload_max_length(kMaxText);
-    server.Get(R"((.*)/svg/(.*))", [&pipe](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"((.*)/svg/(.*))", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
         const std::string encoded = req.matches[2];
         if (encoded.rfind("~h", 0) != 0) {
             Reply(res, 400, "only the ~h (hexadecimal) encoding is served\n", "text/plain");
@@ -132,10 +152,10 @@ int main(int argc, char** argv) {
             Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
             return;
         }
-        Draw(pipe, QByteArray::fromHex(hex), res);
+        Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
     });
-    server.Post(R"((.*)/svg/?)", [&pipe](const httplib::Request& req, httplib::Response& res) {
-        Draw(pipe, QByteArray::fromStdString(req.body), res);
+    server.Post(R"((.*)/svg/?)", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
+        Draw(pool, memoryMb, QByteArray::fromStdString(req.body), res);
     });
     int port = o.port;
     if (port == 0) {

@@ -2,8 +2,9 @@
 // instruction that names a file, an address or the environment is refused
 // with a Spanish sentence, and what gets past the line check still finds no
 // file and no network (canary files and a counting HTTP server behind every
-// instruction). Also: one plantuml process draws request after request, is
-// started again when it dies or hangs, and texts of any size are drawn.
+// instruction). Also: a plantuml process draws request after request, is
+// started again when it dies or hangs, and texts of any size are drawn; no
+// text, slow client, greedy drawing or long drawing upsets the others.
 #include "editors/figures/Select.PlantUML.Core.h"
 #include "fakes/FakeModelService.h"
 #include "fakes/PlantUmlServer.h"
@@ -17,8 +18,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
 #include <poppler/qt6/poppler-qt6.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +61,101 @@ QList<qint64> Children(qint64 parent) {
     }
     return out;
 }
+
+// The server's process and all its descendants.
+QList<qint64> Tree(qint64 root) {
+    QList<qint64> tree{root};
+    for (int k = 0; k < tree.size(); ++k) tree += Children(tree.at(k));
+    return tree;
+}
+
+QByteArrayList CommandLine(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArrayList args = f.readAll().split('\0');
+    if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
+    return args;
+}
+
+// The answer delimiters that the server's plantuml processes were given:
+// from their command lines, or from an argument file ("@path", seen through
+// the process's own file view, as its owner can).
+QByteArrayList Delimiters(qint64 serverPid) {
+    QByteArrayList out;
+    for (const qint64 pid : Tree(serverPid)) {
+        QByteArrayList args = CommandLine(pid);
+        for (const QByteArray& a : CommandLine(pid)) {
+            if (!a.startsWith('@')) continue;
+            QFile f(QStringLiteral("/proc/%1/root").arg(pid) + QString::fromLocal8Bit(a.mid(1)));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            for (QByteArray line : f.readAll().split('\n')) {
+                line = line.trimmed();
+                if (line.startsWith('"') && line.endsWith('"')) line = line.mid(1, line.size() - 2);
+                args << line;
+            }
+        }
+        const qsizetype at = args.indexOf("-pipedelimitor");
+        if (at >= 0 && at + 1 < args.size() && !out.contains(args.at(at + 1))) out << args.at(at + 1);
+    }
+    return out;
+}
+
+// A client that sends its request a byte at a time, every two seconds.
+class SlowClients {
+public:
+    SlowClients(quint16 port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) m_fds.push_back(fd);
+            else ::close(fd);
+        }
+        m_feeder = std::thread([this] {
+            // half of them are slow in their headers, the other half in their body
+            const QByteArray head = "POST /plantuml/svg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: text/plain\r\nContent-Length: 4000\r\n\r\n";
+            for (int round = 0; round < kRounds && !m_stop; ++round) {
+                for (size_t i = 0; i < m_fds.size(); ++i) {
+                    if (round == 0 && i % 2 == 1) ::send(m_fds[i], head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+                    else ::send(m_fds[i], i % 2 == 0 ? head.constData() + round % head.size() : "x", 1, MSG_NOSIGNAL);
+                }
+                for (int t = 0; t < 20 && !m_stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            m_feeding = false;
+        });
+    }
+    ~SlowClients() {
+        m_stop = true;
+        m_feeder.join();
+        for (const int fd : m_fds) ::close(fd);
+    }
+    int count() const { return int(m_fds.size()); }
+    // Whether they still send (they would for a minute).
+    bool feeding() const { return m_feeding; }
+    // How many the server has closed (a read gives the end or an error).
+    int closedByServer() const {
+        int closed = 0;
+        for (const int fd : m_fds) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT | MSG_PEEK);
+            if (n == 0 || (n < 0 && errno != EAGAIN) || (p.revents & (POLLHUP | POLLERR))) ++closed;
+            else if (n > 0) ++closed; // an answer: the server has given up on the request
+        }
+        return closed;
+    }
+
+private:
+    static constexpr int kRounds = 30;
+    std::vector<int> m_fds;
+    std::thread m_feeder;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_feeding{true};
+};
 
 struct Canaries {
     QTemporaryDir dir;
@@ -227,13 +330,14 @@ private slots:
         QVERIFY(picture.svg.contains(QStringLiteral("mensaje número %1 ").arg(n - 1).toUtf8()));
     }
 
-    // One process answers request after request; a killed one and a hung one
-    // are replaced, and the next request is drawn.
+    // The same processes (two of them) answer request after request; killed
+    // ones and hung ones are replaced, and the next request is drawn.
     void oneProcessRestartedWhenDeadOrHung() {
-        PlantUmlServer server({QStringLiteral("--timeout"), QStringLiteral("4")});
+        // (the time-out also covers starting Java again, two at once on a busy machine)
+        PlantUmlServer server({QStringLiteral("--timeout"), QStringLiteral("12")});
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const QList<qint64> first = Children(server.pid());
-        QCOMPARE(first.size(), 1);
+        QCOMPARE(first.size(), 2);
         for (int i = 0; i < 3; ++i) {
             const QByteArray text = "@startuml\nA -> B : vuelta " + QByteArray::number(i) + "\n@enduml\n";
             const Http::Response res = Post(server.baseUrl(), text);
@@ -247,13 +351,19 @@ private slots:
                     .body.contains("uno"));
         QVERIFY(Post(server.baseUrl(), "@startuml\nE -> F : tres\n@enduml\n").body.contains("tres"));
 
-        ::kill(pid_t(first.at(0)), SIGKILL);
+        for (const qint64 pid : first) ::kill(pid_t(pid), SIGKILL);
+        // two requests at once, so that both processes are needed again
+        Http::Response alongside;
+        std::thread other([&] { alongside = Post(server.baseUrl(), "@startuml\nA -> B : a la vez\n@enduml\n"); });
         Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : otra vez\n@enduml\n");
+        other.join();
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("otra vez"));
+        QCOMPARE(alongside.status, 200);
+        QVERIFY(alongside.body.contains("a la vez"));
         const QList<qint64> second = Children(server.pid());
-        QCOMPARE(second.size(), 1);
-        QVERIFY(second != first);
+        QCOMPARE(second.size(), 2);
+        for (const qint64 pid : second) QVERIFY(!first.contains(pid));
 
         // A process that hangs (stopped here) is given up after the time-out.
         QList<qint64> tree = second;
@@ -268,8 +378,126 @@ private slots:
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("tras la espera"));
         const QList<qint64> third = Children(server.pid());
-        QCOMPARE(third.size(), 1);
+        QCOMPARE(third.size(), 2);
         QVERIFY(third != second);
+    }
+
+    // A text that holds the answer delimiter cannot end an answer early: every
+    // later request still gets its own drawing. Nobody learns the delimiter
+    // from the process list.
+    void delimiterInTextKeepsAnswersPaired_data() {
+        QTest::addColumn<bool>("built"); // the text builds the delimiter from two halves
+        QTest::newRow("held as it is") << false;
+        QTest::newRow("built at drawing time") << true;
+    }
+    void delimiterInTextKeepsAnswersPaired() {
+        QFETCH(bool, built);
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const QByteArrayList delimiters = Delimiters(server.pid());
+        QVERIFY(!delimiters.isEmpty());
+        for (const qint64 pid : Tree(server.pid()))
+            for (const QByteArray& arg : CommandLine(pid))
+                for (const QByteArray& d : delimiters) QVERIFY2(!arg.contains(d), arg.constData());
+        int n = 0;
+        for (const QByteArray& d : delimiters) {
+            const qsizetype half = d.size() / 2;
+            const QByteArray expression = built ? "\"" + d.left(half) + "\" + \"" + d.mid(half) + "\"" : "\"" + d + "\"";
+            Post(server.baseUrl(), "@startuml\n!$d = " + expression + "\n!assert 0 : $d\nA -> B\n@enduml\n");
+            for (int i = 0; i < 3; ++i, ++n) {
+                const QByteArray label = "respuesta " + QByteArray::number(n) + " propia";
+                const Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : " + label + "\n@enduml\n");
+                QCOMPARE(res.status, 200);
+                QVERIFY2(res.body.contains(label), label.constData());
+                QCOMPARE(res.body.count("<svg"), 1);
+            }
+        }
+    }
+
+    // Clients that send their request a byte every two seconds, more of them
+    // than the server has drawing processes or usual workers: a drawing asked
+    // meanwhile is answered, and the server drops them long before they end.
+    void slowClientsDoNotStopTheServer() {
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const quint16 port = quint16(QUrl(server.baseUrl()).port());
+        SlowClients slow(port, 12);
+        QCOMPARE(slow.count(), 12);
+        QTest::qWait(500); // they are all in
+        Http::Request req;
+        req.method = "POST";
+        req.url = server.baseUrl() + QStringLiteral("/svg");
+        req.addHeader("Content-Type", "text/plain; charset=utf-8");
+        req.body = "@startuml\nA -> B : entre lentos\n@enduml\n";
+        req.totalTimeoutMs = 40000;
+        const Http::Response res = Http::Send(req);
+        QVERIFY2(res.received, qPrintable(res.error));
+        QVERIFY(slow.feeding());
+        QCOMPARE(res.status, 200);
+        QVERIFY(res.body.contains("entre lentos"));
+        QTRY_COMPARE_WITH_TIMEOUT(slow.closedByServer(), slow.count(), 50000);
+        QVERIFY(slow.feeding());
+    }
+
+    // A drawing that needs more memory than the server allows, in Graphviz's
+    // layout or in Java itself, gets a clear refusal; the server goes on.
+    void greedyDrawingRefused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("graph layout")
+            << QByteArray("@startdot\ndigraph G {\na [shape=polygon sides=100 peripheries=10000000]\n}\n@enddot\n");
+        QByteArray heap = "@startuml\n!$s = \"" + QByteArray(64, 'x') + "\"\n!$i = 0\n!while $i < 40\n"
+                          "!$s = $s + $s\n!$i = $i + 1\n!endwhile\nA -> B : %strlen($s)\n@enduml\n";
+        QTest::newRow("Java heap") << heap;
+    }
+    void greedyDrawingRefused() {
+        QFETCH(QByteArray, text);
+        PlantUmlServer server({QStringLiteral("--memory"), QStringLiteral("1024")});
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const Http::Response res = Post(server.baseUrl(), text);
+        QVERIFY2(res.received, qPrintable(res.error));
+        QCOMPARE(res.status, 400);
+        QVERIFY2(res.body.contains(QStringLiteral("necesita más memoria").toUtf8()), res.body.left(300).constData());
+        QVERIFY(res.body.contains("1024 MB"));
+        for (const QByteArray label : {QByteArray("tras el exceso"), QByteArray("y otra")}) {
+            const Http::Response next = Post(server.baseUrl(), "@startuml\nA -> B : " + label + "\n@enduml\n");
+            QCOMPARE(next.status, 200);
+            QVERIFY(next.body.contains(label));
+        }
+    }
+
+    // A short drawing asked while a long graph is being drawn is answered
+    // before the long one, each with its own picture.
+    void longDrawingLeavesOthersFree() {
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        QByteArray large = "@startdot\ndigraph G {\n";
+        for (int i = 0; i < 32; ++i)
+            for (int j = i + 1; j < 32; ++j) large += "largo" + QByteArray::number(i) + " -> largo" + QByteArray::number(j) + "\n";
+        large += "}\n@enddot\n";
+        std::atomic<bool> longDone{false};
+        Http::Response longRes;
+        std::thread longThread([&] {
+            longRes = Post(server.baseUrl(), large);
+            longDone = true;
+        });
+        auto drawingGraph = [&server] {
+            for (const qint64 pid : Tree(server.pid())) {
+                QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+                if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "dot") return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(drawingGraph() || longDone, 30000);
+        const Http::Response shortRes = Post(server.baseUrl(), "@startuml\nA -> B : corto\n@enduml\n");
+        const bool longStillDrawn = !longDone;
+        longThread.join();
+        QVERIFY(longStillDrawn);
+        QCOMPARE(shortRes.status, 200);
+        QVERIFY(shortRes.body.contains("corto"));
+        QVERIFY(!shortRes.body.contains("largo"));
+        QCOMPARE(longRes.status, 200);
+        QVERIFY(longRes.body.contains("largo31"));
+        QVERIFY(!longRes.body.contains("corto"));
     }
 
     // The answers for plain and rejected texts, as the dialog reads them.
