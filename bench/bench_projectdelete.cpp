@@ -1,9 +1,9 @@
 // Deleting a project whose source tree is indexed.
 //
-//   BM_DeleteProject/U   deleting a project of U units (159 declarations each,
-//                        2000 units: 318,000 declarations) while a second
-//                        project keeps a small index of its own
-//                        (aim for 2000: under 0.3 s)
+//   BM_DeleteProject/U/O   deleting a project of U units (159 declarations
+//                          each, 2000 units: 318,000 declarations) while a
+//                          second project keeps an index of O units (aim for
+//                          2000 units: under 0.3 s, whatever O is)
 #include "assistant/Code.Index.h"
 #include "foundation/Schema.h"
 #include "main/data/Projects.Core.h"
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kPerUnit = 159;
-constexpr int kOtherUnits = 20;
 
 void AddIndex(SqlDatabase& db, int project, int units) {
     db.exec(QStringLiteral("INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (%1,'/src/p%1',0,%2,%3)")
@@ -61,6 +60,7 @@ qint64 Count(SqlDatabase& db, const QString& sql) { return db.scalar(sql).toLong
 
 void BM_DeleteProject(benchmark::State& state) {
     const int units = int(state.range(0));
+    const int otherUnits = int(state.range(1));
     QTemporaryDir dir;
     const QString model = dir.path() + "/model.db", work = dir.path() + "/work.db";
     {
@@ -71,10 +71,10 @@ void BM_DeleteProject(benchmark::State& state) {
         SqlTransaction tr(db);
         db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Grande'),(2,'Otro')"));
         AddIndex(db, 1, units);
-        AddIndex(db, 2, kOtherUnits);
+        AddIndex(db, 2, otherUnits);
         tr.commit();
     }
-    const qint64 otherSymbols = qint64(kOtherUnits) * kPerUnit;
+    const qint64 otherSymbols = qint64(otherUnits) * kPerUnit;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(work);
@@ -88,20 +88,43 @@ void BM_DeleteProject(benchmark::State& state) {
         ProjectsCore::Delete(db, 1);
 
         state.PauseTiming();
-        if (Count(db, "SELECT COUNT(*) FROM PROJECTS") != 1 ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODEFOLDER WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL") != otherSymbols ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE NAME LIKE 'Decl%' AND IDPROJECT = 2") != otherSymbols ||
-            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 2") != kOtherUnits)
+        // What is left is the other project whole, reachable through every
+        // index of the table.
+        const qint64 counts[][2] = {
+            {Count(db, "SELECT COUNT(*) FROM PROJECTS"), 1},
+            {Count(db, "SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL"), otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1"), 0},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_IDPROJECT WHERE IDPROJECT = 2"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_NAME WHERE NAME >= 'Decl'"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_IDCODEFILE WHERE IDCODEFILE > 0"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODEFILE"), otherUnits},
+            {Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 2"), otherUnits},
+            {Count(db, "SELECT COUNT(*) FROM CODEFOLDER"), 1},
+            {Count(db, "SELECT COUNT(*) FROM CODEFOLDER WHERE IDPROJECT = 2"), 1},
+        };
+        bool right = true;
+        for (const auto& [found, wanted] : counts)
+            right = right && found == wanted;
+        if (!right) {
             state.SkipWithError("the delete left the wrong rows");
+            break;
+        }
         db.close();
         state.ResumeTiming();
     }
     state.counters["declarations"] = double(units) * kPerUnit;
 }
-BENCHMARK(BM_DeleteProject)->Arg(200)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteProject)
+    ->Args({200, 20})
+    ->Args({2000, 20})
+    ->Args({2000, 2000})
+    ->Args({200, 2000})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
