@@ -65,7 +65,7 @@ void AddSections(const QString& file, int sections) {
         "INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,PRINTTITLE,HTML,HEADSTYLE) "
         "VALUES (?,0,0,1,?,?,1,?,'h2')"));
     QString paragraph;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 300; ++i)
         paragraph += QStringLiteral("<p>Texto del apartado %1 con una frase de relleno larga.</p>").arg(i);
     for (int i = 0; i < sections; ++i) {
         const int project = 1 + i / 1000;
