@@ -26,7 +26,9 @@ Outcome Run(sqlite3* db, const QString& sql, QStringList& problems, const std::f
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return Outcome::Busy;
     case SQLITE_INTERRUPT: return Outcome::Stopped;
-    default: problems << message; return Outcome::Done;
+    default:
+        if (problems.size() < kMaxProblems) problems << message;
+        return Outcome::Done;
     }
 }
 
@@ -46,9 +48,12 @@ QString Quoted(const QString& name) { return QLatin1Char('"') + QString(name).re
 bool CheckOne(sqlite3* db, const QString& table, QStringList& problems) {
     const Outcome o = Run(db, QStringLiteral("PRAGMA quick_check(%1)").arg(Quoted(table)), problems,
                           [&](sqlite3_stmt* st) {
-                              const QString line =
+                              // One row may hold several problems, a line each.
+                              const QString text =
                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                              if (line != QLatin1String("ok") && problems.size() < kMaxProblems) problems << line;
+                              if (text == QLatin1String("ok")) return;
+                              for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                                  if (problems.size() < kMaxProblems) problems << line;
                           });
     return o != Outcome::Stopped;
 }

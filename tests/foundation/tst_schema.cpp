@@ -216,6 +216,10 @@ private slots:
         env.stopDataModule();
         const QStringList problems = DatabaseCheck::Whole(file);
         QVERIFY(!problems.isEmpty());
+        // A few lines at most, however many cells are damaged.
+        QVERIFY2(problems.size() <= DatabaseCheck::kMaxProblems, qPrintable(problems.join('\n')));
+        for (const QString& line : problems)
+            QVERIFY2(!line.contains('\n'), qPrintable(line));
         QVERIFY(DatabaseCheck::DamagedText(file, problems, "Consejo.").startsWith(damaged));
         // Asked to stop, it stops before it finds anything.
         QCOMPARE(DatabaseCheck::Whole(file, [] { return true; }), QStringList());
