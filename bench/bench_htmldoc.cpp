@@ -37,10 +37,23 @@ static void BM_FindAndSplice(benchmark::State& state) {
     const QString html = bigSection(n);
     HtmlDoc d = HtmlDoc::parseFragment(html);
     const QString id = QStringLiteral("Tbn%1").arg(n);
+    // The table is the section's last element: the splice gives the text
+    // before it and the new markup.
+    const QString expected = html.left(html.lastIndexOf(QStringLiteral("<table id=\"") + id + '"')) +
+                             QStringLiteral("<p>x</p>");
     for (auto _ : state) {
         HtmlNode* t = d.firstElementById(id);
-        benchmark::DoNotOptimize(d.spliceOuterHtml(t, QStringLiteral("<p>x</p>")));
+        bool ok = false;
+        const QString out = d.spliceOuterHtml(t, QStringLiteral("<p>x</p>"), &ok);
+        if (!t || !ok || out.size() != expected.size()) {
+            state.SkipWithError("the table was not found or not spliced");
+            break;
+        }
+        benchmark::DoNotOptimize(out);
     }
+    bool ok = false;
+    if (!state.error_occurred() && d.spliceOuterHtml(d.firstElementById(id), QStringLiteral("<p>x</p>"), &ok) != expected)
+        state.SkipWithError("the splice gave another text");
 }
 BENCHMARK(BM_FindAndSplice)->Arg(2000);
 

@@ -1,23 +1,28 @@
 // Deleting a project whose source tree is indexed.
 //
-//   BM_DeleteProject/U   deleting a project of U units (159 declarations each,
-//                        2000 units: 318,000 declarations) while a second
-//                        project keeps a small index of its own
-//                        (aim for 2000: under 0.3 s)
+//   BM_DeleteProject/U/O   deleting a project of U units (159 declarations
+//                          each, 2000 units: 318,000 declarations) while a
+//                          second project keeps an index of O units (aim for
+//                          2000 units: under 0.3 s, whatever O is)
+//                          counters: plainMs, the mean time of a plain
+//                          DELETE of the same rows, timed in turn on the same
+//                          copies, and vsPlain, the median of the ratios
 #include "assistant/Code.Index.h"
 #include "foundation/Schema.h"
 #include "main/data/Projects.Core.h"
 #include "platform/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
 constexpr int kPerUnit = 159;
-constexpr int kOtherUnits = 20;
 
 void AddIndex(SqlDatabase& db, int project, int units) {
     db.exec(QStringLiteral("INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (%1,'/src/p%1',0,%2,%3)")
@@ -61,6 +66,7 @@ qint64 Count(SqlDatabase& db, const QString& sql) { return db.scalar(sql).toLong
 
 void BM_DeleteProject(benchmark::State& state) {
     const int units = int(state.range(0));
+    const int otherUnits = int(state.range(1));
     QTemporaryDir dir;
     const QString model = dir.path() + "/model.db", work = dir.path() + "/work.db";
     {
@@ -71,37 +77,83 @@ void BM_DeleteProject(benchmark::State& state) {
         SqlTransaction tr(db);
         db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Grande'),(2,'Otro')"));
         AddIndex(db, 1, units);
-        AddIndex(db, 2, kOtherUnits);
+        AddIndex(db, 2, otherUnits);
         tr.commit();
     }
-    const qint64 otherSymbols = qint64(kOtherUnits) * kPerUnit;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const qint64 otherSymbols = qint64(otherUnits) * kPerUnit;
+    // What is left is the other project whole, reachable through every index
+    // of the table.
+    auto rightRows = [&](SqlDatabase& db) {
+        const qint64 counts[][2] = {
+            {Count(db, "SELECT COUNT(*) FROM PROJECTS"), 1},
+            {Count(db, "SELECT COUNT(*) FROM PROJECTS WHERE IDPROJECT = 2"), 1},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL"), otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1"), 0},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_IDPROJECT WHERE IDPROJECT = 2"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_NAME WHERE NAME >= 'Decl'"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODESYMBOL INDEXED BY IDX_CODESYMBOL_IDCODEFILE WHERE IDCODEFILE > 0"),
+             otherSymbols},
+            {Count(db, "SELECT COUNT(*) FROM CODEFILE"), otherUnits},
+            {Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 2"), otherUnits},
+            {Count(db, "SELECT COUNT(*) FROM CODEFOLDER"), 1},
+            {Count(db, "SELECT COUNT(*) FROM CODEFOLDER WHERE IDPROJECT = 2"), 1},
+        };
+        for (const auto& [found, wanted] : counts)
+            if (found != wanted) return false;
+        return true;
+    };
+    // The program's delete, and in turn a plain DELETE of the same rows as the
+    // floor it is held against (both on a fresh copy, the machine the same).
+    auto timed = [&](bool plain) -> double {
         QFile::remove(work);
         QFile::copy(model, work);
         SqlDatabase db;
         db.open(work);
-        if (Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != qint64(units) * kPerUnit)
-            state.SkipWithError("the index was not built");
-        state.ResumeTiming();
-
-        ProjectsCore::Delete(db, 1);
-
-        state.PauseTiming();
-        if (Count(db, "SELECT COUNT(*) FROM PROJECTS") != 1 ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODEFOLDER WHERE IDPROJECT = 1") != 0 ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL") != otherSymbols ||
-            Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE NAME LIKE 'Decl%' AND IDPROJECT = 2") != otherSymbols ||
-            Count(db, "SELECT COUNT(*) FROM CODEFILE WHERE IDPROJECT = 2") != kOtherUnits)
+        if (Count(db, "SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = 1") != qint64(units) * kPerUnit) return -1;
+        QElapsedTimer t;
+        t.start();
+        if (plain) {
+            SqlTransaction tr(db);
+            for (const QString& sql : ProjectsCore::DeleteStatements(1)) db.exec(sql);
+            for (const char* table : {"CODESYMBOL", "CODEFILE", "CODEFOLDER"})
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE IDPROJECT = 1").arg(QLatin1String(table)));
+            tr.commit();
+        } else {
+            ProjectsCore::Delete(db, 1);
+        }
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        return rightRows(db) ? seconds : -1;
+    };
+    std::vector<double> ratios;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        const bool plainFirst = ratios.size() % 2 == 1;
+        const double before = plainFirst ? timed(true) : 0;
+        const double program = timed(false);
+        const double plain = plainFirst ? before : timed(true);
+        if (program < 0 || plain < 0) {
             state.SkipWithError("the delete left the wrong rows");
-        db.close();
-        state.ResumeTiming();
+            break;
+        }
+        state.SetIterationTime(program);
+        plainTotal += plain;
+        ratios.push_back(program / plain);
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["declarations"] = double(units) * kPerUnit;
+    state.counters["plainMs"] = ratios.empty() ? 0 : 1000 * plainTotal / double(ratios.size());
+    state.counters["vsPlain"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
-BENCHMARK(BM_DeleteProject)->Arg(200)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteProject)
+    ->Args({200, 20})
+    ->Args({2000, 20})
+    ->Args({2000, 2000})
+    ->Args({200, 2000})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

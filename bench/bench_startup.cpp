@@ -2,18 +2,27 @@
 // once (MURELO_QUIT_AFTER_PAINT), against a bare main window holding one web
 // view (startup_floor), run in turn so that both see the same machine.
 //
-//   BM_Startup   counters: programMs, floorMs (medians) and vsFloor = median
-//                of the per-pair ratios (aim <= 1.5). Each program run gets a
-//                data folder of its own that already holds a database, as
-//                every start but the first does.
+//   BM_Startup/S/C   counters: programMs, floorMs (medians) and vsFloor =
+//                    median of the per-pair ratios (aim <= 1.5, the same for
+//                    every size). The data folder already holds a database,
+//                    as at every start but the first: the new one (S = 0) or
+//                    one of S sections of some 19 KB each (16000: about 300
+//                    MB). With C = 1 the file is dropped from the system's
+//                    page cache before each start of the program, as after a
+//                    reboot.
+#include "platform/Sqlite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,7 +55,45 @@ Run TimeProcess(const QString& exe, const QProcessEnvironment& env) {
     return {ms, {}};
 }
 
+// Fills the database with `sections` sections of some 19 KB of HTML, 1,000 to
+// a project.
+void AddSections(const QString& file, int sections) {
+    SqlDatabase db;
+    db.open(file);
+    SqlTransaction tr(db);
+    SqlStatement st = db.prepare(QStringLiteral(
+        "INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,PRINTTITLE,HTML,HEADSTYLE) "
+        "VALUES (?,0,0,1,?,?,1,?,'h2')"));
+    QString paragraph;
+    for (int i = 0; i < 300; ++i)
+        paragraph += QStringLiteral("<p>Texto del apartado %1 con una frase de relleno larga.</p>").arg(i);
+    for (int i = 0; i < sections; ++i) {
+        const int project = 1 + i / 1000;
+        if (i % 1000 == 0)
+            db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME,DATEMOD) VALUES (%1,'Proyecto %1',%1)")
+                        .arg(project));
+        st.reset();
+        st.bind(1, project);
+        st.bind(2, QStringLiteral("Apartado %1").arg(i));
+        st.bind(3, i % 1000);
+        st.bind(4, QStringLiteral("<h2>%1</h2>").arg(i) + paragraph);
+        st.run();
+    }
+    tr.commit();
+}
+
+// Drops the file's pages from the system's page cache.
+void DropFromPageCache(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void BM_Startup(benchmark::State& state) {
+    const int sections = int(state.range(0));
+    const bool cold = state.range(1) != 0;
     const QString dir = QCoreApplication::applicationDirPath();
     const QString program = QDir(dir).absoluteFilePath(QStringLiteral("../murelo"));
     const QString floor = QDir(dir).absoluteFilePath(QStringLiteral("startup_floor"));
@@ -69,10 +116,18 @@ void BM_Startup(benchmark::State& state) {
         state.SkipWithError(qPrintable(first.error));
         return;
     }
+    const QString database = home.filePath(QStringLiteral("data/Murelo/DB/murelo.db"));
+    if (!QFileInfo::exists(database)) {
+        state.SkipWithError("the first start made no database");
+        return;
+    }
+    if (sections > 0) AddSections(database, sections);
+    state.counters["databaseMB"] = double(QFileInfo(database).size()) / 1e6;
     std::vector<double> programs, floors, ratios;
     for (auto _ : state) {
         for (int pair = 0; pair < 10; ++pair) {
             const bool programFirst = pair % 2 == 0;
+            if (cold) DropFromPageCache(database);
             Run a = TimeProcess(programFirst ? program : floor, env);
             Run b = TimeProcess(programFirst ? floor : program, env);
             if (!a.error.isEmpty() || !b.error.isEmpty()) {
@@ -91,7 +146,12 @@ void BM_Startup(benchmark::State& state) {
     state.counters["vsFloor"] = Median(ratios);
 }
 
-BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Startup)
+    ->Args({0, 0})
+    ->Args({16000, 0})
+    ->Args({16000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "assistant/AI.Providers.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
+#include "foundation/Database.Check.h"
+#include "foundation/Shared.AsyncTask.h"
 #include "foundation/UDM.h"
 #include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
@@ -12,6 +14,8 @@
 #include "app/QuitAfterFirstPaint.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <atomic>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -55,12 +59,26 @@ int main(int argc, char* argv[]) {
     }
 
     int rc = 0;
+    // The whole file is checked once the window has shown, on a thread and a
+    // connection of its own; damage is said then. The check stops when the
+    // program ends.
+    const auto stopCheck = std::make_shared<std::atomic<bool>>(false);
     {
         TFMain mainWindow(DM->State());
         QuitAfterFirstPaint quitProbe;
         if (qEnvironmentVariableIsSet("MURELO_QUIT_AFTER_PAINT")) app.installEventFilter(&quitProbe);
         mainWindow.show();
+        QTimer::singleShot(2000, &mainWindow, [&mainWindow, stopCheck, path = DM->DatabasePath()] {
+            Async::Run<QStringList>(
+                &mainWindow, [path, stopCheck] { return DatabaseCheck::Whole(path, [stopCheck] { return stopCheck->load(); }); },
+                [path](const QStringList& problems) {
+                    if (!problems.isEmpty())
+                        TDialogs::ShowError(DatabaseCheck::DamagedText(path, problems, DM->Lng("infDatabaseDamaged")));
+                },
+                [](std::exception_ptr, const QString&) {}); // a file that cannot be read now is read again at the next start
+        });
         rc = app.exec();
+        stopCheck->store(true);
     }
     Opciones.Reset();
     dm.reset();

@@ -270,6 +270,8 @@ struct Lectura {
     std::string Textos;
 };
 
+std::function<void(const QString&)> g_antesDeLeer; // test seam
+
 Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
     Lectura l;
     l.Rel = rel;
@@ -282,6 +284,7 @@ Lectura leeArchivo(const QFileInfo& info, const QString& rel, TLenguaje lang) {
         l.Aviso = QStringLiteral("Se omite por tamaño: ") + rel;
         return l;
     }
+    if (g_antesDeLeer) g_antesDeLeer(info.filePath());
     QFile f(info.filePath());
     QByteArray bytes;
     if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
@@ -738,6 +741,10 @@ int TIndiceCodigo::AnadeCarpeta(SqlDatabase& aConexion, int aIdProyecto, const Q
     return id;
 }
 
+void TIndiceCodigo::SetBeforeReadForTests(std::function<void(const QString& path)> aHook) {
+    g_antesDeLeer = std::move(aHook);
+}
+
 void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
     if (aIdCarpeta <= 0) return;
     const QString id = QString::number(aIdCarpeta);
@@ -750,25 +757,52 @@ void TIndiceCodigo::BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta) {
 void TIndiceCodigo::BorraProyecto(SqlDatabase& aConexion, int aIdProyecto) {
     if (aIdProyecto <= 0 || !aConexion.tableExists(QStringLiteral("CODEFOLDER"))) return;
     const QString id = QString::number(aIdProyecto);
-    // A project's declarations are usually most of the table: deleting them row by row updates
-    // three indexes per row (the one by name in random order). When they are the larger part,
-    // keep the others aside (found through the index by project), empty the table at once and
-    // put them back.
+    // Deleting a project's declarations row by row updates three indexes per
+    // row, the one by name in random order: that one is most of the cost. Two
+    // other ways cost less when the other projects' declarations are few
+    // enough, and are taken only then, so the delete never costs more than
+    // the plain one (which grows with the declarations deleted, not with the
+    // rest of the table):
+    // - keep the others aside, empty the table at once and put them back
+    //   (a cost of about 1.2 per row kept, against 1 per row deleted);
+    // - drop the index by name, delete, and build it again from the rows
+    //   left (about 0.4 per row deleted plus 0.25 per row left).
+    // The others are counted only up to where neither way would pay.
     const CacheAmplia cache(aConexion);
-    const QString otras = QStringLiteral("IDPROJECT < ") + id + QStringLiteral(" OR IDPROJECT > ") + id +
-                          QStringLiteral(" OR IDPROJECT IS NULL");
-    const qint64 total = aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL")).toLongLong();
-    const qint64 ajenas =
-        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE ") + otras).toLongLong();
-    const qint64 propias = total - ajenas;
-    if (propias > 0 && propias >= ajenas) {
-        aConexion.exec(QStringLiteral("DROP TABLE IF EXISTS temp.CODESYMBOL_KEEP"));
-        aConexion.exec(QStringLiteral("CREATE TEMP TABLE CODESYMBOL_KEEP AS SELECT * FROM CODESYMBOL WHERE ") + otras);
-        aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL"));
-        aConexion.exec(QStringLiteral("INSERT INTO CODESYMBOL SELECT * FROM temp.CODESYMBOL_KEEP"));
-        aConexion.exec(QStringLiteral("DROP TABLE temp.CODESYMBOL_KEEP"));
-    } else if (propias > 0) {
-        aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id);
+    const qint64 propias =
+        aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id).toLongLong();
+    if (propias > 0) {
+        const QString otras = QStringLiteral("IDPROJECT < ") + id + QStringLiteral(" OR IDPROJECT > ") + id +
+                              QStringLiteral(" OR IDPROJECT IS NULL");
+        constexpr double kApartar = 1.2, kSinNombre = 0.4, kRehacer = 0.25;
+        const qint64 tope = qint64(double(propias) * (1.0 - kSinNombre) / kRehacer) + 1;
+        const qint64 ajenas = aConexion
+                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM CODESYMBOL WHERE ") +
+                                          otras + QStringLiteral(" LIMIT ") + QString::number(tope) +
+                                          QLatin1Char(')'))
+                                  .toLongLong();
+        const QString indiceNombre =
+            aConexion
+                .scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = "
+                                       "'IDX_CODESYMBOL_NAME' AND tbl_name = 'CODESYMBOL'"))
+                .toString();
+        const double apartar = kApartar * double(ajenas);
+        const double rehacer = indiceNombre.isEmpty() ? double(propias) + 1
+                                                      : kSinNombre * double(propias) + kRehacer * double(ajenas);
+        if (apartar < double(propias) && apartar <= rehacer) {
+            aConexion.exec(QStringLiteral("DROP TABLE IF EXISTS temp.CODESYMBOL_KEEP"));
+            aConexion.exec(QStringLiteral("CREATE TEMP TABLE CODESYMBOL_KEEP AS SELECT * FROM CODESYMBOL WHERE ") +
+                           otras);
+            aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL"));
+            aConexion.exec(QStringLiteral("INSERT INTO CODESYMBOL SELECT * FROM temp.CODESYMBOL_KEEP"));
+            aConexion.exec(QStringLiteral("DROP TABLE temp.CODESYMBOL_KEEP"));
+        } else if (rehacer < double(propias)) {
+            aConexion.exec(QStringLiteral("DROP INDEX IDX_CODESYMBOL_NAME"));
+            aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id);
+            aConexion.exec(indiceNombre);
+        } else {
+            aConexion.exec(QStringLiteral("DELETE FROM CODESYMBOL WHERE IDPROJECT = ") + id);
+        }
     }
     // Declarations of the project's files that carry another project number (none are written so,
     // but older data may hold them): few, found through the index by file.

@@ -2,6 +2,7 @@
 // The index of a project's source folders, kept in the program's database.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class SqlDatabase;
 
@@ -62,4 +63,7 @@ public:
     // The text of a source file: by its byte-order mark (UTF-8, UTF-16), else
     // UTF-8 when the bytes are valid UTF-8, else Latin-1.
     static QString DecodificaTexto(const QByteArray& aBytes);
+    // Test seam: called with each file's path just before it is opened to be
+    // read (from the reading threads); an empty function ends it.
+    static void SetBeforeReadForTests(std::function<void(const QString& path)> aHook);
 };

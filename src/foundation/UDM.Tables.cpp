@@ -378,7 +378,9 @@ void TableHtml(int idTable, JsonValue& table, TemplateCells& cells, QByteArray& 
     if (html.capacity() < before + rowsSize + 4096) html.reserve(before + rowsSize + 4096);
     html.resize(before + rowsSize);
     char* w = html.data() + before;
+    // (An empty view may have no data at all: nothing is copied from it.)
     auto put = [&w](QByteArrayView b) {
+        if (b.isEmpty()) return;
         memcpy(w, b.data(), size_t(b.size()));
         w += b.size();
     };

@@ -1,5 +1,6 @@
 #include "foundation/UDM.h"
 
+#include "foundation/Database.Check.h"
 #include "foundation/Schema.h"
 #include "foundation/SettingsDefaults.h"
 #include "platform/Paged.h"
@@ -130,18 +131,12 @@ bool TDM::CheckWritableAndSound(const QString& path) {
                                     "Comprueba los permisos y vuelve a abrir el programa.");
         return false;
     }
-    QStringList problems;
-    try {
-        SqlStatement st = m_db.prepare(QStringLiteral("PRAGMA quick_check(20)"));
-        while (st.next())
-            problems << st.text(0);
-    } catch (const std::exception& e) {
-        problems = {QString::fromUtf8(e.what())};
-    }
-    if (problems == QStringList{QStringLiteral("ok")}) return true;
-    FLastError = QStringLiteral("La base de datos está dañada:\r\n") + path + QStringLiteral("\r\n\r\n") +
-                 problems.join(QStringLiteral("\r\n")) +
-                 QStringLiteral("\r\n\r\nNo se ha cambiado nada en el archivo. Recupera una copia de seguridad.");
+    // Only what start-up and the first window read is checked here (the whole
+    // file is checked once the window shows, off its thread).
+    const QStringList problems = DatabaseCheck::AtStart(m_db);
+    if (problems.isEmpty()) return true;
+    FLastError = DatabaseCheck::DamagedText(
+        path, problems, QStringLiteral("No se ha cambiado nada en el archivo. Recupera una copia de seguridad."));
     return false;
 }
 

@@ -58,7 +58,8 @@ public:
     // Exposed for tests of the start-up steps.
     void InitPaths();
     void CreateOrUpgradeSchema();
-    // False with FLastError set when the open file is read-only or fails SQLite's quick check.
+    // False with FLastError set when the open file is read-only, or damaged in
+    // what start-up and the first window read.
     bool CheckWritableAndSound(const QString& path);
     void EnsureColumn(const QString& table, const QString& column, const QString& type);
     void LoadSettings();

@@ -5,6 +5,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Database.Check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UDM.Project.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Css.Rules.cpp

@@ -135,6 +135,20 @@ bool endTagMatches(const GumboStringPiece& endTag, const QString& tag) {
     return t.compare(tag, Qt::CaseInsensitive) == 0;
 }
 
+// Whether HTML elements may stand in this element: HTML ones, and the places
+// of SVG and MathML that hold HTML.
+bool takesHtml(const GumboElement& e) {
+    switch (e.tag_namespace) {
+    case GUMBO_NAMESPACE_HTML: return true;
+    case GUMBO_NAMESPACE_SVG:
+        return e.tag == GUMBO_TAG_FOREIGNOBJECT || e.tag == GUMBO_TAG_DESC || e.tag == GUMBO_TAG_TITLE;
+    case GUMBO_NAMESPACE_MATHML:
+        return e.tag == GUMBO_TAG_MI || e.tag == GUMBO_TAG_MO || e.tag == GUMBO_TAG_MN || e.tag == GUMBO_TAG_MS ||
+               e.tag == GUMBO_TAG_MTEXT;
+    }
+    return true;
+}
+
 GumboTag contextTag(const HtmlNode* n) {
     if (!n || !n->isElement()) return GUMBO_TAG_BODY;
     const QByteArray t = n->tag().toUtf8();
@@ -434,6 +448,12 @@ struct HtmlBuilder {
         const GumboElement& e = g->v.element;
         if (g->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
                               GUMBO_INSERTION_ADOPTION_AGENCY_MOVED | GUMBO_INSERTION_FOSTER_PARENTED))
+            rearranged = true;
+        // An HTML element the parser put straight into SVG or MathML where
+        // markup cannot put one (a stray "</br>" there is read as a line
+        // break): written out, it reads back as a foreign element.
+        if (e.tag_namespace == GUMBO_NAMESPACE_HTML && g->parent && g->parent->type == GUMBO_NODE_ELEMENT &&
+            !takesHtml(g->parent->v.element))
             rearranged = true;
         // An element whose end tag may not be left out, ended before the end
         // of the text by a later tag: written with its end tag, the markup

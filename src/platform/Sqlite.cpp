@@ -139,11 +139,12 @@ void unicodeLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 SqlDatabase::~SqlDatabase() { close(); }
 
-void SqlDatabase::open(const QString& path) {
+void SqlDatabase::open(const QString& path, bool readOnly) {
     close();
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unable to open database file");
         sqlite3_close(db);

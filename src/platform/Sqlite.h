@@ -25,8 +25,9 @@ public:
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
-    // Opens (creating when missing) the file; throws SqlError.
-    void open(const QString& path);
+    // Opens (creating when missing) the file; throws SqlError. A read-only
+    // connection never creates nor writes the file.
+    void open(const QString& path, bool readOnly = false);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

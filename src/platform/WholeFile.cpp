@@ -1,6 +1,7 @@
 #include "platform/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
@@ -76,6 +77,19 @@ bool Write(const QString& file, const QByteArray& bytes, QString* error) {
     }
     if (!f.commit()) return fail(Cause(f.errorString(), folder));
     return true;
+}
+
+bool Copy(const QString& source, const QString& target, QString* error) {
+    QFile in(source);
+    QByteArray bytes;
+    if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("No se ha podido leer el archivo «%1»: %2.")
+                         .arg(QDir::toNativeSeparators(source), in.errorString());
+        return false;
+    }
+    return Write(target, bytes, error);
 }
 
 } // namespace WholeFile

@@ -12,6 +12,10 @@ namespace WholeFile {
 // *error when it failed.
 bool Write(const QString& file, const QByteArray& bytes, QString* error = nullptr);
 
+// Copies the file source to target as Write writes (the former target stays
+// whole on a failure); false with a Spanish sentence in *error that says why.
+bool Copy(const QString& source, const QString& target, QString* error = nullptr);
+
 // "No se ha podido escribir el archivo «file»: cause." (the cause in Spanish;
 // a system text that is not known is kept after it).
 QString FailureText(const QString& file, const QString& cause);

@@ -5,7 +5,7 @@
 #include "fakes/FakeModelService.h"
 #include "support/TestEnv.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -174,34 +174,46 @@ private slots:
                            QString(300, 'x')));
     }
 
-    // The real wait: the clock runs its seconds while timers and other events go on.
+    // The real wait: the clock runs its seconds while timers and other events
+    // go on. It never ends early (a busy machine can only make it later), and
+    // it ends once its time is up: it looks at the clock and at the cancel
+    // at least every tenth of a second, and no more often than that while
+    // time is left, so a wait that overran would be asked many more times.
     void realWaitKeepsEventsGoing() {
         bool fired = false;
         QTimer::singleShot(200, [&] { fired = true; });
-        QElapsedTimer t;
-        t.start();
-        TAIAsk::WaitSeconds(1);
-        QVERIFY(t.elapsed() >= 1000);
-        QVERIFY(t.elapsed() < 1500);
+        const QDeadlineTimer whole(1000);
+        int looks = 0;
+        TAIAsk::WaitSeconds(1, false, [&looks] {
+            ++looks;
+            return false;
+        });
+        QVERIFY(whole.hasExpired());
         QVERIFY(fired);
-        // A cancel ends the wait at once.
-        t.restart();
-        TAIAsk::WaitSeconds(5, true, [] { return true; });
-        QVERIFY(t.elapsed() < 500);
+        QVERIFY2(looks >= 1 && looks <= 15, qPrintable(QString::number(looks)));
+        // A cancel ends the wait at the first look.
+        looks = 0;
+        TAIAsk::WaitSeconds(5, true, [&looks] {
+            ++looks;
+            return true;
+        });
+        QCOMPARE(looks, 1);
     }
 
-    // 503 then 200 with the real waiter: one pause of three seconds.
+    // 503 then 200 with the real waiter: one pause, of three seconds.
     void realRetryTiming() {
         m_svc->enqueue(Reply::json("{}", 503));
         m_svc->enqueue(FakeModelService::answer(aiOpenAI, "Listo"));
-        QElapsedTimer t;
-        t.start();
-        const TAIAsk::Result r =
-            TAIAsk::AskAI(Opciones.setOp, aiOpenAI, "p", true, {}, [](int s) { TAIAsk::WaitSeconds(s); });
+        QList<int> pauses;
+        const QDeadlineTimer three(3000);
+        const TAIAsk::Result r = TAIAsk::AskAI(Opciones.setOp, aiOpenAI, "p", true, {}, [&pauses](int s) {
+            pauses << s;
+            TAIAsk::WaitSeconds(s);
+        });
         QVERIFY(r.Ok);
         QCOMPARE(r.Texto, QString("Listo"));
-        QVERIFY(t.elapsed() >= 3000);
-        QVERIFY(t.elapsed() < 6000);
+        QCOMPARE(pauses, QList<int>{3});
+        QVERIFY(three.hasExpired());
     }
 };
 

@@ -202,15 +202,33 @@ private slots:
         QCOMPARE(m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong(), maxSym);
     }
 
+    // A file listed but not readable when its turn comes is said and left out;
+    // the others are read. Permissions do not stop the superuser (as CI runs),
+    // a folder put in the file's place stops everyone.
+    void unreadableFile_data() {
+        QTest::addColumn<bool>("byPermissions");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("no permission to read") << true;
+    }
     void unreadableFile() {
-        if (geteuid() == 0) QSKIP("file permissions do not stop the superuser");
+        QFETCH(bool, byPermissions);
+        if (byPermissions && geteuid() == 0) QSKIP("file permissions do not stop the superuser");
         QDir(root()).removeRecursively();
         writeFile(root() + "/Ok.pas", "unit Ok;\n");
         writeFile(root() + "/Locked.pas", "unit Locked;\n");
-        QFile::setPermissions(root() + "/Locked.pas", QFileDevice::Permissions());
+        const QString locked = QFileInfo(root() + "/Locked.pas").absoluteFilePath();
+        if (byPermissions)
+            QFile::setPermissions(locked, QFileDevice::Permissions());
+        else
+            TIndiceCodigo::SetBeforeReadForTests([locked](const QString& path) {
+                if (QFileInfo(path).absoluteFilePath() != locked) return;
+                QFile::remove(path);
+                QDir().mkpath(path);
+            });
         QStringList warnings;
         const int id = TIndiceCodigo::AnadeCarpeta(m_db, 1, root(), &warnings);
-        QFile::setPermissions(root() + "/Locked.pas", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TIndiceCodigo::SetBeforeReadForTests({});
+        if (byPermissions) QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(id > 0);
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].startsWith("No se ha podido leer Locked.pas: "), qPrintable(warnings[0]));
@@ -365,27 +383,39 @@ private slots:
 
     // Deleting a project takes its source folders and their index with it, in
     // the same transaction; the other projects keep theirs, row for row and
-    // under the same ids, whether the deleted index is most of the table or not.
+    // under the same ids, whether the deleted index is most of the table or
+    // not, with every index of the table whole. When the others are half as
+    // many as the deleted rows or more, none of them is written again (the
+    // delete costs what it deletes, not what it keeps).
     void deleteProjectDeletesItsIndex_data() {
         QTest::addColumn<int>("gone");
         QTest::addColumn<int>("kept");
-        QTest::newRow("most of the index") << 5 << 6;
-        QTest::newRow("the smaller part") << 6 << 5;
+        QTest::addColumn<int>("foldersOf5");
+        QTest::addColumn<int>("foldersOf6");
+        QTest::newRow("most of the index") << 5 << 6 << 2 << 1;
+        QTest::newRow("the smaller part") << 6 << 5 << 2 << 1;
+        QTest::newRow("nearly all the index") << 5 << 6 << 4 << 1;
+        QTest::newRow("as much as the rest") << 5 << 6 << 2 << 2;
+        QTest::newRow("a small part") << 6 << 5 << 4 << 1;
     }
     void deleteProjectDeletesItsIndex() {
         QFETCH(int, gone);
         QFETCH(int, kept);
+        QFETCH(int, foldersOf5);
+        QFETCH(int, foldersOf6);
         for (const QString& sql : Schema::CreationScript())
             m_db.exec(sql);
         TIndiceCodigo::AseguraEsquema(m_db);
         m_db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME) VALUES (5, 'Uno'), (6, 'Dos')");
-        const QString a = m_tmp.path() + "/pa", b = m_tmp.path() + "/pb", c = m_tmp.path() + "/pc";
-        writeFile(a + "/A.pas", kMain);
-        writeFile(b + "/B.pas", kMain);
-        writeFile(c + "/C.pas", kMain);
-        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, a, nullptr) > 0);
-        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 5, b, nullptr) > 0);
-        QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, 6, c, nullptr) > 0);
+        for (const auto& [project, folders] : {std::pair{5, foldersOf5}, std::pair{6, foldersOf6}})
+            for (int i = 0; i < folders; ++i) {
+                const QString folder = m_tmp.path() + QString("/p%1_%2").arg(project).arg(i);
+                writeFile(folder + QString("/U%1.pas").arg(i), kMain);
+                QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, project, folder, nullptr) > 0);
+            }
+        const QString indexes = m_db.scalar("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_schema "
+                                            "WHERE tbl_name = 'CODESYMBOL' ORDER BY name)")
+                                    .toString();
         // A declaration of the deleted project's file that carries no project number goes too.
         m_db.exec(QString("UPDATE CODESYMBOL SET IDPROJECT = NULL WHERE IDCODESYMBOL = (SELECT MIN(IDCODESYMBOL) "
                           "FROM CODESYMBOL WHERE IDPROJECT = %1)")
@@ -403,7 +433,19 @@ private slots:
         const QStringList symbolsBefore = symbolRows(m_db, kept);
         const qint64 maxId = m_db.scalar("SELECT MAX(IDCODESYMBOL) FROM CODESYMBOL").toLongLong();
         QVERIFY(!before.isEmpty());
+        m_db.exec("CREATE TEMP TABLE REWRITTEN (ID INTEGER)");
+        m_db.exec("CREATE TEMP TRIGGER COUNT_REWRITTEN AFTER INSERT ON main.CODESYMBOL BEGIN "
+                  "INSERT INTO REWRITTEN VALUES (NEW.IDCODESYMBOL); END");
         ProjectsCore::Delete(m_db, gone);
+        m_db.exec("DROP TRIGGER temp.COUNT_REWRITTEN");
+        const int keptFolders = kept == 5 ? foldersOf5 : foldersOf6, goneFolders = gone == 5 ? foldersOf5 : foldersOf6;
+        if (2 * keptFolders >= goneFolders) QCOMPARE(m_db.scalar("SELECT COUNT(*) FROM REWRITTEN").toInt(), 0);
+        m_db.exec("DROP TABLE temp.REWRITTEN");
+        QCOMPARE(m_db.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(m_db.scalar("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_schema WHERE tbl_name = "
+                             "'CODESYMBOL' ORDER BY name)")
+                     .toString(),
+                 indexes);
         for (const char* table : {"CODEFOLDER", "CODEFILE", "CODESYMBOL"}) {
             QCOMPARE(m_db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE IDPROJECT = %2").arg(table).arg(gone)).toInt(),
                      0);

@@ -5,6 +5,7 @@
 #include "editors/tables/Editors.Table.h"
 #include "editors/tables/Editors.TableND.h"
 #include "main/special/Special.DataTemplate.h"
+#include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -12,6 +13,9 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -78,6 +83,7 @@ private slots:
     void dataTemplateTypedDates();
     void specialEntry();
     void damagedTemplateDataIsSaid();
+    void pictureOnFullDiskSaysWhy();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -515,6 +521,38 @@ void TestDataDialogs::damagedTemplateDataIsSaid() {
     QVERIFY2(boxes.shown()[0].text.endsWith("\n\n«Rota»: El texto JSON está incompleto (termina en la línea 1, columna 15)"),
              qPrintable(boxes.shown()[0].text));
     QVERIFY(!boxes.shown()[0].text.contains("json.exception"));
+}
+
+// A picture of an image field that cannot be copied on a full disk is said as
+// such, like every other file the program writes; the record keeps its value.
+void TestDataDialogs::pictureOnFullDiskSaysWhy() {
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,DATA) VALUES (8,1,'Fotos',8,4,"
+         "'{\"flds\":[{\"id\":\"FOTO\",\"ti\":\"Foto\",\"ty\":9,\"de\":0,\"fo\":\"\"}],"
+         "\"data\":[{\"FOTO\":\"\"}],\"filt\":[]}')");
+    QTemporaryDir dir;
+    const QString source = dir.filePath("foto.png");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(source));
+    const QString folder = dir.filePath("P0001") + "/";
+    QVERIFY(QDir().mkpath(folder));
+    DataTables::TableRenderContext ctx;
+    ctx.projectFolder = folder;
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 8, ctx));
+    dlg.PicturePicker = [source](QWidget*) { return source; };
+    dlg.show();
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    auto* pick = dlg.findChild<QToolButton*>("btImage");
+    QVERIFY(pick);
+    boxes.expect(DialogKind::Error, "no queda espacio en el disco");
+    WholeFile::SetWriteLimitForTests(10);
+    pick->click();
+    WholeFile::SetWriteLimitForTests(-1);
+    QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+    QCOMPARE(dlg.Records()->valueAt(0, 0).toString(), QString());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestDataDialogs)

@@ -64,10 +64,22 @@ private slots:
         QCOMPARE(CodeSettings::LanguagesOf(key), languages);
     }
 
-    // Attributes without a fixed text name the languages that use them.
+    // Attributes without a fixed text name the languages whose highlighter
+    // keeps its settings under that key: every one with reserved words but
+    // CSS (its selectors), XML, JSON and TeX.
+    void languagesOfTheOthers_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("languages");
+        QTest::newRow("reserved words") << "reservedword"
+                                        << "Asm, C#, C++, Cobol, Eiffel, Fortran, Foxpro, HTML, Ini, Java, "
+                                           "JavaScript, Pascal, Perl, PHP, Python, SQL, Visual Basic";
+        QTest::newRow("preprocessor") << "preprocessor" << "Cobol";
+        QTest::newRow("property") << "property" << "CSS";
+    }
     void languagesOfTheOthers() {
-        for (const char* key : {"reservedword", "preprocessor", "property"})
-            QVERIFY2(!CodeSettings::LanguagesOf(QString::fromLatin1(key)).isEmpty(), key);
+        QFETCH(QString, key);
+        QFETCH(QString, languages);
+        QCOMPARE(CodeSettings::LanguagesOf(key), languages);
     }
 
     void acceptWritesEveryEditorKey() {

@@ -128,6 +128,52 @@ private slots:
         QVERIFY(boxes(p.readAllStandardError()).isEmpty());
     }
 
+    // Damage that start-up does not read: the window opens, and the check of
+    // the whole file, run after it, says so in Spanish while the program runs.
+    void damageFoundAfterTheWindowShows() {
+        TestEnv env;
+        const QString db = env.defaultDataFolder() + "/DB/murelo.db";
+        QVERIFY(env.startDataModule());
+        DM->Db().exec("CREATE TABLE FILLER (ID INTEGER PRIMARY KEY, T TEXT)");
+        DM->Db().exec("CREATE INDEX IDX_FILLER ON FILLER (T)");
+        {
+            SqlTransaction tx(DM->Db());
+            for (int i = 0; i < 3000; ++i)
+                DM->Db().exec(QString("INSERT INTO FILLER (T) VALUES ('texto de relleno %1')").arg(i));
+            tx.commit();
+        }
+        const qint64 pageSize = DM->Db().scalar("PRAGMA page_size").toLongLong();
+        const qint64 root = DM->Db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'IDX_FILLER'").toLongLong();
+        env.stopDataModule();
+        {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((root - 1) * pageSize + 12);
+            f.write(QByteArray(600, '\x5a'));
+        }
+        QProcess p;
+        p.setProcessEnvironment(programEnv(env));
+        p.start(MURELO_EXE, {});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QElapsedTimer t;
+        t.start();
+        while (!err.contains("La base de datos est") && p.state() == QProcess::Running && t.elapsed() < 30000) {
+            p.waitForReadyRead(200);
+            err += p.readAllStandardError();
+        }
+        const bool running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished(10000);
+        err += p.readAllStandardError();
+        QVERIFY2(running, err.constData());
+        const QStringList shown = boxes(err);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("error|         M u r e l o|La base de datos está dañada:\\n" + db + "\\n\\n"),
+                 qPrintable(shown[0]));
+        QVERIFY2(shown[0].endsWith("cierra Murelo y recupera una copia de seguridad."), qPrintable(shown[0]));
+    }
+
     void brokenDatabase_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");

@@ -1,4 +1,5 @@
 // Database creation and upgrades, and the start-up failures they can cause.
+#include "foundation/Database.Check.h"
 #include "foundation/Schema.h"
 #include "support/TestEnv.h"
 
@@ -187,8 +188,22 @@ private slots:
         QCOMPARE(DM->Db().tableCount(), 35);
     }
 
-    // A damaged file is reported before anything is written to it.
-    void damagedDatabaseIsLeftAlone() {
+    // Damage in what start-up and the first window read (the settings row,
+    // the projects the home page lists) is reported before anything is
+    // written to the file. Start-up reads no more than that, so damage
+    // elsewhere (an index no window reads at start) lets it go on; the check
+    // of the whole file, run later on a read-only connection of its own,
+    // reports it in Spanish and changes nothing either.
+    void damagedDatabase_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("the settings row") << "SETTING" << true;
+        QTest::newRow("the projects of the home page") << "PROJECTS" << true;
+        QTest::newRow("an index no window reads at start") << "IDX_FILLER" << false;
+    }
+    void damagedDatabase() {
+        QFETCH(QString, object);
+        QFETCH(bool, atStart);
         TestEnv env;
         const QString file = env.defaultDataFolder() + "/DB/murelo.db";
         QVERIFY(env.startDataModule());
@@ -196,29 +211,48 @@ private slots:
         DM->Db().exec("CREATE INDEX IDX_FILLER ON FILLER (T)");
         {
             SqlTransaction tx(DM->Db());
-            for (int i = 0; i < 3000; ++i)
+            for (int i = 0; i < 3000; ++i) {
                 DM->Db().exec(QString("INSERT INTO FILLER (T) VALUES ('texto de relleno %1')").arg(i));
+                DM->Db().exec(QString("INSERT INTO PROJECTS (NAME, DATEMOD) VALUES ('Proyecto %1', %1)").arg(i));
+            }
             tx.commit();
         }
         const qint64 pageSize = DM->Db().scalar("PRAGMA page_size").toLongLong();
-        const qint64 root = DM->Db().scalar("SELECT rootpage FROM sqlite_master WHERE name = 'IDX_FILLER'").toLongLong();
+        const qint64 root =
+            DM->Db().scalar("SELECT rootpage FROM sqlite_master WHERE name = " + sqlQuote(object)).toLongLong();
         QVERIFY(root > 1);
+        QCOMPARE(DatabaseCheck::Whole(file), QStringList());
         env.stopDataModule();
         QByteArray bytes;
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            // Scribble over the cells of the filler index's root page.
+            // Scribble over the cells of the object's root page.
             f.seek((root - 1) * pageSize + 12);
-            f.write(QByteArray(600, '\x5a'));
+            f.write(QByteArray(pageSize - 12, '\x5a'));
             f.close();
             QVERIFY(f.open(QIODevice::ReadOnly));
             bytes = f.readAll();
         }
-        QVERIFY(!env.startDataModule());
-        QVERIFY2(DM->FLastError.startsWith("La base de datos está dañada:\r\n" + file + "\r\n\r\n"),
-                 qPrintable(DM->FLastError));
+        const QString damaged = "La base de datos está dañada:\r\n" + file + "\r\n\r\n";
+        if (atStart) {
+            QVERIFY(!env.startDataModule());
+            QVERIFY2(DM->FLastError.startsWith(damaged), qPrintable(DM->FLastError));
+            QVERIFY2(DM->FLastError.endsWith("No se ha cambiado nada en el archivo. Recupera una copia de seguridad."),
+                     qPrintable(DM->FLastError));
+        } else {
+            QVERIFY(env.startDataModule());
+        }
         env.stopDataModule();
+        const QStringList problems = DatabaseCheck::Whole(file);
+        QVERIFY(!problems.isEmpty());
+        // A few lines at most, however many cells are damaged.
+        QVERIFY2(problems.size() <= DatabaseCheck::kMaxProblems, qPrintable(problems.join('\n')));
+        for (const QString& line : problems)
+            QVERIFY2(!line.contains('\n'), qPrintable(line));
+        QVERIFY(DatabaseCheck::DamagedText(file, problems, "Consejo.").startsWith(damaged));
+        // Asked to stop, it stops before it finds anything.
+        QCOMPARE(DatabaseCheck::Whole(file, [] { return true; }), QStringList());
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll() == bytes);

@@ -263,26 +263,41 @@ void TstDocumentGenerate::assembly() {
 }
 
 void TstDocumentGenerate::headingsFoundAsOneByOne_data() {
+    // Each heading as level|id|title|position just past its closing tag
+    // (counted from 1), worked out by hand.
     QTest::addColumn<QString>("html");
-    QTest::newRow("none") << "<p>texto</p><h1 id=\"a\">Uno</h1><h6 id=\"b\">Seis</h6>";
-    QTest::newRow("levels in order") << "<h2 id=\"a\">A</h2><p>x</p><h4 id=\"b\">B</h4><h3 "
-                                        "id=\"c\">C</h3><h5 id=\"d\">D</h5><h2 id=\"e\">E</h2>";
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << "<p>texto</p><h1 id=\"a\">Uno</h1><h6 id=\"b\">Seis</h6>" << QStringList();
+    QTest::newRow("levels in order")
+        << "<h2 id=\"a\">A</h2><p>x</p><h4 id=\"b\">B</h4><h3 "
+           "id=\"c\">C</h3><h5 id=\"d\">D</h5><h2 id=\"e\">E</h2>"
+        << QStringList{"h2|a|A|18", "h4|b|B|43", "h3|c|C|60", "h5|d|D|77", "h2|e|E|94"};
     QTest::newRow("letter case and quotes")
-        << "<H3 ID='Uno'>Título</H3><h2 class=\"x\" Id=  \"Dos\">Otro <b>negrita</b></h2>";
+        << "<H3 ID='Uno'>Título</H3><h2 class=\"x\" Id=  \"Dos\">Otro <b>negrita</b></h2>"
+        << QStringList{"h3|Uno|Título|25", "h2|Dos|Otro <b>negrita</b>|74"};
     QTest::newRow("no id, empty id, no quote")
-        << "<h2>Sin</h2><h3 id=\"\">Vacío</h3><h4 id=c>Sin comillas</h4><h5 id=\"ok\">Sí</h5>";
-    QTest::newRow("unclosed heading") << "<h2 id=\"a\">Abierto<h3 id=\"b\">Cerrado</h3><p>z</p>";
-    QTest::newRow("closing of another level") << "<h2 id=\"a\">Mal</h3><h3 id=\"b\">Bien</h3></h2>";
-    QTest::newRow("no closing bracket") << "<h3 id=\"b\">Bien</h3><h2 id=\"a\"";
-    QTest::newRow("wide letters") << "<h2 id=\"İx\">Ǆemo İ</h2><H3 id=\"ß\">ẞ</H3>";
+        << "<h2>Sin</h2><h3 id=\"\">Vacío</h3><h4 id=c>Sin comillas</h4><h5 id=\"ok\">Sí</h5>"
+        << QStringList{"h5|ok|Sí|78"};
+    QTest::newRow("unclosed heading") << "<h2 id=\"a\">Abierto<h3 id=\"b\">Cerrado</h3><p>z</p>"
+                                      << QStringList{"h3|b|Cerrado|42"};
+    QTest::newRow("closing of another level") << "<h2 id=\"a\">Mal</h3><h3 id=\"b\">Bien</h3></h2>"
+                                              << QStringList{"h2|a|Mal</h3><h3 id=\"b\">Bien</h3>|45"};
+    QTest::newRow("no closing bracket") << "<h3 id=\"b\">Bien</h3><h2 id=\"a\"" << QStringList{"h3|b|Bien|21"};
+    QTest::newRow("wide letters") << "<h2 id=\"İx\">Ǆemo İ</h2><H3 id=\"ß\">ẞ</H3>"
+                                  << QStringList{"h2|İx|Ǆemo İ|24", "h3|ß|ẞ|41"};
     QString many;
-    for (int i = 0; i < 300; ++i)
-        many += QString("<h%1 id=\"t%2\">T%2</h%1><p>párrafo</p>").arg(2 + i % 4).arg(i);
-    QTest::newRow("many") << many + "<h4>sin cierre";
+    QStringList manyFound;
+    for (int i = 0; i < 300; ++i) {
+        const QString heading = QString("<h%1 id=\"t%2\">T%2</h%1>").arg(2 + i % 4).arg(i);
+        manyFound << QString("h%1|t%2|T%2|%3").arg(2 + i % 4).arg(i).arg(many.size() + heading.size() + 1);
+        many += heading + "<p>párrafo</p>";
+    }
+    QTest::newRow("many") << many + "<h4>sin cierre" << manyFound;
 }
 
 void TstDocumentGenerate::headingsFoundAsOneByOne() {
     QFETCH(QString, html);
+    QFETCH(QStringList, expected);
     QStringList oneByOne, atOnce;
     int pos = 1;
     while (true) {
@@ -293,7 +308,8 @@ void TstDocumentGenerate::headingsFoundAsOneByOne() {
     for (const THeadingAt& f : TUtils::FindHeadings(html))
         atOnce << f.heading.aType + "|" + f.heading.aID + "|" + f.heading.aTitle + "|" +
                       QString::number(f.next);
-    QCOMPARE(atOnce, oneByOne);
+    QCOMPARE(oneByOne, expected);
+    QCOMPARE(atOnce, expected);
 }
 
 void TstDocumentGenerate::idTagsFoundAsOneByOne_data() {

@@ -16,6 +16,7 @@
 #include "main/pages/Section.Insert.h"
 #include "platform/HtmlDoc.h"
 #include "platform/HtmlEd.h"
+#include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -277,6 +278,39 @@ private slots:
             QCOMPARE(d.firstElementById("TiImg" + QString::number(n))->text(), QString("Vista <general>"));
         }
         QCOMPARE(img->attribute("src"), DM->State().pathCurPro + name);
+    }
+
+    // A picture that cannot be written on a full disk is said as such, like
+    // every other file the program writes, and the section is left alone.
+    void pictureOnFullDiskSaysWhy_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("image figure") << "menuAddImage";
+        QTest::newRow("PlantUML figure") << "InsertPlantUML";
+    }
+    void pictureOnFullDiskSaysWhy() {
+        QFETCH(QString, command);
+        const QString src = picture(files.path(), "lleno.png", 300, 200);
+        open("<p id=\"p1\">x</p>");
+        answer = [&](QDialog* d) {
+            if (auto* image = qobject_cast<TFAddImage*>(d)) {
+                image->TakeFile(src);
+                image->edTitle->setText("Lleno");
+                return pressOk(image);
+            }
+            qobject_cast<TFSelectPlantUML*>(d)->Iniciar(QByteArray(kSvg), "@startuml\nA -> B\n@enduml", "Lleno",
+                                                        QString());
+            return int(QDialog::Accepted);
+        };
+        const QString before = shown();
+        const QStringList filesBefore = QDir(DM->State().pathCurPro).entryList(QDir::Files);
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Error, "no queda espacio en el disco");
+        WholeFile::SetWriteLimitForTests(10);
+        cmds->action(command)->trigger();
+        WholeFile::SetWriteLimitForTests(-1);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(shown(), before);
+        QCOMPARE(QDir(DM->State().pathCurPro).entryList(QDir::Files), filesBefore);
     }
 
     // The caret's paragraph moves into the first cell of the new table.

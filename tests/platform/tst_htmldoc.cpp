@@ -38,6 +38,10 @@ private slots:
             {"non-ASCII capital in a tag name inside svg", "<h><svg><p><i\xc3\x89>"},
             {"kelvin sign in a tag name inside svg", "<h><svg><p><i\xe2\x84\xaa>"},
             {"sigma in a tag name inside svg", "<h><svg><g><i\xce\xa3></g>x"},
+            {"end tag of a line break inside svg", "<td><svg></br>"},
+            {"end tag of a line break inside math", "<math></br><td><td>x"},
+            {"end tags of a paragraph and a line break in a foreign element",
+             "<math><foreignObject><g></p></br>"},
         };
         for (const auto& [name, html] : rows)
             QTest::newRow(name) << QString::fromUtf8(html);
@@ -60,7 +64,7 @@ private slots:
             "<!DOCTYPE html>", "<?x?>", "<!x>", "<a b c=d e='f'>", "</x y>", "<h1>", "<center>", "<nobr>",
             "<font>", "<dd>", "<dt>", "<caption>", "<col>", "<colgroup>", "<tbody>", "<thead>", "<input>",
             "<image>", "<mi>", "<mglyph>", "<annotation-xml encoding=text/html>", "\t", "\f", "\r",
-            "<noembed>", "<noframes>", "<a<b>", "<h>", "<i\x0b>", "</i\x0b>", "<i\xc3\x89>", "<g>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>", "<template>", "</template>", "<head>", "</head>", "<body>", "<html>", "<frameset>", "</body>"};
+            "<noembed>", "<noframes>", "<a<b>", "<h>", "<i\x0b>", "</i\x0b>", "<i\xc3\x89>", "<g>", "</>", "<=>", "< p>", "<p/>", "<div/>", "<svg/>", "<path/>", "<template>", "</template>", "<head>", "</head>", "<body>", "<html>", "<frameset>", "</body>", "</br>", "</p>"};
         std::mt19937 rng(15);
         for (int i = 0; i < 20000; ++i) {
             QString html;

@@ -8,6 +8,7 @@
 #include "foundation/UDM.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
+#include "platform/WholeFile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -787,8 +788,9 @@ void TFEdDataTemplate::choosePicture(int field) {
         }
     }
     if (!dst.exists() || dst.canonicalFilePath() != src.canonicalFilePath()) {
-        if (!QFile::copy(chosen, target)) {
-            TDialogs::ShowError(target);
+        QString error;
+        if (!WholeFile::Copy(chosen, target, &error)) {
+            TDialogs::ShowError(Lng("infImageNotCopied") + QLatin1Char(' ') + error);
             return;
         }
     }

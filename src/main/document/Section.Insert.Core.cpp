@@ -131,8 +131,8 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
     st.run();
 }
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-    return WholeFile::Write(path, bytes);
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error) {
+    return WholeFile::Write(path, bytes, error);
 }
 
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
@@ -148,17 +148,10 @@ std::optional<QString> CopyPictureIn(const QString& source, const QString& proje
     const bool ownFile = !replacing.isEmpty() && QFileInfo(replacing).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
     if (QFileInfo::exists(target) && !ownFile) return fail(target);
     if (!QDir().mkpath(projectFolder)) return fail(projectFolder);
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp)) return fail(target);
-    if (ownFile && !QFile::remove(target)) {
-        QFile::remove(temp);
-        return fail(target);
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return fail(target);
-    }
+    // Written whole or not at all (the figure's own former file stays until
+    // the new one takes its name); a full or read-only disk is said as such.
+    QString why;
+    if (!WholeFile::Copy(source, target, &why)) return fail(why);
     // The figure's former file goes only now that the new one is in place,
     // and only from the project folder: the name comes from the database.
     if (!replacing.isEmpty() && !ownFile && QFileInfo(replacing).isFile() &&

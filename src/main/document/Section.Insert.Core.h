@@ -59,15 +59,17 @@ int AppendImageFigure(SqlDatabase& db, int idProject, int idSection, const QStri
 void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString& descrip);
 
 // Writes a file safely: the bytes go to a temporary name beside it, which
-// then replaces the file. False (and the old file untouched) on failure.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
+// then replaces the file. False (and the old file untouched) on failure, with
+// the reason in Spanish in *error.
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Copies a picture into the project folder as "I" + n (5 digits) + its
 // extension. The copy is made under a temporary name first and renamed
 // only when complete; an existing file of that name is not overwritten
 // unless it is `replacing` (the figure's own current file, then removed only
 // after the new one is in place, and only when it lies in projectFolder). Returns the new file name (without folder),
-// or none with errorText set.
+// or none with errorText set (the path at fault, or why the copy failed: a
+// full or read-only disk, for one).
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText);
 

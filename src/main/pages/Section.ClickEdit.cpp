@@ -82,8 +82,9 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     if (runDialog(&dlg) != QDialog::Accepted) return false;
     if (row.title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlantUml(DM->Db(), n, dlg.Title(), dlg.PlantText());
-    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData()))
-        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
+    QString error;
+    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error))
+        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
     m_se->MarkSectionChanged();
     return true;
 }

@@ -252,8 +252,9 @@ void TSectionInsert::InsertPlantUMLExecute() {
                                                 dlg.PlantText());
     const QString file = state().pathCurPro + SectionHtml::PlantUmlFileName(n);
     QDir().mkpath(state().pathCurPro);
-    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData())) {
-        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + file);
+    QString error;
+    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error)) {
+        TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
         return;
     }
     if (FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml)) m_se->MarkSectionChanged();
