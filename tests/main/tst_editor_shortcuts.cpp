@@ -11,7 +11,7 @@
 #include "platform/HtmlEd.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
-#include "support/XSession.h"
+#include "support/KeyTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,20 +228,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (!XSession::Inside()) {
-        int offscreen = 0;
-        {
-            QApplication app(argc, argv);
-            TestEditorShortcuts t;
-            offscreen = QTest::qExec(&t, argc, argv);
-        }
-        const int x = XSession::RunInside(argc, argv);
-        return offscreen != 0 ? offscreen : (x != 0 ? 1 : 0);
-    }
-    QApplication app(argc, argv);
-    TestEditorShortcuts t;
-    return QTest::qExec(&t, argc, argv);
-}
+int main(int argc, char** argv) { return RunOffscreenAndUnderX<TestEditorShortcuts>(argc, argv); }
 
 #include "tst_editor_shortcuts.moc"

@@ -21,3 +21,4 @@ bool Key(const QString& keys);
 // Types text through the X server to the focused window.
 bool Type(const QString& text);
 } // namespace XSession
+
