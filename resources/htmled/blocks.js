@@ -308,6 +308,8 @@
     window.mureloBlocks = {
         placeCaret: placeCaret,
         caretElement: caretElement,
+        // Runs fn and puts the selection back where it was (nodes moved keep it).
+        keepSelection: keepSelection,
         continueAfter: continueAfter,
         paragraphAfter: paragraphAfter,
         // A key of this module: true when it was handled (the page's default is

@@ -120,33 +120,25 @@
     // paragraph left empty goes away (its id passes to the list). The caret
     // stays where it was.
     function liftLists() {
-        var sel = document.getSelection();
-        var r = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
-        var saved = r ? [r.startContainer, r.startOffset, r.endContainer, r.endOffset] : null;
-        var lists = body().querySelectorAll('p > ol, p > ul');
-        for (var i = 0; i < lists.length; i++) {
-            var list = lists[i], p = list.parentNode;
-            if (!p || p.tagName !== 'P' || !p.parentNode) continue;
-            var after = document.createElement('p');
-            while (list.nextSibling) after.appendChild(list.nextSibling);
-            while (after.firstChild && after.firstChild.nodeType === 1 && after.firstChild.tagName === 'BR')
-                after.removeChild(after.firstChild);
-            while (list.previousSibling && list.previousSibling.nodeType === 1 && list.previousSibling.tagName === 'BR')
-                p.removeChild(list.previousSibling);
-            p.parentNode.insertBefore(list, p.nextSibling);
-            if (!isEmptyOfContent(after)) list.parentNode.insertBefore(after, list.nextSibling);
-            if (isEmptyOfContent(p)) {
-                if (p.id && !list.id) list.id = p.id;
-                p.parentNode.removeChild(p);
+        blocks().keepSelection(function () {
+            var lists = body().querySelectorAll('p > ol, p > ul');
+            for (var i = 0; i < lists.length; i++) {
+                var list = lists[i], p = list.parentNode;
+                if (!p || p.tagName !== 'P' || !p.parentNode) continue;
+                var after = document.createElement('p');
+                while (list.nextSibling) after.appendChild(list.nextSibling);
+                while (after.firstChild && after.firstChild.nodeType === 1 && after.firstChild.tagName === 'BR')
+                    after.removeChild(after.firstChild);
+                while (list.previousSibling && list.previousSibling.nodeType === 1 && list.previousSibling.tagName === 'BR')
+                    p.removeChild(list.previousSibling);
+                p.parentNode.insertBefore(list, p.nextSibling);
+                if (!isEmptyOfContent(after)) list.parentNode.insertBefore(after, list.nextSibling);
+                if (isEmptyOfContent(p)) {
+                    if (p.id && !list.id) list.id = p.id;
+                    p.parentNode.removeChild(p);
+                }
             }
-        }
-        if (saved && body().contains(saved[0]) && body().contains(saved[2])) {
-            var nr = document.createRange();
-            nr.setStart(saved[0], saved[1]);
-            nr.setEnd(saved[2], saved[3]);
-            sel.removeAllRanges();
-            sel.addRange(nr);
-        }
+        });
     }
 
 

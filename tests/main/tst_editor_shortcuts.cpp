@@ -56,7 +56,9 @@ void press(HtmlEd* ed, const QString& key) {
         if (m == QLatin1String("alt")) mods |= Qt::AltModifier;
     }
     const QString k = parts.last();
-    const int code = k == QLatin1String("Delete") ? Qt::Key_Delete : Qt::Key_A + (k.at(0).toUpper().unicode() - 'A');
+    const int code = k == QLatin1String("Delete") ? Qt::Key_Delete
+                     : k == QLatin1String("Tab")  ? Qt::Key_Tab
+                                                  : Qt::Key_A + (k.at(0).toUpper().unicode() - 'A');
     QTest::keyClick(keyTarget(ed), Qt::Key(code), mods);
 }
 
@@ -101,7 +103,8 @@ class TestEditorShortcuts : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(win.get()));
         editor()->setFocus();
         QTRY_VERIFY(keyTarget(editor())->hasFocus());
-        editor()->evaluate(QStringLiteral("(function(){var t=document.getElementById('p1').firstChild;"
+        editor()->evaluate(QStringLiteral("(function(){var p=document.getElementById('p1');if(!p)return false;"
+                                          "var t=p.firstChild;"
                                           "var r=document.createRange();r.setStart(t,0);r.setEnd(t,%1);"
                                           "var s=getSelection();s.removeAllRanges();s.addRange(r);"
                                           "document.body.focus();return true;})()")
@@ -126,6 +129,30 @@ private slots:
     void cleanupTestCase() {
         win.reset();
         env.reset();
+    }
+
+    // Tab in a table of the section moves to the next cell: the keyboard
+    // stays in the editor, and the letters typed next fill the cell instead
+    // of pressing the window's buttons.
+    void tabStaysInTheTable() {
+        const QString table = QStringLiteral(
+            "<table id=\"Tbn1\" class=\"Tbn1\" style=\"width: 50%\"><tbody><tr><td id=\"c1\">&nbsp;</td>"
+            "<td>&nbsp;</td></tr><tr class=\"TitleList\"><td colspan=\"2\"><span id=\"tTb1\">Datos</span></td></tr>"
+            "</tbody></table><p id=\"p3\">Fin</p>");
+        openSection(QStringLiteral("Alcance"), table);
+        focusEditor(false);
+        editor()->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                          "r.selectNodeContents(document.getElementById('c1'));var s=getSelection();"
+                                          "s.removeAllRanges();s.addRange(r);return 1;})()"));
+        type(editor(), QStringLiteral("uno"));
+        press(editor(), QStringLiteral("Tab"));
+        type(editor(), QStringLiteral("dos"));
+        press(editor(), QStringLiteral("Tab"));
+        type(editor(), QStringLiteral("tres"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("tres")));
+        QVERIFY2(editor()->html().contains(QStringLiteral("<td id=\"c1\">uno</td><td>dos</td></tr><tr><td>tres</td>")),
+                 qPrintable(editor()->html()));
+        QCOMPARE(QApplication::focusWidget(), keyTarget(editor()));
     }
 
     // The command of each key runs once; the dialog it opens opens once, and
