@@ -447,6 +447,8 @@
             var rest = inert.createDocumentFragment();
             while (inert.body.firstChild) rest.appendChild(inert.body.firstChild);
             b.replaceChildren(takeNodes(rest, FIRST_NODES));
+            // Wherever the caret goes now, the user has not placed it.
+            caretFromLoad = true;
             api.setReadOnly(readOnly);
             if (caretTop) api.caretToTop();
             if (rest.firstChild) restOfLoad = rest;
