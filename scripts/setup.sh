@@ -14,7 +14,7 @@ PACKAGES=(
   libpoppler-qt6-dev libqscintilla2-qt6-dev libcpp-httplib-dev libbenchmark-dev
   weasyprint fonts-dejavu-core fonts-urw-base35 pandoc unrtf poppler-utils
   qt6-translations-l10n
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool openbox
   plantuml bubblewrap graphviz
   libjs-mathjax
 )

@@ -15,6 +15,9 @@
     var shownOf = new Map();  // picture addresses: stored -> shown (naming the file's version)
     var storedOf = new Map(); // and back: shown -> stored
     var PENDING_TABLE = 'mureloPendingTable';
+    var lastParagraph = null;
+    var pendingParagraph = null; // the one made after the data-table placeholder // the paragraph the last block insert made for the caret
+    var caretFromLoad = false; // the caret is still where the load put it
     var MATH_DRAWING = 'murelo-math';
 
     var BLOCKS = ['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'PRE', 'BLOCKQUOTE', 'SECTION',
@@ -22,6 +25,10 @@
                   'UL', 'OL', 'DL', 'TABLE', 'TR', 'TBODY', 'THEAD', 'TFOOT', 'CAPTION', 'CENTER', 'MAIN', 'HR'];
 
     function body() { return document.body; }
+    // Figures, tables and lists (blocks.js, which runs first in this script).
+    function blocks() { return window.mureloBlocks; }
+    var placeCaret = blocks().placeCaret;
+    var caretElement = blocks().caretElement;
 
     // The first count nodes of a fragment, moved into a fragment of their own.
     function takeNodes(from, count) {
@@ -64,15 +71,6 @@
 
     function notifyChanged() { if (host) host.contentChanged(generation); }
 
-    // The element that holds the caret (the start of the selection), inside the body.
-    function caretElement() {
-        var sel = document.getSelection();
-        if (!sel || sel.rangeCount === 0) return null;
-        var n = sel.getRangeAt(0).startContainer;
-        if (n && n.nodeType !== 1) n = n.parentNode;
-        if (!n || !body().contains(n)) return null;
-        return n;
-    }
 
     function currentElement() {
         if (selectedEl && body().contains(selectedEl)) return selectedEl;
@@ -103,14 +101,6 @@
                  outer: m.outerHTML, inner: m.innerHTML, text: el.textContent };
     }
 
-    function placeCaret(node, offset) {
-        var sel = document.getSelection();
-        var r = document.createRange();
-        r.setStart(node, offset);
-        r.collapse(true);
-        sel.removeAllRanges();
-        sel.addRange(r);
-    }
 
     function isLineBreak(n) { return n.nodeType === 1 && (n.tagName === 'BR' || isBlock(n)); }
 
@@ -131,33 +121,25 @@
     // paragraph left empty goes away (its id passes to the list). The caret
     // stays where it was.
     function liftLists() {
-        var sel = document.getSelection();
-        var r = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
-        var saved = r ? [r.startContainer, r.startOffset, r.endContainer, r.endOffset] : null;
-        var lists = body().querySelectorAll('p > ol, p > ul');
-        for (var i = 0; i < lists.length; i++) {
-            var list = lists[i], p = list.parentNode;
-            if (!p || p.tagName !== 'P' || !p.parentNode) continue;
-            var after = document.createElement('p');
-            while (list.nextSibling) after.appendChild(list.nextSibling);
-            while (after.firstChild && after.firstChild.nodeType === 1 && after.firstChild.tagName === 'BR')
-                after.removeChild(after.firstChild);
-            while (list.previousSibling && list.previousSibling.nodeType === 1 && list.previousSibling.tagName === 'BR')
-                p.removeChild(list.previousSibling);
-            p.parentNode.insertBefore(list, p.nextSibling);
-            if (!isEmptyOfContent(after)) list.parentNode.insertBefore(after, list.nextSibling);
-            if (isEmptyOfContent(p)) {
-                if (p.id && !list.id) list.id = p.id;
-                p.parentNode.removeChild(p);
+        blocks().keepSelection(function () {
+            var lists = body().querySelectorAll('p > ol, p > ul');
+            for (var i = 0; i < lists.length; i++) {
+                var list = lists[i], p = list.parentNode;
+                if (!p || p.tagName !== 'P' || !p.parentNode) continue;
+                var after = document.createElement('p');
+                while (list.nextSibling) after.appendChild(list.nextSibling);
+                while (after.firstChild && after.firstChild.nodeType === 1 && after.firstChild.tagName === 'BR')
+                    after.removeChild(after.firstChild);
+                while (list.previousSibling && list.previousSibling.nodeType === 1 && list.previousSibling.tagName === 'BR')
+                    p.removeChild(list.previousSibling);
+                p.parentNode.insertBefore(list, p.nextSibling);
+                if (!isEmptyOfContent(after)) list.parentNode.insertBefore(after, list.nextSibling);
+                if (isEmptyOfContent(p)) {
+                    if (p.id && !list.id) list.id = p.id;
+                    p.parentNode.removeChild(p);
+                }
             }
-        }
-        if (saved && body().contains(saved[0]) && body().contains(saved[2])) {
-            var nr = document.createRange();
-            nr.setStart(saved[0], saved[1]);
-            nr.setEnd(saved[2], saved[3]);
-            sel.removeAllRanges();
-            sel.addRange(nr);
-        }
+        });
     }
 
 
@@ -249,7 +231,21 @@
         var drawings = body().querySelectorAll('span.' + MATH_DRAWING);
         for (var i = 0; i < drawings.length; i++) {
             var d = drawings[i];
-            if (!isMath(d.previousSibling)) { d.parentNode.removeChild(d); changed = true; }
+            if (isMath(d.previousSibling)) continue;
+            // Text typed between a formula and its drawing goes after the
+            // drawing: the formula is kept, and so is the text.
+            var m = d.previousSibling;
+            while (m && !isMath(m) && !isMathDrawing(m) && (m.nodeType === 3 || !isBlock(m))) m = m.previousSibling;
+            if (isMath(m) && m.getAttribute('data-murelo-drawn') === '1' && !isMathDrawing(m.nextSibling)) {
+                var sel = document.getSelection();
+                var r = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
+                var saved = r ? [r.startContainer, r.startOffset] : null;
+                m.parentNode.insertBefore(d, m.nextSibling);
+                if (saved && body().contains(saved[0])) placeCaret(saved[0], saved[1]);
+                continue;
+            }
+            d.parentNode.removeChild(d);
+            changed = true;
         }
         var maths = body().getElementsByTagName('math');
         for (var k = maths.length - 1; k >= 0; k--) {
@@ -260,6 +256,18 @@
             }
         }
         return changed;
+    }
+
+    // Whether the caret is inside the formula or right after it (where its
+    // drawing goes): typing there would land between the two.
+    function caretRightAfter(m) {
+        var sel = document.getSelection();
+        if (!sel || sel.rangeCount === 0 || !sel.isCollapsed) return false;
+        var r = sel.getRangeAt(0);
+        if (m.contains(r.startContainer)) return true;
+        if (r.startContainer === m.parentNode)
+            return r.startOffset === Array.prototype.indexOf.call(m.parentNode.childNodes, m) + 1;
+        return r.startContainer === m.nextSibling && r.startOffset === 0;
     }
 
     function mathOf(el) {
@@ -356,6 +364,12 @@
         var end = nodes[nodes.length - 1];
         if (pre && !hasBlock && end && end.parentNode) {
             placeCaret(end, end.childNodes.length);
+        } else if (hasBlock && end && end.parentNode) {
+            // What is typed next goes after the block, in a paragraph.
+            var lastBlock = end;
+            for (var nb = nodes.length - 1; nb >= 0; nb--)
+                if (isBlock(nodes[nb]) && nodes[nb].parentNode) { lastBlock = nodes[nb]; break; }
+            lastParagraph = blocks().continueAfter(lastBlock);
         } else if (end && end.parentNode) {
             var r = document.createRange();
             r.setStartAfter(end);
@@ -405,14 +419,7 @@
     }
 
     // A new empty paragraph after the listing, with the caret in it.
-    function paragraphAfter(pre) {
-        var p = document.createElement('p');
-        p.appendChild(document.createElement('br'));
-        pre.parentNode.insertBefore(p, pre.nextSibling);
-        placeCaret(p, 0);
-        p.scrollIntoView({ block: 'nearest' });
-        return p;
-    }
+    function paragraphAfter(pre) { return blocks().paragraphAfter(pre); }
 
     var TEXT_BLOCKS = ['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'DL', 'BLOCKQUOTE', 'ADDRESS'];
 
@@ -478,6 +485,8 @@
             var rest = inert.createDocumentFragment();
             while (inert.body.firstChild) rest.appendChild(inert.body.firstChild);
             b.replaceChildren(takeNodes(rest, FIRST_NODES));
+            // Wherever the caret goes now, the user has not placed it.
+            caretFromLoad = true;
             api.setReadOnly(readOnly);
             if (caretTop) api.caretToTop();
             if (rest.firstChild) restOfLoad = rest;
@@ -496,6 +505,7 @@
         isReadOnly: function () { return body().getAttribute('contenteditable') !== 'true'; },
         caretToTop: function () {
             placeCaret(body(), 0);
+            caretFromLoad = true;
             window.scrollTo(0, 0);
             return true;
         },
@@ -507,7 +517,15 @@
         },
         currentElement: function () { return describe(currentElement()); },
         blockElement: function () { return describe(blockElement()); },
-        hasCurrentElement: function () { return currentElement() !== null; },
+        // A caret still where the load put it was never placed by the user:
+        // nothing is inserted there (it would land at the top of the text).
+        hasCurrentElement: function () {
+            var sel = document.getSelection();
+            if (caretFromLoad && !selectedEl && sel && sel.rangeCount && sel.isCollapsed &&
+                sel.getRangeAt(0).startContainer === body() && sel.getRangeAt(0).startOffset === 0)
+                return false;
+            return currentElement() !== null;
+        },
 
         // Gives the caret's block the tag and id; see the callers for the rules.
         applyBlockTag: function (tag, id) {
@@ -619,6 +637,13 @@
         exec: function (cmd, value) {
             if (api.isReadOnly()) return false;
             body().focus();
+            if (cmd === 'indent' || cmd === 'outdent') {
+                // In a list the item becomes a sub-item of the one before it,
+                // or goes back to its parent's level.
+                var nested = blocks().indentItems(cmd === 'outdent');
+                if (nested) return true;
+                if (nested === false && cmd === 'indent') return false;
+            }
             var done = document.execCommand(cmd, false, value === undefined ? null : value);
             if (done && (cmd === 'insertOrderedList' || cmd === 'insertUnorderedList')) liftLists();
             return done;
@@ -678,12 +703,12 @@
             if (pre && pre.parentNode) {
                 // After a listing, never around it.
                 pre.parentNode.insertBefore(t, pre.nextSibling);
-                var first = t.querySelector('td');
-                if (first) placeCaret(first, 0);
+                blocks().continueAfter(t);
                 return true;
             }
             if (b === body()) {
                 body().appendChild(t);
+                blocks().continueAfter(t);
                 return true;
             }
             b.parentNode.insertBefore(t, b);
@@ -697,6 +722,7 @@
                     cell.insertBefore(b, cell.firstChild);
                 }
             }
+            blocks().continueAfter(t);
             return true;
         },
         canInsertPlainTable: function () {
@@ -713,19 +739,30 @@
             return true;
         },
         insertPendingTable: function () {
-            return api.insertBlock('<table id="' + PENDING_TABLE + '"><tr><td>&nbsp;</td></tr></table>');
+            lastParagraph = null;
+            var done = api.insertBlock('<table id="' + PENDING_TABLE + '"><tr><td>&nbsp;</td></tr></table>');
+            pendingParagraph = lastParagraph;
+            return done;
         },
         replacePendingTable: function (html) {
             var el = document.getElementById(PENDING_TABLE);
             if (!el) return false;
             var t = document.createElement('template');
             t.innerHTML = html;
+            var last = t.content.lastChild;
             el.parentNode.replaceChild(t.content, el);
+            pendingParagraph = null;
+            if (last && last.parentNode) blocks().continueAfter(last);
             return true;
         },
+        // Cancelled: the placeholder goes, and so does the paragraph made for
+        // the caret after it while nothing was typed there.
         removePendingTable: function () {
             var el = document.getElementById(PENDING_TABLE);
             if (!el) return false;
+            var p = pendingParagraph;
+            pendingParagraph = null;
+            if (p && p.parentNode && p.previousSibling === el && isEmptyOfContent(p)) p.parentNode.removeChild(p);
             el.parentNode.removeChild(el);
             return true;
         },
@@ -844,7 +881,9 @@
                 else
                     d.innerHTML = svgs[i];
                 m.setAttribute('data-murelo-drawn', '1');
+                var caretAtFormula = caretRightAfter(m);
                 m.parentNode.insertBefore(d, m.nextSibling);
+                if (caretAtFormula) placeCaret(d.parentNode, Array.prototype.indexOf.call(d.parentNode.childNodes, d) + 1);
             }
             pendingMath = [];
             return true;
@@ -889,12 +928,20 @@
     document.addEventListener('keydown', function (e) {
         lastShift = e.shiftKey;
         if (e.defaultPrevented || e.isComposing) return;
+        if (e.key !== 'Shift' && e.key !== 'Control' && e.key !== 'Alt') caretFromLoad = false;
         if (listingKey(e)) {
             e.preventDefault();
             notifyChanged();
+            return;
+        }
+        var k = blocks().key(e);
+        if (k.handled) {
+            e.preventDefault();
+            if (k.changed) notifyChanged();
         }
     }, true);
     document.addEventListener('mousedown', function (e) {
+        caretFromLoad = false;
         var t = e.target;
         selectedEl = (t && t.nodeType === 1 && t !== body() && body().contains(t)) ? t : null;
     }, true);

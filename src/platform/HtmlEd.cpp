@@ -112,7 +112,9 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     channelJs.setRunsOnSubFrames(false);
     QWebEngineScript module;
     module.setName(QStringLiteral("htmled"));
-    module.setSourceCode(readResource(QStringLiteral(":/htmled/htmled.js")));
+    // The keys around figures, tables and lists first: the module uses them.
+    module.setSourceCode(readResource(QStringLiteral(":/htmled/blocks.js")) +
+                         readResource(QStringLiteral(":/htmled/htmled.js")));
     module.setInjectionPoint(QWebEngineScript::DocumentReady);
     module.setWorldId(kWorld);
     module.setRunsOnSubFrames(false);

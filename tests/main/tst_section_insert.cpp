@@ -194,6 +194,32 @@ private slots:
         QCOMPARE(shown(), before);
     }
 
+    // A section just opened has no caret of the user's: an insert command
+    // says where to click instead of putting its item at the top of the text.
+    void insertNeedsAPlacedCaret_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* c : {"InsertCode", "InsertPlantUML", "InsertMath", "InsertTable", "menuAddImage"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void insertNeedsAPlacedCaret() {
+        QFETCH(QString, command);
+        open("<p id=\"p1\">Antes</p>", QString());
+        const QString before = shown();
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(DialogKind::Info, DM->Lng(QStringLiteral("infInsertNoCaret")));
+            cmds->action(command)->trigger();
+            QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+            QVERIFY(boxes.allConsumed());
+        }
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(shown(), before);
+        // With the caret placed the command goes on to its dialog.
+        caretIn(panel->editor(), "p1");
+        cmds->action(command)->trigger();
+        QCOMPARE(dialogs, 1);
+    }
+
     void plantUml_data() {
         QTest::addColumn<QString>("title");
         QTest::newRow("titled") << QString("Flujo <A> & B");

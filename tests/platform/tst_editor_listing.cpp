@@ -121,14 +121,14 @@ private slots:
     }
 
     // A plain table asked for inside a listing comes after it; the listing
-    // never moves into the table's first cell.
+    // never moves into the table's first cell. The caret goes on after the table.
     void plainTableAfterListing() {
         load(kListing);
         caretInListing(*ed, 3);
         QVERIFY(ed->call(QStringLiteral("insertPlainTable"), {"TBN1", "width:50%", "<tr><td>&nbsp;</td></tr>"})
                     .toBool());
         QCOMPARE(ed->html(), kListing + "<table id=\"TBN1\" class=\"TBN1\" style=\"width:50%\"><tbody><tr>"
-                                        "<td>&nbsp;</td></tr></tbody></table>");
+                                        "<td>&nbsp;</td></tr></tbody></table><p><br></p>");
     }
 };
 

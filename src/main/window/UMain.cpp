@@ -178,18 +178,27 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
     // The web view of the section editor claims editing keys such as Ctrl+Ins
     // (copy); the window's item and page commands keep their keys there.
     TSectionEditor* se = m_projects ? m_projects->sectionEditor() : nullptr;
-    if (event->type() == QEvent::KeyPress && m_editorKeyDone != QKeyCombination()) {
+    const bool inEditor = se && obj->isWidgetType() && se->isAncestorOf(static_cast<QWidget*>(obj));
+    if (event->type() == QEvent::KeyPress && m_editorKeyPending && inEditor) {
         // The press of a key whose editor command already ran goes no further
-        // (the web page would give it a meaning of its own).
-        const QKeyCombination done = std::exchange(m_editorKeyDone, QKeyCombination());
-        if (static_cast<QKeyEvent*>(event)->keyCombination() == done && obj->isWidgetType() && se &&
-            se->isAncestorOf(static_cast<QWidget*>(obj)))
-            return true;
+        // (the web page would give it a meaning of its own, or hand it back
+        // unused to be decided again). Through a window system the press
+        // reaches the window before the widget: only the widget's counts.
+        auto* ke = static_cast<QKeyEvent*>(event);
+        m_editorKeyPending = false;
+        if (ke->keyCombination() == m_editorKeyDone && ke->timestamp() == m_editorKeyTime) return true;
     }
-    if (event->type() == QEvent::ShortcutOverride && se && obj->isWidgetType() &&
-        se->isAncestorOf(static_cast<QWidget*>(obj))) {
+    if (event->type() == QEvent::ShortcutOverride && inEditor) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(ke->keyCombination());
+        // One key press is decided once: the same press coming back (the web
+        // engine hands back a key it did not use, and it is offered to the
+        // shortcuts again) runs nothing more. A press carries the window
+        // system's time; presses made up without one are never handed back.
+        if (ke->timestamp() != 0 && ke->timestamp() == m_editorKeyTime && ke->keyCombination() == m_editorKeyDone) {
+            ke->accept();
+            return true;
+        }
         // The editor's own commands win while it has the keyboard (Ctrl+E
         // centres there and edits properties elsewhere): a key that both the
         // editor and the window claim would otherwise do nothing. The web
@@ -197,9 +206,11 @@ bool TFMain::eventFilter(QObject* obj, QEvent* event) {
         // keep their meaning; their commands work from the menu.
         if (!se->isReadOnly() && !isEditingKey(pressed))
             for (QAction* a : se->actions())
-                if (a->isEnabled() && a->shortcuts().contains(pressed)) {
+                if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(pressed)) {
                     ke->accept();
                     m_editorKeyDone = ke->keyCombination();
+                    m_editorKeyTime = ke->timestamp();
+                    m_editorKeyPending = true;
                     // Run once the key's events are done with (a command may open a dialog).
                     QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
                     return true;

@@ -108,7 +108,10 @@ private:
     bool fClosingProgram = false;
     bool fCancelClose = false;
     bool fLinkingDiagram = false;
-    // The key press whose command the section editor already ran (see eventFilter).
+    // The key press whose command the section editor already ran, by key and
+    // time (see eventFilter); pending until its press reached the editor.
     QKeyCombination m_editorKeyDone;
+    quint64 m_editorKeyTime = 0;
+    bool m_editorKeyPending = false;
     bool shiftPress = false;
 };
