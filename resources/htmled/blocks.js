@@ -323,6 +323,19 @@
         indentItems: indentItems
     };
 
+    // A click into an empty cell (a new table's cells hold one no-break space)
+    // selects what the cell holds, so that what is typed replaces it.
+    document.addEventListener('mouseup', function (e) {
+        if (e.button !== 0 || !isEditable()) return;
+        var sel = document.getSelection();
+        if (!sel || !sel.isCollapsed || !sel.anchorNode) return;
+        var el = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode;
+        var cell = closest(el, function (n) { return n.tagName === 'TD' || n.tagName === 'TH'; });
+        if (!cell || isCaptionRow(cell.parentNode) || !/^[\s\u00a0]*$/.test(cell.textContent)) return;
+        if (cell.querySelector('img, table, span.murelo-math')) return;
+        selectCell(cell);
+    }, true);
+
     // Light lines show the cells of tables without a frame while editing;
     // they belong to this page only, never to the stored or printed text.
     var guides = document.createElement('style');

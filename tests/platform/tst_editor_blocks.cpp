@@ -234,6 +234,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), keyTarget(*ed));
     }
 
+    // A click into an empty cell and typing: the cell holds what was typed,
+    // not the no-break space it was made with nor a line break after it.
+    void clickIntoEmptyCellReplacesIt() {
+        load(QStringLiteral("<p id=\"a\">Uno</p>") + kTable);
+        const QVariantList r = ed->evaluate(QStringLiteral(
+            "(function(){var b=document.getElementById('c1').getBoundingClientRect();"
+            "return [b.left + b.width / 2, b.top + b.height / 2];})()")).toList();
+        QCOMPARE(r.size(), 2);
+        const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
+        if (XSession::Inside()) {
+            QVERIFY(XSession::Click(keyTarget(*ed)->mapToGlobal(at)));
+        } else {
+            QTest::mouseClick(keyTarget(*ed), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QTRY_VERIFY(ed->evaluate(QStringLiteral("!getSelection().isCollapsed")).toBool());
+        keys(*ed, {}, QStringLiteral("a1"));
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("<td id=\"c1\">a1</td>")));
+    }
+
     // Cells show light guide lines while the text is edited; the stored
     // markup does not change.
     void cellsShowGuideLines() {

@@ -121,6 +121,11 @@ bool XSession::Key(const QString& keys) {
     return runXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+bool XSession::Click(const QPoint& global) {
+    return runXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool XSession::Type(const QString& text) {
     return runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }

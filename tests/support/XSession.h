@@ -5,6 +5,7 @@
 // take the way a real key takes (the window first, then the focused widget,
 // and the web engine hands back what it did not use), which is where some
 // faults only show.
+#include <QPoint>
 #include <QString>
 
 namespace XSession {
@@ -20,5 +21,7 @@ int RunInside(int argc, char** argv);
 bool Key(const QString& keys);
 // Types text through the X server to the focused window.
 bool Type(const QString& text);
+// Clicks the left button through the X server at a point of the screen.
+bool Click(const QPoint& global);
 } // namespace XSession
 
