@@ -131,13 +131,13 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
                 tipos.insert(d.Id);
                 QString t = QStringLiteral("  ") + KindWord(d.Kind) + QLatin1Char(' ') + d.Name;
                 if (!d.Ancestro.isEmpty()) t += QLatin1Char('(') + d.Ancestro + QLatin1Char(')');
-                piezas.append({0, 0, piezas.size(), t + QLatin1Char('\n')});
+                piezas.append({0, 0, piezas.size(), t + QLatin1Char('\n'), QString()});
             } else if (d.Parent != 0 && tipos.contains(d.Parent) && d.isPublicMember()) {
                 piezas.append({rel.Named.contains(d.Parent) ? 1 : 2, turnos[d.Parent]++, piezas.size(),
-                               QStringLiteral("    ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n')});
+                               QStringLiteral("    ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n'), QString()});
             } else if (conRutinas && d.Parent == 0 && d.Kind == 8) {
                 piezas.append({2, turnos[0]++, piezas.size(),
-                               QStringLiteral("  ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n')});
+                               QStringLiteral("  ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n'), QString()});
             }
         }
         if (piezas.isEmpty()) return;
