@@ -276,6 +276,46 @@ private slots:
                  QString("1800-01-01T00:00:00.0Z"));
     }
 
+    // A consult date typed key by key is the one stored: into a field that
+    // shows "Sin fecha", and after Home into one that holds a date.
+    void typedConsultDate_data() {
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no date, tab") << false << "tab" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        QTest::newRow("no date, digits only") << false << "tab" << "05032027101112" << "2027-03-05T10:11:12.0Z";
+        QTest::newRow("no date, click") << false << "click" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        QTest::newRow("dated, home") << true << "tab, home" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+    }
+    void typedConsultDate() {
+        QFETCH(bool, dated);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        setSectionData(docWithIds({1}));
+        TFBiblio f;
+        QVERIFY(f.Iniciar(kSection));
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.selectPosition(0);
+        QLineEdit* box = f.dtConsult->findChild<QLineEdit*>();
+        QCOMPARE(box->text(), QString("Sin fecha"));
+        if (dated) f.dtConsult->setDateTime(QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC));
+        if (how.startsWith("click")) {
+            const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
+            QTest::mousePress(box, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+        } else {
+            f.dtConsult->setFocus(Qt::TabFocusReason);
+        }
+        if (how.endsWith("home")) QTest::keyClick(f.dtConsult, Qt::Key_Home);
+        QTest::keyClicks(f.dtConsult, typed);
+        f.aceptarBiblio->trigger();
+        QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "consult"), stored);
+    }
+
     void deleteReferences_data() {
         QTest::addColumn<QList<int>>("ids");
         QTest::addColumn<int>("pos");
