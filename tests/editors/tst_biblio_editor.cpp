@@ -534,8 +534,11 @@ private slots:
     void cancelStoresNothing() {
         TFSetBiblio f;
         QVERIFY(f.Iniciar(kProject, kSection));
+        f.show();
         f.TVBiblio->setCurrentRow(2);
         f.ckUnderline->click();
+        // A changed format is asked about; No leaves it unstored.
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
         f.butCancelar->click();
         QCOMPARE(f.result(), TFSetBiblio::mrCancel);
         QVERIFY(DM->Db().scalar("SELECT SETBIBLIO FROM PROJECTS WHERE IDPROJECT = 1").isNull());

@@ -299,7 +299,8 @@ void TstTodoTasks::panel() {
     QCOMPARE(t.ItemId, 5);
     QCOMPARE(t.Pos, 4);
     QCOMPARE(t.Color, 0xFFFFFF);
-    // Cancel stores nothing.
+    // Cancel stores nothing (the title typed is asked about first: No).
+    boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
     AnswerTaskDialog(false, QStringLiteral("no"));
     panel.AddTask(QString());
     QCOMPARE(TodoTasks::Load(db(), false, 0).size(), 4);

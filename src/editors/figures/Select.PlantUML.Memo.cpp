@@ -112,12 +112,6 @@ void TPlantUmlMemo::keyPressEvent(QKeyEvent* event) {
         ShowCompletion();
         return;
     }
-    // Escape closes an open completion list; otherwise it is the dialog's.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isListActive() &&
-        !isCallTipActive()) {
-        event->ignore();
-        return;
-    }
     QsciScintilla::keyPressEvent(event);
 }
 

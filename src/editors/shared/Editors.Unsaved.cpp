@@ -143,6 +143,8 @@ bool UnsavedGuard::Changed() const {
 
 bool UnsavedGuard::mayDiscard() {
     if (m_asking) return false;
+    // Nothing can have been typed into a dialog that was never shown.
+    if (!m_shown) return true;
     bool changed = false;
     if (!Guarded([&] { changed = Changed(); })) return false;
     if (!changed) return true;
@@ -165,10 +167,27 @@ bool UnsavedGuard::mayDiscard() {
 }
 
 bool UnsavedGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_dialog) return QObject::eventFilter(watched, event);
+    if (watched != m_dialog) {
+        // A code editor takes Escape for itself; unless it closes its own
+        // completion list or tip, Escape there is the dialog's.
+        auto* code = qobject_cast<QsciScintilla*>(watched);
+        if (code && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !code->isListActive() &&
+                !code->isCallTipActive()) {
+                if (mayDiscard()) m_dialog->reject();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Show:
-        if (!event->spontaneous()) TakeSnapshot();
+        if (event->spontaneous()) break;
+        TakeSnapshot();
+        m_shown = true;
+        for (QsciScintilla* code : m_dialog->findChildren<QsciScintilla*>())
+            code->installEventFilter(this);
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -7,7 +7,8 @@
 //
 // Escape that a field uses itself does only that: an open cell editor, a
 // pop-up or a completion list closes; Escape typed in a multi-line text never
-// ends the dialog.
+// ends the dialog. Escape in a code editor is the dialog's, as in a one-line
+// field.
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -58,5 +59,6 @@ private:
     bool m_countValues = false;
     QList<const QWidget*> m_ignored;
     QStringList m_snapshot;
+    bool m_shown = false;
     bool m_asking = false;
 };
