@@ -7,6 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -314,6 +316,43 @@ private slots:
         QTest::keyClicks(f.dtConsult, typed);
         f.aceptarBiblio->trigger();
         QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "consult"), stored);
+    }
+
+    // A reference typed and not accepted is asked about on Escape; Escape in
+    // an author's cell only ends that cell's edit.
+    void typedReferenceIsAskedAbout() {
+        setSectionData(docWithIds({1}));
+        TFBiblio f;
+        QVERIFY(f.Iniciar(kSection));
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.selectPosition(0);
+        f.edTitle->setFocus();
+        QTest::keyClick(f.edTitle, Qt::Key_Escape); // nothing typed: closes quietly
+        QVERIFY(!f.isVisible());
+
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        typeTitle(f, "Nuevo título");
+        QTest::mouseClick(f.butAddAuthor, Qt::LeftButton);
+        QPointer<QWidget> cell = QApplication::focusWidget();
+        QVERIFY(cell && f.gridAuthors->isAncestorOf(cell));
+        QTest::keyClicks(cell, "Ana");
+        QTest::keyClick(cell, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        QTRY_VERIFY(!cell); // the cell's editor is gone, its text not taken
+        QCOMPARE(f.gridAuthors->item(0, 0)->text(), QString());
+        QVERIFY(boxes->shown().isEmpty());
+
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+        QTest::keyClick(f.gridAuthors, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "title"), QString("Nuevo título"));
     }
 
     void deleteReferences_data() {
