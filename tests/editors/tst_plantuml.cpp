@@ -303,24 +303,23 @@ private slots:
     void escapeFromTheCodeEditor() {
         DialogFixture fx;
         QVERIFY(fx.start());
-        {
-            TFSelectPlantUML dlg;
+        const auto open = [](TFSelectPlantUML& dlg) {
             dlg.Iniciar(kTinySvg, QStringLiteral("A -> B"), QStringLiteral("Uno"), QStringLiteral("http://127.0.0.1:1"));
             dlg.show();
             dlg.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&dlg));
             dlg.memPlant->setFocus();
+            return QTest::qWaitForWindowActive(&dlg);
+        };
+        {
+            TFSelectPlantUML dlg;
+            QVERIFY(open(dlg));
             QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
             QVERIFY(!dlg.isVisible());
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
         }
         {
             TFSelectPlantUML dlg;
-            dlg.Iniciar(kTinySvg, QStringLiteral("A -> B"), QStringLiteral("Uno"), QStringLiteral("http://127.0.0.1:1"));
-            dlg.show();
-            dlg.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&dlg));
-            dlg.memPlant->setFocus();
+            QVERIFY(open(dlg));
             dlg.memPlant->setCursorPosition(0, 6);
             QTest::keyClick(dlg.memPlant, Qt::Key_Return);
             QTest::keyClicks(dlg.memPlant, QStringLiteral("a"));
