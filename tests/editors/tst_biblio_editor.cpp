@@ -7,6 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -276,6 +278,83 @@ private slots:
                  QString("1800-01-01T00:00:00.0Z"));
     }
 
+    // A consult date typed key by key is the one stored: into a field that
+    // shows "Sin fecha", and after Home into one that holds a date.
+    void typedConsultDate_data() {
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no date, tab") << false << "tab" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        QTest::newRow("no date, digits only") << false << "tab" << "05032027101112" << "2027-03-05T10:11:12.0Z";
+        QTest::newRow("no date, click") << false << "click" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        QTest::newRow("dated, home") << true << "tab, home" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+    }
+    void typedConsultDate() {
+        QFETCH(bool, dated);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        setSectionData(docWithIds({1}));
+        TFBiblio f;
+        QVERIFY(f.Iniciar(kSection));
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.selectPosition(0);
+        QLineEdit* box = f.dtConsult->findChild<QLineEdit*>();
+        QCOMPARE(box->text(), QString("Sin fecha"));
+        if (dated) f.dtConsult->setDateTime(QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC));
+        if (how.startsWith("click")) {
+            const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
+            QTest::mousePress(box, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+        } else {
+            f.dtConsult->setFocus(Qt::TabFocusReason);
+        }
+        if (how.endsWith("home")) QTest::keyClick(f.dtConsult, Qt::Key_Home);
+        QTest::keyClicks(f.dtConsult, typed);
+        f.aceptarBiblio->trigger();
+        QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "consult"), stored);
+    }
+
+    // A reference typed and not accepted is asked about on Escape; Escape in
+    // an author's cell only ends that cell's edit.
+    void typedReferenceIsAskedAbout() {
+        setSectionData(docWithIds({1}));
+        TFBiblio f;
+        QVERIFY(f.Iniciar(kSection));
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.selectPosition(0);
+        f.edTitle->setFocus();
+        QTest::keyClick(f.edTitle, Qt::Key_Escape); // nothing typed: closes quietly
+        QVERIFY(!f.isVisible());
+
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        typeTitle(f, "Nuevo título");
+        QTest::mouseClick(f.butAddAuthor, Qt::LeftButton);
+        QPointer<QWidget> cell = QApplication::focusWidget();
+        QVERIFY(cell && f.gridAuthors->isAncestorOf(cell));
+        QTest::keyClicks(cell, "Ana");
+        QTest::keyClick(cell, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        QTRY_VERIFY(!cell); // the cell's editor is gone, its text not taken
+        QCOMPARE(f.gridAuthors->item(0, 0)->text(), QString());
+        QVERIFY(boxes->shown().isEmpty());
+
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+        QTest::keyClick(f.gridAuthors, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "title"), QString("Nuevo título"));
+    }
+
     void deleteReferences_data() {
         QTest::addColumn<QList<int>>("ids");
         QTest::addColumn<int>("pos");
@@ -494,8 +573,11 @@ private slots:
     void cancelStoresNothing() {
         TFSetBiblio f;
         QVERIFY(f.Iniciar(kProject, kSection));
+        f.show();
         f.TVBiblio->setCurrentRow(2);
         f.ckUnderline->click();
+        // A changed format is asked about; No leaves it unstored.
+        boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
         f.butCancelar->click();
         QCOMPARE(f.result(), TFSetBiblio::mrCancel);
         QVERIFY(DM->Db().scalar("SELECT SETBIBLIO FROM PROJECTS WHERE IDPROJECT = 1").isNull());

@@ -98,6 +98,37 @@ private slots:
         }
     }
 
+    // Escape in the code editor ends the dialog like the other insert
+    // dialogs: at once when nothing was typed, after the question otherwise.
+    void escapeFromTheCodeEditor() {
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        ScriptedDialogs boxes;
+        TFInsertCode dlg;
+        dlg.Iniciar(DM->Db(), 0, 13, SettingsDefaults::SetCode());
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.SynEdit->setFocus();
+        QTest::keyClick(dlg.SynEdit, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.SynEdit->setFocus();
+        QTest::keyClicks(dlg.SynEdit, QStringLiteral("x := 1;"));
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+        QTest::keyClick(dlg.SynEdit, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.Text(), QStringLiteral("x := 1;"));
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+        QTest::keyClick(dlg.SynEdit, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+    }
+
     void dialogOpensStoredListing() {
         TestEnv env;
         QVERIFY(env.startDataModule());

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -81,6 +82,10 @@ private slots:
     void dataTemplateFieldEditorKeptAcrossPages();
     void dataTemplateTypedDates_data();
     void dataTemplateTypedDates();
+    void dataTemplateAsksBeforeDiscarding_data();
+    void dataTemplateAsksBeforeDiscarding();
+    void dataTemplateEscapeInsideAField();
+    void plainDialogsAskBeforeDiscarding();
     void specialEntry();
     void damagedTemplateDataIsSaid();
     void pictureOnFullDiskSaysWhy();
@@ -430,6 +435,12 @@ void TestDataDialogs::dataTemplateTypedDates_data() {
     QTest::newRow("date, shifted separators") << 1 << "tab, shift" << "12/12/2026" << "2026-12-12T00:00:00.0Z";
     QTest::newRow("date and time, shifted separators")
         << 2 << "selectAll, shift" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
+    // The caret put at the start with Home, nothing selected: the typed day
+    // replaces the one shown (30/12/1899 of a new record), it is not kept.
+    QTest::newRow("date, home") << 1 << "tab, home" << "10/12/2026" << "2026-12-10T00:00:00.0Z";
+    QTest::newRow("date, home, digits only") << 1 << "tab, home" << "05032027" << "2027-03-05T00:00:00.0Z";
+    QTest::newRow("date and time, home") << 2 << "tab, home" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
+    QTest::newRow("date, click, home") << 1 << "click, home" << "10/12/2026" << "2026-12-10T00:00:00.0Z";
 }
 
 void TestDataDialogs::dataTemplateTypedDates() {
@@ -458,7 +469,7 @@ void TestDataDialogs::dataTemplateTypedDates() {
     QVERIFY2(date->width() >= date->sizeHint().width() &&
                  box->fontMetrics().horizontalAdvance(box->text()) < box->width(),
              qPrintable(QString("%1 in %2 pixels of %3").arg(box->text()).arg(box->width()).arg(date->width())));
-    if (how == "click") {
+    if (how.startsWith("click")) {
         // A click into the middle of the day, as a user aims at it.
         const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
         QTest::mousePress(box, Qt::LeftButton, {}, at);
@@ -467,6 +478,7 @@ void TestDataDialogs::dataTemplateTypedDates() {
         date->setFocus(Qt::TabFocusReason);
         if (how.startsWith("selectAll")) QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
     }
+    if (how.endsWith("home")) QTest::keyClick(date, Qt::Key_Home);
     if (how.endsWith("shift")) {
         for (const QChar c : typed) {
             if (c == '/' || c == ':') {
@@ -487,6 +499,163 @@ void TestDataDialogs::dataTemplateTypedDates() {
     const JsonValue data = Json::parseObject(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 41"));
     QCOMPARE(data["data"].size(), size_t(1));
     QCOMPARE(Json::str(data["data"][0], field == 1 ? "DAY" : "AT"), stored);
+}
+
+// Typed fields and records are not thrown away without a question: Escape
+// from a field, Cancelar and the close button ask when something changed;
+// Yes stores as OK does, No drops, Cancel stays in the dialog. Without a
+// change the dialog closes without a word.
+void TestDataDialogs::dataTemplateAsksBeforeDiscarding_data() {
+    QTest::addColumn<QString>("change"); // "", "record", "field", "typing"
+    QTest::addColumn<QString>("how");    // "escape", "cancel", "close"
+    QTest::addColumn<int>("answer");     // 6 yes, 7 no, 2 cancel
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("nothing changed, escape") << "" << "escape" << 0 << false << false;
+    QTest::newRow("nothing changed, cancel") << "" << "cancel" << 0 << false << false;
+    QTest::newRow("nothing changed, close") << "" << "close" << 0 << false << false;
+    QTest::newRow("records looked at, escape") << "browse" << "escape" << 0 << false << false;
+    QTest::newRow("record, escape, no") << "record" << "escape" << 7 << false << false;
+    QTest::newRow("record, escape, cancel") << "record" << "escape" << 2 << true << false;
+    QTest::newRow("record, escape, yes") << "record" << "escape" << 6 << false << true;
+    QTest::newRow("record typed, not posted, escape, yes") << "typing record" << "escape" << 6 << false << true;
+    QTest::newRow("field, cancel, no") << "field" << "cancel" << 7 << false << false;
+    QTest::newRow("field, cancel, cancel") << "field" << "cancel" << 2 << true << false;
+    QTest::newRow("field, close, yes") << "field" << "close" << 6 << false << true;
+    QTest::newRow("field typed, not accepted, close, cancel") << "typing" << "close" << 2 << true << false;
+}
+
+void TestDataDialogs::dataTemplateAsksBeforeDiscarding() {
+    QFETCH(QString, change);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(bool, stays);
+    QFETCH(bool, stored);
+    const QString before = Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5");
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 5, {}));
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QWidget* focus = dlg.twFields;
+    if (change == "field" || change == "typing") {
+        dlg.addField->trigger();
+        QTest::keyClicks(dlg.edIdent, "notas");
+        QTest::keyClicks(dlg.edTitulo, "Notas");
+        dlg.cbType->setCurrentIndex(0);
+        if (change == "field") dlg.acepField->trigger();
+        focus = dlg.edTitulo;
+    } else if (change != "") {
+        dlg.pages->setCurrentWidget(dlg.TabData);
+        auto* name = qobject_cast<QLineEdit*>(dlg.EntryControl(0));
+        if (change != "browse") {
+            dlg.addField->trigger();
+            name->setFocus();
+            QTest::keyClicks(name, "Marta");
+            if (change == "record") dlg.acepField->trigger();
+        }
+        dlg.Records()->setCurrent(1);
+        dlg.pages->setCurrentWidget(dlg.TabFields);
+        dlg.pages->setCurrentWidget(dlg.TabData);
+        focus = name;
+    }
+    if (answer) boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {answer, {}});
+    if (how == "escape") {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+    } else if (how == "cancel") {
+        dlg.findChild<QPushButton*>("butCancel")->click();
+    } else {
+        dlg.close();
+    }
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    QVERIFY(boxes.allConsumed());
+    QCOMPARE(dlg.isVisible(), stays);
+    const QString after = Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5");
+    if (!stored) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(after.contains(change == "field" ? "\"NOTAS\"" : "\"Marta\""));
+}
+
+// Escape that belongs to a field ends nothing else: the list of a drop-down
+// closes, a text of several lines keeps it, and the dialog stays with what was typed.
+void TestDataDialogs::dataTemplateEscapeInsideAField() {
+    Exec(R"(INSERT INTO SECTIONS (IDSECTION,IDPROJECT,NAME,IDTIPO,POSIT,DATA) VALUES (42,1,'Notas',8,4,'{"flds":[)"
+         R"({"id":"CITY","ti":"Ciudad","ty":8,"de":0,"va":"Madrid\r\nBilbao\r\n","fo":""},)"
+         R"({"id":"NOTE","ti":"Nota","ty":1,"de":0,"fo":""}],"data":[{"CITY":"Madrid","NOTE":""}],"filt":[]}'))");
+    ScriptedDialogs boxes;
+    TFEdDataTemplate dlg;
+    QVERIFY(dlg.Iniciar(DM->Db(), 42, {}));
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.pages->setCurrentWidget(dlg.TabData);
+    auto* note = qobject_cast<QPlainTextEdit*>(dlg.EntryControl(1));
+    QVERIFY(note);
+    note->setFocus();
+    QTest::keyClicks(note, "Llamar antes");
+    QTest::keyClick(note, Qt::Key_Escape);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(note->toPlainText(), QString("Llamar antes"));
+
+    auto* city = qobject_cast<QComboBox*>(dlg.EntryControl(0));
+    city->setFocus();
+    city->showPopup();
+    QTRY_VERIFY(city->view()->isVisible());
+    QTest::keyClick(city->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!city->view()->isVisible());
+    QVERIFY(dlg.isVisible());
+    QVERIFY2(boxes.shown().isEmpty(), "no question while a field takes its Escape");
+
+    // Escape from a one-line field is the dialog's: it asks, and Yes stores.
+    boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+    QTest::keyClick(city, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(boxes.failures().isEmpty());
+    QVERIFY(Scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 42").contains("Llamar antes"));
+}
+
+// The other dialogs of typed values ask the same way: list values and plain tables.
+void TestDataDialogs::plainDialogsAskBeforeDiscarding() {
+    ScriptedDialogs boxes;
+    {
+        TFEdList dlg;
+        dlg.Iniciar("a\r\nb");
+        dlg.show();
+        QTest::keyClick(dlg.lbList, Qt::Key_Escape); // nothing changed
+        QVERIFY(!dlg.isVisible());
+    }
+    {
+        TFEdList dlg;
+        dlg.Iniciar("a\r\nb");
+        dlg.show();
+        dlg.lbList->setCurrentRow(0);
+        Key(dlg.lbList, Qt::Key_Insert);
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+        dlg.findChild<QPushButton*>("butCancel")->click();
+        QVERIFY(dlg.isVisible());
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+        QTest::keyClick(dlg.lbList, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.lbList->count(), 3);
+    }
+    {
+        TFTableND dlg;
+        dlg.show();
+        dlg.edTitle->setText("Datos");
+        dlg.seTableWidth->setValue(50);
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+        dlg.close();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    QVERIFY(boxes.allConsumed());
 }
 
 void TestDataDialogs::specialEntry() {

@@ -440,16 +440,19 @@ void TstGanttEditor::keysWorkWhileTyping() {
 void TstGanttEditor::typedDatesAreTaken_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
-    QTest::addColumn<bool>("click");
-    QTest::newRow("separators, tab") << "11/03/2024" << "20/03/2024" << false;
-    QTest::newRow("digits only, tab") << "11032024" << "20032024" << false;
-    QTest::newRow("separators, click") << "11/03/2024" << "20/03/2024" << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("separators, tab") << "11/03/2024" << "20/03/2024" << "tab";
+    QTest::newRow("digits only, tab") << "11032024" << "20032024" << "tab";
+    QTest::newRow("separators, click") << "11/03/2024" << "20/03/2024" << "click";
+    // The caret put at the start with Home: the typed day replaces the one shown.
+    QTest::newRow("separators, home") << "11/03/2024" << "20/03/2024" << "tab, home";
+    QTest::newRow("digits only, click, home") << "11032024" << "20032024" << "click, home";
 }
 
 void TstGanttEditor::typedDatesAreTaken() {
     QFETCH(QString, start);
     QFETCH(QString, end);
-    QFETCH(bool, click);
+    QFETCH(QString, how);
     Clock::setFixed(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
     const int sec = newSection();
     TFGantt dlg(db());
@@ -460,7 +463,7 @@ void TstGanttEditor::typedDatesAreTaken() {
     dlg.addGantt->trigger();
     QTest::keyClicks(dlg.edActivity, "Montaje");
     const auto type = [&](QDateEdit* field, const QString& text) {
-        if (click) {
+        if (how.startsWith("click")) {
             // A click into the middle of the day, as a user aims at it.
             QLineEdit* box = field->findChild<QLineEdit*>();
             const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
@@ -469,6 +472,7 @@ void TstGanttEditor::typedDatesAreTaken() {
         } else {
             field->setFocus(Qt::TabFocusReason);
         }
+        if (how.endsWith("home")) QTest::keyClick(field, Qt::Key_Home);
         QTest::keyClicks(field, text);
     };
     type(dlg.DTDesde, start);

@@ -222,6 +222,43 @@ private slots:
         QCOMPARE(Json::dump(set), before);
     }
 
+    // Looking at the designer asks nothing; a band changed is asked about.
+    void asksOnlyAboutChanges_data() {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("header") << true;
+        QTest::newRow("footer") << false;
+    }
+    void asksOnlyAboutChanges() {
+        QFETCH(bool, header);
+        QTemporaryDir dir;
+        ScriptedDialogs boxes;
+        JsonValue set = TDM::GetJsonSettings(DM->Db(), 0);
+        const QString before = Json::dump(set);
+        {
+            TFEdHeadFoot dlg;
+            dlg.Iniciar(header, set, setProWords(), dir.path() + "/");
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.lbFlds->setCurrentRow(1);
+            QTest::keyClick(dlg.lbFlds, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+        }
+        {
+            TFEdHeadFoot dlg;
+            dlg.Iniciar(header, set, setProWords(), dir.path() + "/");
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.lbFlds->setCurrentRow(1);
+            dlg.PlaceSelected();
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+            QTest::keyClick(dlg.lbFlds, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+        }
+        QCOMPARE(Json::dump(set), before);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+    }
+
     void designerImageAndCancel() {
         QTemporaryDir dir;
         writeFile(dir.path() + "/pic.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");

@@ -3,6 +3,7 @@
 #include "editors/figures/Editors.AddImage.Core.h"
 #include "editors/figures/Editors.AddImage.h"
 #include "editors/figures/Select.Bookmark.h"
+#include "editors/shared/Editors.Props.h"
 #include "editors/shared/Select.Lng.Core.h"
 #include "editors/shared/Select.Lng.h"
 #include "support/TestEnv.h"
@@ -191,6 +192,51 @@ private slots:
         WriteFile(dir.filePath(name), bytes);
         const std::optional<QSize> got = AddImage::PictureSize(dir.filePath(name));
         QCOMPARE(got.value_or(QSize()), size);
+    }
+
+    // The section properties and the picture dialog close quietly when
+    // nothing was changed and ask when a value was typed.
+    void propertyDialogsAskOnlyAboutChanges_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("change");
+        QTest::newRow("section, nothing") << "section" << false;
+        QTest::newRow("section, title typed") << "section" << true;
+        QTest::newRow("picture, nothing") << "picture" << false;
+        QTest::newRow("picture, caption typed") << "picture" << true;
+    }
+    void propertyDialogsAskOnlyAboutChanges() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, change);
+        TestEnv env;
+        QVERIFY(env.startDataModule());
+        DM->Db().exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'P')");
+        ScriptedDialogs boxes;
+        std::unique_ptr<QDialog> dlg;
+        QLineEdit* typed = nullptr;
+        if (dialog == "section") {
+            auto* d = new TFSection;
+            d->Iniciar(false, 1, 0);
+            typed = d->EdTitulo;
+            dlg.reset(d);
+        } else {
+            auto* d = new TFAddImage;
+            d->Iniciar(QStringLiteral("/p/I00003.png"), QStringLiteral("Esquema"));
+            typed = d->edTitle;
+            dlg.reset(d);
+        }
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        typed->setFocus();
+        if (change) {
+            QTest::keyClicks(typed, "Alta");
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+        }
+        QTest::keyClick(typed, Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
     }
 
     void imageDialog() {

@@ -297,6 +297,50 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
+    // Escape in the code editor closes the dialog like the other insert
+    // dialogs; with a typed change it asks first; an open completion list
+    // takes its Escape itself.
+    void escapeFromTheCodeEditor() {
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        const auto open = [](TFSelectPlantUML& dlg) {
+            dlg.Iniciar(kTinySvg, QStringLiteral("A -> B"), QStringLiteral("Uno"), QStringLiteral("http://127.0.0.1:1"));
+            dlg.show();
+            dlg.activateWindow();
+            dlg.memPlant->setFocus();
+            return QTest::qWaitForWindowActive(&dlg);
+        };
+        {
+            TFSelectPlantUML dlg;
+            QVERIFY(open(dlg));
+            QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        }
+        {
+            TFSelectPlantUML dlg;
+            QVERIFY(open(dlg));
+            dlg.memPlant->setCursorPosition(0, 6);
+            QTest::keyClick(dlg.memPlant, Qt::Key_Return);
+            QTest::keyClicks(dlg.memPlant, QStringLiteral("a"));
+            QTest::keyClick(dlg.memPlant, Qt::Key_Space, Qt::ControlModifier);
+            QTRY_VERIFY(dlg.memPlant->isListActive());
+            QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
+            QVERIFY(!dlg.memPlant->isListActive());
+            QVERIFY(dlg.isVisible());
+            QVERIFY(fx.boxes.shown().isEmpty());
+            fx.boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+            QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
+            QVERIFY(dlg.isVisible());
+            fx.boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+            QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        }
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+        QVERIFY(fx.boxes.allConsumed());
+    }
+
     void completionAndAbbreviations() {
         DialogFixture fx;
         QVERIFY(fx.start());

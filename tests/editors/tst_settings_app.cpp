@@ -147,6 +147,48 @@ private slots:
         QVERIFY(Json::str(op["ai"]["providers"]["anthropic"], "key").startsWith("enc:"));
     }
 
+    // Looking through the providers asks nothing; a key typed or an option
+    // changed is asked about on Escape and close.
+    void asksOnlyAboutChanges() {
+        ScriptedDialogs boxes;
+        const auto providerIndex = [](TFSettingsApp& d, TAIProvider p) { return d.cbAiProvider->findData(int(p)); };
+        {
+            TFSettingsApp dlg;
+            dlg.Iniciar();
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.cbAiProvider->setCurrentIndex(providerIndex(dlg, aiGemini));
+            dlg.cbAiProvider->setCurrentIndex(providerIndex(dlg, aiOpenAI));
+            QTest::keyClick(dlg.cbAiProvider, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+        }
+        {
+            TFSettingsApp dlg;
+            dlg.Iniciar();
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.cbAiProvider->setCurrentIndex(providerIndex(dlg, aiGemini));
+            QTest::keyClicks(dlg.edAiKey, "clave");
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+            QTest::keyClick(dlg.edAiKey, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(TAI::Clave(Opciones.setOp, aiGemini), QString());
+        }
+        {
+            TFSettingsApp dlg;
+            dlg.Iniciar();
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QTest::keyClicks(dlg.edSymbolFigure, "x");
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {2, {}});
+            dlg.close();
+            QVERIFY(dlg.isVisible());
+        }
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QVERIFY(stored("SETOP").isEmpty());
+    }
+
     // Provider edits taken while switching are given back by Cancel.
     void cancelRestoresProviders() {
         TAI::SetClave(Opciones.setOp, aiOpenAI, "old");

@@ -146,6 +146,51 @@ private slots:
         QCOMPARE(Json::dump(code), before);
     }
 
+    // Looking through the attributes changes nothing and asks nothing; an
+    // attribute or an editor value changed is asked about on Escape or close.
+    void asksOnlyAboutChanges() {
+        ScriptedDialogs boxes;
+        JsonValue code = SettingsDefaults::SetCode();
+        const QString before = Json::dump(code);
+        {
+            TFSetCode dlg;
+            dlg.Iniciar(code);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            selectAttribute(dlg, "comment");
+            selectAttribute(dlg, "string");
+            QTest::keyClick(dlg.TVType, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+        }
+        {
+            TFSetCode dlg;
+            dlg.Iniciar(code);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            selectAttribute(dlg, "comment");
+            dlg.ckBoldAtrib->setChecked(!dlg.ckBoldAtrib->isChecked());
+            selectAttribute(dlg, "string"); // the box now shows another attribute
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+            QTest::keyClick(dlg.TVType, Qt::Key_Escape);
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(Json::dump(code), before);
+        }
+        {
+            TFSetCode dlg;
+            dlg.Iniciar(code);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.numSizeFont->setValue(dlg.numSizeFont->value() + 2);
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+            dlg.close();
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(dlg.result(), int(mrOk));
+            QVERIFY(Json::dump(code) != before);
+        }
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+    }
+
     void attributeEdits() {
         JsonValue code = SettingsDefaults::SetCode();
         code.erase("lace");

@@ -125,6 +125,37 @@ private slots:
         QCOMPARE(dlg.seFontSize->value(), 20);
     }
 
+    // Looking through the styles asks nothing; a page margin or a style
+    // changed is asked about on Escape.
+    void asksOnlyAboutChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("margin") << "margin";
+        QTest::newRow("style") << "style";
+    }
+    void asksOnlyAboutChanges() {
+        QFETCH(QString, change);
+        const QString styles = column("STYLES"), settings = column("SETTINGS");
+        ScriptedDialogs boxes;
+        TFSettingsPro dlg;
+        openDialog(dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        if (change == "margin") dlg.SEPMTop->setValue(dlg.SEPMTop->value() + 5);
+        if (change == "style") dlg.seFontSize->setValue(dlg.seFontSize->value() + 2);
+        // Another style shown in the style boxes is no change.
+        QTreeWidgetItem* group = dlg.TVStyles->topLevelItem(0);
+        dlg.TVStyles->setCurrentItem(group->child(group->childCount() - 1));
+        if (!change.isEmpty())
+            boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
+        QTest::keyClick(dlg.TVStyles, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
+        QCOMPARE(column("STYLES"), styles);
+        QCOMPARE(column("SETTINGS"), settings);
+    }
+
     void acceptWithoutChanges() {
         const QString styles = column("STYLES"), settings = column("SETTINGS");
         TFSettingsPro dlg;

@@ -72,6 +72,8 @@ private slots:
     void requirementsMoveKeepsTheEditControls();
     void shortcutsWorkInTheEditControls_data();
     void shortcutsWorkInTheEditControls();
+    void typedEntryIsAskedAbout_data();
+    void typedEntryIsAskedAbout();
     void glossaryStartsWithAWord();
     void glossaryReordersAndDeletes();
     void useCaseRoundTrip();
@@ -290,6 +292,58 @@ void TstStructuredDialogs::shortcutsWorkInTheEditControls() {
     if (action.startsWith("del")) boxes->expect(DialogKind::Question, QString(), {7, {}});
     QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(spy.count(), 1);
+}
+
+// An entry typed and not accepted is not dropped by Escape without a
+// question: Yes stores it, No drops it, Cancel stays. Escape typed in the
+// description (several lines) belongs to the text and asks nothing.
+void TstStructuredDialogs::typedEntryIsAskedAbout_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("requirement, yes") << "req" << 6;
+    QTest::newRow("requirement, no") << "req" << 7;
+    QTest::newRow("requirement, cancel") << "req" << 2;
+    QTest::newRow("glossary, yes") << "glo" << 6;
+    QTest::newRow("glossary, no") << "glo" << 7;
+}
+
+void TstStructuredDialogs::typedEntryIsAskedAbout() {
+    QFETCH(QString, dialog);
+    QFETCH(int, answer);
+    std::unique_ptr<QDialog> dlg;
+    QString count;
+    if (dialog == "req") {
+        auto* d = new TFRequisitos;
+        d->Iniciar(Db(), 1, 5, Code);
+        dlg.reset(d);
+        count = "SELECT COUNT(*) FROM FUNCREQ WHERE TITLE = 'Nuevo'";
+    } else {
+        auto* d = new TFGlossary;
+        d->Iniciar(Db(), 2, 7, {});
+        dlg.reset(d);
+        count = "SELECT COUNT(*) FROM GLOSSARY WHERE WORD = 'Nuevo'";
+    }
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->findChild<QAction*>(dialog == "req" ? "addReq" : "addGlo")->trigger();
+    auto* title = dlg->findChild<QLineEdit*>(dialog == "req" ? "edTitle" : "edWord");
+    title->setFocus();
+    QTest::keyClicks(title, "Nuevo");
+    auto* text = dlg->findChild<QPlainTextEdit*>("MemTxt");
+    text->setFocus();
+    QTest::keyClicks(text, "Texto");
+    QTest::keyClick(text, Qt::Key_Escape);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(boxes->shown().isEmpty());
+
+    boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {answer, {}});
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Escape);
+    QCOMPARE(dlg->isVisible(), answer == 2);
+    QCOMPARE(Db().scalar(count).toInt(), answer == 6 ? 1 : 0);
+    if (answer == 6) QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    if (answer == 7) QCOMPARE(dlg->result(), int(QDialog::Rejected));
 }
 
 void TstStructuredDialogs::glossaryStartsWithAWord() {

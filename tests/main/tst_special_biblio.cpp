@@ -89,12 +89,17 @@ private slots:
     }
 
     void closingWithoutChangeKeepsTheSection() {
+        // The typed title is asked about; No drops it.
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
         whenShown<TFBiblio>([](TFBiblio& d) {
             d.selectPosition(0);
             QTest::keyClicks(d.edTitle, " sin aceptar");
             d.close();
         });
         QVERIFY(!SpecialBiblio::EditBibliography(nullptr, 6, recorder()));
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QVERIFY(boxes.allConsumed());
         QVERIFY(stored.isEmpty());
         QCOMPARE(column("SELECT HTML FROM SECTIONS WHERE IDSECTION = 6"), QString("<p>y</p>"));
         QCOMPARE(column("SELECT DATA FROM SECTIONS WHERE IDSECTION = 6"), kData);

@@ -235,22 +235,25 @@ void TstTodoTasks::dialogNewAndEdit() {
 // A date and time typed key by key into the task's date field is the task's date.
 void TstTodoTasks::typedDateIsTaken_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("click");
-    QTest::newRow("separators, tab") << "20/03/2027 10:30" << false;
-    QTest::newRow("digits only, tab") << "200320271030" << false;
-    QTest::newRow("separators, click") << "20/03/2027 10:30" << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("separators, tab") << "20/03/2027 10:30" << "tab";
+    QTest::newRow("digits only, tab") << "200320271030" << "tab";
+    QTest::newRow("separators, click") << "20/03/2027 10:30" << "click";
+    // The caret put at the start with Home: the typed day replaces the one shown.
+    QTest::newRow("separators, home") << "20/03/2027 10:30" << "tab, home";
+    QTest::newRow("digits only, click, home") << "200320271030" << "click, home";
 }
 
 void TstTodoTasks::typedDateIsTaken() {
     QFETCH(QString, typed);
-    QFETCH(bool, click);
+    QFETCH(QString, how);
     TFAddTask dlg;
     dlg.Iniciar(QStringLiteral("Llamar"), false, TTodoTask());
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     dlg.DTDateDo->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(1, 56)));
-    if (click) {
+    if (how.startsWith("click")) {
         QLineEdit* box = dlg.DTDateDo->findChild<QLineEdit*>();
         const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
         QTest::mousePress(box, Qt::LeftButton, {}, at);
@@ -258,6 +261,7 @@ void TstTodoTasks::typedDateIsTaken() {
     } else {
         dlg.DTDateDo->setFocus(Qt::TabFocusReason);
     }
+    if (how.endsWith("home")) QTest::keyClick(dlg.DTDateDo, Qt::Key_Home);
     QTest::keyClicks(dlg.DTDateDo, typed);
     QCOMPARE(dlg.DTDateDo->dateTime(), QDateTime(QDate(2027, 3, 20), QTime(10, 30)));
     QCOMPARE(dlg.Values().DateDo, DateTimeToDays(QDate(2027, 3, 20), QTime(10, 30)));
@@ -295,7 +299,8 @@ void TstTodoTasks::panel() {
     QCOMPARE(t.ItemId, 5);
     QCOMPARE(t.Pos, 4);
     QCOMPARE(t.Color, 0xFFFFFF);
-    // Cancel stores nothing.
+    // Cancel stores nothing (the title typed is asked about first: No).
+    boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
     AnswerTaskDialog(false, QStringLiteral("no"));
     panel.AddTask(QString());
     QCOMPARE(TodoTasks::Load(db(), false, 0).size(), 4);

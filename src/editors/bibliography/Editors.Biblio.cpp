@@ -1,6 +1,7 @@
 #include "editors/bibliography/Editors.Biblio.h"
 
 #include "editors/shared/Editors.DateField.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
@@ -63,6 +64,8 @@ TFBiblio::TFBiblio(QWidget* parent) : QDialog(parent) {
     addBiblio = action("addBiblio", "edbAddRef", {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     aceptarBiblio = action("aceptarBiblio", "edbAcceptRef",
                            {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // An entry typed and not yet accepted is asked about before the dialog closes.
+    UnsavedGuard::Install(this, [this] { aceptarBiblio->trigger(); }, [this] { return aceptarBiblio->isEnabled(); });
     cancelBiblio = action("cancelBiblio", "edbCancelRef", {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     bar->addSeparator();
     delBiblio = action("delBiblio", "edbDelRef", {QKeySequence(Qt::ALT | Qt::Key_Delete)});

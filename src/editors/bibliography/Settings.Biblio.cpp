@@ -1,5 +1,6 @@
 #include "editors/bibliography/Settings.Biblio.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
@@ -110,7 +111,11 @@ TFSetBiblio::TFSetBiblio(QWidget* parent) : QDialog(parent) {
     butCancelar = box->addButton(QStringLiteral("cancelar"), QDialogButtonBox::RejectRole);
     butCancelar->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &TFSetBiblio::butAceptarClick);
-    connect(box, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
+    connect(box, &QDialogButtonBox::rejected, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) done(mrCancel);
+    });
+    UnsavedGuard::Install(this, [this] { butAceptar->click(); },
+                          [this] { return Json::dump(m_set.Formats()) != m_loadedFormats; });
     top->addWidget(box);
 
     connect(TVBiblio, &QListWidget::currentRowChanged, this, &TFSetBiblio::SelectKind);
@@ -151,8 +156,10 @@ bool TFSetBiblio::Iniciar(int idProject, int) {
     } catch (const std::exception& e) {
         TDialogs::ShowError(lng("infBiblioUnreadable") + QStringLiteral("\n") + QString::fromUtf8(e.what()));
         m_set = TFormatSet();
+        m_loadedFormats = Json::dump(m_set.Formats());
         return false;
     }
+    m_loadedFormats = Json::dump(m_set.Formats());
     return true;
 }
 

@@ -59,4 +59,5 @@ private:
     int m_idProject = 0;
     bool fReading = false;
     QString m_sampleCss, m_sampleHtml;
+    QString m_loadedFormats; // the formats as read, to tell a change
 };

@@ -1,4 +1,5 @@
 #include "editors/figures/Diagram.LibItem.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "platform/diagram/Diagram.Scene.h"
@@ -51,7 +52,10 @@ TfmLibItemEditor::TfmLibItemEditor(const QStringList& libraries, const QString& 
     box->button(QDialogButtonBox::Ok)->setText(::lng("praSave"));
     box->button(QDialogButtonBox::Cancel)->setText(::lng("praCancel"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::rejected, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { accept(); });
     top->addWidget(box);
 }
 

@@ -1,4 +1,5 @@
 #include "editors/figures/Diagram.Shadow.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/diagram/Diagram.Scene.h"
 
 #include <QColorDialog>
@@ -66,7 +67,10 @@ TShadowEditor::TShadowEditor(const DShadow& shadow, const QStringList& lng, QWid
     box->addButton(entry(lng, 0), QDialogButtonBox::AcceptRole);
     box->addButton(entry(lng, 1), QDialogButtonBox::RejectRole);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::rejected, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { accept(); });
     form->addRow(box);
 }
 

@@ -1,6 +1,7 @@
 #include "editors/figures/Editors.AddImage.h"
 
 #include "editors/figures/Editors.AddImage.Core.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
@@ -84,7 +85,10 @@ TFAddImage::TFAddImage(QWidget* parent) : QDialog(parent) {
     connect(butFile, &QToolButton::clicked, this, &TFAddImage::ChooseFile);
     connect(alignButtons, &QButtonGroup::idClicked, this, [this] { AlignChanged(); });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::rejected, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { accept(); });
     SetAlignIndex(0);
 }
 

@@ -1,6 +1,7 @@
 #include "editors/figures/Select.Code.h"
 
 #include "editors/shared/Code.Editor.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/figures/Select.Code.Core.h"
 #include "foundation/CodeLanguages.h"
 #include "foundation/UDM.h"
@@ -48,7 +49,10 @@ TFInsertCode::TFInsertCode(QWidget* parent) : QDialog(parent) {
     connect(CBTipoCodigo, &QComboBox::currentIndexChanged, this,
             [this](int index) { SynEdit->SetCodeHighlighter(index); });
     connect(butAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(butCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(butCancelar, &QPushButton::clicked, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { butAceptar->click(); });
     // Ctrl+Enter accepts from inside the editor too.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* sc = new QShortcut(keys, this);

@@ -2,6 +2,7 @@
 
 #include "editors/figures/Select.PlantUML.Core.h"
 #include "editors/figures/Select.PlantUML.Memo.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/Shared.AsyncTask.h"
 #include "foundation/UDM.h"
@@ -117,13 +118,16 @@ TFSelectPlantUML::TFSelectPlantUML(QWidget* parent) : QDialog(parent) {
 
     connect(butSync, &QToolButton::clicked, this, &TFSelectPlantUML::syncData);
     connect(butAceptar, &QPushButton::clicked, this, &TFSelectPlantUML::accept);
-    connect(butCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(butCancelar, &QPushButton::clicked, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* sc = new QShortcut(keys, this);
         connect(sc, &QShortcut::activated, this, &TFSelectPlantUML::accept);
     }
     connect(edTitle, &QLineEdit::textChanged, this, [this] { fCambio = true; });
+    UnsavedGuard::Install(this, [this] { accept(); }, [this] { return fCambio || memPlant->text() != m_iniPlant; });
     connect(memPlant, &QsciScintilla::textChanged, this, &TFSelectPlantUML::onMemoChanged);
 }
 
@@ -136,6 +140,7 @@ void TFSelectPlantUML::Iniciar(const QByteArray& aSvg, const QString& aPlant, co
     m_serverUrl = aServerUrl;
     fSvg = aSvg;
     memPlant->LoadText(aPlant);
+    m_iniPlant = memPlant->text();
     if (!aSvg.isEmpty()) HtPanel->SetSvg(aSvg);
     edTitle->setText(aTitle);
     fCambio = false;

@@ -78,6 +78,7 @@ private:
 
     QByteArray fSvg;
     bool fCambio = false;
+    QString m_iniPlant; // the text given to Iniciar
     TCurDraw fCurDraw = cdNone;
     QString m_serverUrl;
     bool m_pending = false;

@@ -3,6 +3,7 @@
 #include "editors/shared/Editors.DateField.h"
 #include "editors/shared/Color.Button.h"
 #include "editors/shared/Editors.Cards.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/plans/Gantt.Svg.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -101,6 +102,8 @@ void TFGantt::buildUi() {
     addGantt = make("addGantt", "edgAdd", {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     aceptarGantt = make("aceptarGantt", "edgAccept",
                         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // An entry typed and not yet accepted is asked about before the dialog closes.
+    UnsavedGuard::Install(this, [this] { aceptarGantt->trigger(); }, [this] { return aceptarGantt->isEnabled(); });
     cancelGantt = make("cancelGantt", "edgCancel", {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     delGantt = make("delGantt", "edgDelete", {QKeySequence(Qt::ALT | Qt::Key_Delete)});
     bar->addWidget(tb);

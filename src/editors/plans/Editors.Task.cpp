@@ -2,6 +2,7 @@
 
 #include "editors/shared/Editors.DateField.h"
 #include "editors/shared/Color.Button.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "platform/Formats.h"
@@ -54,7 +55,10 @@ TFAddTask::TFAddTask(QWidget* parent) : QDialog(parent) {
     butCancelar = new QPushButton(lng("praCancel"), this);
     butCancelar->setObjectName(QStringLiteral("butCancelar"));
     connect(butAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(butCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(butCancelar, &QPushButton::clicked, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { butAceptar->click(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(butAceptar);

@@ -2,6 +2,7 @@
 
 #include "editors/settings/Settings.Common.h"
 #include "editors/settings/Settings.Widgets.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -162,6 +163,7 @@ TFEdHeadFoot::TFEdHeadFoot(QWidget* parent) : QDialog(parent) {
 
     QDialogButtonBox* box = SettingsButtons(this);
     connect(box, &QDialogButtonBox::accepted, this, &TFEdHeadFoot::accept);
+    UnsavedGuard::Install(this, [this] { accept(); }, [this] { return HasChanges(); });
     top->addWidget(box);
 
     // Lists and column commands.
@@ -492,19 +494,26 @@ QString TFEdHeadFoot::CSSData() const {
     return Css(m_data, m_ctx.isHeader, ckIncludeFirstPage->isChecked());
 }
 
-void TFEdHeadFoot::accept() {
+bool TFEdHeadFoot::HasChanges() const {
+    if (!m_setCurPro) return false;
     const char* bandKey = m_ctx.isHeader ? "header" : "footer";
     const char* firstKey = m_ctx.isHeader ? "incHeadFirstPage" : "incFootFirstPage";
-    JsonValue& set = *m_setCurPro;
+    const JsonValue& set = *m_setCurPro;
     const JsonValue stored = set.is_object() && set.contains(bandKey) ? set[bandKey] : JsonValue();
-    const bool first = ckIncludeFirstPage->isChecked();
     const bool storedFirst =
         set.is_object() && set.contains("doc") ? Json::boolean(set["doc"], firstKey) : false;
-    if (Json::dump(m_data) == Json::dump(stored) && first == storedFirst) {
+    return Json::dump(m_data) != Json::dump(stored) || ckIncludeFirstPage->isChecked() != storedFirst;
+}
+
+void TFEdHeadFoot::accept() {
+    if (!HasChanges()) {
         done(mrIgnore);
         return;
     }
+    const char* bandKey = m_ctx.isHeader ? "header" : "footer";
+    const char* firstKey = m_ctx.isHeader ? "incHeadFirstPage" : "incFootFirstPage";
+    JsonValue& set = *m_setCurPro;
     set[bandKey] = m_data;
-    Json::set(Json::obj(set, "doc"), firstKey, first);
+    Json::set(Json::obj(set, "doc"), firstKey, ckIncludeFirstPage->isChecked());
     done(mrOk);
 }

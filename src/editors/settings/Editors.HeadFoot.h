@@ -66,6 +66,8 @@ public:
     void accept() override;
 
 private:
+    // Whether the band or the first-page choice differ from the stored ones.
+    bool HasChanges() const;
     void selectColumn();
     void updateActions();
     void showWidthSum();

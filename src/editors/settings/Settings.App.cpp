@@ -3,6 +3,7 @@
 #include "assistant/AI.Client.h"
 #include "editors/settings/Settings.Common.h"
 #include "editors/settings/Settings.Widgets.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
@@ -99,6 +100,21 @@ TFSettingsApp::TFSettingsApp(QWidget* parent) : QDialog(parent) {
         showProvider(TAIProvider(cbAiProvider->itemData(index).toInt()));
     });
     connect(butAiModelos, &QPushButton::clicked, this, &TFSettingsApp::ListModels);
+    // The provider fields show the provider chosen: they count by what that
+    // provider holds, not by what the dialog showed first.
+    UnsavedGuard::Install(this, [this] { accept(); }, [this] {
+        const TAIProvider p = m_provActual;
+        return m_cambioAI || edAiKey->text() != TAI::Clave(Opciones.setOp, p) ||
+               edAiUrl->text() != TAI::Url(Opciones.setOp, p) ||
+               cbAiModel->currentText() != TAI::Modelo(Opciones.setOp, p) ||
+               ckAiDefault->isChecked() != (p == TAI::ProveedorTexto(Opciones.setOp));
+    })
+        ->CountValues()
+        ->IgnoreValuesOf(cbAiProvider)
+        ->IgnoreValuesOf(edAiKey)
+        ->IgnoreValuesOf(edAiUrl)
+        ->IgnoreValuesOf(cbAiModel)
+        ->IgnoreValuesOf(ckAiDefault);
     resize(620, sizeHint().height());
 }
 

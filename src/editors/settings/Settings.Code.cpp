@@ -3,6 +3,7 @@
 #include "editors/settings/Settings.Code.Core.h"
 #include "editors/settings/Settings.Common.h"
 #include "editors/settings/Settings.Widgets.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "assistant/AI.Providers.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
@@ -206,6 +207,10 @@ TFSetCode::TFSetCode(QWidget* parent) : QDialog(parent) {
 
     QDialogButtonBox* box = SettingsButtons(this);
     connect(box, &QDialogButtonBox::accepted, this, &TFSetCode::accept);
+    // The attribute box shows the attribute chosen; its edits are in the working settings.
+    UnsavedGuard::Install(this, [this] { accept(); }, [this] { return Json::dump(m_work) != m_workShown; })
+        ->CountValues()
+        ->IgnoreValuesOf(cbAttrib);
     top->addWidget(box);
 
     connect(TVType, &QListWidget::currentRowChanged, this, [this] { selectAttribute(); });
@@ -259,6 +264,7 @@ void TFSetCode::Iniciar(JsonValue& setCode) {
     numTemp->setValue(o.chatTemp);
     cbChatModel->setCurrentIndex(o.chatModel >= 0 && o.chatModel < 3 ? o.chatModel : 0);
     TVType->setCurrentRow(-1);
+    m_workShown = Json::dump(m_work);
 }
 
 void TFSetCode::selectAttribute() {

@@ -55,4 +55,5 @@ private:
     QString m_shownKey; // the protected key as the dialog showed it
     bool m_reading = false;
     QString m_curAttrib;
+    QString m_workShown; // the working settings as first shown
 };

@@ -1,4 +1,6 @@
 #include "editors/settings/Settings.Draw.h"
+
+#include "editors/shared/Editors.Unsaved.h"
 #include "foundation/UDM.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.View.h"
@@ -179,7 +181,10 @@ TFSetDraw::TFSetDraw(QWidget* parent) : QDialog(parent) {
     box->addButton(lng("praCancel"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("butCancelar"));
     connect(box, &QDialogButtonBox::accepted, this, &TFSetDraw::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::rejected, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) reject();
+    });
+    UnsavedGuard::Install(this, [this] { accept(); });
     top->addWidget(box);
     resize(560, 380);
 }

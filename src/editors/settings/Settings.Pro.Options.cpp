@@ -290,6 +290,13 @@ void TFSettingsPro::done(int result) {
     QDialog::done(result);
 }
 
+bool TFSettingsPro::HasChanges() const {
+    // A closed project's settings cannot be stored.
+    if (!m_db || butAceptar->isHidden()) return false;
+    JsonValue set = m_set;
+    return WriteOptions(readOptions(), set).changed || Json::dump(m_styles) != m_storedStyles;
+}
+
 void TFSettingsPro::accept() {
     if (!m_db) return;
     const TOptionsChange change = WriteOptions(readOptions(), m_set);

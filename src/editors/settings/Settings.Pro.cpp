@@ -2,6 +2,7 @@
 
 #include "editors/settings/Settings.Common.h"
 #include "editors/settings/Settings.Widgets.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/Utils.h"
 
@@ -67,6 +68,7 @@ TFSettingsPro::TFSettingsPro(QWidget* parent) : QDialog(parent) {
     QDialogButtonBox* box = SettingsButtons(this);
     butAceptar = box->findChild<QPushButton*>(QStringLiteral("butAceptar"));
     connect(box, &QDialogButtonBox::accepted, this, &TFSettingsPro::accept);
+    UnsavedGuard::Install(this, [this] { accept(); }, [this] { return HasChanges(); });
     top->addWidget(box);
     wireStyleControls();
     resize(980, 680);

@@ -97,6 +97,9 @@ private:
     void fillOptions();
     void TagEdited(int row, int column);
     ProSettings::TDocOptions readOptions() const;
+    // Whether OK would store options or styles (tags and header or footer
+    // are stored as they are edited).
+    bool HasChanges() const;
     void rebuildTree(int selectIndex);
     void onTreeSelection();
     void fillStyle();

@@ -1,5 +1,6 @@
 #include "editors/settings/Settings.Widgets.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 
@@ -49,6 +50,8 @@ QDialogButtonBox* SettingsButtons(QDialog* dlg) {
     ok->setObjectName(QStringLiteral("butAceptar"));
     ok->setDefault(true);
     box->addButton(SetLng("praCancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("butCancelar"));
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::rejected, dlg, [dlg] {
+        if (UnsavedGuard::MayDiscard(dlg)) dlg->reject();
+    });
     return box;
 }

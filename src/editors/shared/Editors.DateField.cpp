@@ -1,5 +1,7 @@
 #include "editors/shared/Editors.DateField.h"
 
+#include "platform/Formats.h"
+
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
@@ -20,6 +22,10 @@ protected:
             if (o != edit) break;
             m_clicked = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
             m_advanced = false;
+            m_typing = false;
+            break;
+        case QEvent::MouseButtonPress:
+            m_typing = false;
             break;
         case QEvent::MouseButtonRelease:
             // The click that brought the focus selects its section.
@@ -47,17 +53,30 @@ protected:
             const QString text = static_cast<QKeyEvent*>(e)->text();
             const bool one = text.size() == 1 && text[0].isPrint();
             if (one && text[0].isDigit()) {
-                // Over the whole text selected (Ctrl+A), a date is typed from its first part.
                 const QLineEdit* box = edit->findChild<QLineEdit*>();
-                if (box && box->hasSelectedText() && box->selectedText() == box->text())
+                if (!edit->specialValueText().isEmpty() && edit->dateTime() == edit->minimumDateTime()) {
+                    // The field says it holds no date ("Sin fecha"): a date typed
+                    // into it starts from today's, from its first part.
+                    edit->setDateTime(QDateTime(Clock::today(), QTime(0, 0), edit->timeSpec()));
                     edit->setSelectedSection(edit->sectionAt(0));
+                } else if (box && box->hasSelectedText() && box->selectedText() == box->text()) {
+                    // Over the whole text selected (Ctrl+A), a date is typed from its first part.
+                    edit->setSelectedSection(edit->sectionAt(0));
+                } else if (!m_typing && box && !box->hasSelectedText() &&
+                           edit->currentSection() != QDateTimeEdit::NoSection) {
+                    // The caret was put somewhere (Home, End, the arrows) rather than a part
+                    // selected: the first digit replaces the part it stands in, as after a click.
+                    edit->setSelectedSection(edit->currentSection());
+                }
                 const QDateTimeEdit::Section before = edit->currentSection();
                 m_inner = true;
                 QCoreApplication::sendEvent(o, e);
                 m_inner = false;
                 m_advanced = edit->currentSection() != before;
+                m_typing = true;
                 return true;
             }
+            m_typing = false;
             if (one && !text[0].isLetter() && m_advanced) {
                 // The full section moved on already: the separator only confirms it.
                 m_advanced = false;
@@ -75,6 +94,7 @@ protected:
 private:
     QDateTimeEdit* m_edit;
     bool m_inner = false, m_advanced = false, m_clicked = false;
+    bool m_typing = false; // the last key typed a digit into the current part
 };
 } // namespace
 

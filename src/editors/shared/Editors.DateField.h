@@ -13,7 +13,10 @@ namespace DateField {
 // typed right after a full part, which has already moved on to the next one,
 // only confirms that part); a click into the field selects the part clicked,
 // so that digits typed replace it, and a date typed over the whole text
-// selected starts at its first part; and a width that shows its whole text.
+// selected starts at its first part; the first digit typed after the caret
+// was moved (Home, End, the arrows) replaces the part the caret stands in;
+// a field showing its special text ("Sin fecha") takes a typed date from its
+// first part; and a width that shows its whole text.
 // Called once its range and special text are set (they decide the width).
 void Setup(QDateTimeEdit* edit, const QString& format);
 

@@ -1,6 +1,7 @@
 #include "editors/shared/Editors.Props.h"
 
 #include "editors/shared/Editors.Props.Core.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "foundation/CodeLanguages.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -25,7 +26,10 @@ QDialogButtonBox* makeButtons(QDialog* dlg) {
     QPushButton* cancel = box->addButton(DM->Lng(QStringLiteral("praCancel")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::rejected, dlg, [dlg] {
+        if (UnsavedGuard::MayDiscard(dlg)) dlg->reject();
+    });
+    UnsavedGuard::Install(dlg, [dlg] { dlg->accept(); });
     return box;
 }
 

@@ -8,6 +8,7 @@ list(APPEND MURELO_CORE_SOURCES
 list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.DateField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Editors.Unsaved.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Editors.Props.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Select.Lng.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HtPrintPreview.cpp

@@ -1,6 +1,7 @@
 #include "editors/structured/Editors.Glossary.h"
 
 #include "editors/shared/Editors.Cards.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/structured/Editors.Glossary.Core.h"
 #include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
@@ -27,6 +28,8 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
     aceptarGlo = MakeAction(this, QStringLiteral("aceptarGlo"), QStringLiteral("praAccept"),
                             QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { aceptarGloExecute(); });
     aceptarGlo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // An entry typed and not yet accepted is asked about before the dialog closes.
+    UnsavedGuard::Install(this, [this] { aceptarGlo->trigger(); }, [this] { return aceptarGlo->isEnabled(); });
     delGlo = MakeAction(this, QStringLiteral("delGlo"), QStringLiteral("praDelete"),
                         QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { delGloExecute(); });
     cancelAction = MakeAction(this, QStringLiteral("cancelAction"), QStringLiteral("praCancelEdit"),

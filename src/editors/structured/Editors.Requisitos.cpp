@@ -1,6 +1,7 @@
 #include "editors/structured/Editors.Requisitos.h"
 
 #include "editors/shared/Editors.Cards.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
 
@@ -27,6 +28,8 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     aceptarReq = MakeAction(this, QStringLiteral("aceptarReq"), QStringLiteral("praAccept"),
                             QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { aceptarReqExecute(); });
     aceptarReq->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // An entry typed and not yet accepted is asked about before the dialog closes.
+    UnsavedGuard::Install(this, [this] { aceptarReq->trigger(); }, [this] { return aceptarReq->isEnabled(); });
     delReq = MakeAction(this, QStringLiteral("delReq"), QStringLiteral("praDelete"),
                         QKeySequence(Qt::ALT | Qt::Key_Delete), [this] { delReqExecute(); });
     // Ctrl+Q belongs to cancel; moving up keeps Alt+Up (and Ctrl+Up in the list).

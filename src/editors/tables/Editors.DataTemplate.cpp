@@ -1,6 +1,7 @@
 #include "editors/tables/Editors.DataTemplate.h"
 
 #include "editors/shared/Editors.DateField.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/tables/Editors.DataTemplate.Core.h"
 #include "editors/tables/Editors.List.h"
 #include "editors/tables/Editors.Widgets.h"
@@ -195,6 +196,7 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
             });
     m_records->onStateChange = [this] { recordStateChanged(); };
     m_records->onRecordChange = [this] { fillEntryControls(); };
+    UnsavedGuard::Install(this, [this] { butAceptar(); }, [this] { return HasChanges(); });
 
     addField->setEnabled(true);
     for (QAction* a : {delField, acepField, cancelField, upField, downField})
@@ -226,6 +228,8 @@ bool TFEdDataTemplate::Iniciar(SqlDatabase& db, int idSection, const DataTables:
                            e.message());
         return false;
     }
+    m_loadedFields = Json::dump(Json::arr(jsonTem, "flds"));
+    m_loadedRecords = ReadRecords(jsonTem).records;
     fillFieldList();
     fCambioFields = true;
     addField->setEnabled(true);
@@ -699,6 +703,7 @@ void TFEdDataTemplate::buildDataPage() {
     if (m_records->RecordCount() > 0) gridData->selectRow(0);
     delField->setEnabled(m_records->RecordCount() > 0);
     fCambioData = false;
+    m_rowsAtBuild = currentRows();
 }
 
 void TFEdDataTemplate::fillEntryControls() {
@@ -798,6 +803,30 @@ void TFEdDataTemplate::choosePicture(int field) {
     m_records->Post();
     fCambioData = true;
     fillEntryControls();
+}
+
+QList<QVector<QVariant>> TFEdDataTemplate::currentRows() const {
+    QList<QVector<QVariant>> rows;
+    if (!m_records->Active()) return rows;
+    const int fields = int(m_records->fields().size());
+    for (int r = 0; r < m_records->RecordCount(); ++r) {
+        // A record appended with nothing entered is not kept by OK either.
+        if (r == m_records->current() && m_records->state() == TemplateRecordSet::State::Insert &&
+            !m_records->Modified())
+            continue;
+        QVector<QVariant> row(fields);
+        for (int f = 0; f < fields; ++f)
+            row[f] = m_records->valueAt(r, f);
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool TFEdDataTemplate::HasChanges() {
+    if (fHayCambio) return true;
+    if (m_records->Active() && (m_records->Modified() || currentRows() != m_rowsAtBuild)) return true;
+    if (Json::dump(Json::arr(jsonTem, "flds")) != m_loadedFields) return true;
+    return ReadRecords(jsonTem).records != m_loadedRecords;
 }
 
 void TFEdDataTemplate::butAceptar() {

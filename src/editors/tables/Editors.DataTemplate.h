@@ -78,6 +78,11 @@ private:
     void recordStateChanged(bool changed = true);
     void choosePicture(int field);
     void butAceptar();
+    // Whether the dialog holds something that OK would store: a field typed
+    // and not accepted, a record being typed, or fields or records that
+    // differ from those read.
+    bool HasChanges();
+    QList<QVector<QVariant>> currentRows() const;
 
     SqlDatabase* m_db = nullptr;
     int m_idSection = 0;
@@ -95,4 +100,7 @@ private:
     bool fCambioData = false;
     QWidget* focusControl = nullptr;
     QStringList fCambioFlds;
+    QString m_loadedFields;                     // the fields as read, as JSON text
+    QList<QVector<QVariant>> m_loadedRecords;   // the records as read, by type
+    QList<QVector<QVariant>> m_rowsAtBuild;     // the records when the data page was built
 };

@@ -1,5 +1,6 @@
 #include "editors/tables/Editors.List.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/tables/Editors.DataTemplate.Core.h"
 #include "foundation/UDM.h"
 
@@ -38,7 +39,10 @@ TFEdList::TFEdList(QWidget* parent) : QDialog(parent) {
     cancel->setObjectName(QStringLiteral("butCancel"));
     lay->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &TFEdList::butAceptar);
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (UnsavedGuard::MayDiscard(this)) done(2);
+    });
+    UnsavedGuard::Install(this, [this] { butAceptar(); }, [this] { return hayCambio; });
     connect(lbList, &QListWidget::itemChanged, this, [this] {
         if (!ignoreChange) hayCambio = true;
     });

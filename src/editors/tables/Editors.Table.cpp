@@ -1,5 +1,6 @@
 #include "editors/tables/Editors.Table.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/tables/Editors.Table.Core.h"
 #include "editors/tables/Editors.Widgets.h"
 #include "platform/Dialogs.h"
@@ -155,6 +156,7 @@ void TFEdTable::buildUi() {
     bottom->addWidget(memRules, 2);
 
     lay->addWidget(SaveCancelButtons(this, [this] { butAceptar(); }));
+    UnsavedGuard::Install(this, [this] { butAceptar(); });
 
     connect(btSame, &QPushButton::clicked, this, [this] { sameSettings(); });
     connect(btFieldRight, &QPushButton::clicked, this, [this] { fieldRight(); });

@@ -1,5 +1,6 @@
 #include "editors/tables/Editors.TableND.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "editors/tables/Editors.Widgets.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
@@ -54,6 +55,7 @@ TFTableND::TFTableND(QWidget* parent) : QDialog(parent) {
     grid->setColumnStretch(3, 1);
 
     lay->addWidget(SaveCancelButtons(this, [this] { butAceptar(); }));
+    UnsavedGuard::Install(this, [this] { butAceptar(); });
 }
 
 void TFTableND::Iniciar(SqlDatabase& db, const QString& Title, int idTb, int aWidth, int aRows, int aCols) {

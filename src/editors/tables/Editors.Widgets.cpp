@@ -1,5 +1,6 @@
 #include "editors/tables/Editors.Widgets.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
@@ -59,7 +60,9 @@ QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& s
     auto* cancel = buttons->addButton(Lng("praCancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("butCancel"));
     QObject::connect(ok, &QPushButton::clicked, dlg, [save] { Guarded(save); });
-    QObject::connect(cancel, &QPushButton::clicked, dlg, [dlg] { dlg->done(2); });
+    QObject::connect(cancel, &QPushButton::clicked, dlg, [dlg] {
+        if (UnsavedGuard::MayDiscard(dlg)) dlg->done(2);
+    });
     return buttons;
 }
 

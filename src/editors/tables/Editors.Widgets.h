@@ -26,7 +26,8 @@ QPushButton* ColorButton(QWidget* parent, const char* name, qint32 color,
 qint32 ColorValue(const QPushButton* button);
 void SetColorValue(QPushButton* button, qint32 color);
 // The Save ("butAceptar") and Cancel ("butCancel") buttons at the foot of a
-// dialog: Save runs `save` behind the barrier, Cancel ends the dialog with 2.
+// dialog: Save runs `save` behind the barrier, Cancel ends the dialog with 2
+// (after the unsaved-changes question of a guarded dialog, see UnsavedGuard).
 QDialogButtonBox* SaveCancelButtons(QDialog* dlg, const std::function<void()>& save);
 
 } // namespace EditorWidgets
