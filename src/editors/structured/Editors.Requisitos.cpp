@@ -3,6 +3,7 @@
 #include "editors/shared/Editors.Cards.h"
 #include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FRequisitos"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* bar = new QToolBar(this);
+    ToolBarOverflow::Install(bar);
     bar->setObjectName(QStringLiteral("barReq"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addReq = MakeAction(this, QStringLiteral("addReq"), QStringLiteral("praAdd"),
