@@ -14,4 +14,5 @@ list(APPEND MURELO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QtTranslations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBarOverflow.cpp
 )

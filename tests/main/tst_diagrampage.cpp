@@ -9,6 +9,7 @@
 #include "foundation/SharedTexts.h"
 #include "main/pages/UMain.Diagram.h"
 #include "platform/diagram/Diagram.Library.h"
+#include "platform/Formats.h"
 #include "platform/WholeFile.h"
 #include "support/TestEnv.h"
 
@@ -194,6 +195,33 @@ private slots:
         page.list()->setCurrentItem(page.list()->topLevelItem(0));
         QVERIFY(boxes.failures().isEmpty());
         QVERIFY(boxes.allConsumed());
+    }
+
+    // Saved on the way to another diagram: the saved diagram's row shows the
+    // time of the save (as the database does); the row just chosen keeps its own.
+    void savedOnSwitchShowsInItsOwnRow() {
+        const int a = addDraw("A", 45000);
+        const int b = addDraw("B", 45001);
+        TDiagramPage page(DM->State());
+        page.LoadDraws({}, 0, -1);
+        QCOMPARE(DM->State().CurDrawId, a);
+        QTreeWidgetItem* rowA = page.list()->topLevelItem(0);
+        QTreeWidgetItem* rowB = page.list()->topLevelItem(1);
+        QCOMPARE(rowB->data(0, Qt::UserRole + 1).toInt(), b);
+        const QString timeB = rowB->text(2);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 10), QTime(17, 45)));
+        page.diagram()->insertBlock("TRectangleBlock", {10, 10});
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Question, DM->Lng("infChangesDrawing"), {6, {}});
+        page.list()->setCurrentItem(rowB);
+        Clock::setFixed(std::nullopt);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(DM->State().CurDrawId, b);
+        QVERIFY(!blobOf(a).isEmpty());
+        QCOMPARE(rowA->text(2), QStringLiteral("10-12-2026 17:45"));
+        QCOMPARE(rowB->text(2), timeB);
+        QCOMPARE(DM->Db().scalar(QStringLiteral("SELECT DATEMOD FROM DRAWS WHERE IDDRAW = %1").arg(a)).toDouble(),
+                 DateTimeToDays(QDate(2026, 12, 10), QTime(17, 45)));
     }
 
     void aRefusedSaveKeepsTheEdits() {

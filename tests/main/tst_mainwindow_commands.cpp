@@ -355,6 +355,115 @@ private slots:
         QCOMPARE(editor()->html().count(QStringLiteral("id=\"Drw8\"")), 1);
     }
 
+    // The insert menu's diagram command, used again and again in one run:
+    // after an earlier link, after a figure was opened by Ctrl+click (and
+    // brought back, or left for another diagram), into a second and a third
+    // section. Each use puts the chosen diagram at the caret, with its row.
+    void diagramLinkedOnEveryUse() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (8, 1, 'Alta de cliente', 0),"
+                      "(9, 1, 'Estados', 1)");
+        DM->Db().exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT, IDTIPO, STATE, NAME, POSIT, HEADSTYLE, "
+                      "HTML) VALUES (4, 1, 0, 0, 1, 'Diseño', 4, 'h2', '<p id=\"p4\">Texto del diseño.</p>'),"
+                      "(5, 1, 0, 0, 1, 'Pruebas', 5, 'h2', '<p id=\"p5\">Texto de las pruebas.</p>')");
+        ScriptedDialogs boxes; // any box here is a failure
+        TDiagramPage* page = nullptr; // made on its first visit
+        auto figures = [](int section) {
+            return scalarInt(QStringLiteral("SELECT COUNT(*) FROM FIGURES WHERE IDSECTION = %1").arg(section));
+        };
+        // Insert ▸ diagram from the caret after the paragraph, the diagram chosen, linked, the section saved.
+        auto linkFromCaret = [&](const QString& caretId, const QString& diagram) {
+            caretIn(editor(), caretId);
+            named("InsertDiagram")->trigger();
+            QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+            page = win->findChild<TDiagramPage*>();
+            page->list()->setCurrentItem(treeItem(page->list(), diagram));
+            named("linkImage")->trigger();
+            QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+            win->action("navSave")->trigger();
+        };
+        auto figureAfter = [&](int section, const QString& paragraph, int draw) {
+            return sectionHtml(section).contains(
+                QRegularExpression(QStringLiteral("id=\"%1\">[^<]*</p><div class=\"divImg\"><img [^>]*id=\"Drw%2\"")
+                                       .arg(paragraph)
+                                       .arg(draw)));
+        };
+
+        openSection("Alcance");
+        linkFromCaret("p1", "Alta de cliente");
+        QVERIFY(figureAfter(1, "p1", 8));
+        QCOMPARE(figures(1), 1);
+
+        openSection(QStringLiteral("Diseño"));
+        linkFromCaret("p4", "Estados");
+        QVERIFY2(figureAfter(4, "p4", 9), qPrintable(sectionHtml(4)));
+        QCOMPARE(figures(4), 1);
+
+        // Ctrl+click opens the figure's diagram; its link command only comes back.
+        ctrlClick(editor(), QStringLiteral("Drw9"));
+        QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+        QTRY_COMPARE(DM->State().CurDrawId, 9);
+        named("linkImage")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+        QCOMPARE(editor()->html().count(QStringLiteral("id=\"Drw9\"")), 1);
+        QCOMPARE(figures(4), 1);
+
+        openSection(QStringLiteral("Pruebas"));
+        linkFromCaret("p5", "Alta de cliente");
+        QVERIFY2(figureAfter(5, "p5", 8), qPrintable(sectionHtml(5)));
+        QCOMPARE(figures(5), 1);
+
+        // Opened by Ctrl+click, then another diagram chosen: the link puts that one in.
+        openSection(QStringLiteral("Diseño"));
+        ctrlClick(editor(), QStringLiteral("Drw9"));
+        QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+        QTRY_COMPARE(DM->State().CurDrawId, 9);
+        page->list()->setCurrentItem(treeItem(page->list(), QStringLiteral("Alta de cliente")));
+        named("linkImage")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        win->action("navSave")->trigger();
+        QVERIFY(sectionHtml(4).contains(QStringLiteral("id=\"Drw8\"")));
+        QCOMPARE(figures(4), 2);
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM FIGURES"), 4);
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    }
+
+    // A link that cannot be made says why, and leaves no row behind: from
+    // the diagram list's menu into a section the program makes, and from
+    // Insert ▸ diagram with no diagram in the library to choose.
+    void diagramLinkThatCannotBeMadeSaysWhy_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("fromInsertMenu");
+        QTest::addColumn<QString>("textId");
+        QTest::newRow("section made by the program") << "Funcionales" << false << "infInsertNotEditable";
+        QTest::newRow("no diagram to choose") << "Alcance" << true << "infLinkNoDiagram";
+    }
+    void diagramLinkThatCannotBeMadeSaysWhy() {
+        QFETCH(QString, section);
+        QFETCH(bool, fromInsertMenu);
+        QFETCH(QString, textId);
+        if (!fromInsertMenu) DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (8, 1, 'Alta', 0)");
+        openSection(section);
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Info, DM->Lng(textId));
+        if (fromInsertMenu) {
+            caretIn(editor(), "p1");
+            named("InsertDiagram")->trigger();
+            QVERIFY(waitUntil([] { return Opciones.panActiva == paDiagram; }));
+            QCOMPARE(DM->State().CurDrawId, 0);
+            named("linkImage")->trigger();
+            QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+        } else {
+            win->action("moDiagrams")->trigger();
+            QCOMPARE(DM->State().CurDrawId, 8);
+            named("linkDrawSection")->trigger();
+        }
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(),
+                 qPrintable(boxes.failures().join('\n') + QStringLiteral(" shown: %1").arg(boxes.shown().size())));
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM FIGURES"), 0);
+        QVERIFY(!editor()->html().contains(QStringLiteral("Drw")));
+    }
+
     // A diagram that is a figure of the open section, edited and saved: the
     // section editor shows its new picture at once, under the same address.
     void savedDiagramShowsItsNewPicture() {

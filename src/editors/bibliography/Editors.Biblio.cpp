@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "foundation/UDM.Biblio.h"
 #include "foundation/UDM.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -49,6 +50,7 @@ TFBiblio::TFBiblio(QWidget* parent) : QDialog(parent) {
     auto* top = new QVBoxLayout(this);
 
     auto* bar = new QToolBar(this);
+    ToolBarOverflow::Install(bar);
     bar->setObjectName(QStringLiteral("barBiblio"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto action = [this, bar](const char* name, const char* textId, QList<QKeySequence> keys) {

@@ -1,6 +1,7 @@
 #include "editors/figures/DiagramPreviewM.h"
 #include "platform/diagram/Diagram.Image.h"
 #include "platform/diagram/Diagram.Scene.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +39,7 @@ TfmDiagramPreviewM::TfmDiagramPreviewM(QWidget* parent) : QDialog(parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* tb = new QToolBar(this);
+    ToolBarOverflow::Install(tb);
     QAction* prev = tb->addAction(QStringLiteral("◀"), this, &TfmDiagramPreviewM::previousPage);
     prev->setToolTip(QStringLiteral("Página anterior"));
     m_pageLabel = new QLabel(tb);

@@ -10,6 +10,7 @@
 #include "foundation/Utils.h"
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -87,6 +88,7 @@ void TFGantt::buildUi() {
     // Commands and the width of the picture.
     auto* bar = new QHBoxLayout;
     auto* tb = new QToolBar(this);
+    ToolBarOverflow::Install(tb);
     tb->setObjectName(QStringLiteral("tbGantt"));
     tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto make = [&](const char* name, const char* text, const QList<QKeySequence>& keys) {

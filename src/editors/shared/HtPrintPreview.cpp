@@ -1,6 +1,7 @@
 #include "editors/shared/HtPrintPreview.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@ THtPrintPreview::THtPrintPreview(const QString& html, const QStringList& lng, co
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* tb = new QToolBar(this);
+    ToolBarOverflow::Install(tb);
     tb->addAction(QStringLiteral("Imprimir"), this, &THtPrintPreview::print)
         ->setToolTip(QStringLiteral("Imprimir"));
     tb->addAction(QStringLiteral("◀"), this, &THtPrintPreview::previousPage);

@@ -5,6 +5,7 @@
 #include "editors/structured/Editors.Glossary.Core.h"
 #include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -21,6 +22,7 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowTitle(Lng(QStringLiteral("prsGlossary")));
     auto* bar = new QToolBar(this);
+    ToolBarOverflow::Install(bar);
     bar->setObjectName(QStringLiteral("barGlo"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addGlo = MakeAction(this, QStringLiteral("addGlo"), QStringLiteral("praAdd"),

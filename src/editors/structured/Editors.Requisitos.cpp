@@ -4,6 +4,7 @@
 #include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "platform/Sqlite.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FRequisitos"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* bar = new QToolBar(this);
+    ToolBarOverflow::Install(bar);
     bar->setObjectName(QStringLiteral("barReq"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addReq = MakeAction(this, QStringLiteral("addReq"), QStringLiteral("praAdd"),

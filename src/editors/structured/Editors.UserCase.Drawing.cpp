@@ -8,6 +8,7 @@
 #include "platform/QueryModel.h"
 #include "platform/diagram/Diagram.View.h"
 #include "platform/diagram/Diagram.BarIcons.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -158,6 +159,7 @@ void TFUserCase::buildDiagramTools() {
     TDiagram* d = diagram();
     TDiagramView* v = Diagram->view();
     ToolsDiagram = new QToolBar(TabDrawing);
+    ToolBarOverflow::Install(ToolsDiagram);
     ToolsDiagram->setObjectName(QStringLiteral("ToolsDiagram"));
     ToolsDiagram->setOrientation(Qt::Vertical);
     // Icons of 18 pixels keep the whole column, at its full height, inside a
@@ -245,6 +247,7 @@ void TFUserCase::buildDiagramTools() {
 
 void TFUserCase::buildFormatBar() {
     BarFormat = new QToolBar(TabDrawing);
+    ToolBarOverflow::Install(BarFormat);
     BarFormat->setObjectName(QStringLiteral("BarFormat"));
     TDiagramFormatBar::Options options;
     options.fontBoxWidth = 200;

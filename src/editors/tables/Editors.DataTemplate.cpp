@@ -10,6 +10,7 @@
 #include "platform/Formats.h"
 #include "platform/Sqlite.h"
 #include "platform/WholeFile.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,6 +74,7 @@ TFEdDataTemplate::TFEdDataTemplate(QWidget* parent) : QDialog(parent) {
 
     auto* lay = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
+    ToolBarOverflow::Install(bar);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto action = [this, bar](const char* id, const QKeySequence& key) {
         auto* a = new QAction(Lng(id), this);

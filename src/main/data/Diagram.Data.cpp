@@ -81,11 +81,11 @@ QString TDrawData::Name(SqlDatabase& db, int id) {
     return st.next() ? st.text(0) : QString();
 }
 
-void TDrawData::SaveDrawing(SqlDatabase& db, int id, const QByteArray& data) {
+void TDrawData::SaveDrawing(SqlDatabase& db, int id, const QByteArray& data, double when) {
     SqlStatement st =
         db.prepare(QStringLiteral("UPDATE DRAWS SET DRAWING = ?, DATEMOD = ? WHERE IDDRAW = ?"));
     st.bindBlob(1, data);
-    st.bind(2, Clock::nowDays());
+    st.bind(2, when);
     st.bind(3, id);
     st.run();
 }

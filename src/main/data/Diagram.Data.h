@@ -29,7 +29,7 @@ public:
     static std::optional<QByteArray> Drawing(SqlDatabase& db, int id);
     static QString Name(SqlDatabase& db, int id);
     // Stores the drawing and the modification date.
-    static void SaveDrawing(SqlDatabase& db, int id, const QByteArray& data);
+    static void SaveDrawing(SqlDatabase& db, int id, const QByteArray& data, double when);
     // NAME of the figure of section idSection that shows diagram idDraw; nullopt when there is none.
     static std::optional<QString> FigureName(SqlDatabase& db, int idDraw, int idSection);
 };

@@ -14,6 +14,7 @@
 #include "main/pages/Projects.Page.h"
 #include "main/pages/Section.Editor.h"
 #include "platform/Formats.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,6 +216,7 @@ void TProjectsPage::buildLayout() {
     VSTS->setTreePosition(1);
     cl->addWidget(VSTS, 1);
     auto* secBar = new QToolBar(tabCur);
+    ToolBarOverflow::Install(secBar);
     secBar->setObjectName(QStringLiteral("SecToolBar"));
     secBar->setOrientation(Qt::Vertical);
     secBar->setIconSize(QSize(20, 20));

@@ -187,6 +187,7 @@ QString TProjectsPage::Caption() const {
 }
 
 void TProjectsPage::Activate() {
+    m_sectionEditor->inserts()->ProjectsPageEntered();
     if (cbFiltCatPro->count() == 0) FillProjectCategories();
     if (!readedPro) LoadProjects(QString(), 0, -1);
     m_listPanelPro->setVisible(true);

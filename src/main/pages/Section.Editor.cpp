@@ -9,6 +9,7 @@
 #include "editors/figures/Formula.Render.h"
 #include "main/pages/Section.Insert.h"
 #include "platform/HtmlEd.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ TSectionEditor::TSectionEditor(QWidget* parent, TInsertContext* context) : QWidg
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 4, 0);
     m_bar = new QToolBar(this);
+    ToolBarOverflow::Install(m_bar);
     m_bar->setObjectName(QStringLiteral("ToolBarHtml"));
     m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     top->addWidget(m_bar, 1);

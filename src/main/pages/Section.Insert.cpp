@@ -280,24 +280,45 @@ void TSectionInsert::linkImageExecute() {
 }
 
 bool TSectionInsert::linkDrawSectionExecute() {
+    if (!m_diagrams) return false;
     const int draw = state().CurDrawId;
     const int section = m_se->sectionId();
-    if (draw <= 0 || section <= 0 || !m_diagrams) return false;
+    // A link that cannot be made says why.
+    if (draw <= 0) {
+        TDialogs::ShowInfo(lng("infLinkNoDiagram"));
+        return false;
+    }
+    if (section <= 0) {
+        TDialogs::ShowInfo(lng("infLinkNoSection"));
+        return false;
+    }
+    if (m_se->isReadOnly() || !m_se->isEditable()) {
+        TDialogs::ShowInfo(lng("infInsertNotEditable"));
+        return false;
+    }
     if (SectionInsert::DrawFigureName(DM->Db(), section, draw)) {
         TDialogs::ShowInfo(lng("queAlreadyAddedDraw"), true);
         m_diagrams->setLinkedDrawToProject(false);
         return false;
     }
     const QString drawName = SectionInsert::DrawName(DM->Db(), draw);
-    SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
     const QString file = state().pathCurPro + SectionHtml::DiagramFileName(draw);
     QDir().mkpath(state().pathCurPro);
     AdjustDiagramPng(*m_diagrams->diagram(), file);
-    FigureHtml(file, drawName, 0, 0, draw, 0, true, SectionInsert::fkDrw);
+    // The row goes with the figure: a figure that did not go in leaves no
+    // row behind to refuse the next link as one already made.
+    if (!FigureHtml(file, drawName, 0, 0, draw, 0, true, SectionInsert::fkDrw)) return false;
+    SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
     m_se->MarkSectionChanged();
     state().needMakePro = true;
     m_diagrams->setLinkedDrawToProject(true);
     return true;
+}
+
+void TSectionInsert::ProjectsPageEntered() {
+    // The diagram page no longer holds a diagram opened from this page's
+    // figure: its link command links the diagram chosen next.
+    if (m_diagrams) m_diagrams->setLinkedDrawToProject(false);
 }
 
 // ---- formula ----

@@ -71,6 +71,8 @@ public:
     void linkImageExecute();
     // Links the diagram open on the diagram page into the current section.
     bool linkDrawSectionExecute();
+    // The projects page shows again: a diagram opened from a figure is no longer the one being edited for it.
+    void ProjectsPageEntered();
     void InsertMathExecute();
     void InsertTableExecute();
     void InsertTableDataExecute();

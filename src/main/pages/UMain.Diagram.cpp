@@ -15,6 +15,7 @@
 #include "platform/WholeFile.h"
 #include "platform/Formats.h"
 #include "platform/diagram/Diagram.Image.h"
+#include "platform/ToolBarOverflow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -145,6 +146,7 @@ void TDiagramPage::buildLayout() {
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
     ToolBarDraws = new QToolBar(this);
+    ToolBarOverflow::Install(ToolBarDraws);
     ToolBarDraws->setObjectName(QStringLiteral("ToolBarDraws"));
     ToolBarDraws->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBarDraws->addAction(makeAction("navAdd", "praAdd", [this] { AddDraw(); }));
@@ -228,11 +230,13 @@ void TDiagramPage::buildLayout() {
     ev->setContentsMargins(0, 0, 0, 0);
     ev->setSpacing(0);
     ToolBarDiagram = new QToolBar(editorArea);
+    ToolBarOverflow::Install(ToolBarDiagram);
     ToolBarDiagram->setObjectName(QStringLiteral("ToolBarDiagram"));
     ToolBarDiagram->setIconSize(QSize(18, 18));
     ev->addWidget(ToolBarDiagram);
     // The second row of the same bar: font, angle, alignment, shadow, link and groups.
     ToolBarDiagram2 = new QToolBar(editorArea);
+    ToolBarOverflow::Install(ToolBarDiagram2);
     ToolBarDiagram2->setObjectName(QStringLiteral("ToolBarDiagram2"));
     ToolBarDiagram2->setIconSize(QSize(18, 18));
     ev->addWidget(ToolBarDiagram2);
@@ -424,6 +428,8 @@ void TDiagramPage::openDiagram(int id) {
     }
     m_cambioDraw = true;
     m_state.CurDrawId = id;
+    // Another diagram: not the one a section figure was opened on.
+    m_linkedDrawToProject = false;
     bool foreign = false;
     {
         const auto blob = TDrawData::Drawing(DM->Db(), id);
@@ -470,8 +476,9 @@ bool TDiagramPage::SaveDrawing() {
         setChanged(false);
         return true;
     }
+    const double savedAt = Clock::nowDays();
     try {
-        TDrawData::SaveDrawing(DM->Db(), m_state.CurDrawId, diagram()->save());
+        TDrawData::SaveDrawing(DM->Db(), m_state.CurDrawId, diagram()->save(), savedAt);
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));
         return false; // the edits stay, and so does the question about them
@@ -488,10 +495,13 @@ bool TDiagramPage::SaveDrawing() {
             }
         });
     }
+    // The saved diagram's row: while the list switches to another diagram the
+    // selected row is already the next one.
     for (TTData& r : m_rows)
-        if (r.Id == m_state.CurDrawId) r.Fecha = Clock::nowDays();
-    if (QTreeWidgetItem* it = VSTD->currentItem())
-        it->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), Clock::nowDays()));
+        if (r.Id == m_state.CurDrawId) r.Fecha = savedAt;
+    for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* it = VSTD->topLevelItem(i); it->data(0, kIdRole).toInt() == m_state.CurDrawId)
+            it->setText(2, FormatDateTime(QStringLiteral("dd-mm-yyyy HH:nn"), savedAt));
     emit homeListStale();
     setChanged(false);
     return true;
