@@ -252,7 +252,8 @@ void TstTodoTasks::typedDateIsTaken() {
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.DTDateDo->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(1, 56)));
+    // A new task starts at "now", seconds included, though the field shows minutes only.
+    dlg.DTDateDo->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(1, 56, 45)));
     if (how.startsWith("click")) {
         QLineEdit* box = dlg.DTDateDo->findChild<QLineEdit*>();
         const QPoint at(box->fontMetrics().horizontalAdvance("0") + 3, box->height() / 2);
@@ -263,7 +264,7 @@ void TstTodoTasks::typedDateIsTaken() {
     }
     if (how.endsWith("home")) QTest::keyClick(dlg.DTDateDo, Qt::Key_Home);
     QTest::keyClicks(dlg.DTDateDo, typed);
-    QCOMPARE(dlg.DTDateDo->dateTime(), QDateTime(QDate(2027, 3, 20), QTime(10, 30)));
+    QCOMPARE(dlg.DTDateDo->date(), QDate(2027, 3, 20));
     QCOMPARE(dlg.Values().DateDo, DateTimeToDays(QDate(2027, 3, 20), QTime(10, 30)));
 }
 

@@ -88,7 +88,10 @@ TTodoTask TFAddTask::Values() const {
     TTodoTask t = m_task;
     t.Title = EdTitulo->text();
     t.Descrip = MemDescrip->toPlainText();
-    t.DateDo = DateTimeToDays(DTDateDo->date(), DTDateDo->time());
+    // The field shows hours and minutes: what is stored is what was shown, never
+    // the hidden seconds of the moment the task was started.
+    const QTime shown = DTDateDo->time();
+    t.DateDo = DateTimeToDays(DTDateDo->date(), QTime(shown.hour(), shown.minute()));
     t.HasDo = ckHasDo->isChecked();
     t.Color = TUtils::CardinalToInt(butColor->Value());
     return t;
