@@ -70,6 +70,17 @@ public slots:
     void elementClicked(int generation) {
         if (generation == m_ed->m_generation) emit m_ed->ctrlClicked();
     }
+    // Embedded items a paste brought into the text (see HtmlEd::itemsPasted).
+    void itemsPasted(int generation, const QVariantList& items) {
+        if (m_ed->m_readOnly || generation != m_ed->m_generation) return;
+        QList<HtmlEd::PastedItem> out;
+        for (const QVariant& v : items) {
+            const QVariantMap m = v.toMap();
+            out.append({m.value(QStringLiteral("token")).toInt(), m.value(QStringLiteral("id")).toString(),
+                        m.value(QStringLiteral("src")).toString(), m.value(QStringLiteral("repeated")).toBool()});
+        }
+        if (!out.isEmpty()) emit m_ed->itemsPasted(out);
+    }
 
 private:
     HtmlEd* m_ed;
@@ -112,8 +123,11 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     channelJs.setRunsOnSubFrames(false);
     QWebEngineScript module;
     module.setName(QStringLiteral("htmled"));
-    // The keys around figures, tables and lists first: the module uses them.
+    // The keys around figures, tables and lists, the undo history and the
+    // pasted items first: the module uses them.
     module.setSourceCode(readResource(QStringLiteral(":/htmled/blocks.js")) +
+                         readResource(QStringLiteral(":/htmled/history.js")) +
+                         readResource(QStringLiteral(":/htmled/pasted.js")) +
                          readResource(QStringLiteral(":/htmled/htmled.js")));
     module.setInjectionPoint(QWebEngineScript::DocumentReady);
     module.setWorldId(kWorld);
@@ -399,6 +413,10 @@ QJsonObject HtmlEd::clearCellStyle() {
 
 bool HtmlEd::cleanStyle() {
     return evaluate(QStringLiteral("murelo.cleanStyle()")).toBool();
+}
+
+bool HtmlEd::renamePasted(int token, int number, const QString& src) {
+    return call(QStringLiteral("renamePasted"), {token, number, src}).toBool();
 }
 
 bool HtmlEd::deleteSelected() {
