@@ -104,6 +104,15 @@
     }
 
 
+    // Whether the keys of blocks.js or of listings may act here.
+    function inHandledBlock(el) {
+        for (; el && el !== body(); el = el.parentNode) {
+            if (/^(PRE|TR|TD|TH|LI)$/.test(el.tagName)) return true;
+            if (el.tagName === 'DIV' && el.classList.contains('divImg')) return true;
+        }
+        return false;
+    }
+
     function isLineBreak(n) { return n.nodeType === 1 && (n.tagName === 'BR' || isBlock(n)); }
 
     function isEmptyOfContent(el) {
@@ -996,8 +1005,10 @@
         lastShift = e.shiftKey;
         if (e.defaultPrevented || e.isComposing) return;
         if (e.key !== 'Shift' && e.key !== 'Control' && e.key !== 'Alt') caretFromLoad = false;
-        // Only these keys are handled here; what they change is a step of its own.
+        // Only these keys are handled here, and only in listings, figures,
+        // tables and lists; what they change is a step of its own.
         if (e.key !== 'Enter' && e.key !== 'ArrowDown' && e.key !== 'Tab') return;
+        if (!inHandledBlock(caretElement())) return;
         history().command(function () {
             if (listingKey(e)) {
                 e.preventDefault();
