@@ -964,6 +964,8 @@
     pasteHooks.plain = function () { return lastShift; };
     pasteHooks.history = history;
     pasteHooks.report = reportPasted;
+    pasteHooks.changed = notifyChanged;
+    pasteHooks.picked = function () { return selectedEl && body().contains(selectedEl) ? selectedEl : null; };
     history().hooks.editable = function () { return !api.isReadOnly(); };
     history().hooks.changed = function () { notifyChanged(); };
     // Nodes of the text before an undo are gone: nothing may point at them.

@@ -45,20 +45,30 @@
     // a copy (formula drawings out, pictures under their stored address), the
     // report to the host, whether the text takes edits, and whether the paste
     // is to be plain text.
-    var hooks = { insert: null, clean: null, report: null, editable: null, plain: null, history: null };
+    var hooks = { insert: null, clean: null, report: null, editable: null, plain: null, history: null, changed: null, picked: null };
     var ITEM_IN_HTML = /\sid\s*=\s*["']?(Img|Uml|PCO|Tbn|Tbd)\d+["'\s>\/]/;
 
     // The selection's markup when it holds an embedded item, as the text stores it.
+    function figureOf(node) {
+        while (node && node !== body() && !(node.nodeType === 1 && node.classList.contains('divImg')))
+            node = node.parentNode;
+        return node && node !== body() ? node : null;
+    }
+
     function copiedItems() {
         var sel = document.getSelection();
-        if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
-        var r = sel.getRangeAt(0);
-        if (!body().contains(r.commonAncestorContainer) && r.commonAncestorContainer !== body()) return null;
+        var r = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
+        // A picture picked by a click (or a selection inside one figure) copies its whole figure.
+        var picked = hooks.picked ? hooks.picked() : null;
+        var figure = r && !r.collapsed ? figureOf(r.commonAncestorContainer) : (picked ? figureOf(picked) : null);
+        if (!figure && (!r || r.collapsed)) return null;
+        if (!figure && !body().contains(r.commonAncestorContainer) && r.commonAncestorContainer !== body()) return null;
         var box = document.implementation.createHTMLDocument('').body;
-        box.appendChild(box.ownerDocument.importNode(r.cloneContents(), true));
+        var copied = figure ? figure.cloneNode(true) : r.cloneContents();
+        box.appendChild(box.ownerDocument.importNode(copied, true));
         if (!box.querySelector('[id]') || !ITEM_IN_HTML.test(box.innerHTML)) return null;
         if (hooks.clean) hooks.clean(box);
-        return { html: box.innerHTML, text: sel.toString() };
+        return { html: box.innerHTML, text: figure ? figure.textContent : sel.toString(), figure: figure };
     }
 
     // Pasted markup without what a page or a clipboard wraps around a fragment.
@@ -85,7 +95,11 @@
         e.clipboardData.setData('text/html', copied.html);
         e.clipboardData.setData('text/plain', copied.text);
         if (e.type === 'cut' && hooks.editable && hooks.editable() && hooks.history)
-            hooks.history().command(function () { document.execCommand('delete'); });
+            hooks.history().command(function () {
+                if (copied.figure) copied.figure.parentNode.removeChild(copied.figure);
+                else document.execCommand('delete');
+            });
+        if (e.type === 'cut' && hooks.changed) hooks.changed();
     }
     document.addEventListener('copy', copyOrCut, true);
     document.addEventListener('cut', copyOrCut, true);

@@ -275,6 +275,24 @@ private slots:
         press(*ed, QStringLiteral("ctrl+z"));
         QTRY_COMPARE(ed->html(), shown);
     }
+
+    // A picked picture cut with the keys takes its whole figure (no caption
+    // is left behind), and pasted it comes back whole, keeping its id.
+    void cutPickedPictureTakesWholeFigure() {
+        const QString p = QStringLiteral("<p id=\"a\">Uno</p>"), z = QStringLiteral("<p id=\"z\">Fin</p>");
+        load(p + kFigure + z);
+        clickOn(*ed, QStringLiteral("Img1"));
+        press(*ed, QStringLiteral("ctrl+x"));
+        QTRY_COMPARE(ed->html(), p + z);
+        caretIn(*ed, QStringLiteral("z"), -1);
+        QSignalSpy pasted(ed, &HtmlEd::itemsPasted);
+        press(*ed, QStringLiteral("ctrl+v"));
+        QTRY_COMPARE(pasted.count(), 1);
+        const auto items = pasted.at(0).at(0).value<QList<HtmlEd::PastedItem>>();
+        QCOMPARE(items.size(), 1);
+        QVERIFY(!items[0].repeated);
+        QCOMPARE(ed->html(), p + z + kFigure + "<p><br></p>");
+    }
 };
 
 int main(int argc, char** argv) {
