@@ -73,24 +73,56 @@
         sel.addRange(r);
     }
 
+    // The markup of one node of the body, as the body's own markup writes it.
+    function markupOf(n) {
+        if (n.nodeType === 1) return n.outerHTML;
+        if (n.nodeType === 3)
+            return n.data.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');
+        if (n.nodeType === 8) return '<!--' + n.data + '-->';
+        return '';
+    }
+
+    // The text kept node by node (the body's children), so that an undo puts
+    // back only the nodes that differ: a large section is not laid out anew.
+    function partsOf() {
+        var parts = [];
+        for (var n = body().firstChild; n; n = n.nextSibling) parts.push(markupOf(n));
+        return parts;
+    }
+
+    function sizeOf(parts) {
+        var size = 0;
+        for (var i = 0; i < parts.length; i++) size += parts[i].length;
+        return size;
+    }
+
+    function sameParts(a, b) {
+        if (a.length !== b.length) return false;
+        for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+        return true;
+    }
+
+    function unchanged(step) { return sameParts(step.parts, partsOf()); }
+
     function snapshot() {
         // A text still being loaded in steps is completed first.
         if (hooks.flush) hooks.flush();
-        return { html: body().innerHTML, caret: caretState() };
+        var parts = partsOf();
+        return { parts: parts, size: sizeOf(parts), caret: caretState() };
     }
 
     function keep(stack, step) {
         stack.push(step);
-        keptChars += step.html.length;
+        keptChars += step.size;
         while (undoSteps.length + redoSteps.length > 1 && (undoSteps.length > MAX_STEPS || keptChars > MAX_CHARS)) {
             var dropped = undoSteps.length ? undoSteps.shift() : redoSteps.shift();
-            keptChars -= dropped.html.length;
+            keptChars -= dropped.size;
         }
     }
 
     function take(stack) {
         var step = stack.pop();
-        if (step) keptChars -= step.html.length;
+        if (step) keptChars -= step.size;
         return step;
     }
 
@@ -98,15 +130,29 @@
         while (redoSteps.length) take(redoSteps);
     }
 
-    // Puts a kept text back: parsed where nothing in it runs or loads, then
-    // moved into the body, the caret where it was.
+    // Puts a kept text back: the nodes that differ from it, parsed where
+    // nothing in them runs or loads, replace those of the body; the caret
+    // goes where it was.
     function restore(step) {
+        var now = partsOf(), want = step.parts;
+        var first = 0;
+        while (first < now.length && first < want.length && now[first] === want[first]) first++;
+        var tail = 0;
+        while (tail < now.length - first && tail < want.length - first &&
+               now[now.length - 1 - tail] === want[want.length - 1 - tail])
+            tail++;
         var inert = document.implementation.createHTMLDocument('');
-        inert.body.innerHTML = step.html;
+        inert.body.innerHTML = want.slice(first, want.length - tail).join('');
         var nodes = document.importNode(inert.body, true);
         var f = document.createDocumentFragment();
         while (nodes.firstChild) f.appendChild(nodes.firstChild);
-        body().replaceChildren(f);
+        var at = body().childNodes[first] || null;
+        for (var k = first; k < now.length - tail; k++) {
+            var gone = at;
+            at = at.nextSibling;
+            body().removeChild(gone);
+        }
+        body().insertBefore(f, at);
         placeCaret(step.caret);
         if (hooks.afterRestore) hooks.afterRestore();
     }
@@ -117,7 +163,7 @@
     function settle() {
         var step = pendingInput;
         pendingInput = null;
-        if (step && undoSteps[undoSteps.length - 1] === step && step.html === body().innerHTML) {
+        if (step && undoSteps[undoSteps.length - 1] === step && unchanged(step)) {
             cancel(step);
             typing = null;
         }
@@ -159,7 +205,7 @@
         var i = undoSteps.lastIndexOf(step);
         if (i < 0) return;
         undoSteps.splice(i, 1);
-        keptChars -= step.html.length;
+        keptChars -= step.size;
     }
 
     var TYPING = {
@@ -188,7 +234,7 @@
         // command that was cancelled after it began).
         dropIfUnchanged: function () {
             var last = undoSteps[undoSteps.length - 1];
-            if (last && last.html === body().innerHTML) cancel(last);
+            if (last && unchanged(last)) cancel(last);
         },
         // Runs fn, a change made by our script, as one step of its own; a
         // command that leaves the text as it was makes none (and typing
@@ -202,7 +248,7 @@
                 return fn();
             } finally {
                 commandDepth--;
-                if (body().innerHTML === step.html) {
+                if (unchanged(step)) {
                     cancel(step);
                     typing = wasTyping;
                     typedEnd = wasEnd;

@@ -657,7 +657,12 @@
             }
             if (isMath(el) && isMathDrawing(el.nextSibling)) el.parentNode.removeChild(el.nextSibling);
             el.parentNode.removeChild(el);
-            if (body().innerHTML.trim() === '' || body().innerHTML === '<br>') body().innerHTML = '<p>&nbsp;</p>';
+            // Nothing left but blanks (or one bare line break): the empty section's paragraph.
+            var kids = body().childNodes;
+            var empty = Array.prototype.every.call(kids, function (n) {
+                return n.nodeType === 3 && /^[ \t\n\r\f]*$/.test(n.data);
+            }) || (kids.length === 1 && kids[0].nodeName === 'BR' && !kids[0].attributes.length);
+            if (empty) body().innerHTML = '<p>&nbsp;</p>';
             return true;
         },
         insertHtml: function (html) {

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -171,7 +173,11 @@ private slots:
             "<span id=\"TiUml2\">Flujo</span></div></div>").arg(folder);
         openSection(QStringLiteral("<p id=\"p1\">Uno</p>") + figure + QStringLiteral("<p id=\"p3\">Fin</p>"));
         focusEditor(QStringLiteral("r.selectNode(document.querySelector('div.divImg'));"));
+        QGuiApplication::clipboard()->clear();
         press(editor(), QStringLiteral("ctrl+c"));
+        // (Through X the copy arrives on its own time.)
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData() &&
+                    QGuiApplication::clipboard()->mimeData()->html().contains(QStringLiteral("Uml2")));
         caretAtEndOfP3();
         press(editor(), QStringLiteral("ctrl+v"));
         QTRY_COMPARE(scalar("SELECT COUNT(*) FROM CODEPRO WHERE TIPO = 2"), 2);

@@ -10,6 +10,8 @@
 #include "support/KeyTestMain.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,14 +67,26 @@ void caretIn(HtmlEd& ed, const QString& id, int offset) {
 
 // A click with the mouse on the middle of the element with the id.
 void clickOn(HtmlEd& ed, const QString& id) {
+    // Measured once every picture is done loading (or failing to): the boxes are final then.
+    QTRY_VERIFY(ed.evaluate(QStringLiteral("Array.prototype.every.call(document.images,function(i){return i.complete;})"))
+                    .toBool());
     const QVariantList r = ed.evaluate(QStringLiteral(
         "(function(){var b=document.getElementById('%1').getBoundingClientRect();"
         "return [b.left + b.width / 2, b.top + b.height / 2];})()").arg(id)).toList();
     QCOMPARE(r.size(), 2);
     const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
+    // The click reaches the page on its own time: done once the page has seen it.
+    ed.evaluate(QStringLiteral("window.testClicked=false;document.addEventListener('click',"
+                               "function(){window.testClicked=true;},{once:true,capture:true});1"));
     if (XSession::Inside()) QVERIFY(XSession::Click(keyTarget(ed)->mapToGlobal(at)));
     else QTest::mouseClick(keyTarget(ed), Qt::LeftButton, Qt::NoModifier, at);
-    QTRY_VERIFY(ed.evaluate(QStringLiteral("document.activeElement === document.body")).toBool());
+    QTRY_VERIFY(ed.evaluate(QStringLiteral("window.testClicked")).toBool());
+}
+
+// Waits until the clipboard holds markup with this text (a copy through X arrives on its own time).
+void clipboardHolds(const QString& text) {
+    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData() &&
+                QGuiApplication::clipboard()->mimeData()->html().contains(text));
 }
 } // namespace
 
@@ -248,7 +262,9 @@ private slots:
         ed->evaluate(QStringLiteral("(function(){var r=document.createRange();"
                                     "r.selectNode(document.querySelector('div.divImg'));var s=getSelection();"
                                     "s.removeAllRanges();s.addRange(r);document.body.focus();return 1;})()"));
+        QGuiApplication::clipboard()->clear();
         press(*ed, QStringLiteral("ctrl+c"));
+        clipboardHolds(QStringLiteral("Uml2"));
         caretIn(*ed, QStringLiteral("z"), -1);
         QSignalSpy pasted(ed, &HtmlEd::itemsPasted);
         press(*ed, QStringLiteral("ctrl+v"));
