@@ -80,6 +80,11 @@ public slots:
                         m.value(QStringLiteral("src")).toString(), m.value(QStringLiteral("repeated")).toBool()});
         }
         if (!out.isEmpty()) emit m_ed->itemsPasted(out);
+        // A pasted formula comes without its drawing.
+        if (m_ed->m_formulaRenderer && !m_ed->m_formulasQueued) {
+            m_ed->m_formulasQueued = true;
+            QTimer::singleShot(0, m_ed, &HtmlEd::renderFormulas);
+        }
     }
 
 private:
