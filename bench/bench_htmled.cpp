@@ -7,7 +7,8 @@
 //   QT_QPA_PLATFORM=offscreen bench_htmled
 //
 // The section is about 1 MB of the markup the program writes: headings,
-// paragraphs, figures with their captions and tables.
+// paragraphs, figures with their captions and tables. DeleteThenUndo times
+// "Eliminar elemento" and Ctrl+Z on it.
 #include "EditorBenchMain.h"
 #include "platform/HtmlEd.h"
 
@@ -112,6 +113,45 @@ void loadSection(benchmark::State& state, Until until) {
 void BM_LoadSectionShown(benchmark::State& state) { loadSection(state, Until::Shown); }
 void BM_LoadSectionWhole(benchmark::State& state) { loadSection(state, Until::Whole); }
 void BM_LoadSectionInBackground(benchmark::State& state) { loadSection(state, Until::InBackground); }
+// "Eliminar elemento" and its undo on a large section, as the user runs them:
+// from the command's call to the element gone (the undo history keeps the
+// text as it was), and from Ctrl+Z's to the text whole again with the caret
+// where it was. Checks that the element went and came back.
+void BM_DeleteThenUndo(benchmark::State& state) {
+    const int groups = static_cast<int>(state.range(0));
+    editor->loadHtml(section(groups), false);
+    editor->evaluate(kWholeProbe, 60000);
+    const QString id = QStringLiteral("toc%1").arg(groups / 2);
+    const QString caret = QStringLiteral(
+        "(function(){var t=document.getElementById('%1').firstChild;var r=document.createRange();"
+        "r.setStart(t,2);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()")
+                              .arg(id);
+    const QString present = QStringLiteral("document.getElementById('%1') !== null").arg(id);
+    const QString undo = QStringLiteral("mureloHistory.undo() && ") + present +
+                         QStringLiteral(" && getSelection().anchorNode === document.getElementById('%1').firstChild")
+                             .arg(id);
+    double deleteMs = 0, undoMs = 0;
+    for (auto _ : state) {
+        editor->evaluate(caret);
+        QElapsedTimer t;
+        t.start();
+        const bool deleted = editor->deleteSelected() && !editor->evaluate(present).toBool();
+        const qint64 afterDelete = t.nsecsElapsed();
+        const bool back = editor->evaluate(undo).toBool();
+        const qint64 total = t.nsecsElapsed();
+        state.SetIterationTime(static_cast<double>(total) / 1e9);
+        deleteMs += afterDelete / 1e6;
+        undoMs += (total - afterDelete) / 1e6;
+        if (!deleted || !back) {
+            state.SkipWithError(deleted ? "the element did not come back" : "the element was not deleted");
+            return;
+        }
+    }
+    state.counters["delete_ms"] = deleteMs / static_cast<double>(state.iterations());
+    state.counters["undo_ms"] = undoMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DeleteThenUndo)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
 BENCHMARK(BM_LoadSectionShown)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_LoadSectionWhole)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_LoadSectionInBackground)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -27,6 +27,8 @@
     function body() { return document.body; }
     // Figures, tables and lists (blocks.js, which runs first in this script).
     function blocks() { return window.mureloBlocks; }
+    // The undo history of every change (history.js, which runs before this module).
+    function history() { return window.mureloHistory; }
     var placeCaret = blocks().placeCaret;
     var caretElement = blocks().caretElement;
 
@@ -101,6 +103,15 @@
                  outer: m.outerHTML, inner: m.innerHTML, text: el.textContent };
     }
 
+
+    // Whether the keys of blocks.js or of listings may act here.
+    function inHandledBlock(el) {
+        for (; el && el !== body(); el = el.parentNode) {
+            if (/^(PRE|TR|TD|TH|LI)$/.test(el.tagName)) return true;
+            if (el.tagName === 'DIV' && el.classList.contains('divImg')) return true;
+        }
+        return false;
+    }
 
     function isLineBreak(n) { return n.nodeType === 1 && (n.tagName === 'BR' || isBlock(n)); }
 
@@ -189,11 +200,7 @@
     // loading every picture of the text again.
     function cleanCopy() {
         var copy = document.implementation.createHTMLDocument('').importNode(body(), true);
-        var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
-        for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
-        var maths = copy.querySelectorAll('[data-murelo-drawn]');
-        for (var k = 0; k < maths.length; k++) maths[k].removeAttribute('data-murelo-drawn');
-        storePictures(copy);
+        withoutPageMarks(copy);
         // A parser drops the line end right after these start tags, and the
         // serialiser does not write it back: a block that begins with a blank
         // line would lose it at every save. One more line end keeps it.
@@ -202,6 +209,16 @@
             var first = blocks[b].firstChild;
             if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') first.data = '\n' + first.data;
         }
+        return copy;
+    }
+
+    // A copy without the drawings of formulas and with the stored picture addresses.
+    function withoutPageMarks(copy) {
+        var drawings = copy.querySelectorAll('span.' + MATH_DRAWING);
+        for (var i = 0; i < drawings.length; i++) drawings[i].parentNode.removeChild(drawings[i]);
+        var maths = copy.querySelectorAll('[data-murelo-drawn]');
+        for (var k = 0; k < maths.length; k++) maths[k].removeAttribute('data-murelo-drawn');
+        storePictures(copy);
         return copy;
     }
 
@@ -469,6 +486,8 @@
         // Gives whether part of the text is still to come.
         load: function (html, readOnly, caretTop, gen, pictures) {
             generation = gen;
+            history().clear();
+            window.mureloPasted.clear();
             selectedEl = null;
             clickedEl = null;
             pendingMath = [];
@@ -615,13 +634,35 @@
             return describe(c);
         },
         cleanStyle: function () { return document.execCommand('removeFormat', false, null); },
-        // Deletes the picked element (or the caret's element) unless it is the body.
+        // Deletes the picked element (or the caret's element) unless it is the
+        // body. What it leaves stays sound: a figure's picture or caption
+        // takes the whole figure with it (no caption without its picture), a
+        // formula its drawing, and a table cell is emptied rather than
+        // removed, so that the row's other cells keep their columns.
         deleteSelected: function () {
             var el = currentElement();
             if (!el || el === body() || el === document.documentElement) return false;
-            el.parentNode.removeChild(el);
+            el = mathOf(el) || el;
+            var fig = nearest(el, 'DIV');
+            while (fig && !fig.classList.contains('divImg')) fig = nearest(fig.parentNode, 'DIV');
+            if (fig && (el === fig || el.tagName === 'IMG' || el.classList.contains('footImg') ||
+                        el.querySelector('img')))
+                el = fig;
             selectedEl = null;
-            if (body().innerHTML.trim() === '' || body().innerHTML === '<br>') body().innerHTML = '<p>&nbsp;</p>';
+            if (el.tagName === 'TD' || el.tagName === 'TH') {
+                if (el.innerHTML === '&nbsp;') return false;
+                el.innerHTML = '&nbsp;';
+                placeCaret(el, 0);
+                return true;
+            }
+            if (isMath(el) && isMathDrawing(el.nextSibling)) el.parentNode.removeChild(el.nextSibling);
+            el.parentNode.removeChild(el);
+            // Nothing left but blanks (or one bare line break): the empty section's paragraph.
+            var kids = body().childNodes;
+            var empty = Array.prototype.every.call(kids, function (n) {
+                return n.nodeType === 3 && /^[ \t\n\r\f]*$/.test(n.data);
+            }) || (kids.length === 1 && kids[0].nodeName === 'BR' && !kids[0].attributes.length);
+            if (empty) body().innerHTML = '<p>&nbsp;</p>';
             return true;
         },
         insertHtml: function (html) {
@@ -764,6 +805,7 @@
             pendingParagraph = null;
             if (p && p.parentNode && p.previousSibling === el && isEmptyOfContent(p)) p.parentNode.removeChild(p);
             el.parentNode.removeChild(el);
+            history().dropIfUnchanged();
             return true;
         },
         // ---- links ---------------------------------------------------------
@@ -888,6 +930,8 @@
             pendingMath = [];
             return true;
         },
+        // A pasted item's new number and picture (see pasted.js).
+        renamePasted: function (token, n, src) { return window.mureloPasted.rename(token, n, src); },
         // Newer addresses of pictures ({stored: shown}), shown at once.
         pictures: function (map) {
             learnPictures(map);
@@ -904,16 +948,55 @@
         }
     };
 
+    // The operations that change the text (the continuations of a data-table
+    // insert, replacePendingTable and removePendingTable, belong to the step
+    // of insertPendingTable; renamePasted to the paste it follows).
+    var CHANGES = ['applyBlockTag', 'toggleBlockClass', 'unwrapInlineStyles', 'clearCellStyle', 'cleanStyle',
+                   'deleteSelected', 'insertHtml', 'insertText', 'exec', 'setTextById', 'setClickedAttr',
+                   'setClickedInner', 'replaceClicked', 'insertBlock', 'insertPlainTable', 'insertPendingTable',
+                   'setLinkHref', 'addLink', 'unlink'];
+    history().hooks.flush = flushLoad;
+    var pasteHooks = window.mureloPasted.hooks;
+    pasteHooks.insert = function (html) {
+        flushLoad();
+        var done = insertAtCaret(html) !== null;
+        showPictures(body());
+        if (done) notifyChanged();
+        return done;
+    };
+    pasteHooks.clean = withoutPageMarks;
+    pasteHooks.editable = function () { return !api.isReadOnly(); };
+    pasteHooks.plain = function () { return lastShift; };
+    pasteHooks.history = history;
+    pasteHooks.report = reportPasted;
+    pasteHooks.changed = notifyChanged;
+    pasteHooks.picked = function () { return selectedEl && body().contains(selectedEl) ? selectedEl : null; };
+    history().hooks.editable = function () { return !api.isReadOnly(); };
+    history().hooks.changed = function () { notifyChanged(); };
+    // Nodes of the text before an undo are gone: nothing may point at them.
+    history().hooks.afterRestore = function () {
+        selectedEl = null;
+        clickedEl = null;
+        pendingMath = [];
+        lastParagraph = null;
+        pendingParagraph = null;
+        caretFromLoad = false;
+        showPictures(body());
+    };
+
     // Every operation but those of loading, read-only state, caret-to-top and
     // styles works on the whole text.
     Object.keys(api).forEach(function (k) {
         if (['load', 'flushLoad', 'loadPending', 'feedLoad', 'setReadOnly', 'isReadOnly', 'caretToTop',
              'setStyles', 'stripMarkup'].indexOf(k) >= 0) return;
         var f = api[k];
+        // A change of the text is one step of the undo history.
+        var change = CHANGES.indexOf(k) >= 0;
         // Pictures put in by an operation show as their files are now.
         api[k] = function () {
             flushLoad();
-            var r = f.apply(api, arguments);
+            var args = arguments;
+            var r = change ? history().command(function () { return f.apply(api, args); }) : f.apply(api, args);
             showPictures(body());
             return r;
         };
@@ -929,16 +1012,22 @@
         lastShift = e.shiftKey;
         if (e.defaultPrevented || e.isComposing) return;
         if (e.key !== 'Shift' && e.key !== 'Control' && e.key !== 'Alt') caretFromLoad = false;
-        if (listingKey(e)) {
-            e.preventDefault();
-            notifyChanged();
-            return;
-        }
-        var k = blocks().key(e);
-        if (k.handled) {
-            e.preventDefault();
-            if (k.changed) notifyChanged();
-        }
+        // Only these keys are handled here, and only in listings, figures,
+        // tables and lists; what they change is a step of its own.
+        if (e.key !== 'Enter' && e.key !== 'ArrowDown' && e.key !== 'Tab') return;
+        if (!inHandledBlock(caretElement())) return;
+        history().command(function () {
+            if (listingKey(e)) {
+                e.preventDefault();
+                notifyChanged();
+                return;
+            }
+            var k = blocks().key(e);
+            if (k.handled) {
+                e.preventDefault();
+                if (k.changed) notifyChanged();
+            }
+        });
     }, true);
     document.addEventListener('mousedown', function (e) {
         caretFromLoad = false;
@@ -951,6 +1040,7 @@
     // starts a paragraph, so no text is left outside a paragraph or behind a
     // stray space.
     document.addEventListener('beforeinput', function (e) {
+        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') window.mureloPasted.before();
         // A key with no character of its own (Alt+Del gives DEL) types nothing.
         if (e.data && /^[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]+$/.test(e.data)) {
             e.preventDefault();
@@ -990,14 +1080,20 @@
         }
         syncFormulas();
         notifyChanged();
+        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') reportPasted(window.mureloPasted.after());
     }, true);
+    // The host gives the embedded items a paste brought in rows of their own (see pasted.js).
+    function reportPasted(brought) {
+        brought.forEach(function (b) { if (storedOf.has(b.src)) b.src = storedOf.get(b.src); });
+        if (brought.length && host) host.itemsPasted(generation, brought);
+    }
     // Shift held on the last key press: paste the text without markup.
     document.addEventListener('paste', function (e) {
         if (!lastShift || api.isReadOnly()) return;
         e.preventDefault();
         var html = e.clipboardData.getData('text/html');
         var text = html ? api.stripMarkup(html) : e.clipboardData.getData('text/plain').replace(/\r\n?/g, '\n');
-        document.execCommand('insertText', false, text);
+        history().command(function () { document.execCommand('insertText', false, text); });
     }, true);
     // Links never navigate; Ctrl+wheel zooms through the host.
     document.addEventListener('click', function (e) {

@@ -70,6 +70,22 @@ public slots:
     void elementClicked(int generation) {
         if (generation == m_ed->m_generation) emit m_ed->ctrlClicked();
     }
+    // Embedded items a paste brought into the text (see HtmlEd::itemsPasted).
+    void itemsPasted(int generation, const QVariantList& items) {
+        if (m_ed->m_readOnly || generation != m_ed->m_generation) return;
+        QList<HtmlEd::PastedItem> out;
+        for (const QVariant& v : items) {
+            const QVariantMap m = v.toMap();
+            out.append({m.value(QStringLiteral("token")).toInt(), m.value(QStringLiteral("id")).toString(),
+                        m.value(QStringLiteral("src")).toString(), m.value(QStringLiteral("repeated")).toBool()});
+        }
+        if (!out.isEmpty()) emit m_ed->itemsPasted(out);
+        // A pasted formula comes without its drawing.
+        if (m_ed->m_formulaRenderer && !m_ed->m_formulasQueued) {
+            m_ed->m_formulasQueued = true;
+            QTimer::singleShot(0, m_ed, &HtmlEd::renderFormulas);
+        }
+    }
 
 private:
     HtmlEd* m_ed;
@@ -112,8 +128,11 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     channelJs.setRunsOnSubFrames(false);
     QWebEngineScript module;
     module.setName(QStringLiteral("htmled"));
-    // The keys around figures, tables and lists first: the module uses them.
+    // The keys around figures, tables and lists, the undo history and the
+    // pasted items first: the module uses them.
     module.setSourceCode(readResource(QStringLiteral(":/htmled/blocks.js")) +
+                         readResource(QStringLiteral(":/htmled/history.js")) +
+                         readResource(QStringLiteral(":/htmled/pasted.js")) +
                          readResource(QStringLiteral(":/htmled/htmled.js")));
     module.setInjectionPoint(QWebEngineScript::DocumentReady);
     module.setWorldId(kWorld);
@@ -399,6 +418,10 @@ QJsonObject HtmlEd::clearCellStyle() {
 
 bool HtmlEd::cleanStyle() {
     return evaluate(QStringLiteral("murelo.cleanStyle()")).toBool();
+}
+
+bool HtmlEd::renamePasted(int token, int number, const QString& src) {
+    return call(QStringLiteral("renamePasted"), {token, number, src}).toBool();
 }
 
 bool HtmlEd::deleteSelected() {

@@ -56,6 +56,19 @@ public:
     bool insertText(const QString& text);
     bool execCommand(const QString& command, const QString& value = QString());
 
+    // An embedded item (figure, PlantUML figure, listing, plain or data
+    // table) that a paste or drop brought into the text, with the id it came
+    // with; repeated: another element of the text has that id.
+    struct PastedItem {
+        int token = 0;
+        QString id;
+        QString src; // the picture's stored address ("" when none)
+        bool repeated = false;
+    };
+    // Gives the pasted item of token the number n in its id and caption
+    // parts (and a picture the address src when not empty); false when it is gone.
+    bool renamePasted(int token, int number, const QString& src);
+
     // Embedded items. The module's functions by name, with JSON arguments.
     QVariant call(const QString& function, const QVariantList& args = {});
     // The element of the last Ctrl+click (tag, id, cls, outer, inner, text,
@@ -91,6 +104,8 @@ signals:
     void ready();
     // An element was clicked with Ctrl held (see clickedElement).
     void ctrlClicked();
+    // A paste or drop brought embedded items into the text.
+    void itemsPasted(const QList<HtmlEd::PastedItem>& items);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -281,8 +281,10 @@ void TstDocPrint::repeatedIdsUniquePerSection() {
     QVERIFY2(rest.contains("<h3 id=\"overview-2-2\">Resumen</h3><p><a href=\"#overview-2-2\">arriba</a> <a "
                            "href='#syntax-2'>sintaxis</a></p><h3 id='syntax-2'>Sintaxis</h3>"),
              qPrintable(rest));
-    // Figure ids are numbered by id and never renamed.
-    QCOMPARE(a.html.count("id=\"Img4\""), 2);
+    // Figure ids are never renamed by the section pass; a figure repeated in a
+    // later section is numbered apart under a number of its own.
+    QCOMPARE(a.html.count("id=\"Img4\""), 1);
+    QCOMPARE(a.html.count("id=\"Img5\""), 1);
     // The stored sections keep their ids.
     QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 2"), text);
 

@@ -115,6 +115,7 @@ private slots:
     void headingsFoundAsOneByOne_data();
     void headingsFoundAsOneByOne();
     void idsLikeFigureIdsDoNotStopNumbering();
+    void repeatedItemIdsNumberedApart();
     void tagValuesAreNotTakenForTags();
     void idTagsFoundAsOneByOne_data();
     void idTagsFoundAsOneByOne();
@@ -370,6 +371,34 @@ void TstDocumentGenerate::idsLikeFigureIdsDoNotStopNumbering() {
     QVERIFY(a.html.contains("<span id=\"FgImg8\" style=\"font-weight:bold;\">Fig.&nbsp;1 </span>"));
     QVERIFY(a.html.contains("id=\"lTb9\">Tabla 1 </span>"));
     QCOMPARE(ProjectDoc::FindIdTags("<p id=\"Use\"></p><img id=\"Use3\"/>", {"id=\"Use"}).size(), 1);
+}
+
+void TstDocumentGenerate::repeatedItemIdsNumberedApart() {
+    // A figure pasted twice and a table pasted once, with the ids of their
+    // originals, in one section and the next: each copy is numbered, listed
+    // and page-numbered by itself; no label keeps "[n]" and the stored
+    // sections keep their ids. Diagram figures repeat legitimately (one diagram).
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (4,'P')");
+    const QString first = Figure("Uml", 2, "Flujo") + PlainTable(3, "Datos") + Figure("Uml", 2, "Flujo") +
+                          Figure("Drw", 7, "Mapa") + PlainTable(3, "Datos");
+    const QString second = Figure("Img", 5, "Vista") + Figure("Uml", 2, "Flujo") + Figure("Drw", 7, "Mapa");
+    Exec("INSERT INTO SECTIONS (IDSECTION,IDPROJECT,IDPARENT,POSIT,IDTIPO,STATE,PRINTTITLE,NAME,HEADSTYLE,"
+         "HTML) VALUES (40,4,0,1,6,1,0,'F','h2',''),(41,4,0,2,11,1,0,'T','h2',''),(42,4,0,3,0,1,0,'A','h2'," +
+         sqlQuote(first) + "),(43,4,0,4,0,1,0,'B','h2'," + sqlQuote(second) + ")");
+    const ProjectDoc::TAssembly a = ProjectDoc::Assemble(
+        DM->Db(), 4, Json::parseObject(Settings(false, false)), Json::parseObject(kSetPro));
+    QCOMPARE(a.figureIds, QStringList({"Uml2", "Uml3", "Drw7", "Img5", "Uml4", "Drw8"}));
+    QCOMPARE(a.tableIds, QStringList({"Tbn3", "Tbn4"}));
+    QVERIFY2(!a.html.contains("[n]"), qPrintable(a.html.mid(a.html.indexOf("[n]") - 300, 400)));
+    for (int c = 1; c <= 6; ++c)
+        QCOMPARE(a.html.count(QStringLiteral(">Fig.&nbsp;%1 </span>").arg(c)), 1);
+    QCOMPARE(a.html.count(">Tabla 1 </span>"), 1);
+    QCOMPARE(a.html.count(">Tabla 2 </span>"), 1);
+    // Each copy's label, title and list row name it; every id names one element.
+    for (const QString& id : {"Uml3", "FgUml3", "TiUml3", "Uml4", "TiUml4", "Drw8", "Tbn4", "lTb4", "tTb4"})
+        QCOMPARE(a.html.count("id=\"" + id + "\""), 1);
+    QVERIFY(a.html.contains("href=\"#Uml4\">5. Flujo</a>"));
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 42"), first);
 }
 
 void TstDocumentGenerate::manySectionsKeepDocumentOrder() {

@@ -72,6 +72,7 @@ private slots:
     void projectFolderMatchesExpectedFiles();
     void exportedFolderRendersWithoutLoss();
     void nothingToExport();
+    void repeatedFiguresNumberedApart();
     void unwritableFolderIsAnError();
 
 private:
@@ -353,6 +354,26 @@ void TstExportMarkdown::nothingToExport() {
     QVERIFY(TExportMarkdown::Proyecto(DM->Db(), 1, dir.filePath("md"), warnings, dir.path()));
     QCOMPARE(ReadAll(dir.filePath("md/index.md")),
              QByteArray("\xEF\xBB\xBF# Proyecto 1\r\n- [Uno](01-uno.md)\r\n"));
+}
+
+void TstExportMarkdown::repeatedFiguresNumberedApart() {
+    // A figure pasted with its original's ids, in its section and the next:
+    // every copy shows a number of its own, as in the document.
+    QTemporaryDir dir;
+    Exec("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'P')");
+    const QString figure = "<div class=\"divImg\"><img alt=\"Flujo\" class=\"respImg\" id=\"Uml2\" src=\"U00002.svg\"/>"
+                           "<div class=\"footImg\"><span id=\"FgUml2\" style=\"font-weight:bold;\">Fig [n].</span>"
+                           "<span id=\"TiUml2\">Flujo</span></div></div>";
+    Section(1, 1, 0, 1, "Uno", figure + "<p>x</p>" + figure);
+    Section(2, 2, 0, 1, "Dos", figure);
+    QStringList warnings;
+    QVERIFY(TExportMarkdown::Proyecto(DM->Db(), 1, dir.filePath("md"), warnings, dir.path()));
+    const QString one = QString::fromUtf8(ReadAll(dir.filePath("md/01-uno.md")));
+    const QString two = QString::fromUtf8(ReadAll(dir.filePath("md/02-dos.md")));
+    QVERIFY2(one.contains(QString::fromUtf8("Fig.\u00A01 Flujo")) && one.contains(QString::fromUtf8("Fig.\u00A02 Flujo")),
+             qPrintable(one));
+    QVERIFY2(two.contains(QString::fromUtf8("Fig.\u00A03 Flujo")), qPrintable(two));
+    QVERIFY(!one.contains("[n]") && !two.contains("[n]"));
 }
 
 void TstExportMarkdown::unwritableFolderIsAnError() {

@@ -396,6 +396,25 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
         parts[i].renames = std::move(renames[i]);
 }
 
+// Figures and tables whose id repeats get numbers of their own in the
+// document (see TRepeatedItems); the stored sections keep theirs.
+void RenumberRepeatedItems(std::vector<TPart>& parts) {
+    std::vector<QStringList> ids;
+    ids.reserve(parts.size());
+    for (const TPart& p : parts)
+        ids.push_back(SectionKinds::IsList(p.type) ? QStringList() : p.ids);
+    const TRepeatedItems repeats(ids);
+    if (!repeats.any()) return;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        TPart& p = parts[i];
+        QString H = repeats.Renumber(i, p.H);
+        if (H == p.H) continue;
+        p.H = std::move(H);
+        p.stored = repeats.Renumber(i, p.stored);
+        p.ids = ElementIds(p.H);
+    }
+}
+
 // The element ids of the document: the sections' ids as the document names
 // them and the ids of the title headings.
 QSet<QString> DocumentIds(const std::vector<TPart>& parts) {
@@ -682,6 +701,7 @@ TAssembly Assemble(SqlDatabase& db, int projectId, const JsonValue& setCurPro, c
     std::vector<TPart> parts = ReadParts(db, projectId, run.top);
     ForEachPart(parts, [&](TPart& p) { StripPart(p); });
     MakeIdsUnique(parts);
+    RenumberRepeatedItems(parts);
     const QSet<QString> documentIds = DocumentIds(parts);
     ForEachPart(parts, [&](TPart& p) { ScanPart(p, run, documentIds); });
     const QString tocRows = NumberParts(parts, run, a.tocIds);

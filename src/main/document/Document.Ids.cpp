@@ -127,4 +127,110 @@ QString DropRepeatedNames(const QString& html, const QSet<QString>& ids) {
     return out;
 }
 
+namespace {
+
+// An item id that can repeat ("Img4", "Tbn2"): its kind and number.
+struct TItemId {
+    QString kind;
+    int number = 0;
+};
+
+TItemId ItemOf(const QString& id) {
+    static const QRegularExpression re(QStringLiteral("^(Img|Uml|Drw|Use|Tbn|Tbd)([1-9]\\d{0,8})$"));
+    const QRegularExpressionMatch m = re.match(id);
+    if (!m.hasMatch()) return {};
+    return {m.captured(1), m.captured(2).toInt()};
+}
+
+// The ids of an item's caption label and title.
+QStringList PartPrefixes(const QString& kind) {
+    if (kind == QLatin1String("Tbn")) return {QStringLiteral("lTb"), QStringLiteral("tTb")};
+    if (kind == QLatin1String("Tbd")) return {QStringLiteral("listTb"), QStringLiteral("titTb")};
+    return {QStringLiteral("Fg") + kind, QStringLiteral("Ti") + kind};
+}
+
+// The kind whose numbers an id uses: an item, or one of its caption parts.
+TItemId NumberedOf(const QString& id) {
+    static const QRegularExpression re(
+        QStringLiteral("^(?:(?:Fg|Ti)?(Img|Uml|Drw|Use)|(Tbn|lTb|tTb)|(Tbd|listTb|titTb))([1-9]\\d{0,8})$"));
+    const QRegularExpressionMatch m = re.match(id);
+    if (!m.hasMatch()) return {};
+    const QString kind = m.capturedStart(1) >= 0   ? m.captured(1)
+                         : m.capturedStart(2) >= 0 ? QStringLiteral("Tbn")
+                                                   : QStringLiteral("Tbd");
+    return {kind, m.captured(4).toInt()};
+}
+
+} // namespace
+
+TRepeatedItems::TRepeatedItems(const std::vector<QStringList>& sectionIds) {
+    m_plan.resize(sectionIds.size());
+    QHash<QString, int> highest; // per kind, the highest number the document uses
+    for (const QStringList& ids : sectionIds)
+        for (const QString& id : ids) {
+            const TItemId n = NumberedOf(id);
+            if (!n.kind.isEmpty()) highest[n.kind] = std::max(highest.value(n.kind), n.number);
+        }
+    QSet<QString> seen;
+    for (size_t i = 0; i < sectionIds.size(); ++i) {
+        for (const QString& id : sectionIds[i]) {
+            const TItemId item = ItemOf(id);
+            if (item.kind.isEmpty()) continue;
+            int number = 0;
+            if (seen.contains(id)) {
+                number = ++highest[item.kind];
+                m_any = true;
+            }
+            seen.insert(id);
+            m_plan[i][id].append(number);
+        }
+    }
+}
+
+QString TRepeatedItems::Renumber(size_t section, const QString& html) const {
+    if (section >= m_plan.size()) return html;
+    const QHash<QString, QList<int>>& plan = m_plan[section];
+    bool repeats = false;
+    for (const QList<int>& numbers : plan)
+        for (int n : numbers) repeats = repeats || n > 0;
+    if (!repeats) return html;
+    QHash<QString, int> seen;          // item id -> occurrences met so far
+    QHash<QString, QString> partNames; // caption part id -> its new id, for the repeat met last
+    QString out;
+    out.reserve(html.size() + 64);
+    qsizetype copied = 0;
+    // An id attribute; a table caption's label has none but a quote before it (";"id="lTb3").
+    static const QRegularExpression idRe(QStringLiteral("(?<=[\\s\"'])(id)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto it = idRe.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString v = Value(m);
+        QString name;
+        const TItemId item = ItemOf(v);
+        if (!item.kind.isEmpty() && plan.contains(v)) {
+            const int k = seen[v]++;
+            const QList<int>& numbers = plan[v];
+            const int number = k < numbers.size() ? numbers[k] : 0;
+            // The caption parts that follow belong to this occurrence.
+            for (const QString& prefix : PartPrefixes(item.kind)) {
+                const QString part = prefix + QString::number(item.number);
+                if (number > 0) partNames.insert(part, prefix + QString::number(number));
+                else partNames.remove(part);
+            }
+            if (number > 0) name = item.kind + QString::number(number);
+        } else if (const auto p = partNames.constFind(v); p != partNames.cend()) {
+            name = *p;
+            partNames.erase(p);
+        }
+        if (name.isEmpty()) continue;
+        const int g = ValueGroup(m);
+        out += QStringView(html).mid(copied, m.capturedStart(g) - copied);
+        out += name;
+        copied = m.capturedEnd(g);
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
 } // namespace ProjectDoc

@@ -40,4 +40,26 @@ QString RenameIds(const QString& html, const QHash<QString, QString>& renames);
 // then take the links and the page number meant for the heading.
 QString DropRepeatedNames(const QString& html, const QSet<QString>& ids);
 
+// Figures and tables whose id repeats in the document (a copy pasted before
+// copies got ids of their own, or the same item in two sections). The first
+// keeps its id; each repeat, with its caption label and title, gets in the
+// document a number of its kind that no id of the document has, so that it
+// is numbered, listed and found on its page by itself and never left with a
+// raw "[n]" label. Diagram and use-case figures are included.
+class TRepeatedItems {
+public:
+    // The ids of each section's text, in document order (ElementIds).
+    explicit TRepeatedItems(const std::vector<QStringList>& sectionIds);
+    // Whether the document has any repeat at all.
+    bool any() const { return m_any; }
+    // Section i's text (either copy of it: the stored one or the document's)
+    // with its repeats renumbered; html itself when it has none.
+    QString Renumber(size_t section, const QString& html) const;
+
+private:
+    // Per section: per item id, the number each occurrence gets in text order (0: kept).
+    std::vector<QHash<QString, QList<int>>> m_plan;
+    bool m_any = false;
+};
+
 } // namespace ProjectDoc

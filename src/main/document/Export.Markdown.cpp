@@ -1,5 +1,7 @@
 #include "main/document/Export.Markdown.h"
 
+#include "main/document/Document.Ids.h"
+
 #include "main/data/Sections.Core.h"
 
 #include "foundation/Utils.h"
@@ -100,13 +102,23 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
         tree.append(t);
         rows.push_back({static_cast<int>(q.integer(1)), q.text(4), q.text(5)});
     }
+    // The printed sections in order; a figure or table whose id repeats is
+    // numbered by itself, as the document numbers it.
+    std::vector<const TRow*> printed;
+    std::vector<QStringList> printedIds;
     for (const SectionsCore::TTreeNode& node : SectionsCore::TreeOrder(tree)) {
         if (tree[node.row].State != 1) continue;
         const TRow& row = rows[static_cast<size_t>(node.row)];
+        if (SectionKinds::IsList(row.type)) continue;
+        printed.push_back(&row);
+        printedIds.push_back(ProjectDoc::ElementIds(row.html));
+    }
+    const ProjectDoc::TRepeatedItems repeats(printedIds);
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const TRow& row = *printed[i];
         const int type = row.type;
-        if (SectionKinds::IsList(type)) continue;
         QString title = row.name.trimmed();
-        const QString& html = row.html;
+        const QString html = repeats.Renumber(i, row.html);
         converter.SetEtiquetas(ItemNumbers::Labels(type, html, options.symFigure, options.symTable, numbers));
         const QString md = converter.Convierte(html);
         const bool hasContent = !md.trimmed().isEmpty();

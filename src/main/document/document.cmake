@@ -17,4 +17,5 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.Core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Section.Paste.Core.cpp
 )

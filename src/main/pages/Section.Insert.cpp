@@ -12,6 +12,7 @@
 #include "main/data/Diagram.Data.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
+#include "main/document/Section.Paste.Core.h"
 #include "main/pages/Diagram.Export.h"
 #include "main/pages/Section.Editor.h"
 #include "main/pages/UMain.Diagram.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -87,6 +89,34 @@ TSectionInsert::TSectionInsert(TSectionEditor* editor, TInsertContext* context)
     // Handled after the page's message is done with: the editing talks to the page again.
     connect(editor->editor(), &HtmlEd::ctrlClicked, this,
             [this] { Guarded([this] { HtmlEdElementClickEx(); }); }, Qt::QueuedConnection);
+    connect(editor->editor(), &HtmlEd::itemsPasted, this, [this](const QList<HtmlEd::PastedItem>& items) {
+        QTimer::singleShot(0, this, [this, items] { Guarded([&] { ItemsPasted(items); }); });
+    });
+}
+
+void TSectionInsert::ItemsPasted(const QList<HtmlEd::PastedItem>& items) {
+    if (m_se->sectionId() <= 0 || !m_se->isEditable() || m_se->isReadOnly()) return;
+    bool changed = false, tableStyle = false;
+    QStringList failed;
+    for (const HtmlEd::PastedItem& p : items) {
+        const SectionPaste::TPastedItem item{p.id, p.src, p.repeated};
+        if (!SectionPaste::NeedsCopy(DM->Db(), m_se->projectId(), m_se->sectionId(), item)) continue;
+        QDir().mkpath(state().pathCurPro);
+        QString error;
+        const auto copy = SectionPaste::CopyItem(DM->Db(), m_se->projectId(), m_se->sectionId(), item,
+                                                 state().pathCurPro, &error);
+        if (!copy) {
+            failed << (error.isEmpty() ? p.id : error);
+            continue;
+        }
+        changed = m_se->editor()->renamePasted(p.token, copy->number, copy->src) || changed;
+        tableStyle = tableStyle || copy->tableStyle;
+        if (p.id.startsWith(SectionHtml::kImg)) state().fChangeFigure = true;
+    }
+    if (tableStyle) RegenerateProjectCss();
+    if (changed) m_se->MarkSectionChanged();
+    // The copy keeps the number it came with; the document still numbers it on its own.
+    if (!failed.isEmpty()) TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + failed.join(QStringLiteral(", ")));
 }
 
 QAction* TSectionInsert::addCommand(const char* name, const char* lngId, bool face, void (TSectionInsert::*fn)()) {

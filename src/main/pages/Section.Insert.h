@@ -8,6 +8,7 @@
 // and file, and puts the item's markup at the caret.
 #include "foundation/Section.Type.h"
 #include "foundation/UTypes.h"
+#include "platform/HtmlEd.h"
 
 #include <QObject>
 #include <QString>
@@ -85,6 +86,10 @@ public:
     // after a save that added a tag).
     void FillReplaceTagMenu();
     void FillTemplateTagMenu();
+
+    // Pasted figures, listings and tables that copy an item of the project
+    // get rows, files and ids of their own (see SectionPaste).
+    void ItemsPasted(const QList<HtmlEd::PastedItem>& items);
 
     // ---- Ctrl+click ----
     // Edits the element of the last Ctrl+click again; true when something changed.

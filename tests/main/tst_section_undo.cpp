@@ -1,0 +1,213 @@
+// The section editor of the real main window with real keys: Alt+Del and an
+// insert command are undone by Ctrl+Z and redone by Ctrl+Shift+Z, one step
+// each, without taking back the typing before them; a figure copied and
+// pasted with Ctrl+C and Ctrl+V gets a row, a picture file and an id of its
+// own, and the project document numbers and lists it apart from its
+// original. The keys are pressed offscreen, then once more through a private
+// X server with a window manager.
+#include "foundation/UDM.h"
+#include "main/document/Document.Generate.h"
+#include "main/pages/Section.Editor.h"
+#include "main/window/UMain.h"
+#include "platform/HtmlEd.h"
+#include "platform/Json.h"
+#include "support/KeyTestMain.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+const QString kText = QStringLiteral("<p id=\"p1\">Texto del alcance.</p><p id=\"p2\">Otro.</p><p id=\"p3\">Fin</p>");
+const QByteArray kSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"40\"><rect width=\"80\" height=\"40\"/></svg>";
+
+QTreeWidgetItem* treeItem(QTreeWidget* tree, const QString& name) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == name) return *it;
+    return nullptr;
+}
+
+QWidget* keyTarget(HtmlEd* ed) { return ed->focusProxy() ? ed->focusProxy() : ed; }
+
+// One press of a key as xdotool names it ("ctrl+shift+z", "alt+Delete").
+void press(HtmlEd* ed, const QString& key) {
+    if (XSession::Inside()) {
+        QVERIFY(XSession::Key(key));
+    } else {
+        Qt::KeyboardModifiers mods;
+        const QStringList parts = key.split(QLatin1Char('+'));
+        for (const QString& m : parts.mid(0, parts.size() - 1)) {
+            if (m == QLatin1String("ctrl")) mods |= Qt::ControlModifier;
+            if (m == QLatin1String("shift")) mods |= Qt::ShiftModifier;
+            if (m == QLatin1String("alt")) mods |= Qt::AltModifier;
+        }
+        const QString k = parts.last();
+        const int code = k == QLatin1String("Delete") ? Qt::Key_Delete : Qt::Key_A + (k.at(0).toUpper().unicode() - 'A');
+        QTest::keyClick(keyTarget(ed), Qt::Key(code), mods);
+    }
+    ed->evaluate(QStringLiteral("0"));
+}
+
+void type(HtmlEd* ed, const QString& text) {
+    if (XSession::Inside()) QVERIFY(XSession::Type(text));
+    else QTest::keyClicks(keyTarget(ed), text);
+}
+
+int scalar(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
+} // namespace
+
+class TestSectionUndo : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TFMain> win;
+
+    QTreeWidget* tree() const { return win->findChild<QTreeWidget*>(QStringLiteral("VSTS")); }
+    TSectionEditor* se() const { return win->findChild<TSectionEditor*>(); }
+    HtmlEd* editor() const { return se()->editor(); }
+
+    void openSection(const QString& html) {
+        tree()->setCurrentItem(treeItem(tree(), QStringLiteral("Otra")));
+        if (se()->isChanged()) se()->discardChanges();
+        DM->Db().exec(QStringLiteral("UPDATE SECTIONS SET HTML = '%1' WHERE IDSECTION = 1").arg(html));
+        tree()->setCurrentItem(treeItem(tree(), QStringLiteral("Alcance")));
+        QCOMPARE(DM->State().CurSectionId, 1);
+        QVERIFY(editor()->waitReady());
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"p3\"")));
+    }
+
+    // The editor has the keyboard; script places the selection.
+    void focusEditor(const QString& script) {
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        editor()->setFocus();
+        QTRY_VERIFY(keyTarget(editor())->hasFocus());
+        editor()->evaluate(QStringLiteral("(function(){var r=document.createRange();") + script +
+                           QStringLiteral("var s=getSelection();s.removeAllRanges();s.addRange(r);"
+                                          "document.body.focus();return 1;})()"));
+    }
+    void caretAtEndOfP3() {
+        focusEditor(QStringLiteral("var t=document.getElementById('p3').firstChild;r.setStart(t,t.length);"));
+    }
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->startDataModule());
+        DM->State() = TState();
+        SqlDatabase& db = DM->Db();
+        db.exec("INSERT INTO PROJECTS (IDPROJECT, NAME, COMENT, STATE, DATEMOD) VALUES (1, 'Pedidos', 'Tienda', 0, 1)");
+        db.exec("INSERT INTO SECTIONS (IDSECTION, IDPROJECT, IDPARENT, IDTIPO, STATE, NAME, POSIT, HEADSTYLE, HTML) "
+                "VALUES (1, 1, 0, 0, 1, 'Alcance', 1, 'h2', NULL), (2, 1, 0, 6, 1, 'Figuras', 2, 'h2', NULL),"
+                "(3, 1, 0, 0, 1, 'Otra', 3, 'h2', '<p>x</p>')");
+        win = std::make_unique<TFMain>(DM->State());
+        win->resize(1000, 700);
+        win->show();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        win->action("moProjects")->trigger();
+        QCOMPARE(DM->State().CurProjectId, 1);
+        win->findChild<QTabWidget*>(QStringLiteral("RzPagePro"))->setCurrentIndex(1);
+    }
+    void cleanupTestCase() {
+        win.reset();
+        env.reset();
+    }
+
+    // Alt+Del deletes the caret's paragraph; Ctrl+Z brings it back, Ctrl+Shift+Z deletes it again.
+    void deleteElementUndone() {
+        openSection(kText);
+        const QString shown = editor()->html();
+        focusEditor(QStringLiteral("r.setStart(document.getElementById('p1').firstChild,2);"));
+        press(editor(), QStringLiteral("alt+Delete"));
+        QTRY_VERIFY(!editor()->html().contains(QStringLiteral("id=\"p1\"")));
+        const QString deleted = editor()->html();
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), shown);
+        press(editor(), QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(editor()->html(), deleted);
+        QVERIFY(se()->isChanged());
+    }
+
+    // Ctrl+Z right after an insert command (Ctrl+O puts in a replacement
+    // tag) takes back the tag only; the words typed before it stay.
+    void insertUndoneAlone() {
+        openSection(kText);
+        caretAtEndOfP3();
+        type(editor(), QStringLiteral(" abc"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("Fin abc</p>")));
+        const QString typed = editor()->html();
+        press(editor(), QStringLiteral("ctrl+o"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("Fin abc[##]</p>")));
+        const QString inserted = editor()->html();
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), typed);
+        press(editor(), QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(editor()->html(), inserted);
+    }
+
+    // A PlantUML figure copied and pasted with the keys: the copy gets its
+    // own CODEPRO row and picture, and the document numbers and lists the two
+    // apart, with no "[n]" left.
+    void pastedFigureNumberedApart() {
+        const QString folder = DM->State().pathCurPro;
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(QDir().mkpath(folder));
+        QFile svg(folder + QStringLiteral("U00002.svg"));
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write(kSvg);
+        svg.close();
+        DM->Db().exec("DELETE FROM CODEPRO");
+        DM->Db().exec("INSERT INTO CODEPRO (IDCODEPRO, IDPROJECT, IDSECTION, IDLNG, TIPO, TITLE, CODE) "
+                      "VALUES (2, 1, 1, 0, 2, 'Flujo', 'a -> b')");
+        const QString figure = QStringLiteral(
+            "<div class=\"divImg\"><img alt=\"Flujo\" class=\"respImg\" id=\"Uml2\" src=\"%1U00002.svg\">"
+            "<div class=\"footImg\"><span id=\"FgUml2\" style=\"font-weight:bold;\">Fig [n].</span>"
+            "<span id=\"TiUml2\">Flujo</span></div></div>").arg(folder);
+        openSection(QStringLiteral("<p id=\"p1\">Uno</p>") + figure + QStringLiteral("<p id=\"p3\">Fin</p>"));
+        focusEditor(QStringLiteral("r.selectNode(document.querySelector('div.divImg'));"));
+        QGuiApplication::clipboard()->clear();
+        press(editor(), QStringLiteral("ctrl+c"));
+        // (Through X the copy arrives on its own time.)
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData() &&
+                    QGuiApplication::clipboard()->mimeData()->html().contains(QStringLiteral("Uml2")));
+        caretAtEndOfP3();
+        press(editor(), QStringLiteral("ctrl+v"));
+        QTRY_COMPARE(scalar("SELECT COUNT(*) FROM CODEPRO WHERE TIPO = 2"), 2);
+        const int n = scalar("SELECT MAX(IDCODEPRO) FROM CODEPRO");
+        const QString copyId = QStringLiteral("Uml%1").arg(n);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"%1\"").arg(copyId)));
+        QCOMPARE(DM->Db().scalar(QStringLiteral("SELECT TITLE || '|' || CODE || '|' || IDSECTION FROM CODEPRO "
+                                                "WHERE IDCODEPRO = %1").arg(n)).toString(),
+                 QStringLiteral("Flujo|a -> b|1"));
+        const QString copyFile = folder + QStringLiteral("U%1.svg").arg(n, 5, 10, QLatin1Char('0'));
+        QFile copied(copyFile);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), kSvg);
+        const QString html = editor()->html();
+        QVERIFY2(html.contains(QStringLiteral("src=\"%1\"").arg(copyFile)), qPrintable(html));
+        for (const QString& id : {QStringLiteral("Uml2"), QStringLiteral("FgUml2"), copyId, "Fg" + copyId, "Ti" + copyId})
+            QVERIFY2(html.count(QStringLiteral("id=\"%1\"").arg(id)) == 1, qPrintable(id + ": " + html));
+        QVERIFY(se()->isChanged());
+        QVERIFY(se()->SaveSection());
+
+        const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 1, Json::parseObject("{}"),
+                                                             Json::parseObject(R"({"symFigure":"Fig."})"));
+        QCOMPARE(a.figureIds, QStringList({"Uml2", copyId}));
+        QVERIFY2(!a.html.contains(QStringLiteral("[n]")), qPrintable(a.html));
+        QCOMPARE(a.html.count(QStringLiteral(">Fig.&nbsp;1 </span>")), 1);
+        QCOMPARE(a.html.count(QStringLiteral(">Fig.&nbsp;2 </span>")), 1);
+        QVERIFY(a.html.contains(QStringLiteral("href=\"#%1\">2. Flujo</a>").arg(copyId)));
+    }
+};
+
+int main(int argc, char** argv) { return RunOffscreenAndUnderX<TestSectionUndo>(argc, argv); }
+
+#include "tst_section_undo.moc"

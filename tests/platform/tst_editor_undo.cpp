@@ -1,0 +1,319 @@
+// Undo and redo in the section editor, with real keys in a real web view:
+// every change is a step that Ctrl+Z takes back and Ctrl+Shift+Z brings
+// again, whether it was typed or made by a command of ours (delete element,
+// inserts, the keys around tables and figures); a command takes back only
+// itself, never the typing before it. A pasted copy of a figure or table is
+// reported with the id it came with, and takes the new number it is given.
+// The keys are pressed offscreen and then once more through a private X
+// server with a window manager.
+#include "platform/HtmlEd.h"
+#include "support/KeyTestMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// A figure whose picture has a size of its own (its file is missing), so that it can be clicked.
+const QString kFigure = QStringLiteral(
+    "<div class=\"divImg\"><img alt=\"Dos\" class=\"respImg\" id=\"Img1\" src=\"/no/I00001.png\" width=\"120\" "
+    "height=\"60\"><div class=\"footImg\"><span id=\"FgImg1\" style=\"font-weight:bold;\">Fig [n].</span>"
+    "<span id=\"TiImg1\">Dos</span></div></div>");
+const QString kTable = QStringLiteral(
+    "<table id=\"Tbn4\" class=\"Tbn4\" style=\"width: 50%\"><tbody><tr><td id=\"c1\">uno</td><td id=\"c2\">dos</td>"
+    "<td id=\"c3\">tres</td></tr><tr class=\"TitleList\"><td colspan=\"3\"><span style=\"font-weight:bold;\" "
+    "id=\"lTb4\">Table [n].</span><span id=\"tTb4\">Datos</span></td></tr></tbody></table>");
+
+QWidget* keyTarget(HtmlEd& ed) { return ed.focusProxy() ? ed.focusProxy() : &ed; }
+
+// One press of a key as xdotool names it ("ctrl+shift+z"); it reaches the page on its own time.
+void press(HtmlEd& ed, const QString& key) {
+    if (XSession::Inside()) {
+        QVERIFY(XSession::Key(key));
+    } else {
+        Qt::KeyboardModifiers mods;
+        const QStringList parts = key.split(QLatin1Char('+'));
+        for (const QString& m : parts.mid(0, parts.size() - 1)) {
+            if (m == QLatin1String("ctrl")) mods |= Qt::ControlModifier;
+            if (m == QLatin1String("shift")) mods |= Qt::ShiftModifier;
+        }
+        const QString k = parts.last();
+        const Qt::Key code = k == QLatin1String("Tab")      ? Qt::Key_Tab
+                             : k == QLatin1String("Return") ? Qt::Key_Return
+                                                            : Qt::Key(Qt::Key_A + (k.at(0).toUpper().unicode() - 'A'));
+        QTest::keyClick(keyTarget(ed), code, mods);
+    }
+    ed.evaluate(QStringLiteral("0"));
+}
+
+void type(HtmlEd& ed, const QString& text) {
+    if (XSession::Inside()) QVERIFY(XSession::Type(text));
+    else QTest::keyClicks(keyTarget(ed), text);
+    ed.evaluate(QStringLiteral("0"));
+}
+
+// The caret in the text of the element with the id, at a character offset (-1: its end).
+void caretIn(HtmlEd& ed, const QString& id, int offset) {
+    ed.evaluate(QStringLiteral("(function(){var e=document.getElementById('%1');var t=e;"
+                               "while(t.lastChild)t=%2;var o=%3<0?(t.nodeType===3?t.length:0):%3;"
+                               "var r=document.createRange();r.setStart(t,o);r.collapse(true);var s=getSelection();"
+                               "s.removeAllRanges();s.addRange(r);document.body.focus();return true;})()")
+                    .arg(id, offset < 0 ? QStringLiteral("t.lastChild") : QStringLiteral("t.firstChild"))
+                    .arg(offset));
+}
+
+// A click with the mouse on the middle of the element with the id.
+void clickOn(HtmlEd& ed, const QString& id) {
+    // Measured once every picture is done loading (or failing to): the boxes are final then.
+    QTRY_VERIFY(ed.evaluate(QStringLiteral("Array.prototype.every.call(document.images,function(i){return i.complete;})"))
+                    .toBool());
+    const QVariantList r = ed.evaluate(QStringLiteral(
+        "(function(){var b=document.getElementById('%1').getBoundingClientRect();"
+        "return [b.left + b.width / 2, b.top + b.height / 2];})()").arg(id)).toList();
+    QCOMPARE(r.size(), 2);
+    const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
+    // The click reaches the page on its own time: done once the page has seen it.
+    ed.evaluate(QStringLiteral("window.testClicked=false;document.addEventListener('click',"
+                               "function(){window.testClicked=true;},{once:true,capture:true});1"));
+    if (XSession::Inside()) QVERIFY(XSession::Click(keyTarget(ed)->mapToGlobal(at)));
+    else QTest::mouseClick(keyTarget(ed), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(ed.evaluate(QStringLiteral("window.testClicked")).toBool());
+}
+
+// Waits until the clipboard holds markup with this text (a copy through X arrives on its own time).
+void clipboardHolds(const QString& text) {
+    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData() &&
+                QGuiApplication::clipboard()->mimeData()->html().contains(text));
+}
+} // namespace
+
+class TestEditorUndo : public QObject {
+    Q_OBJECT
+    HtmlEd* ed = nullptr;
+
+    // Loads html; gives the editor's text as it shows it.
+    QString load(const QString& html) {
+        ed->loadHtml(html, false);
+        ed->evaluate(QStringLiteral("1"));
+        ed->activateWindow();
+        ed->setFocus();
+        [&] { QTRY_VERIFY(keyTarget(*ed)->hasFocus()); }();
+        return ed->html();
+    }
+
+    // Ctrl+Z gives before, Ctrl+Shift+Z after, and once more.
+    void undoRedo(const QString& before, const QString& after) {
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), before);
+        press(*ed, QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(ed->html(), after);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), before);
+    }
+
+private slots:
+    void initTestCase() {
+        ed = new HtmlEd;
+        ed->resize(800, 600);
+        ed->show();
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed));
+        QVERIFY(ed->waitReady());
+    }
+    void cleanupTestCase() { delete ed; }
+
+    // Delete element takes what is picked or under the caret, leaves sound
+    // markup behind (a figure goes whole; a cell is emptied, the row keeps
+    // its columns), and Ctrl+Z brings it back.
+    void deleteElementIsUndone_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("target"); // the element with this id is clicked ("click:") or holds the caret
+        QTest::addColumn<QString>("expected");
+        const QString a = QStringLiteral("<p id=\"a\">Uno</p>"), b = QStringLiteral("<p id=\"b\">Tres</p>");
+        QTest::newRow("paragraph") << a + b << "b" << a;
+        QTest::newRow("figure's picture") << a + kFigure + b << "click:Img1" << a + b;
+        // A caption's title alone goes as the element picked; the figure keeps its picture and number.
+        QString untitled = kFigure;
+        untitled.remove(QStringLiteral("<span id=\"TiImg1\">Dos</span>"));
+        QTest::newRow("figure's caption title") << a + kFigure + b << "click:TiImg1" << a + untitled + b;
+        QString emptied = kTable;
+        emptied.replace(QStringLiteral("<td id=\"c2\">dos</td>"), QStringLiteral("<td id=\"c2\">&nbsp;</td>"));
+        QTest::newRow("table cell") << a + kTable << "c2" << a + emptied;
+    }
+    void deleteElementIsUndone() {
+        QFETCH(QString, stored);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        const QString shown = load(stored);
+        if (target.startsWith(QLatin1String("click:"))) clickOn(*ed, target.mid(6));
+        else caretIn(*ed, target, 1);
+        QVERIFY(ed->deleteSelected());
+        QCOMPARE(ed->html(), expected);
+        undoRedo(shown, expected);
+    }
+
+    // An insert is one step: Ctrl+Z takes it back and leaves the sentence
+    // typed before it; two more Ctrl+Z take the sentence back too.
+    void insertIsItsOwnStep_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("figure") << "figure";
+        QTest::newRow("plain table") << "plain table";
+        QTest::newRow("data table") << "data table";
+        QTest::newRow("tag") << "tag";
+        QTest::newRow("bold") << "bold";
+    }
+    void insertIsItsOwnStep() {
+        QFETCH(QString, command);
+        const QString shown = load(QStringLiteral("<p id=\"a\">Uno</p>"));
+        caretIn(*ed, QStringLiteral("a"), -1);
+        type(*ed, QStringLiteral(" dos tres"));
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("Uno dos tres")));
+        const QString typed = ed->html();
+        if (command == QLatin1String("figure")) {
+            QVERIFY(ed->call(QStringLiteral("insertBlock"), {kFigure}).toBool());
+        } else if (command == QLatin1String("plain table")) {
+            QVERIFY(ed->call(QStringLiteral("insertPlainTable"), {"Tbn5", "width: 50%", "<tr><td>&nbsp;</td></tr>"})
+                        .toBool());
+        } else if (command == QLatin1String("data table")) {
+            QVERIFY(ed->call(QStringLiteral("insertPendingTable")).toBool());
+            QVERIFY(ed->call(QStringLiteral("replacePendingTable"), {kTable}).toBool());
+        } else if (command == QLatin1String("tag")) {
+            QVERIFY(ed->insertText(QStringLiteral("[##]")));
+            ed->call(QStringLiteral("moveCaret"), {-2});
+        } else {
+            ed->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                        "r.selectNodeContents(document.getElementById('a'));var s=getSelection();"
+                                        "s.removeAllRanges();s.addRange(r);return 1;})()"));
+            QVERIFY(ed->execCommand(QStringLiteral("bold")));
+        }
+        const QString inserted = ed->html();
+        QVERIFY(inserted != typed);
+        undoRedo(typed, inserted);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+    }
+
+    // A data table whose dialog was cancelled leaves no step: the next
+    // Ctrl+Z takes back the typing.
+    void cancelledInsertMakesNoStep() {
+        const QString shown = load(QStringLiteral("<p id=\"a\">Uno</p>"));
+        caretIn(*ed, QStringLiteral("a"), -1);
+        type(*ed, QStringLiteral(" dos"));
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("Uno dos")));
+        QVERIFY(ed->call(QStringLiteral("insertPendingTable")).toBool());
+        QVERIFY(ed->call(QStringLiteral("removePendingTable")).toBool());
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+    }
+
+    // The keys our page handles itself (Tab after the last cell makes a row,
+    // Return in a caption starts a paragraph after the figure) are steps too.
+    void pageKeysAreSteps_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("caretId");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("tab after the last cell") << kTable << "c3" << "Tab";
+        QTest::newRow("return in a caption") << kFigure << "TiImg1" << "Return";
+    }
+    void pageKeysAreSteps() {
+        QFETCH(QString, stored);
+        QFETCH(QString, caretId);
+        QFETCH(QString, key);
+        const QString shown = load(stored);
+        caretIn(*ed, caretId, -1);
+        press(*ed, key);
+        QTRY_VERIFY(ed->html() != shown);
+        const QString changed = ed->html();
+        undoRedo(shown, changed);
+    }
+
+    // A loaded text has nothing to take back: Ctrl+Z after a load leaves it.
+    void loadIsNoStep() {
+        load(QStringLiteral("<p id=\"a\">Uno</p>"));
+        caretIn(*ed, QStringLiteral("a"), -1);
+        type(*ed, QStringLiteral("x"));
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("Unox")));
+        const QString shown = load(QStringLiteral("<p id=\"b\">Otro</p>"));
+        caretIn(*ed, QStringLiteral("b"), -1);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTest::qWait(200);
+        QCOMPARE(ed->html(), shown);
+    }
+
+    // A figure copied and pasted with the keys is reported with the id it
+    // came with; the number it is given goes to its picture and caption
+    // parts, and the original keeps its own. Ctrl+Z takes the paste back.
+    void pastedFigureTakesItsNumber() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString svg = dir.filePath(QStringLiteral("U00002.svg"));
+        QFile f(svg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"40\"><rect width=\"80\" height=\"40\"/></svg>");
+        f.close();
+        const QString figure = QStringLiteral(
+            "<div class=\"divImg\"><img alt=\"Flujo\" class=\"respImg\" id=\"Uml2\" src=\"%1\">"
+            "<div class=\"footImg\"><span id=\"FgUml2\" style=\"font-weight:bold;\">Fig [n].</span>"
+            "<span id=\"TiUml2\">Flujo</span></div></div>").arg(svg);
+        const QString shown = load(QStringLiteral("<p id=\"a\">Uno</p>") + figure + "<p id=\"z\">Fin</p>");
+        ed->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                    "r.selectNode(document.querySelector('div.divImg'));var s=getSelection();"
+                                    "s.removeAllRanges();s.addRange(r);document.body.focus();return 1;})()"));
+        QGuiApplication::clipboard()->clear();
+        press(*ed, QStringLiteral("ctrl+c"));
+        clipboardHolds(QStringLiteral("Uml2"));
+        caretIn(*ed, QStringLiteral("z"), -1);
+        QSignalSpy pasted(ed, &HtmlEd::itemsPasted);
+        press(*ed, QStringLiteral("ctrl+v"));
+        QTRY_COMPARE(pasted.count(), 1);
+        const auto items = pasted.at(0).at(0).value<QList<HtmlEd::PastedItem>>();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].id, QStringLiteral("Uml2"));
+        QVERIFY(items[0].repeated);
+        QCOMPARE(items[0].src, svg);
+        const QString copyFile = dir.filePath(QStringLiteral("U00009.svg"));
+        QVERIFY(QFile::copy(svg, copyFile));
+        QVERIFY(ed->renamePasted(items[0].token, 9, copyFile));
+        const QString html = ed->html();
+        for (const char* id : {"Uml2", "FgUml2", "TiUml2", "Uml9", "FgUml9", "TiUml9"})
+            QVERIFY2(html.count(QStringLiteral("id=\"%1\"").arg(QLatin1String(id))) == 1, qPrintable(id + (": " + html)));
+        // The copy is a whole figure of its own, after the paragraph, without the page's computed style.
+        QVERIFY2(html.endsWith(QStringLiteral("<p id=\"z\">Fin</p><div class=\"divImg\"><img alt=\"Flujo\" "
+                                              "class=\"respImg\" id=\"Uml9\" src=\"%1\"><div class=\"footImg\">"
+                                              "<span id=\"FgUml9\" style=\"font-weight:bold;\">Fig [n].</span>"
+                                              "<span id=\"TiUml9\">Flujo</span></div></div><p><br></p>")
+                                   .arg(copyFile)),
+                 qPrintable(html));
+        QVERIFY2(html.indexOf(QStringLiteral("id=\"Uml2\"")) < html.indexOf(QStringLiteral("id=\"Uml9\"")), qPrintable(html));
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+    }
+
+    // A picked picture cut with the keys takes its whole figure (no caption
+    // is left behind), and pasted it comes back whole, keeping its id.
+    void cutPickedPictureTakesWholeFigure() {
+        const QString p = QStringLiteral("<p id=\"a\">Uno</p>"), z = QStringLiteral("<p id=\"z\">Fin</p>");
+        load(p + kFigure + z);
+        clickOn(*ed, QStringLiteral("Img1"));
+        press(*ed, QStringLiteral("ctrl+x"));
+        QTRY_COMPARE(ed->html(), p + z);
+        caretIn(*ed, QStringLiteral("z"), -1);
+        QSignalSpy pasted(ed, &HtmlEd::itemsPasted);
+        press(*ed, QStringLiteral("ctrl+v"));
+        QTRY_COMPARE(pasted.count(), 1);
+        const auto items = pasted.at(0).at(0).value<QList<HtmlEd::PastedItem>>();
+        QCOMPARE(items.size(), 1);
+        QVERIFY(!items[0].repeated);
+        QCOMPARE(ed->html(), p + z + kFigure + "<p><br></p>");
+    }
+};
+
+int main(int argc, char** argv) {
+    qRegisterMetaType<QList<HtmlEd::PastedItem>>();
+    return RunOffscreenAndUnderX<TestEditorUndo>(argc, argv);
+}
+
+#include "tst_editor_undo.moc"
