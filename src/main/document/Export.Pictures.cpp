@@ -1,7 +1,7 @@
 #include "main/document/Export.Pictures.h"
 
-#include "main/document/Export.Files.h"
 #include "platform/SafePath.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,9 +49,10 @@ QString TExportPictures::Copy(const QString& name, const QString& key,
     }
     // The folder is made with its first picture (a write into a folder that
     // cannot be made fails with the reason).
-    QDir().mkpath(m_dest);
+    if (!m_folderMade) m_folderMade = QDir().mkpath(m_dest);
     if (!write(QDir(m_dest).filePath(free)).isEmpty()) return {};
     m_copied.insert(free.toLower(), key);
+    ++m_written;
     return free;
 }
 
@@ -86,11 +87,7 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
     }
     QString failure;
     const QString copied = Copy(name, path, [&](const QString& target) {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) return failure = source.errorString();
-        const QByteArray bytes = source.readAll();
-        if (source.error() != QFileDevice::NoError) return failure = source.errorString();
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
+        if (!WholeFile::CopyUnsynced(path, target, &failure) && failure.isEmpty()) failure = target;
         return failure;
     });
     if (copied.isEmpty()) {
@@ -102,7 +99,12 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
 
 QString TExportPictures::Write(const QString& name, const QString& key, const QByteArray& bytes, QString& failure) {
     return Copy(name, key, [&](const QString& target) {
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
+        if (!WholeFile::WriteUnsynced(target, bytes, &failure) && failure.isEmpty()) failure = target;
         return failure;
     });
+}
+
+bool TExportPictures::Sync(QString* failure) {
+    if (m_written == 0) return true;
+    return WholeFile::SyncFolder(m_dest, failure);
 }
