@@ -18,16 +18,38 @@ bool StartsWithNoCase(const QString& s, QLatin1String prefix) {
 
 TExportPictures::TExportPictures(const QString& baseFolder, const QString& destFolder,
                                  QHash<QString, QString>& copied, QStringList& warnings)
-    : m_base(baseFolder), m_dest(destFolder), m_copied(copied), m_warnings(warnings) {}
+    : m_base(baseFolder), m_dest(destFolder), m_copied(copied), m_warnings(warnings) {
+    SetAllowedFolders({});
+}
 
 void TExportPictures::SetAllowedFolders(const QStringList& folders) {
     m_allowed = folders;
+    // Each folder as written and with its links resolved, found once for
+    // every picture of the export.
+    m_roots.clear();
+    for (const QString& folder : QStringList{m_base} + folders) {
+        if (folder.isEmpty()) continue;
+        const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+        m_roots.push_back({root + QLatin1Char('/'), QFileInfo(root).canonicalFilePath() + QLatin1Char('/')});
+    }
 }
 
+// As SafePath::IsInside for each folder: inside it as written and once links
+// are followed (a missing file is left to IsInside, which finds the nearest
+// existing folder).
 bool TExportPictures::Allowed(const QString& path) const {
-    if (SafePath::IsInside(m_base, path)) return true;
-    for (const QString& folder : m_allowed)
-        if (SafePath::IsInside(folder, path)) return true;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) {
+        if (SafePath::IsInside(m_base, path)) return true;
+        for (const QString& folder : m_allowed)
+            if (SafePath::IsInside(folder, path)) return true;
+        return false;
+    }
+    for (const TRoot& root : m_roots) {
+        if (!path.startsWith(root.written)) continue;
+        // A folder that does not exist holds no file to resolve against.
+        if (root.real.size() == 1 || real.startsWith(root.real)) return true;
+    }
     return false;
 }
 

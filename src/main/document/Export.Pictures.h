@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class TExportPictures {
 public:
@@ -60,9 +61,15 @@ private:
     bool Allowed(const QString& path) const;
     QString Copy(const QString& name, const QString& key, const std::function<QString(const QString&)>& write);
 
+    struct TRoot {
+        QString written; // the folder, cleaned, with "/" after it
+        QString real;    // the folder with its links resolved, with "/" after it ("/" alone when missing)
+    };
+
     QString m_base;
     QString m_dest;
     QStringList m_allowed;
+    std::vector<TRoot> m_roots;
     QHash<QString, QString>& m_copied;
     QStringList& m_warnings;
     bool m_folderMade = false;
