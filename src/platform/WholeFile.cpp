@@ -54,7 +54,8 @@ struct Descriptor {
 };
 
 QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer)); // the GNU form: safe on any thread
 }
 
 // A new temporary file beside target (created with 0666 less the umask, as
