@@ -16,6 +16,18 @@ bool Write(const QString& file, const QByteArray& bytes, QString* error = nullpt
 // whole on a failure); false with a Spanish sentence in *error that says why.
 bool Copy(const QString& source, const QString& target, QString* error = nullptr);
 
+// As Copy and Write, without waiting for the disk after each file: the file
+// appears whole under its name (a temporary file renamed), but a crash of the
+// machine may lose it until the folder is synced (SyncFolder). For many files
+// of one export, written first and made durable together at the end. The
+// copy goes from file to file without passing through memory.
+bool CopyUnsynced(const QString& source, const QString& target, QString* error = nullptr);
+bool WriteUnsynced(const QString& file, const QByteArray& bytes, QString* error = nullptr);
+
+// Makes every file written into folder so far durable: one sync of the disk
+// that holds it. False with a Spanish sentence in *error when it failed.
+bool SyncFolder(const QString& folder, QString* error = nullptr);
+
 // "No se ha podido escribir el archivo «file»: cause." (the cause in Spanish;
 // a system text that is not known is kept after it).
 QString FailureText(const QString& file, const QString& cause);

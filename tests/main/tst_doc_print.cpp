@@ -326,6 +326,14 @@ void TstDocPrint::repeatedNamesDropped_data() {
     QTest::newRow("names of other elements and other attributes stay")
         << "<input name=\"x\"><map name=\"x\"></map><a data-name=\"x\" title=\"name\">t</a>" << QStringList{"x"}
         << "<input name=\"x\"><map name=\"x\"></map><a data-name=\"x\" title=\"name\">t</a>";
+    QTest::newRow("every anchor, tab before the name")
+        << "<a name=\"x\"></a><p>t</p><a\tname='y'>u</a>" << QStringList{"x", "y"} << "<a></a><p>t</p><a>u</a>";
+    QTest::newRow("tags that only begin with a")
+        << "<abbr name=\"x\">A</abbr><area name=\"x\">" << QStringList{"x"} << "<abbr name=\"x\">A</abbr><area name=\"x\">";
+    QTest::newRow("a name in a later tag") << "<a href=\"#x\">t</a><map name=\"x\"></map>" << QStringList{"x"}
+                                           << "<a href=\"#x\">t</a><map name=\"x\"></map>";
+    QTest::newRow("a tag left open at the end") << "<p>t</p><a name=\"x\"" << QStringList{"x"}
+                                                << "<p>t</p><a name=\"x\"";
 }
 
 void TstDocPrint::repeatedNamesDropped() {

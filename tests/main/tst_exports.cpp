@@ -10,6 +10,7 @@
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Json.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,9 @@ private slots:
     void codeRtfEscapes();
     void sourceFile();
     void failedWriteLeavesNoFile();
+    void htmlExportTellsItsPicturesAndStops();
+    void picturesLeftOutOfPdf_data();
+    void picturesLeftOutOfPdf();
 };
 
 void TstExports::csv_data() {
@@ -332,6 +336,96 @@ void TstExports::failedWriteLeavesNoFile() {
     ExportFiles::WriteFileOrThrow(dir.filePath("ok.txt"), "first version, longer");
     ExportFiles::WriteFileOrThrow(dir.filePath("ok.txt"), "second");
     QCOMPARE(ReadAll(dir.filePath("ok.txt")), QByteArray("second"));
+}
+
+// The HTML export tells each picture it places, of how many, and stops when
+// asked: then no file is written and the picture folder it made goes again.
+void TstExports::htmlExportTellsItsPicturesAndStops() {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("P0001/");
+    QVERIFY(QDir().mkpath(project));
+    QString html = "<html><body>";
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QString("I%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        QVERIFY(WholeFile::Write(project + name, QByteArray(1000 + i, char('a' + i))));
+        html += "<p><img src=\"" + project + name + "\"></p>";
+    }
+    html += "<p><img src=\"I00001.png\"><img src=\"https://example.org/a.png\"></p>";
+
+    QList<QPair<int, int>> told;
+    const auto record = [&told](int done, int total) {
+        told.append({done, total});
+        return true;
+    };
+    QStringList warnings;
+    QVERIFY(ExportDocument::WriteDocumentHtml(dir.filePath("out/doc.html"), html, {project, {}}, &warnings, record));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    QCOMPARE(told.first(), qMakePair(0, 7));
+    QCOMPARE(told.last(), qMakePair(7, 7));
+    for (qsizetype i = 1; i < told.size(); ++i)
+        QVERIFY(told[i].first >= told[i - 1].first);
+    QCOMPARE(QDir(dir.filePath("out/doc_archivos")).entryList(QDir::Files).size(), 5);
+    QCOMPARE(ReadAll(dir.filePath("out/doc_archivos/I00003.png")), ReadAll(project + "I00003.png"));
+    QVERIFY(QString::fromUtf8(ReadAll(dir.filePath("out/doc.html"))).contains("<img src=\"doc_archivos/I00001.png\">"));
+
+    // Stopped after three pictures: no file, and the new folder is gone.
+    const auto stopAtThree = [](int done, int) { return done < 3; };
+    QVERIFY(!ExportDocument::WriteDocumentHtml(dir.filePath("out/otro.html"), html, {project, {}}, nullptr, stopAtThree));
+    QVERIFY(!QFileInfo::exists(dir.filePath("out/otro.html")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("out/otro_archivos")));
+    // A folder that was there before stays with what it held.
+    const QByteArray before = ReadAll(dir.filePath("out/doc.html"));
+    QVERIFY(!ExportDocument::WriteDocumentHtml(dir.filePath("out/doc.html"), html, {project, {}}, nullptr, stopAtThree));
+    QCOMPARE(ReadAll(dir.filePath("out/doc.html")), before);
+    QCOMPARE(QDir(dir.filePath("out/doc_archivos")).entryList(QDir::Files).size(), 5);
+}
+
+void TstExports::picturesLeftOutOfPdf_data() {
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("said"); // "" when the PDF shows the picture; %1 is the test's folder
+    QTest::newRow("project picture") << "%1/P0001/I00001.png" << "";
+    QTest::newRow("relative to the project") << "I00001.png" << "";
+    QTest::newRow("percent-encoded name") << "foto%20final.png" << "";
+    QTest::newRow("file address in the project") << "file://%1/P0001/I00001.png" << "";
+    QTest::newRow("program's image folder") << "%1/Img/logo.png" << "";
+    QTest::newRow("data address") << "data:image/png;base64,iVBORw0KGgo=" << "";
+    QTest::newRow("pasted from a browser's cache")
+        << "file://%1/descargas/foto.png"
+        << "La imagen file://%1/descargas/foto.png está fuera de la carpeta del proyecto y no se incluye.";
+    QTest::newRow("absolute path elsewhere")
+        << "%1/descargas/foto.png" << "La imagen %1/descargas/foto.png está fuera de la carpeta del proyecto y no se incluye.";
+    QTest::newRow("relative path leaving the project")
+        << "../descargas/foto.png" << "La imagen ../descargas/foto.png está fuera de la carpeta del proyecto y no se incluye.";
+    QTest::newRow("link in the project to a file outside")
+        << "enlace.png" << "La imagen enlace.png está fuera de la carpeta del proyecto y no se incluye.";
+    QTest::newRow("web address")
+        << "https://example.org/a.png" << "La imagen https://example.org/a.png es una dirección de red y no se incluye.";
+    QTest::newRow("protocol-relative address")
+        << "//example.org/a.png" << "La imagen //example.org/a.png es una dirección de red y no se incluye.";
+    QTest::newRow("missing project picture") << "I00009.png" << "No se encuentra la imagen: %1/P0001/I00009.png";
+}
+
+// What the PDF leaves out is what its layout refuses: only pictures inside the
+// project's folder and the program's picture folders, links followed.
+void TstExports::picturesLeftOutOfPdf() {
+    QFETCH(QString, src);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* folder : {"P0001", "Img", "descargas"})
+        QVERIFY(QDir().mkpath(root + "/" + folder));
+    for (const char* file : {"P0001/I00001.png", "P0001/foto final.png", "Img/logo.png", "descargas/foto.png"})
+        QVERIFY(WholeFile::Write(root + "/" + file, "png"));
+    QVERIFY(QFile::link(root + "/descargas/foto.png", root + "/P0001/enlace.png"));
+    Paged::Options options;
+    options.baseFolder = root + "/P0001/";
+    options.readFolders = {root + "/Img"};
+    src.replace("%1", root);
+    // Named twice, said once.
+    const QString html = "<html><body><p>Texto</p><img src=\"" + src + "\" alt=\"Foto\"><p><img src=\"" + src +
+                         "\"></p>";
+    const QStringList expected = said.isEmpty() ? QStringList{} : QStringList{QString(said).replace("%1", root)};
+    QCOMPARE(ExportDocument::PicturesLeftOutOfPdf(html, options), expected);
 }
 
 QTEST_GUILESS_MAIN(TstExports)

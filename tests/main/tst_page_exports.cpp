@@ -4,6 +4,7 @@
 // print preview of the document, code printed through the print dialog, and
 // a failed write reported without a file left behind.
 #include "editors/shared/HtPrintPreview.h"
+#include "foundation/Shared.Progress.h"
 #include "foundation/UTypes.h"
 #include "editors/shared/Code.Editor.h"
 #include "main/data/Projects.Core.h"
@@ -18,6 +19,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <QtTest>
 
 #include <poppler/qt6/poppler-qt6.h>
@@ -69,6 +75,8 @@ private slots:
     void failedWriteIsReported();
     void markdownCommandMessages();
     void htmlExportCarriesPicturesAndSaysWhere();
+    void longHtmlExportShowsProgressAndCanBeCancelled();
+    void pdfAndPrintSayWhichPicturesTheyLeaveOut();
     void printPreviewOfTheDocument();
     void unbuiltDocumentIsNeverExportedEmpty();
     void codeExportsAndPrinting();
@@ -337,6 +345,110 @@ void TstPageExports::htmlExportCarriesPicturesAndSaysWhere() {
     ex->ExportRtf();
     QCOMPARE(status.last(), "RTF guardado en " + QDir::toNativeSeparators(dir->filePath("out/copia.rtf")));
     QCOMPARE(ReadAll(dir->filePath("out/copia_archivos/I00001.png")), ReadAll(picture));
+}
+
+// An export of many pictures copies them off the window's thread: the window
+// goes on handling its events, the progress box counts the pictures, and its
+// Cancelar stops the export without a file.
+void TstPageExports::longHtmlExportShowsProgressAndCanBeCancelled() {
+    QVERIFY(QDir().mkpath(state->pathCurPro));
+    QString html = "<html><body>";
+    const QByteArray bytes(20000, 'p');
+    for (int i = 1; i <= 3000; ++i) {
+        const QString name = QString("I%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        QFile f(state->pathCurPro + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        html += "<p><img src=\"" + name + "\"></p>";
+    }
+    context.documentHtml = [&html] { return html; };
+    QVERIFY(QDir().mkpath(dir->filePath("out")));
+    window->show();
+
+    // While the export runs the window's timers fire and the box counts.
+    QStringList seen;
+    bool cancel = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* box = window->findChild<TFProgreso*>();
+        if (!box || !box->isVisible()) return;
+        seen << box->windowTitle() + "|" + box->labPaso->text();
+        if (cancel && box->butCancelar->isEnabled()) box->butCancelar->click();
+    });
+    watch.start(0);
+    answer = dir->filePath("out/informe");
+    ex->ExportHtml();
+    QVERIFY2(!seen.isEmpty(), "the window did not handle its events during the export");
+    QVERIFY2(seen.first().startsWith("Exportar HTML|"), qPrintable(seen.first()));
+    QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](const QString& s) { return s.endsWith(" de 3000"); }),
+             qPrintable(seen.join(", ")));
+    QCOMPARE(QDir(dir->filePath("out/informe_archivos")).entryList(QDir::Files).size(), 3000);
+    QVERIFY(QFileInfo::exists(dir->filePath("out/informe.html")));
+
+    // Cancelled: no file, no picture folder, no message, no status.
+    seen.clear();
+    cancel = true;
+    QStringList status;
+    connect(ex, &TPageExports::statusMessage, ex, [&status](const QString& text) { status << text; });
+    ScriptedDialogs boxes;
+    answer = dir->filePath("out/cancelado");
+    ex->ExportRtf();
+    watch.stop();
+    QVERIFY(boxes.failures().isEmpty());
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(status.isEmpty());
+    QCOMPARE(QDir(dir->filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"informe.html", "informe_archivos"}));
+}
+
+// A picture the editor shows from outside the project's folder is left out of
+// the PDF and of the printed pages (its alternative text stands in its place);
+// both say so, as the HTML export does.
+void TstPageExports::pdfAndPrintSayWhichPicturesTheyLeaveOut() {
+    if (QStandardPaths::findExecutable("weasyprint").isEmpty()) QSKIP("weasyprint is not installed");
+    QVERIFY(QDir().mkpath(state->pathCurPro));
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QVERIFY(img.save(state->pathCurPro + "I00001.png"));
+    const QString outside = dir->filePath("descargas/pegada.png");
+    QVERIFY(QDir().mkpath(dir->filePath("descargas")));
+    QVERIFY(img.save(outside));
+    const QString src = QUrl::fromLocalFile(outside).toString();
+    context.documentHtml = [&src] {
+        return "<html><body><p>Antes</p><p><img src=\"I00001.png\"></p><p><img src=\"" + src +
+               "\" alt=\"FOTOPEGADA\"></p><p>Fin</p>";
+    };
+    const QString said = "La imagen " + src + " está fuera de la carpeta del proyecto y no se incluye.";
+    {
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Archivo guardado con estos avisos:\r\n" + said);
+        answer = dir->filePath("informe.pdf");
+        ex->ExportPdf();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    }
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(ReadAll(dir->filePath("informe.pdf")));
+    QVERIFY(pdf);
+    const QString text = pdf->page(0)->text(QRectF());
+    QVERIFY2(text.contains("FOTOPEGADA") && text.contains("Fin"), qPrintable(text));
+    {
+        int previews = 0;
+        ex->RunDialog = [&previews](QDialog* d) {
+            if (qobject_cast<THtPrintPreview*>(d)) ++previews;
+            return int(QDialog::Accepted);
+        };
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, "Se imprime con estos avisos:\r\n" + said);
+        ex->PrintProject();
+        QVERIFY(boxes.allConsumed());
+        QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(previews, 1);
+    }
+    // Only the project's pictures: nothing to say.
+    context.documentHtml = [] { return QStringLiteral("<html><body><p><img src=\"I00001.png\"></p>"); };
+    ScriptedDialogs quiet;
+    ex->ExportPdf();
+    QVERIFY2(quiet.failures().isEmpty(), qPrintable(quiet.failures().join('\n')));
 }
 
 void TstPageExports::printPreviewOfTheDocument() {

@@ -267,6 +267,8 @@ private slots:
         QTest::newRow("png picture") << 4;
         QTest::newRow("bmp picture") << 5;
         QTest::newRow("replacing writer") << 6;
+        QTest::newRow("export picture written") << 7;
+        QTest::newRow("export picture copied") << 8;
     }
     void fullDiskIsSaidAndKeepsFormerFile() {
         QFETCH(int, writer);
@@ -308,6 +310,17 @@ private slots:
                 ok = SectionInsert::WriteFileReplacing(file, big.toUtf8());
                 error = "-";
                 break;
+            case 7:
+                ok = WholeFile::WriteUnsynced(file, big.toUtf8(), &error);
+                break;
+            case 8: {
+                QFile source(dir.filePath("fuente.bin"));
+                if (source.open(QIODevice::WriteOnly)) source.write(big.toUtf8());
+                source.close();
+                ok = WholeFile::CopyUnsynced(source.fileName(), file, &error);
+                QFile::remove(source.fileName());
+                break;
+            }
             }
         } catch (const FileError& e) {
             ok = false;
@@ -348,14 +361,56 @@ private slots:
         QString error;
         QVERIFY(WholeFile::Write(file, "anterior", &error));
         const bool ok = WholeFile::Write(file, QByteArray(200000, 'x'), &error);
+        // An export's picture copied from file to file by the kernel.
+        const QString big = dir.filePath("grande.png");
+        QVERIFY(WholeFile::Write(big, QByteArray(200000, 'y')));
+        QString copyError;
+        const bool copied = WholeFile::CopyUnsynced(big, file, &copyError);
         const QByteArray kept = readAll(file);
-        const QStringList left = QDir(mnt).entryList(QDir::Files);
+        const QStringList left = QDir(mnt).entryList(QDir::Files | QDir::Hidden);
         ::umount(mnt.toUtf8().constData());
         QVERIFY(!ok);
         QVERIFY2(error.contains("no queda espacio en el disco"), qPrintable(error));
         QVERIFY(!error.contains("Unknown error"));
+        QVERIFY(!copied);
+        QVERIFY2(copyError.contains("no queda espacio en el disco"), qPrintable(copyError));
         QCOMPARE(kept, QByteArray("anterior"));
         QCOMPARE(left, QStringList{"plan.svg"});
+    }
+
+    // The pictures of an export are copied and written without a sync each,
+    // still whole: a former file is replaced only by the complete new one and
+    // keeps its permissions, nothing temporary stays, and a source that cannot
+    // be read is said as such.
+    void unsyncedCopiesAreWhole() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("foto.png");
+        QByteArray bytes;
+        for (int i = 0; i < 300000; ++i)
+            bytes += char(i * 7 % 251);
+        QVERIFY(WholeFile::Write(source, bytes));
+        const QString target = dir.filePath("copia/foto.png");
+        QVERIFY(QDir().mkpath(dir.filePath("copia")));
+        QVERIFY(WholeFile::Write(target, "anterior"));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QString error;
+        QVERIFY2(WholeFile::CopyUnsynced(source, target, &error), qPrintable(error));
+        QCOMPARE(readAll(target), bytes);
+        QCOMPARE(QFile::permissions(target), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                 QFile::ReadUser | QFile::WriteUser);
+        QVERIFY2(WholeFile::WriteUnsynced(dir.filePath("copia/dibujo.svg"), "<svg/>", &error), qPrintable(error));
+        QCOMPARE(readAll(dir.filePath("copia/dibujo.svg")), QByteArray("<svg/>"));
+        QVERIFY2(WholeFile::SyncFolder(dir.filePath("copia"), &error), qPrintable(error));
+        QCOMPARE(QDir(dir.filePath("copia")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"dibujo.svg", "foto.png"}));
+
+        const QString missing = dir.filePath("no-existe.png");
+        QVERIFY(!WholeFile::CopyUnsynced(missing, target, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("No se ha podido leer el archivo «%1»").arg(missing)), qPrintable(error));
+        QVERIFY(!WholeFile::CopyUnsynced(dir.path(), target, &error));
+        QCOMPARE(readAll(target), bytes);
+        QVERIFY(!WholeFile::SyncFolder(dir.filePath("no-existe"), &error));
+        QVERIFY2(error.contains("la carpeta no existe"), qPrintable(error));
     }
 
     // An image figure whose picture cannot be copied leaves no row; a picture

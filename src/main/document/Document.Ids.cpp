@@ -101,29 +101,37 @@ QString RenameIds(const QString& html, const QHash<QString, QString>& renames) {
 }
 
 QString DropRepeatedNames(const QString& html, const QSet<QString>& ids) {
-    if (ids.isEmpty() || !html.contains(QLatin1String("name"), Qt::CaseInsensitive)) return html;
-    // An "a" start tag, and a name attribute inside one (captures: the value in
-    // double quotes, in single quotes, or bare).
-    static const QRegularExpression anchorRe(QStringLiteral("<a\\s[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    if (ids.isEmpty()) return html;
+    // A name attribute inside an "a" start tag (captures: the value in double
+    // quotes, in single quotes, or bare).
     static const QRegularExpression nameRe(QStringLiteral("\\sname\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
                                            QRegularExpression::CaseInsensitiveOption);
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+    };
+    // The start tags are found by their "<" alone: a search of the whole text
+    // for a word, letter case aside, costs as much as the rest of the assembly.
+    const QStringView text(html);
     QString out;
     qsizetype copied = 0;
-    auto it = anchorRe.globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch a = it.next();
-        const QRegularExpressionMatch n = nameRe.match(html, a.capturedStart());
-        if (!n.hasMatch() || n.capturedEnd() > a.capturedEnd()) continue;
+    for (qsizetype lt = text.indexOf(u'<'); lt >= 0 && lt + 2 < text.size(); lt = text.indexOf(u'<', lt + 1)) {
+        const QChar c = text[lt + 1];
+        if ((c != u'a' && c != u'A') || !blank(text[lt + 2])) continue;
+        const qsizetype gt = text.indexOf(u'>', lt + 2);
+        if (gt < 0) break;
+        const QRegularExpressionMatch n = nameRe.match(text.mid(lt, gt + 1 - lt));
+        if (!n.hasMatch()) continue;
         QString value;
         for (int g = 1; g <= 3; ++g)
             if (n.capturedStart(g) >= 0) value = n.captured(g);
         if (!ids.contains(value)) continue;
         if (out.isEmpty()) out.reserve(html.size());
-        out += QStringView(html).mid(copied, n.capturedStart() - copied);
-        copied = n.capturedEnd();
+        out += text.mid(copied, lt + n.capturedStart() - copied);
+        copied = lt + n.capturedEnd();
+        lt = gt;
     }
     if (copied == 0) return html;
-    out += QStringView(html).mid(copied);
+    out += text.mid(copied);
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace ExportDocument {
 
@@ -31,19 +33,34 @@ struct TPictureSources {
 // file's name without its extension + "_archivos".
 QString PictureFolder(const QString& fileName);
 
+// Told the pictures of a document placed so far and how many it names;
+// answers false to stop the export.
+using TPictureProgress = std::function<bool(int done, int total)>;
+
 // The document with every local picture it names placed by pictures (copied
 // into its folder) and its img element pointing at the copy through
 // folderAddress (the folder's relative address, "name_archivos"); a picture
 // outside the allowed folders is left out. Web and data addresses stay.
-QString WithPictures(const QString& html, TExportPictures& pictures, const QString& folderAddress);
+// Nothing when progress asked to stop.
+std::optional<QString> WithPictures(const QString& html, TExportPictures& pictures, const QString& folderAddress,
+                                    const TPictureProgress& progress = {});
 
 // Writes the document as an HTML file that travels: formulas drawn inline
 // (as in the PDF), every picture it names copied once into PictureFolder and
-// linked by a relative address. Through a temporary file (the HTML and the
-// "RTF" export alike). Problems with pictures are added to warnings and do
-// not stop the export; throws FileError when the file cannot be written.
-void WriteDocumentHtml(const QString& fileName, const QString& html, const TPictureSources& sources = {},
-                       QStringList* warnings = nullptr);
+// linked by a relative address. The copies are made durable together, then
+// the file is written through a temporary file (the HTML and the "RTF" export
+// alike). Problems with pictures are added to warnings and do not stop the
+// export; throws FileError when the file cannot be written. False when
+// progress asked to stop: no file is written, and a picture folder that the
+// export made is removed again.
+bool WriteDocumentHtml(const QString& fileName, const QString& html, const TPictureSources& sources = {},
+                       QStringList* warnings = nullptr, const TPictureProgress& progress = {});
+
+// The pictures of html that its PDF, laid out with options (the base folder
+// and the read folders, or the default ones), leaves out, each once and said
+// for the user: a network address, a local file outside those folders, a
+// file that does not exist. The editor shows the first two all the same.
+QStringList PicturesLeftOutOfPdf(const QString& html, const Paged::Options& options);
 
 // The PDF of the document laid out with its style sheet; an existing file
 // stays as it was on failure.

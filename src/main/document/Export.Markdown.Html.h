@@ -41,6 +41,10 @@ public:
     // HtmlTooDeepError for markup nested too deep to be parsed.
     QString Convierte(const QString& aHtml);
 
+    // Makes the pictures written so far durable (one sync of their folder's
+    // disk); false with the reason in fallo.
+    bool Sincroniza(QString* fallo = nullptr) { return fImagenes.Sync(fallo); }
+
     // Whitespace runs (tab, LF, CR, blank, no-break space) as one blank.
     static QString ColapsaEspacios(const QString& s);
     // A backslash before each character that Markdown would take as markup.

@@ -133,6 +133,9 @@ bool TExportMarkdown::Proyecto(SqlDatabase& db, int aIdProyecto, const QString& 
         index += QStringLiteral("- [") + title + QStringLiteral("](") + file + QLatin1Char(')') + kCrLf;
     }
     if (count == 0) return false;
+    // The pictures are on the disk before the index that leads to them.
+    QString failure;
+    if (!converter.Sincroniza(&failure)) aAvisos.append(failure);
     WriteLines(folder.filePath(QStringLiteral("index.md")), index);
     return true;
 }

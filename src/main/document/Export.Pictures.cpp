@@ -1,7 +1,7 @@
 #include "main/document/Export.Pictures.h"
 
-#include "main/document/Export.Files.h"
 #include "platform/SafePath.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +18,38 @@ bool StartsWithNoCase(const QString& s, QLatin1String prefix) {
 
 TExportPictures::TExportPictures(const QString& baseFolder, const QString& destFolder,
                                  QHash<QString, QString>& copied, QStringList& warnings)
-    : m_base(baseFolder), m_dest(destFolder), m_copied(copied), m_warnings(warnings) {}
+    : m_base(baseFolder), m_dest(destFolder), m_copied(copied), m_warnings(warnings) {
+    SetAllowedFolders({});
+}
 
 void TExportPictures::SetAllowedFolders(const QStringList& folders) {
     m_allowed = folders;
+    // Each folder as written and with its links resolved, found once for
+    // every picture of the export.
+    m_roots.clear();
+    for (const QString& folder : QStringList{m_base} + folders) {
+        if (folder.isEmpty()) continue;
+        const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+        m_roots.push_back({root + QLatin1Char('/'), QFileInfo(root).canonicalFilePath() + QLatin1Char('/')});
+    }
 }
 
+// As SafePath::IsInside for each folder: inside it as written and once links
+// are followed (a missing file is left to IsInside, which finds the nearest
+// existing folder).
 bool TExportPictures::Allowed(const QString& path) const {
-    if (SafePath::IsInside(m_base, path)) return true;
-    for (const QString& folder : m_allowed)
-        if (SafePath::IsInside(folder, path)) return true;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) {
+        if (SafePath::IsInside(m_base, path)) return true;
+        for (const QString& folder : m_allowed)
+            if (SafePath::IsInside(folder, path)) return true;
+        return false;
+    }
+    for (const TRoot& root : m_roots) {
+        if (!path.startsWith(root.written)) continue;
+        // A folder that does not exist holds no file to resolve against.
+        if (root.real.size() == 1 || real.startsWith(root.real)) return true;
+    }
     return false;
 }
 
@@ -49,9 +71,10 @@ QString TExportPictures::Copy(const QString& name, const QString& key,
     }
     // The folder is made with its first picture (a write into a folder that
     // cannot be made fails with the reason).
-    QDir().mkpath(m_dest);
+    if (!m_folderMade) m_folderMade = QDir().mkpath(m_dest);
     if (!write(QDir(m_dest).filePath(free)).isEmpty()) return {};
     m_copied.insert(free.toLower(), key);
+    ++m_written;
     return free;
 }
 
@@ -86,11 +109,7 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
     }
     QString failure;
     const QString copied = Copy(name, path, [&](const QString& target) {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) return failure = source.errorString();
-        const QByteArray bytes = source.readAll();
-        if (source.error() != QFileDevice::NoError) return failure = source.errorString();
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
+        if (!WholeFile::CopyUnsynced(path, target, &failure) && failure.isEmpty()) failure = target;
         return failure;
     });
     if (copied.isEmpty()) {
@@ -102,7 +121,12 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
 
 QString TExportPictures::Write(const QString& name, const QString& key, const QByteArray& bytes, QString& failure) {
     return Copy(name, key, [&](const QString& target) {
-        if (!ExportFiles::WriteFile(target, bytes, &failure) && failure.isEmpty()) failure = target;
+        if (!WholeFile::WriteUnsynced(target, bytes, &failure) && failure.isEmpty()) failure = target;
         return failure;
     });
+}
+
+bool TExportPictures::Sync(QString* failure) {
+    if (m_written == 0) return true;
+    return WholeFile::SyncFolder(m_dest, failure);
 }

@@ -5,12 +5,15 @@
 // export may read (the project's folder and the program's picture folders); a
 // picture anywhere else is left out. Drawings made for the export (inline SVG,
 // formulas) are written into the same folder. What goes wrong is added to the
-// warnings for the user and does not stop the export.
+// warnings for the user and does not stop the export. The files are written
+// without waiting for the disk after each one: the export makes them durable
+// together (Sync) before it writes its own file.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class TExportPictures {
 public:
@@ -50,13 +53,25 @@ public:
     // not be written, with the reason in failure.
     QString Write(const QString& name, const QString& key, const QByteArray& bytes, QString& failure);
 
+    // Makes the files written so far durable (one sync of the picture
+    // folder's disk); false with the reason in failure.
+    bool Sync(QString* failure = nullptr);
+
 private:
     bool Allowed(const QString& path) const;
     QString Copy(const QString& name, const QString& key, const std::function<QString(const QString&)>& write);
 
+    struct TRoot {
+        QString written; // the folder, cleaned, with "/" after it
+        QString real;    // the folder with its links resolved, with "/" after it ("/" alone when missing)
+    };
+
     QString m_base;
     QString m_dest;
     QStringList m_allowed;
+    std::vector<TRoot> m_roots;
     QHash<QString, QString>& m_copied;
     QStringList& m_warnings;
+    bool m_folderMade = false;
+    int m_written = 0; // files written into the picture folder
 };

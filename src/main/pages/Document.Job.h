@@ -34,4 +34,21 @@ Paged::Options WithJob(Paged::Options options, const Paged::Options& job);
 // limit: a long layout ends when it is done or cancelled. window: the main window, whose actions are disabled meanwhile.
 Result Run(QWidget* window, const QString& databasePath, const QString& title, Work work);
 
+// Work counted in steps (the pictures of an export, ...): it tells how many
+// it has done of how many (progress) and asks whether to stop (cancelled), both
+// from its own thread.
+struct Steps {
+    std::function<bool()> cancelled;
+    std::function<void(int done, int total)> progress;
+};
+
+struct StepsResult {
+    bool finished = false; // the work returned (it may have stopped on a cancel)
+    QString error;         // the message of an exception of the work
+};
+
+// Runs work off the window's thread as Run does, behind the progress box,
+// which shows "done de total" once the work has told its total.
+StepsResult RunSteps(QWidget* window, const QString& title, std::function<void(const Steps&)> work);
+
 } // namespace DocumentJob

@@ -157,12 +157,15 @@ void TPageExports::PrintProject() {
         const auto pdf = std::make_shared<QByteArray>();
         const int project = m_state.CurProjectId;
         const JsonValue gantt = SpecialGantt::PlanSettings(m_state.setCurPro);
+        const auto leftOut = std::make_shared<QStringList>();
         const DocumentJob::Result r =
             DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docAssembling"),
-                             [html, css, options, pdf, project, gantt](SqlDatabase& db, const Paged::Options& job) {
+                             [html, css, options, pdf, project, gantt, leftOut](SqlDatabase& db,
+                                                                               const Paged::Options& job) {
                                  ProjectDoc::TGenerated g;
                                  g.pictureFailures =
                                      SpecialGantt::EnsureProjectPictures(db, project, options.baseFolder, gantt);
+                                 *leftOut = ExportDocument::PicturesLeftOutOfPdf(html, options);
                                  g.paged = Paged::RenderPdf(html, css, *pdf, DocumentJob::WithJob(options, job));
                                  if (g.paged.failure == Paged::Failure::Cancelled) {
                                      g.paged = {};
@@ -181,6 +184,8 @@ void TPageExports::PrintProject() {
         }
         if (!r.generated.pictureFailures.isEmpty())
             TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
+        // Pictures the editor shows and the pages leave out are named before the preview.
+        showWarnings("docPrintWarnings", *leftOut);
         if (!preview.preparePdf(*pdf)) return;
         RunDialog(&preview);
     });
@@ -205,15 +210,19 @@ void TPageExports::ExportPdf() {
         QString document;
         if (pending && !generate && !readyDocument(document)) return;
         DocumentJob::Result r;
+        // The pictures the PDF leaves out (the editor shows them all the same).
+        const auto leftOut = std::make_shared<QStringList>();
         if (generate) {
             const JsonValue settings = m_state.setCurPro, setPro = Opciones.setPro;
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [project, settings, setPro, file, options](SqlDatabase& db,
-                                                                          const Paged::Options& job) {
-                                     return ProjectDoc::ExportProjectPdf(db, project, options.baseFolder, true,
-                                                                         settings, setPro, file,
-                                                                         DocumentJob::WithJob(options, job),
-                                                                         job.cancelled);
+                                 [project, settings, setPro, file, options, leftOut](SqlDatabase& db,
+                                                                                   const Paged::Options& job) {
+                                     ProjectDoc::TGenerated g = ProjectDoc::ExportProjectPdf(
+                                         db, project, options.baseFolder, true, settings, setPro, file,
+                                         DocumentJob::WithJob(options, job), job.cancelled);
+                                     if (g.paged.ok() && !g.cancelled)
+                                         *leftOut = ExportDocument::PicturesLeftOutOfPdf(g.html, options);
+                                     return g;
                                  });
             if (r.finished && r.generated.stored && project == m_state.CurProjectId) {
                 m_state.needMakePro = false;
@@ -226,12 +235,13 @@ void TPageExports::ExportPdf() {
             const QString css = m_context->ProjectDocumentCss();
             const JsonValue gantt = SpecialGantt::PlanSettings(m_state.setCurPro);
             r = DocumentJob::Run(m_window ? m_window->window() : nullptr, DM->DatabasePath(), Lng("docExportPdf"),
-                                 [project, file, html, css, options, gantt](SqlDatabase& db,
-                                                                           const Paged::Options& job) {
+                                 [project, file, html, css, options, gantt, leftOut](SqlDatabase& db,
+                                                                                    const Paged::Options& job) {
                                      const Paged::Options o = DocumentJob::WithJob(options, job);
                                      ProjectDoc::TGenerated g;
                                      g.pictureFailures =
                                          SpecialGantt::EnsureProjectPictures(db, project, options.baseFolder, gantt);
+                                     *leftOut = ExportDocument::PicturesLeftOutOfPdf(html, options);
                                      // The layout that numbered this very document, while nothing changed.
                                      const QByteArray kept =
                                          ProjectDoc::KeptPdf(project, ProjectDoc::LayoutKey(html, css, options));
@@ -249,12 +259,15 @@ void TPageExports::ExportPdf() {
             TDialogs::ShowError(ProjectDoc::PagedFailureText(r.generated.paged, LngTexts()));
         else if (r.finished && !r.generated.pictureFailures.isEmpty())
             TDialogs::ShowError(ProjectDoc::PictureFailureText(r.generated.pictureFailures, LngTexts()));
-        else if (r.finished && !r.generated.cancelled)
+        else if (r.finished && !r.generated.cancelled) {
             emit statusMessage(Lng("docPdfWritten") + QStringLiteral(" ") + QDir::toNativeSeparators(file));
+            showWarnings("docExportWarnings", *leftOut);
+        }
     });
 }
 
-void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension, const char* writtenId) {
+void TPageExports::exportDocumentHtml(const QString& filter, const QString& extension, const char* titleId,
+                                      const char* writtenId) {
     Guarded(Lng("infExportFailed"), [&] {
         if (m_state.CurProjectId <= 0 || !m_context->ProjectListShown()) return;
         const QString file =
@@ -262,28 +275,40 @@ void TPageExports::exportDocumentHtml(const QString& filter, const QString& exte
         if (file.isEmpty()) return;
         QString html;
         if (!readyDocument(html)) return;
-        QStringList warnings;
-        {
-            WaitCursor wait;
-            ExportDocument::TPictureSources sources;
-            sources.projectFolder = m_state.pathCurPro;
-            sources.pictureFolders = {Opciones.pathImg, Opciones.pathDraw};
-            ExportDocument::WriteDocumentHtml(file, html, sources, &warnings);
-        }
+        ExportDocument::TPictureSources sources;
+        sources.projectFolder = m_state.pathCurPro;
+        sources.pictureFolders = {Opciones.pathImg, Opciones.pathDraw};
+        // The pictures are copied off the window's thread, behind the progress box.
+        const auto warnings = std::make_shared<QStringList>();
+        const auto written = std::make_shared<bool>(false);
+        const DocumentJob::StepsResult r = DocumentJob::RunSteps(
+            m_window ? m_window->window() : nullptr, Lng(titleId),
+            [file, html, sources, warnings, written](const DocumentJob::Steps& steps) {
+                *written = ExportDocument::WriteDocumentHtml(file, html, sources, warnings.get(),
+                                                             [&steps](int done, int total) {
+                                                                 steps.progress(done, total);
+                                                                 return !steps.cancelled();
+                                                             });
+            });
+        if (!r.error.isEmpty()) throw FileError(r.error.toStdString());
+        if (!*written) return;
         const QString where = QDir::toNativeSeparators(file);
         emit statusMessage(Lng(writtenId) + QStringLiteral(" ") + where);
-        if (!warnings.isEmpty())
-            TDialogs::ShowInfo(Lng("docExportWarnings") + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")),
-                               true);
+        showWarnings("docExportWarnings", *warnings);
     });
 }
 
+void TPageExports::showWarnings(const char* headingId, const QStringList& warnings) {
+    if (!warnings.isEmpty())
+        TDialogs::ShowInfo(Lng(headingId) + QStringLiteral("\r\n") + warnings.join(QStringLiteral("\r\n")), true);
+}
+
 void TPageExports::ExportHtml() {
-    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"), "docHtmlWritten");
+    exportDocumentHtml(ExportDocument::HtmlFilter(), QStringLiteral("html"), "docExportHtml", "docHtmlWritten");
 }
 
 void TPageExports::ExportRtf() {
-    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"), "docRtfWritten");
+    exportDocumentHtml(ExportDocument::RtfFilter(), QStringLiteral("rtf"), "docExportRtf", "docRtfWritten");
 }
 
 void TPageExports::ExportCsv() {

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -92,8 +93,12 @@ private:
     QString saveFile(const QString& filter, const QString& extension, const QString& folder,
                      const QString& suggested);
     bool codeReady(TCodeEditor*& editor, QString& name, int& lng);
-    // writtenId: the language id of the status text that tells where the file went.
-    void exportDocumentHtml(const QString& filter, const QString& extension, const char* writtenId);
+    // titleId: the language id of the progress box's title; writtenId: that
+    // of the status text that tells where the file went.
+    void exportDocumentHtml(const QString& filter, const QString& extension, const char* titleId,
+                            const char* writtenId);
+    // The warnings of an output under the heading of language id headingId (nothing when none).
+    void showWarnings(const char* headingId, const QStringList& warnings);
     // The project document is out of date or was never stored (a build at
     // project open that was cancelled or failed).
     bool documentPending() const;
