@@ -45,9 +45,25 @@ public:
     bool tableExists(const QString& table);
     int tableCount();
 
+    // Background reading that gives way to the program's writes. A connection
+    // marked so only reads; whenever another connection of this process waits
+    // for the file (a write wanting it whole), the statement running on this
+    // one is interrupted: it ends with SQLITE_INTERRUPT and lets the file go,
+    // so that the writer waits about as long as that takes. Such a connection
+    // does not wait for the file itself: a busy file is reported at once.
+    void setGivesWay(bool on);
+    // Asks every connection that gives way to step aside now.
+    static void AskToGiveWay();
+    // How many times that has been asked, and how long ago it was last asked
+    // (milliseconds; a large number when never): a reader reads again once
+    // the writers have been done for a while.
+    static quint64 WayRequests();
+    static qint64 SinceWayAsked();
+
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_givesWay = false;
 };
 
 // Quotes a text as an SQL string literal: single quotes, inner quotes doubled.
