@@ -5,9 +5,10 @@
 //   BM_FirstMinute/S/C   a file of S sections of some 19 KB (52000: about
 //                        1 GB); with C = 1 it is dropped from the system's
 //                        page cache first, as after a reboot. A section of
-//                        19 KB is saved every half second from the check's
-//                        start until five saves after its end (a minute at
-//                        most), on a connection of its own as the window's.
+//                        19 KB is saved every second from 0.2 s after the
+//                        check's start until five saves after its end (a
+//                        minute at most), on a connection of its own as the
+//                        window's.
 //                        counters: saveMaxMs and saveMedianMs, the saves
 //                        while the check ran (aim: max <= 100); aloneMaxMs,
 //                        the five saves after it, with nothing else reading;
@@ -81,7 +82,7 @@ void BM_FirstMinute(benchmark::State& state) {
         });
         std::vector<double> after;
         for (int n = 1; clock.elapsed() < 60000 && after.size() < 5; ++n) {
-            WaitUntil(clock, n * 500);
+            WaitUntil(clock, n * 1000 - 800);
             if (done && checkS == 0) checkS = double(clock.elapsed()) / 1000;
             const bool checking = !done;
             QElapsedTimer t;
