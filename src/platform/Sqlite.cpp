@@ -438,6 +438,18 @@ QByteArrayView SqlStatement::bytes(int i) const {
     return QByteArrayView(static_cast<const char*>(p), n);
 }
 
+SqlCacheSize::SqlCacheSize(SqlDatabase& db, int kib) : m_db(db) {
+    m_previous = m_db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(kib));
+}
+
+SqlCacheSize::~SqlCacheSize() {
+    try {
+        m_db.exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(m_previous));
+    } catch (const SqlError&) {
+    }
+}
+
 // Inside a transaction already open, a savepoint stands in for it: the inner
 // work commits with the outer one, and a rollback undoes only the inner work.
 SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db), m_nested(db.inTransaction()) {

@@ -116,6 +116,23 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A page cache of `kib` KiB on the connection for the length of a piece of
+// work; the previous size comes back at the end, also on failure. Made before
+// the work's transaction, it lasts until that transaction has been committed:
+// a cache made smaller earlier would write the changed pages out before the
+// commit, at a cost.
+class SqlCacheSize {
+public:
+    SqlCacheSize(SqlDatabase& db, int kib);
+    ~SqlCacheSize();
+    SqlCacheSize(const SqlCacheSize&) = delete;
+    SqlCacheSize& operator=(const SqlCacheSize&) = delete;
+
+private:
+    SqlDatabase& m_db;
+    qint64 m_previous = 0;
+};
+
 // Begins a transaction; rolls it back on destruction unless commit() was called.
 // Opened inside another transaction it is a savepoint of that one.
 class SqlTransaction {
