@@ -1,12 +1,19 @@
 // Deleting a project whose source tree is indexed.
 //
-//   BM_DeleteProject/U/O   deleting a project of U units (159 declarations
+//   BM_DeleteProject/U/O/R deleting a project of U units (159 declarations
 //                          each, 2000 units: 318,000 declarations) while a
 //                          second project keeps an index of O units (aim for
-//                          2000 units: under 0.3 s, whatever O is)
-//                          counters: plainMs, the mean time of a plain
-//                          DELETE of the same rows, timed in turn on the same
-//                          copies, and vsPlain, the median of the ratios
+//                          2000 units: under 0.3 s, whatever O is); with
+//                          R = 1 the declarations repeat names as a parsed
+//                          code base does (some 3,000 names), else each has
+//                          a name of its own
+//                          counters: programMs and plainMs, the mean times of
+//                          the program's delete and of a plain DELETE of the
+//                          same rows, timed in turn on fresh copies of the
+//                          same file with the same page cache (the program's
+//                          delete enlarges it for the code index: the plain
+//                          one gets the same), and vsPlain, the median of the
+//                          ratios (aim: <= 1 whatever O and R are)
 #include "assistant/Code.Index.h"
 #include "foundation/Schema.h"
 #include "main/data/Projects.Core.h"
@@ -24,7 +31,9 @@ namespace {
 
 constexpr int kPerUnit = 159;
 
-void AddIndex(SqlDatabase& db, int project, int units) {
+constexpr int kRepeatedNames = 3000;
+
+void AddIndex(SqlDatabase& db, int project, int units, bool repeatNames) {
     db.exec(QStringLiteral("INSERT INTO CODEFOLDER (IDPROJECT,PATH,DATESCAN,NUMFILES,NUMSYMBOLS) VALUES (%1,'/src/p%1',0,%2,%3)")
                 .arg(project)
                 .arg(units)
@@ -46,7 +55,8 @@ void AddIndex(SqlDatabase& db, int project, int units) {
         qint64 parent = 0;
         for (int s = 0; s < kPerUnit; ++s) {
             seed = seed * 1103515245u + 12345u;
-            const QString name = QStringLiteral("Decl%1").arg(seed, 8, 16, QLatin1Char('0'));
+            const quint32 n = repeatNames ? (seed >> 8) % kRepeatedNames : seed;
+            const QString name = QStringLiteral("Decl%1").arg(n, 8, 16, QLatin1Char('0'));
             sym.reset();
             sym.bind(1, idFile);
             sym.bind(2, project);
@@ -67,6 +77,7 @@ qint64 Count(SqlDatabase& db, const QString& sql) { return db.scalar(sql).toLong
 void BM_DeleteProject(benchmark::State& state) {
     const int units = int(state.range(0));
     const int otherUnits = int(state.range(1));
+    const bool repeatNames = state.range(2) != 0;
     QTemporaryDir dir;
     const QString model = dir.path() + "/model.db", work = dir.path() + "/work.db";
     {
@@ -76,8 +87,8 @@ void BM_DeleteProject(benchmark::State& state) {
         TIndiceCodigo::AseguraEsquema(db);
         SqlTransaction tr(db);
         db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME) VALUES (1,'Grande'),(2,'Otro')"));
-        AddIndex(db, 1, units);
-        AddIndex(db, 2, otherUnits);
+        AddIndex(db, 1, units, repeatNames);
+        AddIndex(db, 2, otherUnits, repeatNames);
         tr.commit();
     }
     const qint64 otherSymbols = qint64(otherUnits) * kPerUnit;
@@ -115,6 +126,7 @@ void BM_DeleteProject(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         if (plain) {
+            const SqlCacheSize cache(db, TIndiceCodigo::kCacheKiB);
             SqlTransaction tr(db);
             for (const QString& sql : ProjectsCore::DeleteStatements(1)) db.exec(sql);
             for (const char* table : {"CODESYMBOL", "CODEFILE", "CODEFOLDER"})
@@ -127,7 +139,7 @@ void BM_DeleteProject(benchmark::State& state) {
         return rightRows(db) ? seconds : -1;
     };
     std::vector<double> ratios;
-    double plainTotal = 0;
+    double plainTotal = 0, programTotal = 0;
     for (auto _ : state) {
         const bool plainFirst = ratios.size() % 2 == 1;
         const double before = plainFirst ? timed(true) : 0;
@@ -139,19 +151,25 @@ void BM_DeleteProject(benchmark::State& state) {
         }
         state.SetIterationTime(program);
         plainTotal += plain;
+        programTotal += program;
         ratios.push_back(program / plain);
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["declarations"] = double(units) * kPerUnit;
+    state.counters["programMs"] = ratios.empty() ? 0 : 1000 * programTotal / double(ratios.size());
     state.counters["plainMs"] = ratios.empty() ? 0 : 1000 * plainTotal / double(ratios.size());
     state.counters["vsPlain"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_DeleteProject)
-    ->Args({200, 20})
-    ->Args({2000, 20})
-    ->Args({2000, 2000})
-    ->Args({200, 2000})
-    ->Iterations(5)
+    ->Args({200, 20, 0})
+    ->Args({2000, 20, 0})
+    ->Args({2000, 2000, 0})
+    ->Args({200, 2000, 0})
+    ->Args({2000, 20, 1})
+    ->Args({2000, 2000, 1})
+    ->Args({1000, 2000, 1})
+    ->Args({200, 2000, 1})
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

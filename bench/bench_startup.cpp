@@ -10,7 +10,7 @@
 //                    MB). With C = 1 the file is dropped from the system's
 //                    page cache before each start of the program, as after a
 //                    reboot.
-#include "platform/Sqlite.h"
+#include "BenchFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,42 +51,6 @@ Run TimeProcess(const QString& exe, const QProcessEnvironment& env) {
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {-1, QStringLiteral("%1 failed: %2").arg(exe, QString::fromLocal8Bit(p.readAll().right(400)))};
     return {ms, {}};
-}
-
-// Fills the database with `sections` sections of some 19 KB of HTML, 1,000 to
-// a project.
-void AddSections(const QString& file, int sections) {
-    SqlDatabase db;
-    db.open(file);
-    SqlTransaction tr(db);
-    SqlStatement st = db.prepare(QStringLiteral(
-        "INSERT INTO SECTIONS (IDPROJECT,IDPARENT,IDTIPO,STATE,NAME,POSIT,PRINTTITLE,HTML,HEADSTYLE) "
-        "VALUES (?,0,0,1,?,?,1,?,'h2')"));
-    QString paragraph;
-    for (int i = 0; i < 300; ++i)
-        paragraph += QStringLiteral("<p>Texto del apartado %1 con una frase de relleno larga.</p>").arg(i);
-    for (int i = 0; i < sections; ++i) {
-        const int project = 1 + i / 1000;
-        if (i % 1000 == 0)
-            db.exec(QStringLiteral("INSERT INTO PROJECTS (IDPROJECT,NAME,DATEMOD) VALUES (%1,'Proyecto %1',%1)")
-                        .arg(project));
-        st.reset();
-        st.bind(1, project);
-        st.bind(2, QStringLiteral("Apartado %1").arg(i));
-        st.bind(3, i % 1000);
-        st.bind(4, QStringLiteral("<h2>%1</h2>").arg(i) + paragraph);
-        st.run();
-    }
-    tr.commit();
-}
-
-// Drops the file's pages from the system's page cache.
-void DropFromPageCache(const QString& file) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
 }
 
 void BM_Startup(benchmark::State& state) {

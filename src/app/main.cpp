@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -60,25 +59,22 @@ int main(int argc, char* argv[]) {
 
     int rc = 0;
     // The whole file is checked once the window has shown, on a thread and a
-    // connection of its own; damage is said then. The check stops when the
-    // program ends.
-    const auto stopCheck = std::make_shared<std::atomic<bool>>(false);
+    // connection of its own that give way to the window's writes; damage is
+    // said then. The check stops when the program ends.
+    DatabaseCheck::WholeInBackground check;
     {
         TFMain mainWindow(DM->State());
         QuitAfterFirstPaint quitProbe;
         if (qEnvironmentVariableIsSet("MURELO_QUIT_AFTER_PAINT")) app.installEventFilter(&quitProbe);
         mainWindow.show();
-        QTimer::singleShot(2000, &mainWindow, [&mainWindow, stopCheck, path = DM->DatabasePath()] {
-            Async::Run<QStringList>(
-                &mainWindow, [path, stopCheck] { return DatabaseCheck::Whole(path, [stopCheck] { return stopCheck->load(); }); },
-                [path](const QStringList& problems) {
-                    if (!problems.isEmpty())
-                        TDialogs::ShowError(DatabaseCheck::DamagedText(path, problems, DM->Lng("infDatabaseDamaged")));
-                },
-                [](std::exception_ptr, const QString&) {}); // a file that cannot be read now is read again at the next start
+        QTimer::singleShot(2000, &mainWindow, [&mainWindow, &check, path = DM->DatabasePath()] {
+            check.Start(&mainWindow, path, [path](const QStringList& problems) {
+                if (!problems.isEmpty())
+                    TDialogs::ShowError(DatabaseCheck::DamagedText(path, problems, DM->Lng("infDatabaseDamaged")));
+            });
         });
         rc = app.exec();
-        stopCheck->store(true);
+        check.Stop();
     }
     Opciones.Reset();
     dm.reset();

@@ -204,28 +204,6 @@ private:
     }
 };
 
-// A larger page cache for the length of a reading: the name index takes its
-// rows in no order, and with the default cache its pages are written out and
-// read back many times inside the transaction. The previous size comes back
-// when the reading ends, also on failure.
-class CacheAmplia {
-public:
-    explicit CacheAmplia(SqlDatabase& db) : m_db(db) {
-        m_previa = m_db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-        m_db.exec(QStringLiteral("PRAGMA cache_size = -131072")); // at most 128 MiB
-    }
-    ~CacheAmplia() {
-        try {
-            m_db.exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(m_previa));
-        } catch (const SqlError&) {
-        }
-    }
-
-private:
-    SqlDatabase& m_db;
-    qint64 m_previa = 0;
-};
-
 int contaLineas(const QString& texto) {
     return 1 + static_cast<int>(texto.count(QLatin1Char('\n')));
 }
@@ -766,21 +744,25 @@ void TIndiceCodigo::BorraProyecto(SqlDatabase& aConexion, int aIdProyecto) {
     // - keep the others aside, empty the table at once and put them back
     //   (a cost of about 1.2 per row kept, against 1 per row deleted);
     // - drop the index by name, delete, and build it again from the rows
-    //   left (about 0.4 per row deleted plus 0.25 per row left).
-    // The others are counted only up to where neither way would pay.
-    const CacheAmplia cache(aConexion);
+    //   left (about 0.35 per row deleted plus 0.4 per row left).
+    // The costs are those measured with the same page cache on both sides,
+    // on declarations that repeat names as a parsed code base does (the
+    // rebuilt index costs most then). The others are counted only up to
+    // where neither way would pay, as the rows of the table past the
+    // project's own through the smallest index (no look-up per row).
+    const SqlCacheSize cache(aConexion, kCacheKiB);
     const qint64 propias =
         aConexion.scalar(QStringLiteral("SELECT COUNT(*) FROM CODESYMBOL WHERE IDPROJECT = ") + id).toLongLong();
     if (propias > 0) {
         const QString otras = QStringLiteral("IDPROJECT < ") + id + QStringLiteral(" OR IDPROJECT > ") + id +
                               QStringLiteral(" OR IDPROJECT IS NULL");
-        constexpr double kApartar = 1.2, kSinNombre = 0.4, kRehacer = 0.25;
+        constexpr double kApartar = 1.2, kSinNombre = 0.35, kRehacer = 0.4;
         const qint64 tope = qint64(double(propias) * (1.0 - kSinNombre) / kRehacer) + 1;
         const qint64 ajenas = aConexion
-                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM CODESYMBOL WHERE ") +
-                                          otras + QStringLiteral(" LIMIT ") + QString::number(tope) +
-                                          QLatin1Char(')'))
-                                  .toLongLong();
+                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM CODESYMBOL LIMIT ") +
+                                          QString::number(propias + tope) + QLatin1Char(')'))
+                                  .toLongLong() -
+                              propias;
         const QString indiceNombre =
             aConexion
                 .scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = "
@@ -842,8 +824,10 @@ TResumenIndice TIndiceCodigo::Reindexa(SqlDatabase& aConexion, int aIdCarpeta, Q
 
     // Everything below runs in one transaction: the rows of files that are
     // gone or changed leave together with the new rows' arrival, so a failure
-    // (or the process being killed) leaves the previous index whole.
-    CacheAmplia cache(aConexion);
+    // (or the process being killed) leaves the previous index whole. The name
+    // index takes its rows in no order: with the default page cache its pages
+    // would be written out and read back many times inside the transaction.
+    const SqlCacheSize cache(aConexion, kCacheKiB);
     SqlTransaction tx(aConexion);
 
     // Files whose size and last-write time are those stored keep their rows;

@@ -37,6 +37,10 @@ constexpr qint64 kMaxTamanoCodigo = 4194304;
 // reading goes on; database failures are raised as SqlError.
 class TIndiceCodigo {
 public:
+    // The page cache (KiB) that reading a folder and deleting a project's
+    // index work with, until their transaction has been committed.
+    static constexpr int kCacheKiB = 131072;
+
     // Creates the index tables and their indexes when missing; throws SqlError.
     static void AseguraEsquema(SqlDatabase& aConexion);
     static TLenguaje Lenguaje(const QString& aExtension);
@@ -56,7 +60,8 @@ public:
     // Deletes the file and declaration rows of a folder (not the folder row).
     static void BorraCarpeta(SqlDatabase& aConexion, int aIdCarpeta);
     // Deletes the source folders of a project with their file and declaration
-    // rows. Runs inside the caller's transaction (the project delete).
+    // rows. Runs inside the caller's transaction (the project delete), which
+    // should hold a page cache of kCacheKiB until its commit (SqlCacheSize).
     static void BorraProyecto(SqlDatabase& aConexion, int aIdProyecto);
     // Whether a folder name is one that the reading never enters.
     static bool CarpetaIgnorada(const QString& aNombre);

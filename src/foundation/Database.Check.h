@@ -8,7 +8,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QObject;
 
 namespace DatabaseCheck {
 
@@ -26,12 +30,31 @@ QStringList CheckTables(SqlDatabase& db, const QStringList& tables);
 // indexes.
 QStringList AtStart(SqlDatabase& db);
 
-// Every table of the file at `path`, opened read-only. Each table is checked
-// in a read of its own, so a write of the program waits for one table at
-// most. `stop` is asked between tables and while a table is checked: when it
-// says true the check ends at once with what was found so far. A table that
-// cannot be read for another reason than damage (the file busy) is left out.
+// Every table of the file at `path`, opened read-only, each in a read of its
+// own that gives way to the program's writes: a write of this process
+// interrupts the read of the table at once and gets the file within about a
+// millisecond; that table is read again from its start once the writes have
+// been done for a quarter of a second (the pages read before come back from
+// the system's cache). A table the file being busy kept from reading is read
+// again later too. `stop` is asked between tables and while a table is read:
+// when it says true the check ends with what was found so far (a stop from
+// another thread reaches a table's read with SqlDatabase::AskToGiveWay).
 QStringList Whole(const QString& path, const std::function<bool()>& stop = {});
+
+// The check of the whole file while the window is open: `Whole` on a thread
+// of the pool, its problems handed to `onDone` on the user-interface thread
+// (dropped when `context` is gone by then, or when stopped). A file that
+// cannot be opened now is read again at the next start.
+class WholeInBackground {
+public:
+    void Start(QObject* context, const QString& path, std::function<void(const QStringList&)> onDone);
+    // Ends the check at once (the program ends): its thread is free within
+    // milliseconds, whatever it was reading.
+    void Stop();
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+};
 
 // "La base de datos está dañada:" + the file + the problems + `advice`.
 QString DamagedText(const QString& path, const QStringList& problems, const QString& advice);

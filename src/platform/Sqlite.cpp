@@ -2,7 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iterator>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,9 +142,70 @@ void unicodeLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     decodeFolded(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
     sqlite3_result_int(ctx, likeMatch(*pat, text) ? 1 : 0);
 }
+// The connections that give way to writes, and the requests made to them.
+struct GiveWay {
+    std::mutex mutex;
+    std::vector<sqlite3*> readers;
+    std::atomic<quint64> requests{0};
+    std::atomic<qint64> lastAskedNs{0}; // steady clock; 0 never
+};
+
+GiveWay& giveWay() {
+    static GiveWay g;
+    return g;
+}
+
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits for a busy file as long as SQLite's own busy timeout of five seconds
+// would, asking the background readers to step aside at every turn: a write
+// waits for them about a millisecond, for anything else (another program
+// holding the file) up to five seconds. A connection that gives way does not
+// wait at all.
+int waitForFile(void* connection, int count) {
+    if (*static_cast<const bool*>(connection)) return 0;
+    SqlDatabase::AskToGiveWay();
+    static constexpr int kDelaysMs[] = {1, 1, 1, 2, 2, 5, 10, 10, 20, 25, 25, 50, 50, 100};
+    static constexpr int kTimeoutMs = 5000;
+    constexpr int n = int(std::size(kDelaysMs));
+    int prior = 0;
+    for (int i = 0; i < std::min(count, n); ++i) prior += kDelaysMs[i];
+    int delay = kDelaysMs[std::min(count, n - 1)];
+    if (count > n) prior += delay * (count - n);
+    if (prior + delay > kTimeoutMs) delay = kTimeoutMs - prior;
+    if (delay <= 0) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
+}
 } // namespace
 
 SqlDatabase::~SqlDatabase() { close(); }
+
+void SqlDatabase::setGivesWay(bool on) {
+    GiveWay& g = giveWay();
+    const std::lock_guard<std::mutex> lock(g.mutex);
+    g.readers.erase(std::remove(g.readers.begin(), g.readers.end(), m_db), g.readers.end());
+    m_givesWay = on && m_db;
+    if (m_givesWay) g.readers.push_back(m_db);
+}
+
+void SqlDatabase::AskToGiveWay() {
+    GiveWay& g = giveWay();
+    g.requests.fetch_add(1);
+    g.lastAskedNs.store(steadyNs());
+    const std::lock_guard<std::mutex> lock(g.mutex);
+    for (sqlite3* db : g.readers) sqlite3_interrupt(db);
+}
+
+quint64 SqlDatabase::WayRequests() { return giveWay().requests.load(); }
+
+qint64 SqlDatabase::SinceWayAsked() {
+    const qint64 last = giveWay().lastAskedNs.load();
+    return last == 0 ? std::numeric_limits<qint64>::max() : (steadyNs() - last) / 1000000;
+}
 
 void SqlDatabase::open(const QString& path, bool readOnly) {
     close();
@@ -152,7 +220,8 @@ void SqlDatabase::open(const QString& path, bool readOnly) {
     }
     m_db = db;
     m_path = path;
-    sqlite3_busy_timeout(m_db, 5000);
+    m_givesWay = false;
+    sqlite3_busy_handler(m_db, waitForFile, &m_givesWay);
     sqlite3_extended_result_codes(m_db, 1);
     for (int args : {2, 3})
         sqlite3_create_function(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeLike,
@@ -168,6 +237,7 @@ void SqlDatabase::open(const QString& path, bool readOnly) {
 
 void SqlDatabase::close() {
     if (m_db) {
+        if (m_givesWay) setGivesWay(false);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -366,6 +436,18 @@ QByteArrayView SqlStatement::bytes(int i) const {
     const int n = sqlite3_column_bytes(m_stmt, i);
     if (!p || n <= 0) return {};
     return QByteArrayView(static_cast<const char*>(p), n);
+}
+
+SqlCacheSize::SqlCacheSize(SqlDatabase& db, int kib) : m_db(db) {
+    m_previous = m_db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(kib));
+}
+
+SqlCacheSize::~SqlCacheSize() {
+    try {
+        m_db.exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(m_previous));
+    } catch (const SqlError&) {
+    }
 }
 
 // Inside a transaction already open, a savepoint stands in for it: the inner

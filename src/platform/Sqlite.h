@@ -45,9 +45,25 @@ public:
     bool tableExists(const QString& table);
     int tableCount();
 
+    // Background reading that gives way to the program's writes. A connection
+    // marked so only reads; whenever another connection of this process waits
+    // for the file (a write wanting it whole), the statement running on this
+    // one is interrupted: it ends with SQLITE_INTERRUPT and lets the file go,
+    // so that the writer waits about as long as that takes. Such a connection
+    // does not wait for the file itself: a busy file is reported at once.
+    void setGivesWay(bool on);
+    // Asks every connection that gives way to step aside now.
+    static void AskToGiveWay();
+    // How many times that has been asked, and how long ago it was last asked
+    // (milliseconds; a large number when never): a reader reads again once
+    // the writers have been done for a while.
+    static quint64 WayRequests();
+    static qint64 SinceWayAsked();
+
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_givesWay = false;
 };
 
 // Quotes a text as an SQL string literal: single quotes, inner quotes doubled.
@@ -98,6 +114,23 @@ public:
 private:
     SqlDatabase* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A page cache of `kib` KiB on the connection for the length of a piece of
+// work; the previous size comes back at the end, also on failure. Made before
+// the work's transaction, it lasts until that transaction has been committed:
+// a cache made smaller earlier would write the changed pages out before the
+// commit, at a cost.
+class SqlCacheSize {
+public:
+    SqlCacheSize(SqlDatabase& db, int kib);
+    ~SqlCacheSize();
+    SqlCacheSize(const SqlCacheSize&) = delete;
+    SqlCacheSize& operator=(const SqlCacheSize&) = delete;
+
+private:
+    SqlDatabase& m_db;
+    qint64 m_previous = 0;
 };
 
 // Begins a transaction; rolls it back on destruction unless commit() was called.

@@ -128,6 +128,9 @@ QStringList DeleteStatements(int id) {
 }
 
 void Delete(SqlDatabase& db, int id) {
+    // The code index's rows go with a larger page cache, kept until the
+    // commit so that the pages changed are written once, by the commit.
+    const SqlCacheSize cache(db, TIndiceCodigo::kCacheKiB);
     SqlTransaction tx(db);
     for (const QString& sql : DeleteStatements(id)) db.exec(sql);
     TIndiceCodigo::BorraProyecto(db, id); // its source folders and code index
