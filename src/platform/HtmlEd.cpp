@@ -256,8 +256,11 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
         m_formulasQueued = true;
         QTimer::singleShot(0, this, [this] {
             if (!m_ready) {
-                // Drawn once the page is there.
-                connect(this, &HtmlEd::ready, this, &HtmlEd::renderFormulas, Qt::SingleShotConnection);
+                // Drawn once the page is there, after the page's message that
+                // it is there has been handled: an answer of the page waited
+                // for inside that message would come only once it returned.
+                connect(this, &HtmlEd::ready, this, &HtmlEd::renderFormulas,
+                        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
                 return;
             }
             renderFormulas();
