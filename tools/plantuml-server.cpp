@@ -12,13 +12,16 @@
 //
 // Two plantuml processes run confined (see PlantUmlPipe.h), each drawing
 // request after request, so that a long drawing leaves the other one free
-// for the rest; each one, with whatever it starts, may use at most --memory
-// megabytes of address space, and a drawing that needs more gets status 400
-// with a Spanish sentence. Once both have drawn a first diagram the server
-// prints one line "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0
-// the port is a free one); that address goes into the program's PlantUML
+// for the rest. --memory is the total for the whole server: its own memory,
+// both plantuml processes and what they start (Graphviz's dot) together stay
+// within it (see PlantUmlPool.h); each plantuml process, and each program it
+// starts, gets its share (--memory divided by the number of processes) as
+// its address space. A drawing that needs more gets status 400 with a
+// Spanish sentence. Once both have drawn a first diagram the server prints
+// one line "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0 the
+// port is a free one); that address goes into the program's PlantUML
 // setting. A client must send its whole request within a few seconds of
-// connecting (see GuardedHttpServer.h).
+// connecting, and a body of at most 8 MB (see GuardedHttpServer.h).
 #include "GuardedHttpServer.h"
 #include "PlantUmlPool.h"
 #include "PlantUmlText.h"
@@ -30,6 +33,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -38,10 +42,11 @@ const char* const kHost = "127.0.0.1";
 const size_t kMaxText = 8 * 1024 * 1024;
 // A long drawing in one, the other ones for everything else.
 const int kProcesses = 2;
-const int kMinMemoryMb = 1024; // Java needs about half of it besides its heap
+const int kMinShareMb = 1024; // of each process: Java needs about half of it besides its heap
 
 struct Options {
     int port = 8080;
+    int memoryMb = 2048; // the whole server
     PlantUmlPipe::Options pipe;
 };
 
@@ -49,7 +54,12 @@ void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
                          "[--bwrap PROGRAM] [--timeout SECONDS] [--memory MEGABYTES]\n"
                          "It listens on 127.0.0.1 only (--host accepts no other address).\n"
-                         "--memory (at least 1024) caps each plantuml process and each program it starts.\n");
+                         "--memory MEGABYTES (default 2048, at least %d) is the most memory the whole server uses:\n"
+                         "  itself, its %d plantuml processes and the programs they start, together. Each plantuml\n"
+                         "  process and each program it starts may reserve at most its share (MEGABYTES / %d) of\n"
+                         "  address space; while the total is over MEGABYTES, the largest drawing is stopped and\n"
+                         "  answered with status 400.\n",
+                 kProcesses * kMinShareMb, kProcesses, kProcesses);
 }
 
 bool ParseArgs(const QStringList& args, Options& o) {
@@ -65,11 +75,12 @@ bool ParseArgs(const QStringList& args, Options& o) {
         else if (a == QLatin1String("--jar")) o.pipe.jar = v;
         else if (a == QLatin1String("--bwrap")) o.pipe.bwrap = v;
         else if (a == QLatin1String("--timeout")) o.pipe.timeoutMs = v.toInt(&ok) * 1000;
-        else if (a == QLatin1String("--memory")) o.pipe.memoryMb = v.toInt(&ok);
+        else if (a == QLatin1String("--memory")) o.memoryMb = v.toInt(&ok);
         else return false;
-        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0 || o.pipe.memoryMb < kMinMemoryMb)
+        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0 || o.memoryMb < kProcesses * kMinShareMb)
             return false;
     }
+    o.pipe.memoryMb = o.memoryMb / kProcesses;
     return true;
 }
 
@@ -118,13 +129,17 @@ void Draw(PlantUmlPool& pool, int memoryMb, const QByteArray& text, httplib::Res
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every thread would get a malloc arena of its own, each reserving 64 MB
+    // of address space: with many connections at once that alone would reach
+    // an address space limit the server runs under.
+    mallopt(M_ARENA_MAX, 2);
     QCoreApplication app(argc, argv);
     Options o;
     if (!ParseArgs(app.arguments(), o)) {
         Usage();
         return 2;
     }
-    PlantUmlPool pool(o.pipe, kProcesses);
+    PlantUmlPool pool(o.pipe, kProcesses, o.memoryMb);
     // The first drawing starts Java: done before the address is given, so
     // that a server that cannot draw (or cannot confine plantuml) says so at once.
     const PlantUmlPipe::Result first = pool.WarmUp("@startuml\nA -> B\n@enduml\n");
@@ -133,9 +148,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int memoryMb = o.pipe.memoryMb;
-    GuardedHttpServer server(GuardedHttpServer::Limits{});
-    server.set_payload_max_length(kMaxText);
+    const int memoryMb = o.memoryMb;
+    GuardedHttpServer::Limits limits;
+    limits.maxBody = kMaxText;
+    GuardedHttpServer server(limits);
     server.Get(R"((.*)/svg/(.*))", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
         const std::string encoded = req.matches[2];
         if (encoded.rfind("~h", 0) != 0) {
@@ -154,18 +170,13 @@ int main(int argc, char** argv) {
         }
         Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
     });
-    server.Post(R"((.*)/svg/?)", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
-        Draw(pool, memoryMb, QByteArray::fromStdString(req.body), res);
-    });
-    int port = o.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(kHost);
-        if (port < 0) {
-            std::fprintf(stderr, "cannot listen on %s\n", kHost);
-            return 1;
-        }
-    } else if (!server.bind_to_port(kHost, port)) {
-        std::fprintf(stderr, "cannot listen on %s:%d\n", kHost, port);
+    server.PostBody(R"((.*)/svg/?)",
+                    [&pool, memoryMb](const httplib::Request&, const std::string& body, httplib::Response& res) {
+                        Draw(pool, memoryMb, QByteArray::fromStdString(body), res);
+                    });
+    const int port = server.Bind(kHost, o.port);
+    if (port < 0) {
+        std::fprintf(stderr, "cannot listen on %s:%d\n", kHost, o.port);
         return 1;
     }
     std::printf("PlantUML: http://%s:%d/plantuml\n", kHost, port);
