@@ -289,20 +289,28 @@ QByteArray PlantUmlPipe::FirstAnswer(const QByteArray& output, const QByteArray&
 }
 
 QByteArray PlantUmlPipe::ClosingDiagram(const QByteArray& word) {
-    return "@startuml\n!assert 0 : \"" + word + "\"\n@enduml\n";
+    // the quickest drawing plantuml makes (no layout engine, no error path): a
+    // few milliseconds
+    return "@startsalt\n{" + word + "}\n@endsalt\n";
 }
 
 std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter,
-                                                   const QByteArray& word, qsizetype from) {
-    // The closing diagram's answer: "ERROR", its line, "Assertion error : <word>", the delimiter.
+                                                   const QByteArray& word, qsizetype& from) {
     const QByteArray line = delimiter + '\n';
-    const QByteArray closing = word + '\n' + line;
-    const qsizetype at = output.indexOf(closing, from);
-    if (at < 0) return std::nullopt;
+    // The closing diagram's answer: an SVG that holds the word, then the delimiter.
+    const qsizetype at = output.indexOf(word, from);
+    if (at < 0) {
+        from = qMax<qsizetype>(0, output.size() - word.size() + 1);
+        return std::nullopt;
+    }
+    from = at;
+    const qsizetype end = output.indexOf("</svg>" + line, at);
+    if (end < 0) return std::nullopt;
     // It starts after the delimiter line that ends the request's own output.
     const qsizetype requestEnd = output.lastIndexOf(line, at);
     QByteArray answer = FirstAnswer(output.left(qMax<qsizetype>(requestEnd, 0)), delimiter);
-    output.remove(0, at + closing.size());
+    output.remove(0, end + 6 + line.size());
+    from = 0;
     return answer;
 }
 
@@ -323,7 +331,7 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
     const QByteArray word = "murelo-end-" + QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
     const QByteArray input = diagram + ClosingDiagram(word);
     qsizetype written = 0;
-    qsizetype searched = 0; // the closing answer does not end before this point of the output
+    qsizetype searched = 0; // the word is not in the output before this point
     QByteArray& buf = m_pending;
     buf.clear(); // belongs to no request: plantuml writes only what a request asked for
     for (;;) {
@@ -336,7 +344,6 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
             else r.outcome = Outcome::Svg;
             return r;
         }
-        searched = qMax<qsizetype>(0, buf.size() - word.size() - m_delimiter.size() - 2);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return {Outcome::TimedOut, QByteArrayLiteral("plantuml took too long")};
         pollfd fds[2] = {{m_out, POLLIN, 0}, {written < input.size() ? m_in : -1, POLLOUT, 0}};

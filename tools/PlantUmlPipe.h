@@ -16,10 +16,10 @@
 // after "</svg>", followed by a line end. A text that holds the delimiter is
 // drawn by a new process with a new one. Since a text can still print the
 // delimiter it builds at drawing time, an answer is not taken from the
-// delimiter alone: each diagram is followed by a second, tiny one whose
-// failed assertion prints a random word chosen for that request only, after
-// the text was read. Everything plantuml writes before that word belongs to
-// the request, whatever the text printed; nothing is left over for the next.
+// delimiter alone: each diagram is followed by a second, tiny one that
+// draws a random word chosen for that request only, after the text was read.
+// Everything plantuml writes before that drawing belongs to the request,
+// whatever the text printed; nothing is left over for the next.
 //
 // The process and every program it starts (Graphviz's dot) get an address
 // space limit, and Java a heap that fits in it, so that one drawing cannot
@@ -83,11 +83,12 @@ public:
     // at the start of a line or right after "</svg>"; all of it when none.
     static QByteArray FirstAnswer(const QByteArray& output, const QByteArray& delimiter);
     // Cuts a request's output off the front of `output` once the answer of
-    // its closing diagram (the one that prints `word`) has come, and gives
-    // its first answer. `from`: where the word may start at the earliest.
+    // its closing diagram (the drawing of `word`) has come, and gives its
+    // first answer. `from`: where the word may start at the earliest, kept up
+    // to date for the next call on the same output (0 once an answer is cut).
     static std::optional<QByteArray> TakeAnswer(QByteArray& output, const QByteArray& delimiter,
-                                                const QByteArray& word, qsizetype from = 0);
-    // The diagram sent after each request: its failed assertion prints `word`.
+                                                const QByteArray& word, qsizetype& from);
+    // The diagram sent after each request: it draws `word`.
     static QByteArray ClosingDiagram(const QByteArray& word);
 
 private:
