@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -35,20 +37,48 @@ public:
     DeadlineStream(int sock, Clock::time_point readUntil, std::chrono::milliseconds writeFor, size_t readAtMost)
         : m_sock(sock), m_readUntil(readUntil), m_writeFor(writeFor), m_readLeft(readAtMost) {}
 
-    bool is_readable() const override { return Wait(POLLIN, m_readUntil); }
+    bool is_readable() const override { return m_headAt < m_head.size() || Wait(POLLIN, m_readUntil); }
     bool is_writable() const override { return Wait(POLLOUT, WriteUntil()); }
 
+    // Reads the request line and the headers (up to `atMost` bytes) and drops
+    // the Range headers: nothing here is served in parts, and cpp-httplib
+    // reads them with std::regex, whose matching of a long one overflows a
+    // connection's small stack. False when no whole head came in time.
+    bool ReadHead(size_t atMost) {
+        std::string head;
+        size_t end = std::string::npos;
+        while (end == std::string::npos) {
+            if (head.size() >= atMost || !Wait(POLLIN, m_readUntil)) return false;
+            char buf[4096];
+            const ssize_t n = Receive(buf, std::min(sizeof buf, atMost - head.size()));
+            if (n <= 0) return false;
+            head.append(buf, size_t(n));
+            end = head.find("\r\n\r\n");
+        }
+        // the lines up to the empty one, then what came of the body
+        size_t from = 0;
+        while (from < end + 2) {
+            const size_t lineEnd = head.find("\r\n", from) + 2;
+            if (!StartsWithNoCase(head, from, "range:")) m_head.append(head, from, lineEnd - from);
+            from = lineEnd;
+        }
+        m_head.append(head, from, std::string::npos);
+        return true;
+    }
+
     ssize_t read(char* ptr, size_t size) override {
+        if (m_headAt < m_head.size()) {
+            const size_t n = std::min(size, m_head.size() - m_headAt);
+            std::memcpy(ptr, m_head.data() + m_headAt, n);
+            m_headAt += n;
+            return ssize_t(n);
+        }
         if (m_readLeft == 0) {
             t_bodyCut = true;
             return -1;
         }
         if (!is_readable()) return -1;
-        for (;;) {
-            const ssize_t n = ::recv(m_sock, ptr, std::min(size, m_readLeft), 0);
-            if (n > 0) m_readLeft -= size_t(n);
-            if (n >= 0 || errno != EINTR) return n;
-        }
+        return Receive(ptr, size);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -64,6 +94,20 @@ public:
     socket_t socket() const override { return m_sock; }
 
 private:
+    ssize_t Receive(char* ptr, size_t size) {
+        for (;;) {
+            const ssize_t n = ::recv(m_sock, ptr, std::min(size, m_readLeft), 0);
+            if (n > 0) m_readLeft -= size_t(n);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+    static bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix) {
+        for (size_t i = 0; prefix[i]; ++i)
+            if (at + i >= s.size() || std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+        return true;
+    }
+
     Clock::time_point WriteUntil() const {
         if (!m_writeUntil) m_writeUntil = Clock::now() + m_writeFor;
         return *m_writeUntil;
@@ -99,6 +143,8 @@ private:
     Clock::time_point m_readUntil;
     std::chrono::milliseconds m_writeFor;
     size_t m_readLeft;
+    std::string m_head; // the head as cpp-httplib reads it, and the start of the body
+    size_t m_headAt = 0;
     mutable std::optional<Clock::time_point> m_writeUntil;
 };
 
@@ -263,7 +309,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     bool ok = false;
     try {
         bool closed = false;
-        ok = process_request(stream, true, closed, nullptr);
+        if (stream.ReadHead(kHeadBytes)) ok = process_request(stream, true, closed, nullptr);
     } catch (const std::bad_alloc&) {
         AnswerUnavailable(sock);
     }

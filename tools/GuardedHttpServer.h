@@ -8,7 +8,10 @@
 // connections not yet taken (a full one drops new ones for a second or
 // more). No connection reads more than twice the
 // largest body (whatever its transfer encoding); a connection that finds no
-// memory is answered with status 503 and the server goes on.
+// memory is answered with status 503 and the server goes on. Route patterns
+// are matched by std::regex, which takes stack for each character a repeat
+// goes over: on these small stacks give them bounded repeats ("{0,64}"), or
+// find long paths in a pre-routing handler.
 #include <chrono>
 #include <httplib.h>
 

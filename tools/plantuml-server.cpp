@@ -1,6 +1,6 @@
 // A small local PlantUML server, listening on 127.0.0.1 only. It answers
 //     GET  <any base path>/svg/~h<text as hexadecimal UTF-8>
-//     POST <any base path>/svg        (the text, UTF-8, as the body)
+//     POST <base path of up to four parts>/svg   (the text, UTF-8, as the body)
 // with the SVG that plantuml draws for the text. The POST form carries texts
 // of any size (the GET form ends where the HTTP library's request line does,
 // at 8 KB). A text that PlantUML rejects gets status 400 with PlantUML's error
@@ -152,25 +152,27 @@ int main(int argc, char** argv) {
     GuardedHttpServer::Limits limits;
     limits.maxBody = kMaxText;
     GuardedHttpServer server(limits);
-    server.Get(R"((.*)/svg/(.*))", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
-        const std::string encoded = req.matches[2];
+    // The routes are found without std::regex, or with bounded repeats only:
+    // its matching takes stack for each character it goes over, and an
+    // address of 8 KB would overflow a connection's small stack.
+    server.set_pre_routing_handler([&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET") return httplib::Server::HandlerResponse::Unhandled;
+        const size_t at = req.path.rfind("/svg/");
+        if (at == std::string::npos) return httplib::Server::HandlerResponse::Unhandled; // not found
+        const std::string encoded = req.path.substr(at + 5);
         if (encoded.rfind("~h", 0) != 0) {
             Reply(res, 400, "only the ~h (hexadecimal) encoding is served\n", "text/plain");
-            return;
+            return httplib::Server::HandlerResponse::Handled;
         }
         const QByteArray hex = QByteArray::fromStdString(encoded.substr(2));
-        for (const char c : hex)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) {
-                Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
-                return;
-            }
-        if (hex.isEmpty() || hex.size() % 2 != 0) {
-            Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
-            return;
-        }
-        Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
+        bool isHex = !hex.isEmpty() && hex.size() % 2 == 0;
+        for (const char c : hex) isHex = isHex && std::isxdigit(static_cast<unsigned char>(c));
+        if (!isHex) Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
+        else Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
+        return httplib::Server::HandlerResponse::Handled;
     });
-    server.PostBody(R"((.*)/svg/?)",
+    // any base path of up to four parts
+    server.PostBody(R"((/[^/]{0,64}){0,4}/svg/?)",
                     [&pool, memoryMb](const httplib::Request&, const std::string& body, httplib::Response& res) {
                         Draw(pool, memoryMb, QByteArray::fromStdString(body), res);
                     });

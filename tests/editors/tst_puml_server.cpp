@@ -648,6 +648,43 @@ private slots:
         }
     }
 
+    // Requests as long as the HTTP library takes them, in the parts that are
+    // read by pattern matching (the address, a Range header): answered, and
+    // the server goes on (its connections run on small stacks).
+    void longRequestsAnswered_data() {
+        QTest::addColumn<QByteArray>("request"); // %B: a diagram text, %N its length
+        QTest::addColumn<int>("status");
+        QByteArray text = "@startuml\n";
+        for (int i = 0; text.toHex().size() < 7900; ++i) text += "A -> B : m" + QByteArray::number(i) + "\n";
+        QTest::newRow("address of 8 KB") << QByteArray("GET /plantuml/svg/~h" + text.toHex() + " HTTP/1.1\r\n\r\n") << 200;
+        QByteArray ranges = "bytes=0-1";
+        while (ranges.size() < 7900) ranges += ",0-1";
+        QTest::newRow("Range header of 8 KB")
+            << QByteArray("POST /plantuml/svg HTTP/1.1\r\nRange: " + ranges + "\r\nContent-Length: %N\r\n\r\n%B") << 200;
+        QTest::newRow("base path of 2000 parts")
+            << QByteArray("POST " + QByteArray("/ab").repeated(2000) + "/svg HTTP/1.1\r\nContent-Length: %N\r\n\r\n%B")
+            << 404;
+    }
+    void longRequestsAnswered() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        static PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const QByteArray text = "@startuml\nA -> B : larga\n@enduml\n";
+        request.replace("%N", QByteArray::number(text.size())).replace("%B", text);
+        const int fd = Connect(quint16(QUrl(server.baseUrl()).port()));
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        QByteArray answer;
+        char buf[65536];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
+        ::close(fd);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.left(200).constData());
+        const Http::Response next = Post(server.baseUrl(), "@startuml\nA -> B : la siguiente\n@enduml\n");
+        QCOMPARE(next.status, 200);
+        QVERIFY(next.body.contains("la siguiente"));
+    }
+
     // A drawing that needs more memory than the server allows, in Graphviz's
     // layout or in Java itself, gets a clear refusal; the server goes on.
     void greedyDrawingRefused_data() {
