@@ -54,11 +54,12 @@ void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
                          "[--bwrap PROGRAM] [--timeout SECONDS] [--memory MEGABYTES]\n"
                          "It listens on 127.0.0.1 only (--host accepts no other address).\n"
-                         "--memory MEGABYTES (default 2048, at least %d) is the most memory the whole server uses:\n"
-                         "  itself, its %d plantuml processes and the programs they start, together. Each plantuml\n"
-                         "  process and each program it starts may reserve at most its share (MEGABYTES / %d) of\n"
-                         "  address space; while the total is over MEGABYTES, the largest drawing is stopped and\n"
-                         "  answered with status 400.\n",
+                         "--memory MEGABYTES (default 2048, at least %d) is the most resident memory the whole\n"
+                         "  server uses: itself, its %d plantuml processes and the programs they start, together.\n"
+                         "  Each plantuml process and each program it starts may reserve at most its share\n"
+                         "  (MEGABYTES / %d) of address space; while the total is over MEGABYTES, the largest\n"
+                         "  drawing is stopped and answered with status 400.\n"
+                         "A request body may hold at most 8 MB, however it is sent.\n",
                  kProcesses * kMinShareMb, kProcesses, kProcesses);
 }
 

@@ -25,6 +25,8 @@ namespace {
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 // From a large text's start shown to the first step of its rest: a frame.
 constexpr int kFirstStepDelayMs = 20;
+// How long the formulas of a text are waited for before they are asked again.
+constexpr int kFormulaSourcesTimeoutMs = 3000;
 
 QString readResource(const QString& path) {
     QFile f(path);
@@ -325,7 +327,9 @@ void HtmlEd::setFormulaRenderer(std::function<QString(const QString&)> renderer)
 void HtmlEd::renderFormulas() {
     m_formulasQueued = false;
     if (!m_formulaRenderer || !m_ready) return;
-    const QVariant answer = evaluate(QStringLiteral("murelo.formulaSources()"));
+    // An answer that does not come within a few seconds is asked for again
+    // (below) rather than waited for the whole time-out of the page's answers.
+    const QVariant answer = evaluate(QStringLiteral("murelo.formulaSources()"), kFormulaSourcesTimeoutMs);
     if (!answer.isValid()) {
         // The page did not answer (it is still taking a load): ask again shortly.
         if (m_formulaRetries++ < 20) {

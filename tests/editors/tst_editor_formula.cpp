@@ -161,7 +161,7 @@ private slots:
     // A text with a formula loaded into an editor whose page is not there yet
     // (a section opened as the window starts): the formula is drawn as soon
     // as the page is, not after the page's answers have been waited for in
-    // vain (twenty seconds).
+    // vain.
     void formulaDrawnOnceThePageIsThere() {
         int asked = 0;
         HtmlEd ed;
@@ -178,9 +178,10 @@ private slots:
             ed.evaluate(QStringLiteral("document.querySelectorAll('span.murelo-math svg').length")).toInt(), 1, 30000);
         QCOMPARE(asked, 1);
         // No wait for an answer that could not come: that one ends at the
-        // editor's time-out for the page's answers (twenty seconds), which a
-        // page that loads in well under a second never comes near.
-        QVERIFY2(t.elapsed() < 10000, qPrintable(QStringLiteral("drawn after %1 ms").arg(t.elapsed())));
+        // editor's time-out for the formulas of a text (three seconds, the
+        // page's answers' twenty before), which a page that loads in under a
+        // second (on a busy machine) never comes near.
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QStringLiteral("drawn after %1 ms").arg(t.elapsed())));
     }
 
     // The formula dialog draws the formula as it is typed.
