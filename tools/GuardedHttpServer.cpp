@@ -40,18 +40,21 @@ public:
     bool is_readable() const override { return m_headAt < m_head.size() || Wait(POLLIN, m_readUntil); }
     bool is_writable() const override { return Wait(POLLOUT, WriteUntil()); }
 
+    enum class Head { Read, LineTooLong, HeadersTooLong, Missing };
     // Reads the request line and the headers (up to `atMost` bytes) and drops
     // the Range headers: nothing here is served in parts, and cpp-httplib
     // reads them with std::regex, whose matching of a long one overflows a
-    // connection's small stack. False when no whole head came in time.
-    bool ReadHead(size_t atMost) {
+    // connection's small stack. Missing: no whole head came in time.
+    Head ReadHead(size_t atMost) {
         std::string head;
         size_t end = std::string::npos;
         while (end == std::string::npos) {
-            if (head.size() >= atMost || !Wait(POLLIN, m_readUntil)) return false;
+            if (head.size() >= atMost)
+                return head.find("\r\n") == std::string::npos ? Head::LineTooLong : Head::HeadersTooLong;
+            if (!Wait(POLLIN, m_readUntil)) return Head::Missing;
             char buf[4096];
             const ssize_t n = Receive(buf, std::min(sizeof buf, atMost - head.size()));
-            if (n <= 0) return false;
+            if (n <= 0) return Head::Missing;
             head.append(buf, size_t(n));
             end = head.find("\r\n\r\n");
         }
@@ -63,7 +66,7 @@ public:
             from = lineEnd;
         }
         m_head.append(head, from, std::string::npos);
-        return true;
+        return Head::Read;
     }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -231,23 +234,27 @@ private:
     size_t m_running = 0;
 };
 
-// What a connection that ran out of memory is told (made at the start: no
-// memory is needed to send it).
-const std::string kUnavailableBody = "The PlantUML server has no memory left for this request; ask again.\n";
-const std::string kUnavailable = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                                 "Content-Length: " + std::to_string(kUnavailableBody.size()) +
-                                 "\r\nConnection: close\r\n\r\n" + kUnavailableBody;
+// An answer written without cpp-httplib (and made at the start: a server
+// out of memory can send it).
+std::string PlainAnswer(const char* status, const std::string& body) {
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+const std::string kUnavailable =
+    PlainAnswer("503 Service Unavailable", "The PlantUML server has no memory left for this request; ask again.\n");
+const std::string kLineTooLong = PlainAnswer("414 URI Too Long", "The request line is too long.\n");
+const std::string kHeadersTooLong =
+    PlainAnswer("431 Request Header Fields Too Large", "The request headers are too long.\n");
 
-void AnswerUnavailable(int sock) {
+void Answer(int sock, const std::string& answer) {
     pollfd fd{sock, POLLOUT, 0};
-    if (::poll(&fd, 1, 1000) > 0)
-        (void)!::send(sock, kUnavailable.data(), kUnavailable.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (::poll(&fd, 1, 1000) > 0) (void)!::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 const int kListenQueue = 1024;
 
 // A socket closed with unread data sends a reset that can overtake the
-// answer: for a body cut off, the server ends its side and reads (and drops)
+// answer: for a request cut off, the server ends its side and reads (and drops)
 // what the client still sends, for a moment, so that the client reads the 413.
 void LetAnswerArrive(int sock) {
     ::shutdown(sock, SHUT_WR);
@@ -262,7 +269,7 @@ void LetAnswerArrive(int sock) {
     }
 }
 
-// Request line and headers besides the body (cpp-httplib refuses longer ones).
+// Request line and headers besides the body.
 const size_t kHeadBytes = 64 * 1024;
 
 } // namespace
@@ -302,18 +309,34 @@ int GuardedHttpServer::Bind(const std::string& host, int port) {
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
-    // Chunks carry a few bytes of their own besides the body.
     t_bodyCut = false;
+    // (chunks carry a few bytes of their own besides the body)
     DeadlineStream stream(sock, Clock::now() + m_limits.readRequest, m_limits.writeAnswer,
                           kHeadBytes + m_limits.maxBody + m_limits.maxBody / 4);
     bool ok = false;
+    bool cut = false; // what the client still sends is not read
     try {
         bool closed = false;
-        if (stream.ReadHead(kHeadBytes)) ok = process_request(stream, true, closed, nullptr);
+        switch (stream.ReadHead(kHeadBytes)) {
+        case DeadlineStream::Head::Read:
+            ok = process_request(stream, true, closed, nullptr);
+            cut = t_bodyCut;
+            break;
+        case DeadlineStream::Head::LineTooLong:
+            Answer(sock, kLineTooLong);
+            cut = true;
+            break;
+        case DeadlineStream::Head::HeadersTooLong:
+            Answer(sock, kHeadersTooLong);
+            cut = true;
+            break;
+        case DeadlineStream::Head::Missing:
+            break;
+        }
     } catch (const std::bad_alloc&) {
-        AnswerUnavailable(sock);
+        Answer(sock, kUnavailable);
     }
-    if (t_bodyCut) LetAnswerArrive(sock);
+    if (cut) LetAnswerArrive(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;

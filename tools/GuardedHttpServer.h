@@ -6,12 +6,13 @@
 // thousand of them, with small stacks), so that idle or slow sockets cannot
 // keep a drawing from being answered; the listening queue holds a thousand
 // connections not yet taken (a full one drops new ones for a second or
-// more). No connection reads more than twice the
-// largest body (whatever its transfer encoding); a connection that finds no
-// memory is answered with status 503 and the server goes on. Route patterns
-// are matched by std::regex, which takes stack for each character a repeat
-// goes over: on these small stacks give them bounded repeats ("{0,64}"), or
-// find long paths in a pre-routing handler.
+// more). No connection reads more than a head of 64 KB (a longer one gets
+// 414 or 431) and a little past the largest body, whatever its transfer
+// encoding; a connection that finds no memory is answered with status 503
+// and the server goes on. Route patterns are matched by std::regex, which
+// takes stack for each character a repeat goes over: on these small stacks
+// give them bounded repeats ("{0,64}"), or find long paths in a pre-routing
+// handler.
 #include <chrono>
 #include <httplib.h>
 
