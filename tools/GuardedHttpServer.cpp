@@ -1,10 +1,19 @@
 #include "GuardedHttpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <new>
+#include <mutex>
 #include <netdb.h>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,22 +21,67 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the connection of this thread was cut off at the most it may read.
+thread_local bool t_bodyCut = false;
+
+void TooLong(httplib::Response& res, size_t maxBody) {
+    res.status = 413;
+    res.set_content("The request body is longer than the server takes (" + std::to_string(maxBody) + " bytes).\n",
+                    "text/plain; charset=utf-8");
+}
+
 // A connection's socket whose reads end at one deadline and whose writes end
 // at another, counted from the first write.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int sock, Clock::time_point readUntil, std::chrono::milliseconds writeFor)
-        : m_sock(sock), m_readUntil(readUntil), m_writeFor(writeFor) {}
+    DeadlineStream(int sock, Clock::time_point readUntil, std::chrono::milliseconds writeFor, size_t readAtMost)
+        : m_sock(sock), m_readUntil(readUntil), m_writeFor(writeFor), m_readLeft(readAtMost) {}
 
-    bool is_readable() const override { return Wait(POLLIN, m_readUntil); }
+    bool is_readable() const override { return m_headAt < m_head.size() || Wait(POLLIN, m_readUntil); }
     bool is_writable() const override { return Wait(POLLOUT, WriteUntil()); }
 
-    ssize_t read(char* ptr, size_t size) override {
-        if (!is_readable()) return -1;
-        for (;;) {
-            const ssize_t n = ::recv(m_sock, ptr, size, 0);
-            if (n >= 0 || errno != EINTR) return n;
+    enum class Head { Read, LineTooLong, HeadersTooLong, Missing };
+    // Reads the request line and the headers (up to `atMost` bytes) and drops
+    // the Range headers: nothing here is served in parts, and cpp-httplib
+    // reads them with std::regex, whose matching of a long one overflows a
+    // connection's small stack. Missing: no whole head came in time.
+    Head ReadHead(size_t atMost) {
+        std::string head;
+        size_t end = std::string::npos;
+        while (end == std::string::npos) {
+            if (head.size() >= atMost)
+                return head.find("\r\n") == std::string::npos ? Head::LineTooLong : Head::HeadersTooLong;
+            if (!Wait(POLLIN, m_readUntil)) return Head::Missing;
+            char buf[4096];
+            const ssize_t n = Receive(buf, std::min(sizeof buf, atMost - head.size()));
+            if (n <= 0) return Head::Missing;
+            head.append(buf, size_t(n));
+            end = head.find("\r\n\r\n");
         }
+        // the lines up to the empty one, then what came of the body
+        size_t from = 0;
+        while (from < end + 2) {
+            const size_t lineEnd = head.find("\r\n", from) + 2;
+            if (!StartsWithNoCase(head, from, "range:")) m_head.append(head, from, lineEnd - from);
+            from = lineEnd;
+        }
+        m_head.append(head, from, std::string::npos);
+        return Head::Read;
+    }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (m_headAt < m_head.size()) {
+            const size_t n = std::min(size, m_head.size() - m_headAt);
+            std::memcpy(ptr, m_head.data() + m_headAt, n);
+            m_headAt += n;
+            return ssize_t(n);
+        }
+        if (m_readLeft == 0) {
+            t_bodyCut = true;
+            return -1;
+        }
+        if (!is_readable()) return -1;
+        return Receive(ptr, size);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -43,6 +97,20 @@ public:
     socket_t socket() const override { return m_sock; }
 
 private:
+    ssize_t Receive(char* ptr, size_t size) {
+        for (;;) {
+            const ssize_t n = ::recv(m_sock, ptr, std::min(size, m_readLeft), 0);
+            if (n > 0) m_readLeft -= size_t(n);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+    static bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix) {
+        for (size_t i = 0; prefix[i]; ++i)
+            if (at + i >= s.size() || std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+        return true;
+    }
+
     Clock::time_point WriteUntil() const {
         if (!m_writeUntil) m_writeUntil = Clock::now() + m_writeFor;
         return *m_writeUntil;
@@ -77,20 +145,198 @@ private:
     int m_sock;
     Clock::time_point m_readUntil;
     std::chrono::milliseconds m_writeFor;
+    size_t m_readLeft;
+    std::string m_head; // the head as cpp-httplib reads it, and the start of the body
+    size_t m_headAt = 0;
     mutable std::optional<Clock::time_point> m_writeUntil;
 };
+
+// A thread for each connection, started at once, up to a number of them;
+// beyond it (or when no thread can be started) connections wait for the
+// first thread that is done. Threads end with their connection.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    ConnectionThreads(size_t threads, size_t stackBytes) : m_max(threads), m_stackBytes(stackBytes) {}
+
+    void enqueue(std::function<void()> fn) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_running < m_max) {
+            ++m_running;
+            lock.unlock();
+            auto* job = new (std::nothrow) Job{this, std::move(fn)};
+            if (job && Start(job)) return;
+            if (job) fn = std::move(job->fn);
+            delete job;
+            lock.lock();
+            --m_running;
+            if (m_running == 0) {
+                // nobody would take it: served here, the accept loop waits for it
+                lock.unlock();
+                Run(fn);
+                return;
+            }
+        }
+        m_waiting.push_back(std::move(fn));
+    }
+
+    void shutdown() override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_running == 0; });
+    }
+
+private:
+    struct Job {
+        ConnectionThreads* owner;
+        std::function<void()> fn;
+    };
+
+    bool Start(Job* job) {
+        pthread_attr_t attr;
+        if (::pthread_attr_init(&attr) != 0) return false;
+        ::pthread_attr_setstacksize(&attr, m_stackBytes);
+        ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        const bool started = ::pthread_create(&thread, &attr, &ConnectionThreads::Main, job) == 0;
+        ::pthread_attr_destroy(&attr);
+        return started;
+    }
+
+    static void* Main(void* arg) {
+        std::unique_ptr<Job> job(static_cast<Job*>(arg));
+        ConnectionThreads* self = job->owner;
+        std::function<void()> fn = std::move(job->fn);
+        job.reset();
+        for (;;) {
+            Run(fn);
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (self->m_waiting.empty()) {
+                if (--self->m_running == 0) self->m_idle.notify_all();
+                return nullptr;
+            }
+            fn = std::move(self->m_waiting.front());
+            self->m_waiting.pop_front();
+        }
+    }
+
+    static void Run(const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (...) {
+            // a connection's failure ends that connection only
+        }
+    }
+
+    const size_t m_max;
+    const size_t m_stackBytes;
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_waiting;
+    size_t m_running = 0;
+};
+
+// An answer written without cpp-httplib (and made at the start: a server
+// out of memory can send it).
+std::string PlainAnswer(const char* status, const std::string& body) {
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+const std::string kUnavailable =
+    PlainAnswer("503 Service Unavailable", "The PlantUML server has no memory left for this request; ask again.\n");
+const std::string kLineTooLong = PlainAnswer("414 URI Too Long", "The request line is too long.\n");
+const std::string kHeadersTooLong =
+    PlainAnswer("431 Request Header Fields Too Large", "The request headers are too long.\n");
+
+void Answer(int sock, const std::string& answer) {
+    pollfd fd{sock, POLLOUT, 0};
+    if (::poll(&fd, 1, 1000) > 0) (void)!::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+const int kListenQueue = 1024;
+
+// A socket closed with unread data sends a reset that can overtake the
+// answer: for a request cut off, the server ends its side and reads (and drops)
+// what the client still sends, for a moment, so that the client reads the 413.
+void LetAnswerArrive(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = Clock::now() + std::chrono::milliseconds(1000);
+    char sink[16384];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd fd{sock, POLLIN, 0};
+        if (::poll(&fd, 1, int(left)) <= 0) return;
+        if (::recv(sock, sink, sizeof sink, 0) <= 0) return;
+    }
+}
+
+// Request line and headers besides the body.
+const size_t kHeadBytes = 64 * 1024;
 
 } // namespace
 
 GuardedHttpServer::GuardedHttpServer(Limits limits) : m_limits(limits) {
-    const size_t workers = m_limits.workers;
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    const size_t threads = m_limits.connections;
+    const size_t stack = m_limits.stackBytes;
+    new_task_queue = [threads, stack] { return new ConnectionThreads(threads, stack); };
+    set_payload_max_length(m_limits.maxBody);
+    set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        m_listening = sock;
+    });
+    // A body whose length was not declared (chunks, or up to the end of the
+    // connection) is read only up to a little past the limit: the read fails there.
+    const size_t maxBody = m_limits.maxBody;
+    set_error_handler([maxBody](const httplib::Request&, httplib::Response& res) {
+        if (t_bodyCut) TooLong(res, maxBody);
+    });
+}
+
+void GuardedHttpServer::PostBody(const std::string& pattern, BodyHandler handler) {
+    const size_t maxBody = m_limits.maxBody;
+    Post(pattern, [handler = std::move(handler), maxBody](const httplib::Request& req, httplib::Response& res) {
+        // a body in chunks has been read up to a little past the limit
+        if (req.body.size() > maxBody) TooLong(res, maxBody);
+        else handler(req, req.body, res);
+    });
+}
+
+int GuardedHttpServer::Bind(const std::string& host, int port) {
+    if (port == 0) port = bind_to_any_port(host);
+    else if (!bind_to_port(host, port)) port = -1;
+    // cpp-httplib listens with a queue of five; listening again deepens it
+    if (port > 0 && m_listening != INVALID_SOCKET) ::listen(m_listening, kListenQueue);
+    return port;
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
-    DeadlineStream stream(sock, Clock::now() + m_limits.readRequest, m_limits.writeAnswer);
-    bool closed = false;
-    const bool ok = process_request(stream, true, closed, nullptr);
+    t_bodyCut = false;
+    // (chunks carry a few bytes of their own besides the body)
+    DeadlineStream stream(sock, Clock::now() + m_limits.readRequest, m_limits.writeAnswer,
+                          kHeadBytes + m_limits.maxBody + m_limits.maxBody / 4);
+    bool ok = false;
+    bool cut = false; // what the client still sends is not read
+    try {
+        bool closed = false;
+        switch (stream.ReadHead(kHeadBytes)) {
+        case DeadlineStream::Head::Read:
+            ok = process_request(stream, true, closed, nullptr);
+            cut = t_bodyCut;
+            break;
+        case DeadlineStream::Head::LineTooLong:
+            Answer(sock, kLineTooLong);
+            cut = true;
+            break;
+        case DeadlineStream::Head::HeadersTooLong:
+            Answer(sock, kHeadersTooLong);
+            cut = true;
+            break;
+        case DeadlineStream::Head::Missing:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        Answer(sock, kUnavailable);
+    }
+    if (cut) LetAnswerArrive(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +39,55 @@ const int kJavaOutOfMemory = 3;
 
 // What plantuml draws in place of a picture when dot ended without one.
 const char* const kGraphvizCrashed = ">GraphViz has crashed<";
+
+// The one thread that starts the plantuml processes: it lives as long as the
+// server, so that bubblewrap (which ends with the thread that started it)
+// does not end with the connection that asked for a drawing.
+class Launcher {
+public:
+    static Launcher& Instance() {
+        static Launcher* launcher = new Launcher; // never ends before the process
+        return *launcher;
+    }
+    // Forks on the launcher's thread; the child runs `child`, which must not return.
+    pid_t Fork(const std::function<void()>& child) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return !m_child; });
+        m_child = &child;
+        m_done = false;
+        m_asked.notify_one();
+        m_finished.wait(lock, [this] { return m_done; });
+        m_child = nullptr;
+        m_free.notify_one();
+        if (m_pid < 0) errno = m_errno; // the caller's, for its message
+        return m_pid;
+    }
+
+private:
+    Launcher() {
+        std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                m_asked.wait(lock, [this] { return m_child && !m_done; });
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    (*m_child)();
+                    ::_exit(127);
+                }
+                m_pid = pid;
+                m_errno = errno;
+                m_done = true;
+                m_finished.notify_one();
+            }
+        }).detach();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_asked, m_finished, m_free;
+    const std::function<void()>* m_child = nullptr;
+    bool m_done = false;
+    pid_t m_pid = -1;
+    int m_errno = 0;
+};
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -174,9 +226,11 @@ bool PlantUmlPipe::Start(QString& error) {
         ::close(in[1]);
         return false;
     }
-    const rlim_t memory = rlim_t(m_options.memoryMb) * 1024 * 1024;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    rlim_t memory = rlim_t(m_options.memoryMb) * 1024 * 1024;
+    // never above the server's own limit, which a child cannot raise
+    rlimit own{};
+    if (::getrlimit(RLIMIT_AS, &own) == 0 && own.rlim_max != RLIM_INFINITY) memory = qMin(memory, own.rlim_max);
+    const pid_t pid = Launcher::Instance().Fork([&] {
         // Only async-signal-safe calls until exec; no other descriptor of the
         // server (its listening socket) goes along. The address space limit
         // holds for bubblewrap, plantuml and whatever plantuml starts.
@@ -189,7 +243,7 @@ bool PlantUmlPipe::Start(QString& error) {
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
-    }
+    });
     ::close(argsPipe[0]);
     ::close(in[0]);
     ::close(out[1]);
@@ -221,32 +275,67 @@ int PlantUmlPipe::Stop() {
     return status;
 }
 
-std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter,
-                                                   qsizetype from) {
+QByteArray PlantUmlPipe::FirstAnswer(const QByteArray& output, const QByteArray& delimiter) {
     // plantuml writes the delimiter and a line end either on a line of its
     // own (after its error lines, after Graphviz's own SVG) or right after
     // the "</svg>" that ends its SVG; anywhere else it is part of a drawing.
     static const QByteArray svgEnd = "</svg>";
     const QByteArray line = delimiter + '\n';
-    for (qsizetype at = output.indexOf(line, from); at >= 0; at = output.indexOf(line, at + 1)) {
+    for (qsizetype at = output.indexOf(line); at >= 0; at = output.indexOf(line, at + 1)) {
         const bool lineStart = at == 0 || output.at(at - 1) == '\n';
-        if (!lineStart && !QByteArrayView(output).first(at).endsWith(svgEnd)) continue;
-        QByteArray answer = output.left(at);
-        output.remove(0, at + line.size());
-        return answer;
+        if (lineStart || QByteArrayView(output).first(at).endsWith(svgEnd)) return output.left(at);
     }
-    return std::nullopt;
+    return output;
+}
+
+QByteArray PlantUmlPipe::ClosingDiagram(const QByteArray& word) {
+    // the quickest drawing plantuml makes (no layout engine, no error path): a
+    // few milliseconds
+    return "@startsalt\n{" + word + "}\n@endsalt\n";
+}
+
+std::optional<QByteArray> PlantUmlPipe::TakeAnswer(QByteArray& output, const QByteArray& delimiter,
+                                                   const QByteArray& word, qsizetype& from) {
+    const QByteArray line = delimiter + '\n';
+    // The closing diagram's answer: an SVG that holds the word, then the delimiter.
+    const qsizetype at = output.indexOf(word, from);
+    if (at < 0) {
+        from = qMax<qsizetype>(0, output.size() - word.size() + 1);
+        return std::nullopt;
+    }
+    from = at;
+    const qsizetype end = output.indexOf("</svg>" + line, at);
+    if (end < 0) return std::nullopt;
+    // It starts after the delimiter line that ends the request's own output.
+    const qsizetype requestEnd = output.lastIndexOf(line, at);
+    QByteArray answer = FirstAnswer(output.left(qMax<qsizetype>(requestEnd, 0)), delimiter);
+    output.remove(0, end + 6 + line.size());
+    from = 0;
+    return answer;
+}
+
+void PlantUmlPipe::StopForMemory(pid_t pid) {
+    std::lock_guard<std::mutex> lock(m_killMutex);
+    if (pid <= 0 || m_drawingPid.load() != pid) return;
+    m_stoppedForMemory = true;
+    ::kill(pid, SIGKILL); // not reaped before the drawing is over: still this process
 }
 
 PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& died, bool& answered) {
     died = false;
     answered = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
+    // A word the text cannot know (chosen after it was read) closes its answers.
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray word = "murelo-end-" + QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
+    const QByteArray input = diagram + ClosingDiagram(word);
     qsizetype written = 0;
-    qsizetype searched = 0; // no answer ends before this point of the output
+    qsizetype searched = 0; // the word is not in the output before this point
     QByteArray& buf = m_pending;
+    buf.clear(); // belongs to no request: plantuml writes only what a request asked for
     for (;;) {
-        if (std::optional<QByteArray> answer = TakeAnswer(buf, m_delimiter, searched)) {
+        if (std::optional<QByteArray> answer = TakeAnswer(buf, m_delimiter, word, searched)) {
             Result r;
             r.body = std::move(*answer);
             answered = true;
@@ -255,17 +344,16 @@ PlantUmlPipe::Result PlantUmlPipe::Exchange(const QByteArray& diagram, bool& die
             else r.outcome = Outcome::Svg;
             return r;
         }
-        searched = qMax<qsizetype>(0, buf.size() - m_delimiter.size());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return {Outcome::TimedOut, QByteArrayLiteral("plantuml took too long")};
-        pollfd fds[2] = {{m_out, POLLIN, 0}, {written < diagram.size() ? m_in : -1, POLLOUT, 0}};
+        pollfd fds[2] = {{m_out, POLLIN, 0}, {written < input.size() ? m_in : -1, POLLOUT, 0}};
         const int n = ::poll(fds, 2, static_cast<int>(qMin<qint64>(left, 1000)));
         if (n < 0 && errno != EINTR) {
             died = true;
             return {Outcome::Failed, QByteArray("poll: ") + strerror(errno)};
         }
         if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) {
-            const ssize_t w = ::write(m_in, diagram.constData() + written, size_t(diagram.size() - written));
+            const ssize_t w = ::write(m_in, input.constData() + written, size_t(input.size() - written));
             if (w > 0) written += w;
             else if (w < 0 && errno != EAGAIN && errno != EINTR) {
                 died = true;
@@ -304,7 +392,16 @@ PlantUmlPipe::Result PlantUmlPipe::Render(const QByteArray& diagram) {
             if (!Start(error)) return {Outcome::Failed, error.toUtf8()};
         }
         bool died = false, answered = false;
+        m_drawingPid = m_pid.load();
         Result r = Exchange(diagram, died, answered);
+        {
+            std::lock_guard<std::mutex> killLock(m_killMutex);
+            m_drawingPid = -1;
+        }
+        if (m_stoppedForMemory.exchange(false)) {
+            Stop();
+            return {Outcome::TooBig, QByteArrayLiteral("the server's memory limit was reached")};
+        }
         if (r.outcome == Outcome::TimedOut || died) {
             const int status = Stop();
             if (died && WIFEXITED(status) && WEXITSTATUS(status) == kJavaOutOfMemory)

@@ -1,6 +1,6 @@
 // A small local PlantUML server, listening on 127.0.0.1 only. It answers
 //     GET  <any base path>/svg/~h<text as hexadecimal UTF-8>
-//     POST <any base path>/svg        (the text, UTF-8, as the body)
+//     POST <base path of up to four parts>/svg   (the text, UTF-8, as the body)
 // with the SVG that plantuml draws for the text. The POST form carries texts
 // of any size (the GET form ends where the HTTP library's request line does,
 // at 8 KB). A text that PlantUML rejects gets status 400 with PlantUML's error
@@ -12,13 +12,16 @@
 //
 // Two plantuml processes run confined (see PlantUmlPipe.h), each drawing
 // request after request, so that a long drawing leaves the other one free
-// for the rest; each one, with whatever it starts, may use at most --memory
-// megabytes of address space, and a drawing that needs more gets status 400
-// with a Spanish sentence. Once both have drawn a first diagram the server
-// prints one line "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0
-// the port is a free one); that address goes into the program's PlantUML
+// for the rest. --memory is the total for the whole server: its own memory,
+// both plantuml processes and what they start (Graphviz's dot) together stay
+// within it (see PlantUmlPool.h); each plantuml process, and each program it
+// starts, gets its share (--memory divided by the number of processes) as
+// its address space. A drawing that needs more gets status 400 with a
+// Spanish sentence. Once both have drawn a first diagram the server prints
+// one line "PlantUML: http://127.0.0.1:<port>/plantuml" (with --port 0 the
+// port is a free one); that address goes into the program's PlantUML
 // setting. A client must send its whole request within a few seconds of
-// connecting (see GuardedHttpServer.h).
+// connecting, and a body of at most 8 MB (see GuardedHttpServer.h).
 #include "GuardedHttpServer.h"
 #include "PlantUmlPool.h"
 #include "PlantUmlText.h"
@@ -30,6 +33,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -38,10 +42,11 @@ const char* const kHost = "127.0.0.1";
 const size_t kMaxText = 8 * 1024 * 1024;
 // A long drawing in one, the other ones for everything else.
 const int kProcesses = 2;
-const int kMinMemoryMb = 1024; // Java needs about half of it besides its heap
+const int kMinShareMb = 1024; // of each process: Java needs about half of it besides its heap
 
 struct Options {
     int port = 8080;
+    int memoryMb = 2048; // the whole server
     PlantUmlPipe::Options pipe;
 };
 
@@ -49,7 +54,13 @@ void Usage() {
     std::fprintf(stderr, "usage: murelo-plantuml-server [--port N] [--java PROGRAM] [--jar PLANTUML_JAR] "
                          "[--bwrap PROGRAM] [--timeout SECONDS] [--memory MEGABYTES]\n"
                          "It listens on 127.0.0.1 only (--host accepts no other address).\n"
-                         "--memory (at least 1024) caps each plantuml process and each program it starts.\n");
+                         "--memory MEGABYTES (default 2048, at least %d) is the most resident memory the whole\n"
+                         "  server uses: itself, its %d plantuml processes and the programs they start, together.\n"
+                         "  Each plantuml process and each program it starts may reserve at most its share\n"
+                         "  (MEGABYTES / %d) of address space; while the total is over MEGABYTES, the largest\n"
+                         "  drawing is stopped and answered with status 400.\n"
+                         "A request body may hold at most 8 MB, however it is sent.\n",
+                 kProcesses * kMinShareMb, kProcesses, kProcesses);
 }
 
 bool ParseArgs(const QStringList& args, Options& o) {
@@ -65,11 +76,12 @@ bool ParseArgs(const QStringList& args, Options& o) {
         else if (a == QLatin1String("--jar")) o.pipe.jar = v;
         else if (a == QLatin1String("--bwrap")) o.pipe.bwrap = v;
         else if (a == QLatin1String("--timeout")) o.pipe.timeoutMs = v.toInt(&ok) * 1000;
-        else if (a == QLatin1String("--memory")) o.pipe.memoryMb = v.toInt(&ok);
+        else if (a == QLatin1String("--memory")) o.memoryMb = v.toInt(&ok);
         else return false;
-        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0 || o.pipe.memoryMb < kMinMemoryMb)
+        if (!ok || o.port < 0 || o.port > 65535 || o.pipe.timeoutMs <= 0 || o.memoryMb < kProcesses * kMinShareMb)
             return false;
     }
+    o.pipe.memoryMb = o.memoryMb / kProcesses;
     return true;
 }
 
@@ -118,13 +130,17 @@ void Draw(PlantUmlPool& pool, int memoryMb, const QByteArray& text, httplib::Res
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every thread would get a malloc arena of its own, each reserving 64 MB
+    // of address space: with many connections at once that alone would reach
+    // an address space limit the server runs under.
+    mallopt(M_ARENA_MAX, 2);
     QCoreApplication app(argc, argv);
     Options o;
     if (!ParseArgs(app.arguments(), o)) {
         Usage();
         return 2;
     }
-    PlantUmlPool pool(o.pipe, kProcesses);
+    PlantUmlPool pool(o.pipe, kProcesses, o.memoryMb);
     // The first drawing starts Java: done before the address is given, so
     // that a server that cannot draw (or cannot confine plantuml) says so at once.
     const PlantUmlPipe::Result first = pool.WarmUp("@startuml\nA -> B\n@enduml\n");
@@ -133,39 +149,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int memoryMb = o.pipe.memoryMb;
-    GuardedHttpServer server(GuardedHttpServer::Limits{});
-    server.set_payload_max_length(kMaxText);
-    server.Get(R"((.*)/svg/(.*))", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
-        const std::string encoded = req.matches[2];
+    const int memoryMb = o.memoryMb;
+    GuardedHttpServer::Limits limits;
+    limits.maxBody = kMaxText;
+    GuardedHttpServer server(limits);
+    // The routes are found without std::regex, or with bounded repeats only:
+    // its matching takes stack for each character it goes over, and an
+    // address of 8 KB would overflow a connection's small stack.
+    server.set_pre_routing_handler([&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET") return httplib::Server::HandlerResponse::Unhandled;
+        const size_t at = req.path.rfind("/svg/");
+        if (at == std::string::npos) return httplib::Server::HandlerResponse::Unhandled; // not found
+        const std::string encoded = req.path.substr(at + 5);
         if (encoded.rfind("~h", 0) != 0) {
             Reply(res, 400, "only the ~h (hexadecimal) encoding is served\n", "text/plain");
-            return;
+            return httplib::Server::HandlerResponse::Handled;
         }
         const QByteArray hex = QByteArray::fromStdString(encoded.substr(2));
-        for (const char c : hex)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) {
-                Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
-                return;
-            }
-        if (hex.isEmpty() || hex.size() % 2 != 0) {
-            Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
-            return;
-        }
-        Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
+        bool isHex = !hex.isEmpty() && hex.size() % 2 == 0;
+        for (const char c : hex) isHex = isHex && std::isxdigit(static_cast<unsigned char>(c));
+        if (!isHex) Reply(res, 400, "the text is not hexadecimal\n", "text/plain");
+        else Draw(pool, memoryMb, QByteArray::fromHex(hex), res);
+        return httplib::Server::HandlerResponse::Handled;
     });
-    server.Post(R"((.*)/svg/?)", [&pool, memoryMb](const httplib::Request& req, httplib::Response& res) {
-        Draw(pool, memoryMb, QByteArray::fromStdString(req.body), res);
-    });
-    int port = o.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(kHost);
-        if (port < 0) {
-            std::fprintf(stderr, "cannot listen on %s\n", kHost);
-            return 1;
-        }
-    } else if (!server.bind_to_port(kHost, port)) {
-        std::fprintf(stderr, "cannot listen on %s:%d\n", kHost, port);
+    // any base path of up to four parts
+    server.PostBody(R"((/[^/]{0,64}){0,4}/svg/?)",
+                    [&pool, memoryMb](const httplib::Request&, const std::string& body, httplib::Response& res) {
+                        Draw(pool, memoryMb, QByteArray::fromStdString(body), res);
+                    });
+    const int port = server.Bind(kHost, o.port);
+    if (port < 0) {
+        std::fprintf(stderr, "cannot listen on %s:%d\n", kHost, o.port);
         return 1;
     }
     std::printf("PlantUML: http://%s:%d/plantuml\n", kHost, port);

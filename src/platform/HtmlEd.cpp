@@ -25,6 +25,8 @@ namespace {
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 // From a large text's start shown to the first step of its rest: a frame.
 constexpr int kFirstStepDelayMs = 20;
+// How long the formulas of a text are waited for before they are asked again.
+constexpr int kFormulaSourcesTimeoutMs = 3000;
 
 QString readResource(const QString& path) {
     QFile f(path);
@@ -275,8 +277,11 @@ void HtmlEd::loadHtml(const QString& html, bool readOnly, bool caretTop) {
         m_formulasQueued = true;
         QTimer::singleShot(0, this, [this] {
             if (!m_ready) {
-                // Drawn once the page is there.
-                connect(this, &HtmlEd::ready, this, &HtmlEd::renderFormulas, Qt::SingleShotConnection);
+                // Drawn once the page is there, after the page's message that
+                // it is there has been handled: an answer of the page waited
+                // for inside that message would come only once it returned.
+                connect(this, &HtmlEd::ready, this, &HtmlEd::renderFormulas,
+                        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
                 return;
             }
             renderFormulas();
@@ -341,7 +346,9 @@ void HtmlEd::setFormulaRenderer(std::function<QString(const QString&)> renderer)
 void HtmlEd::renderFormulas() {
     m_formulasQueued = false;
     if (!m_formulaRenderer || !m_ready) return;
-    const QVariant answer = evaluate(QStringLiteral("murelo.formulaSources()"));
+    // An answer that does not come within a few seconds is asked for again
+    // (below) rather than waited for the whole time-out of the page's answers.
+    const QVariant answer = evaluate(QStringLiteral("murelo.formulaSources()"), kFormulaSourcesTimeoutMs);
     if (!answer.isValid()) {
         // The page did not answer (it is still taking a load): ask again shortly.
         if (m_formulaRetries++ < 20) {

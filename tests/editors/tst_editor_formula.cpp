@@ -5,8 +5,10 @@
 #include "editors/figures/Editors.Formula.h"
 #include "editors/figures/Formula.Core.h"
 #include "editors/figures/Formula.Render.h"
+#include "platform/HtmlEd.h"
 #include "platform/Paged.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QtTest>
 
 namespace {
@@ -50,6 +53,19 @@ int darkPixelsOfSvg(const QString& svg) {
     if (r.isValid()) r.render(&p);
     p.end();
     return darkPixels(img);
+}
+
+// Runs a script in a page and gives its value.
+QVariant runIn(QWebEnginePage* page, const QString& script) {
+    QEventLoop loop;
+    QVariant result;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
 }
 
 // The first page of a PDF as pdftoppm draws it.
@@ -116,6 +132,56 @@ private slots:
         QVERIFY(svgA != svgB);
         QVERIFY(svgB.contains(QStringLiteral("<rect"))); // the fraction's bar
         QVERIFY(!svgA.contains(QStringLiteral("<rect")));
+    }
+
+    // The engine slows the timers of a page it counts as hidden to one a
+    // second: the renderer's page is shown to it (though in no window), and
+    // a drawing waits for no timer of the page at all, so that a formula is
+    // drawn at the pace of the drawing itself.
+    void drawingWaitsForNoTimer() {
+        if (!TFormulaRenderer::Available()) QSKIP("no MathJax");
+        TFormulaRenderer& r = TFormulaRenderer::Instance();
+        QVERIFY(!r.Svg(QStringLiteral("<math><mn>0</mn></math>")).isEmpty()); // the engine is up
+        QWebEnginePage* page = r.findChild<QWebEnginePage*>();
+        QVERIFY(page);
+        QCOMPARE(runIn(page, QStringLiteral("document.visibilityState")).toString(), QStringLiteral("visible"));
+        // Every timer with a delay that the page asks for from now on.
+        QVERIFY(runIn(page, QStringLiteral("(function(){window.testDelays=[];window.testSetTimeout=window.setTimeout;"
+                                           "window.setTimeout=function(f,d){if(d>0)window.testDelays.push(d);"
+                                           "return window.testSetTimeout.apply(window,arguments);};return true;})()"))
+                    .toBool());
+        const QString svg = r.Svg(QStringLiteral("<math><msqrt><mi>z</mi><mo>+</mo><mn>41</mn></msqrt></math>"));
+        const QString delays = runIn(page, QStringLiteral("window.setTimeout=window.testSetTimeout;"
+                                                          "window.testDelays.join(',')"))
+                                   .toString();
+        QVERIFY(!svg.isEmpty());
+        QVERIFY2(delays.isEmpty(), qPrintable(QStringLiteral("timers of ") + delays + QStringLiteral(" ms")));
+    }
+
+    // A text with a formula loaded into an editor whose page is not there yet
+    // (a section opened as the window starts): the formula is drawn as soon
+    // as the page is, not after the page's answers have been waited for in
+    // vain.
+    void formulaDrawnOnceThePageIsThere() {
+        int asked = 0;
+        HtmlEd ed;
+        ed.setFormulaRenderer([&asked](const QString& mathml) {
+            ++asked;
+            return mathml.contains(QLatin1String("<mi>x</mi>")) ? glyphDrawing(QStringLiteral("xlink")) : QString();
+        });
+        ed.resize(600, 400);
+        ed.show();
+        QElapsedTimer t;
+        t.start();
+        ed.loadHtml(QStringLiteral("<p>Sea</p><math><mi>x</mi></math><p>fin</p>"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ed.evaluate(QStringLiteral("document.querySelectorAll('span.murelo-math svg').length")).toInt(), 1, 30000);
+        QCOMPARE(asked, 1);
+        // No wait for an answer that could not come: that one ends at the
+        // editor's time-out for the formulas of a text (three seconds, the
+        // page's answers' twenty before), which a page that loads in under a
+        // second (on a busy machine) never comes near.
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QStringLiteral("drawn after %1 ms").arg(t.elapsed())));
     }
 
     // The formula dialog draws the formula as it is typed.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <poppler/qt6/poppler-qt6.h>
 #include <sys/socket.h>
 #include <thread>
@@ -99,6 +101,123 @@ QByteArrayList Delimiters(qint64 serverPid) {
     }
     return out;
 }
+
+// The resident memory of a process and all its descendants, in MB.
+qint64 TreeResidentMb(qint64 root) {
+    qint64 pages = 0;
+    for (const qint64 pid : Tree(root)) {
+        QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        if (fields.size() > 1) pages += fields.at(1).toLongLong();
+    }
+    return pages * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// The most resident memory a process has had so far (VmHWM), in MB.
+qint64 PeakResidentMb(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+int Connect(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// How a body is sent: in chunks, with its length declared, or up to the end of the connection.
+enum class Framing { Chunked, Length, UntilClose };
+
+// Posts a diagram text of `total` bytes in that framing and reads the answer
+// meanwhile, as a client that stops sending once the server has answered.
+// Gives the answer's status (0: none).
+int PostRaw(quint16 port, Framing framing, qint64 total) {
+    const int fd = Connect(port);
+    if (fd < 0) return 0;
+    QByteArray head = "POST /plantuml/svg HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n";
+    if (framing == Framing::Chunked) head += "Transfer-Encoding: chunked\r\n";
+    if (framing == Framing::Length) head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+    head += "\r\n";
+    QByteArray line = "A -> B : " + QByteArray(55, 'x') + "\n";
+    QByteArray piece = "@startuml\n";
+    while (piece.size() < 65536) piece += line;
+    if (framing == Framing::Chunked) piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    QByteArray out = head;
+    qint64 bodySent = 0;
+    bool sending = true;
+    QByteArray answer;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        if (sending && out.isEmpty()) {
+            if (bodySent < total) {
+                out = piece;
+                bodySent += piece.size();
+            } else {
+                if (framing == Framing::Chunked) out = "0\r\n\r\n";
+                else if (framing == Framing::UntilClose) ::shutdown(fd, SHUT_WR);
+                if (out.isEmpty()) sending = false;
+                bodySent += 1; // the end is on its way
+            }
+        }
+        pollfd p{fd, short(POLLIN | (sending && !out.isEmpty() ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        if (p.revents & POLLIN) {
+            char buf[65536];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answer.append(buf, n);
+            sending = false; // an answer came: the rest is not sent
+        } else if (p.revents & POLLOUT) {
+            const ssize_t n = ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) out.remove(0, n);
+            else if (n < 0 && errno != EAGAIN) sending = false;
+        } else if (p.revents & (POLLHUP | POLLERR)) {
+            break;
+        }
+    }
+    ::close(fd);
+    if (!answer.startsWith("HTTP/1.1 ")) return 0;
+    return answer.mid(9, 3).toInt();
+}
+
+// A server started under an address space limit (as `ulimit -v` gives it).
+class LimitedServer {
+public:
+    LimitedServer(rlim_t addressSpaceMb, const QStringList& args) {
+        const rlim_t bytes = addressSpaceMb * 1024 * 1024;
+        m_process.setChildProcessModifier([bytes] {
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        m_process.start(QStringLiteral(MURELO_PLANTUML_SERVER), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
+        if (!m_process.waitForStarted(10000)) return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(90000)) {
+        }
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("PlantUML: "))) m_base = line.mid(10);
+    }
+    ~LimitedServer() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QString baseUrl() const { return m_base; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString errorOutput() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+    QString m_base;
+};
 
 // A client that sends its request a byte at a time, every two seconds.
 class SlowClients {
@@ -384,14 +503,19 @@ private slots:
 
     // A text that holds the answer delimiter cannot end an answer early: every
     // later request still gets its own drawing. Nobody learns the delimiter
-    // from the process list.
+    // from the process list. A text that prints the delimiter where plantuml
+    // ends its answers (after "</svg>", from an assertion's message built at
+    // drawing time) gets an answer of its own and moves no other answer.
     void delimiterInTextKeepsAnswersPaired_data() {
-        QTest::addColumn<bool>("built"); // the text builds the delimiter from two halves
-        QTest::newRow("held as it is") << false;
-        QTest::newRow("built at drawing time") << true;
+        QTest::addColumn<bool>("built");       // the text builds the delimiter from two halves
+        QTest::addColumn<QByteArray>("before"); // what the message prints before it
+        QTest::newRow("held as it is") << false << QByteArray();
+        QTest::newRow("built at drawing time") << true << QByteArray();
+        QTest::newRow("built after the end of an SVG") << true << QByteArray("</svg>");
     }
     void delimiterInTextKeepsAnswersPaired() {
         QFETCH(bool, built);
+        QFETCH(QByteArray, before);
         PlantUmlServer server;
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const QByteArrayList delimiters = Delimiters(server.pid());
@@ -402,8 +526,12 @@ private slots:
         int n = 0;
         for (const QByteArray& d : delimiters) {
             const qsizetype half = d.size() / 2;
-            const QByteArray expression = built ? "\"" + d.left(half) + "\" + \"" + d.mid(half) + "\"" : "\"" + d + "\"";
-            Post(server.baseUrl(), "@startuml\n!$d = " + expression + "\n!assert 0 : $d\nA -> B\n@enduml\n");
+            QByteArray expression = built ? "\"" + d.left(half) + "\" + \"" + d.mid(half) + "\"" : "\"" + d + "\"";
+            if (!before.isEmpty()) expression = "\"" + before + "\" + " + expression;
+            const Http::Response hostile =
+                Post(server.baseUrl(), "@startuml\n!$d = " + expression + "\n!assert 0 : $d\nA -> B\n@enduml\n");
+            QVERIFY2(hostile.received, qPrintable(hostile.error));
+            QVERIFY(!hostile.body.contains("respuesta "));
             for (int i = 0; i < 3; ++i, ++n) {
                 const QByteArray label = "respuesta " + QByteArray::number(n) + " propia";
                 const Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : " + label + "\n@enduml\n");
@@ -414,29 +542,147 @@ private slots:
         }
     }
 
-    // Clients that send their request a byte every two seconds, more of them
-    // than the server has drawing processes or usual workers: a drawing asked
-    // meanwhile is answered, and the server drops them long before they end.
-    void slowClientsDoNotStopTheServer() {
+    // A body is held to the same limit (8 MB) whether its length is declared,
+    // it comes in chunks or it runs to the end of the connection: four such
+    // bodies of 50 MB at once get status 413 while the server reads no more
+    // than the limit of each, and a drawing asked next is answered. A short
+    // text in chunks is drawn.
+    void bodyOverTheLimitRefused_data() {
+        QTest::addColumn<int>("framing");
+        QTest::newRow("in chunks") << int(Framing::Chunked);
+        QTest::newRow("length declared") << int(Framing::Length);
+        QTest::newRow("up to the end of the connection") << int(Framing::UntilClose);
+    }
+    void bodyOverTheLimitRefused() {
+        QFETCH(int, framing);
         PlantUmlServer server;
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const quint16 port = quint16(QUrl(server.baseUrl()).port());
-        SlowClients slow(port, 12);
-        QCOMPARE(slow.count(), 12);
-        QTest::qWait(500); // they are all in
+        const qint64 peakBefore = PeakResidentMb(server.pid());
+        QVERIFY(peakBefore > 0);
+        int statuses[4] = {};
+        std::vector<std::thread> clients;
+        for (int& status : statuses)
+            clients.emplace_back([&status, port, framing] { status = PostRaw(port, Framing(framing), 50 << 20); });
+        for (std::thread& c : clients) c.join();
+        for (const int status : statuses) QCOMPARE(status, 413);
+        // what four bodies cut a little past the limit take with their
+        // buffers (up to twice their size), with room to spare; four whole
+        // ones would be 200 MB
+        const qint64 grown = PeakResidentMb(server.pid()) - peakBefore;
+        QVERIFY2(grown < 100, qPrintable(QStringLiteral("%1 MB more").arg(grown)));
+
         Http::Request req;
         req.method = "POST";
         req.url = server.baseUrl() + QStringLiteral("/svg");
+        req.body = "@startuml\nA -> B : tras los grandes\n@enduml\n";
+        const Http::Response res = Http::Send(req);
+        QCOMPARE(res.status, 200);
+        QVERIFY(res.body.contains("tras los grandes"));
+        if (Framing(framing) == Framing::Chunked) {
+            const int fd = Connect(port);
+            QVERIFY(fd >= 0);
+            const QByteArray text = "@startuml\nA -> B : por trozos\n@enduml\n";
+            const QByteArray request = "POST /plantuml/svg HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                       QByteArray::number(text.size(), 16) + "\r\n" + text + "\r\n0\r\n\r\n";
+            QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+            QByteArray answer;
+            char buf[65536];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
+            ::close(fd);
+            QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+            QVERIFY(answer.contains("por trozos"));
+        }
+    }
+
+    // Clients that send their request a byte every two seconds, more of them
+    // than the server has drawing processes or usual workers: a drawing asked
+    // meanwhile is answered before any of them is given up (it does not wait
+    // for their deadline), and the server drops them long before they end.
+    // The same under an address space limit for the server: it goes on.
+    void slowClientsDoNotStopTheServer_data() {
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<int>("addressSpaceMb"); // 0: none
+        QTest::newRow("a few") << 12 << 0;
+        QTest::newRow("more than a hundred") << 120 << 0;
+        QTest::newRow("two hundred, address space limited") << 200 << 2560;
+    }
+    void slowClientsDoNotStopTheServer() {
+        QFETCH(int, clients);
+        QFETCH(int, addressSpaceMb);
+        std::unique_ptr<PlantUmlServer> plain;
+        std::unique_ptr<LimitedServer> limited;
+        QString base;
+        if (addressSpaceMb > 0) {
+            limited = std::make_unique<LimitedServer>(addressSpaceMb, QStringList());
+            QVERIFY2(!limited->baseUrl().isEmpty(), qPrintable(limited->errorOutput()));
+            base = limited->baseUrl();
+        } else {
+            plain = std::make_unique<PlantUmlServer>();
+            QVERIFY2(plain->isRunning(), qPrintable(plain->error()));
+            base = plain->baseUrl();
+        }
+        const quint16 port = quint16(QUrl(base).port());
+        SlowClients slow(port, clients);
+        QCOMPARE(slow.count(), clients);
+        QTest::qWait(500); // they are all in
+        Http::Request req;
+        req.method = "POST";
+        req.url = base + QStringLiteral("/svg");
         req.addHeader("Content-Type", "text/plain; charset=utf-8");
         req.body = "@startuml\nA -> B : entre lentos\n@enduml\n";
         req.totalTimeoutMs = 40000;
         const Http::Response res = Http::Send(req);
         QVERIFY2(res.received, qPrintable(res.error));
+        QCOMPARE(slow.closedByServer(), 0);
         QVERIFY(slow.feeding());
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("entre lentos"));
         QTRY_COMPARE_WITH_TIMEOUT(slow.closedByServer(), slow.count(), 50000);
         QVERIFY(slow.feeding());
+        if (limited) {
+            QVERIFY2(limited->running(), qPrintable(limited->errorOutput()));
+            const Http::Response after = Post(base, "@startuml\nA -> B : sigue vivo\n@enduml\n");
+            QCOMPARE(after.status, 200);
+            QVERIFY(after.body.contains("sigue vivo"));
+        }
+    }
+
+    // Requests as long as the HTTP library takes them, in the parts that are
+    // read by pattern matching (the address, a Range header): answered, and
+    // the server goes on (its connections run on small stacks).
+    void longRequestsAnswered_data() {
+        QTest::addColumn<QByteArray>("request"); // %B: a diagram text, %N its length
+        QTest::addColumn<int>("status");
+        QByteArray text = "@startuml\n";
+        for (int i = 0; text.toHex().size() < 7900; ++i) text += "A -> B : m" + QByteArray::number(i) + "\n";
+        QTest::newRow("address of 8 KB") << QByteArray("GET /plantuml/svg/~h" + text.toHex() + " HTTP/1.1\r\n\r\n") << 200;
+        QByteArray ranges = "bytes=0-1";
+        while (ranges.size() < 7900) ranges += ",0-1";
+        QTest::newRow("Range header of 8 KB")
+            << QByteArray("POST /plantuml/svg HTTP/1.1\r\nRange: " + ranges + "\r\nContent-Length: %N\r\n\r\n%B") << 200;
+        QTest::newRow("base path of 2000 parts")
+            << QByteArray("POST " + QByteArray("/ab").repeated(2000) + "/svg HTTP/1.1\r\nContent-Length: %N\r\n\r\n%B")
+            << 404;
+    }
+    void longRequestsAnswered() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        static PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const QByteArray text = "@startuml\nA -> B : larga\n@enduml\n";
+        request.replace("%N", QByteArray::number(text.size())).replace("%B", text);
+        const int fd = Connect(quint16(QUrl(server.baseUrl()).port()));
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        QByteArray answer;
+        char buf[65536];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
+        ::close(fd);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.left(200).constData());
+        const Http::Response next = Post(server.baseUrl(), "@startuml\nA -> B : la siguiente\n@enduml\n");
+        QCOMPARE(next.status, 200);
+        QVERIFY(next.body.contains("la siguiente"));
     }
 
     // A drawing that needs more memory than the server allows, in Graphviz's
@@ -451,18 +697,59 @@ private slots:
     }
     void greedyDrawingRefused() {
         QFETCH(QByteArray, text);
-        PlantUmlServer server({QStringLiteral("--memory"), QStringLiteral("1024")});
+        PlantUmlServer server({QStringLiteral("--memory"), QStringLiteral("2048")});
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const Http::Response res = Post(server.baseUrl(), text);
         QVERIFY2(res.received, qPrintable(res.error));
         QCOMPARE(res.status, 400);
         QVERIFY2(res.body.contains(QStringLiteral("necesita más memoria").toUtf8()), res.body.left(300).constData());
-        QVERIFY(res.body.contains("1024 MB"));
+        QVERIFY(res.body.contains("2048 MB"));
         for (const QByteArray label : {QByteArray("tras el exceso"), QByteArray("y otra")}) {
             const Http::Response next = Post(server.baseUrl(), "@startuml\nA -> B : " + label + "\n@enduml\n");
             QCOMPARE(next.status, 200);
             QVERIFY(next.body.contains(label));
         }
+    }
+
+    // --memory is the total of the whole server: two drawings that each want
+    // most of it, drawn at once in Graphviz, keep the server with all its
+    // processes within it (give or take what one check of the total can
+    // miss), are refused with the sentence, and the next drawing is answered.
+    void wholeServerWithinItsMemory_data() {
+        QTest::addColumn<int>("peripheries"); // of a hundred points each: Graphviz's memory
+        QTest::newRow("each within a process's share") << 400000;
+        QTest::newRow("each past a process's share") << 600000;
+    }
+    void wholeServerWithinItsMemory() {
+        QFETCH(int, peripheries);
+        const qint64 totalMb = 2048;
+        PlantUmlServer server({QStringLiteral("--memory"), QString::number(totalMb)});
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const QByteArray text = "@startdot\ndigraph G {\na [shape=polygon sides=100 peripheries=" +
+                                QByteArray::number(peripheries) + "]\n}\n@enddot\n";
+        std::atomic<int> done{0};
+        Http::Response answers[2];
+        std::vector<std::thread> clients;
+        for (Http::Response& answer : answers)
+            clients.emplace_back([&answer, &done, &server, &text] {
+                answer = Post(server.baseUrl(), text);
+                ++done;
+            });
+        qint64 most = 0;
+        while (done < 2) {
+            most = qMax(most, TreeResidentMb(server.pid()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (std::thread& c : clients) c.join();
+        QVERIFY2(most <= totalMb + totalMb / 20, qPrintable(QStringLiteral("%1 MB at most").arg(most)));
+        for (const Http::Response& answer : answers) {
+            QCOMPARE(answer.status, 400);
+            QVERIFY2(answer.body.contains(QStringLiteral("necesita más memoria").toUtf8()), answer.body.left(300).constData());
+            QVERIFY(answer.body.contains("2048 MB"));
+        }
+        const Http::Response next = Post(server.baseUrl(), "@startuml\nA -> B : con memoria\n@enduml\n");
+        QCOMPARE(next.status, 200);
+        QVERIFY(next.body.contains("con memoria"));
     }
 
     // A short drawing asked while a long graph is being drawn is answered

@@ -37,6 +37,9 @@ const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 MathJax.Hub.Config({ skipStartupTypeset: true, showMathMenu: false, showProcessingMessages: false,
   messageStyle: "none", menuSettings: { zoom: "None" },
   SVG: { useGlobalCache: false, useFontCache: true, linebreaks: { automatic: false } } });
+// MathJax waits this long (50 ms) between the steps of each typesetting, to
+// let a browser paint a page full of formulas; here there is one at a time.
+MathJax.Hub.processSectionDelay = 0;
 MathJax.Hub.Register.StartupHook("End", function () { window.mureloReady = true; });
 </script>
 <script src="MathJax.js?config=MML_SVG-full"></script>
@@ -126,6 +129,12 @@ bool TFormulaRenderer::waitLoaded(int timeoutMs) {
         m_page = page;
         page->setHtml(QString::fromUtf8(kPage),
                       QUrl::fromLocalFile(QFileInfo(MathJaxFile()).absolutePath() + QLatin1Char('/')));
+        // A page that no view shows counts as hidden to the engine, which
+        // then runs its timers at most once a second, and MathJax steps
+        // through its start and its drawings on timers. Shown, though in no
+        // window, the page has its timers run at their pace. (Before its
+        // first load the page has nothing to show: set after it.)
+        page->setVisible(true);
     }
     QElapsedTimer t;
     t.start();
