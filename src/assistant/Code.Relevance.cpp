@@ -52,7 +52,8 @@ const QSet<QString>& ordinaryWords() {
         "translate", "formato", "format", "estilo", "style", "parte", "partes", "part", "principal", "main",
         "objetivo", "alcance", "scope", "gestion", "manejo", "handling", "sistema", "proyecto", "project",
         "programa", "program", "aplicacion", "application", "usuario", "user", "mensaje", "mensajes",
-        "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls"};
+        "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls",
+        "indice", "indices", "index"};
     return words;
 }
 

@@ -3,6 +3,7 @@
 // context holds of a class, and a unit too long for the budget.
 #include "assistant/Code.Context.h"
 #include "assistant/Code.Index.h"
+#include "assistant/Code.Relevance.h"
 #include "platform/Sqlite.h"
 #include "support/RelatedCodeTree.h"
 
@@ -111,6 +112,20 @@ private slots:
         // The unit list names that file's unit first.
         const QString unit = QFileInfo(file).completeBaseName();
         QVERIFY2(optimised.startsWith("Unidades del proyecto: " + unit + ", "), qPrintable(optimised.left(80)));
+    }
+
+    // Common words count as common however they are accented or capitalised.
+    void ordinaryWordsWithAccents_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("ordinary");
+        for (const char* w : {"versión", "Gestión", "ÍNDICE", "página", "Número", "co\u0301digo"})
+            QTest::newRow(w) << QString::fromUtf8(w) << true;
+        QTest::newRow("identifier") << "TPaleta" << false;
+    }
+    void ordinaryWordsWithAccents() {
+        QFETCH(QString, word);
+        QFETCH(bool, ordinary);
+        QCOMPARE(TCodeRelevance::IsOrdinaryWord(word), ordinary);
     }
 
     // A name written as a file name ("gl.pas") names that unit only, not a
