@@ -143,15 +143,18 @@ bool endsTablePart(const QString& name) {
     return s.contains(name);
 }
 
-// True when the end tag text names an element of this name. The parser hands
-// every element it closes the end tag being read, also the ones it closes only
-// on the way to an outer element: the name is read as the tokenizer reads it
-// (up to HTML white space, "/" or ">", ASCII letters in any case), so that an
-// end tag such as "</i\v>", which names another element, is not taken for
-// the element's own.
+// True when the end tag text is the plain end tag of an element of this name
+// (HTML white space around the name allowed, ASCII letters in any case). The
+// parser hands every element it closes the end tag being read, also the ones
+// it closes only on the way to an outer element: an end tag such as
+// "</i\v>", which names another element, is not the element's own.
 bool endTagMatches(const GumboStringPiece& endTag, const QString& tag) {
-    const QString name = endTagName(endTag);
-    return !name.isEmpty() && name == asciiLower(tag);
+    const QString t = fromPiece(endTag);
+    if (!t.startsWith(QLatin1String("</")) || !t.endsWith(QLatin1Char('>'))) return false;
+    qsizetype from = 2, to = t.size() - 1;
+    while (from < to && isHtmlSpace(t[from])) ++from;
+    while (to > from && isHtmlSpace(t[to - 1])) --to;
+    return asciiLower(t.mid(from, to - from)) == asciiLower(tag);
 }
 
 // Whether HTML elements may stand in this element: HTML ones, and the places
