@@ -887,6 +887,13 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
         out += m_origEnd;
         return;
     }
+    // An SVG or MathML element named "head" whose end the parser implied: an
+    // end tag written for it makes the installed parser fail an assertion,
+    // and the text would be refused. As the last child it is left to the end
+    // tag of its parent, which ends it the same.
+    if (m_ns != Html && m_tag == QLatin1String("head") && m_parent && m_parent->isElement() &&
+        m_parent->m_children.back().get() == this)
+        return;
     // In foreign content the parser matches an end tag against the start
     // tag's text up to its first white space in the C library's sense, which
     // takes in the vertical tab that a tag name may hold: the end tag is

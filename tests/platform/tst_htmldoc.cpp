@@ -106,6 +106,7 @@ private slots:
             {"caption left open in a template, then a link in a link", "<a><template><caption></template><a>"},
             {"end tag of an unknown name closing a formatting element", "<a<table><i></i\x0b><noscript>"},
             {"text ending a form that holds a form of SVG", "<form><label><svg><form></label>x"},
+            {"SVG head left open around a template", "<svg><head><foreignObject><font><template>"},
         };
         for (const auto& [name, html] : rows)
             QTest::newRow(name) << QString::fromUtf8(html);
