@@ -119,14 +119,15 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
     // A file's interface types with their public members, and its routines
     // when asked; everything in source order when it fits what is left, else
     // its types first, then the members of the types the section names, then
-    // the other members in turns and the routines.
-    auto escribe = [&](qint64 idFile, const QString& ruta, bool conRutinas) {
+    // the other members in turns and the routines. An include file has no
+    // interface: all it holds is written (its method bodies are routines).
+    auto escribe = [&](qint64 idFile, const QString& ruta, bool conRutinas, bool include) {
         const QList<Decl> decls = fileDecls(aConexion, idFile);
         QSet<qint64> tipos;
         QHash<qint64, int> turnos;
         QList<Piece> piezas;
         for (const Decl& d : decls) {
-            if (!d.Publica) continue;
+            if (!d.Publica && !include) continue;
             if (d.Parent == 0 && d.isType()) {
                 tipos.insert(d.Id);
                 QString t = QStringLiteral("  ") + KindWord(d.Kind) + QLatin1Char(' ') + d.Name;
@@ -164,7 +165,7 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
     QSet<qint64> escritos;
     for (const TCodeRelevance::File& f : rel.Files) {
         if (!cabe()) break;
-        escribe(f.Id, f.Path, true);
+        escribe(f.Id, f.Path, true, f.Include);
         escritos.insert(f.Id);
     }
     // Then the types of the other files, in the order of their paths.
@@ -177,7 +178,7 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
             if (!escritos.contains(q.integer(0))) otros.append({q.integer(0), q.text(1)});
         for (const auto& [id, ruta] : std::as_const(otros)) {
             if (!cabe()) break;
-            escribe(id, ruta, false);
+            escribe(id, ruta, false, false);
         }
     }
     return s + Cola();
@@ -204,21 +205,23 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
         QList<Piece> piezas;
         for (const Decl& d : decls) {
             const bool nombrada = rel.Named.contains(d.Id);
+            // An include file has no interface: all it holds counts as one.
+            const bool publica = d.Publica || f.Include;
             int tier = -1;
             int turno = 0;
-            if (d.Publica && d.isType()) {
+            if (publica && d.isType()) {
                 tipos.insert(d.Id);
                 if (nombrada) nombrados.insert(d.Id);
                 tier = 0;
-            } else if (d.Publica && nombrada && (d.Kind == 5 || d.Kind == 6 || d.Kind == 8)) {
+            } else if (publica && nombrada && (d.Kind == 5 || d.Kind == 6 || d.Kind == 8)) {
                 tier = 0;
-            } else if (d.Publica && d.isPublicMember() && tipos.contains(d.Parent)) {
+            } else if (publica && d.isPublicMember() && tipos.contains(d.Parent)) {
                 tier = nombrados.contains(d.Parent) ? 1 : 2;
                 turno = turnos[d.Parent]++;
-            } else if (d.Publica && d.Kind == 8) {
+            } else if (publica && d.Kind == 8) {
                 tier = 2;
                 turno = turnos[0]++;
-            } else if (!d.Publica && nombrada && d.Kind >= 2 && d.Kind != 7) {
+            } else if (!publica && nombrada && d.Kind >= 2 && d.Kind != 7) {
                 tier = 3; // the implementation of what the section names
             }
             if (tier < 0) continue;

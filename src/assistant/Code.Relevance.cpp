@@ -1,6 +1,7 @@
 #include "assistant/Code.Relevance.h"
 
 #include "assistant/Code.Index.h"
+#include "platform/SearchText.h"
 #include "platform/Sqlite.h"
 
 #include <QHash>
@@ -51,7 +52,25 @@ const QSet<QString>& ordinaryWords() {
         "translate", "formato", "format", "estilo", "style", "parte", "partes", "part", "principal", "main",
         "objetivo", "alcance", "scope", "gestion", "manejo", "handling", "sistema", "proyecto", "project",
         "programa", "program", "aplicacion", "application", "usuario", "user", "mensaje", "mensajes",
-        "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls"};
+        "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls",
+        "indice", "indices", "index"};
+    return words;
+}
+
+// A word list in the form words are compared in (searchFolded).
+QSet<QString> folded(const QSet<QString>& words) {
+    QSet<QString> out;
+    for (const QString& w : words) out.insert(searchFolded(w));
+    return out;
+}
+
+const QSet<QString>& foldedStopWords() {
+    static const QSet<QString> words = folded(stopWords());
+    return words;
+}
+
+const QSet<QString>& foldedOrdinaryWords() {
+    static const QSet<QString> words = folded(ordinaryWords());
     return words;
 }
 
@@ -59,21 +78,69 @@ constexpr qsizetype kMaxWords = 24;
 // A file is related from a word of the instruction contained in its names up:
 // ordinary words merely contained in names do not make it so.
 constexpr qint64 kMinScore = 50;
+// Include files among the related files whose unit is looked for.
+constexpr int kMaxIncludeFiles = 10;
 
-bool wordChar(char16_t u) {
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+// Letters of every alphabet, digits, the accents of letters typed apart and
+// "_" make up words.
+bool wordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == QLatin1Char('_');
+}
+
+// Characters that end a word and leave it whole: white space and the
+// punctuation of sentences. Any other character between two words ("-", "/",
+// "+", "'", ".") glues them into one name of several pieces.
+bool separatesWords(QChar c) {
+    static const QString punctuation = QStringLiteral(",;:!?\u00A1\u00BF()[]{}\"\u00AB\u00BB\u201C\u201D");
+    return c.isSpace() || punctuation.contains(c);
 }
 
 bool allDigits(const QString& w) {
     return std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); });
 }
 
-// The file name of a path without its folder and its extension, in lower case.
-QString baseName(const QString& path) {
+// The file name of a path without its folder and its extension.
+QString baseNameAsWritten(const QString& path) {
     QString b = path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
     const qsizetype dot = b.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) b.truncate(dot);
-    return b.toLower();
+    return b;
+}
+
+char32_t code(char c) { return static_cast<unsigned char>(c); }
+char32_t code(QChar c) { return c.unicode(); }
+qsizetype findFrom(const std::string& text, const std::string& word, qsizetype from) {
+    const size_t pos = text.find(word, size_t(from));
+    return pos == std::string::npos ? -1 : qsizetype(pos);
+}
+qsizetype findFrom(const QString& text, const QString& word, qsizetype from) { return text.indexOf(word, from); }
+
+// Whether a new part of a name begins at i (0 < i < size): at or after "_"
+// or ".", where digits and letters meet, after a lower-case letter, or at the
+// last capital of a run of capitals ("TPaleta": "Paleta"; "XMLParser": "Parser").
+template <class S>
+bool partStartsAt(const S& name, qsizetype i) {
+    const char32_t prev = code(name[i - 1]), cur = code(name[i]);
+    if (prev == U'_' || cur == U'_' || prev == U'.' || cur == U'.') return true;
+    if (QChar::isDigit(prev) != QChar::isDigit(cur)) return true;
+    if (QChar::isUpper(cur) && QChar::isLower(prev)) return true;
+    return QChar::isUpper(cur) && QChar::isUpper(prev) && i + 1 < qsizetype(name.size()) &&
+           QChar::isLower(code(name[i + 1]));
+}
+
+// Whether a word stands in a name as whole parts of it, not in the middle of
+// one: "paleta" in "TPaleta" or "color" in "ColorDeFondo", not "lector" in
+// "TColorSelector". lower is the name in the words' form, as long as the name
+// as written (else the parts cannot be told apart and nothing is found).
+template <class S>
+bool hasPart(const S& asWritten, const S& lower, const S& word) {
+    const qsizetype size = qsizetype(asWritten.size());
+    if (size != qsizetype(lower.size()) || word.size() == 0) return false;
+    for (qsizetype pos = findFrom(lower, word, 0); pos >= 0; pos = findFrom(lower, word, pos + 1)) {
+        const qsizetype end = pos + qsizetype(word.size());
+        if ((pos == 0 || partStartsAt(asWritten, pos)) && (end == size || partStartsAt(asWritten, end))) return true;
+    }
+    return false;
 }
 
 // Weights: an exact name of the title, then of the instruction, far above a
@@ -89,38 +156,53 @@ qint64 partialWeight(const TCodeRelevance::Word& w) {
 
 } // namespace
 
-bool TCodeRelevance::IsOrdinaryWord(const QString& aLowerWord) { return ordinaryWords().contains(aLowerWord); }
+bool TCodeRelevance::IsOrdinaryWord(const QString& aWord) {
+    return foldedOrdinaryWords().contains(searchFolded(aWord));
+}
 
 QList<TCodeRelevance::Word> TCodeRelevance::Words(const QString& aTitulo, const QString& aInstruccion) {
     QList<Word> out;
-    QHash<QString, qsizetype> seen;
+    QSet<QString> seen;
     auto scan = [&](const QString& text, bool title) {
-        // The words in order, each with the character that follows it.
-        QList<std::pair<QString, QChar>> tokens;
-        QString word;
-        const QString t = text + QLatin1Char(' ');
-        for (const QChar c : t) {
-            if (wordChar(c.unicode())) {
-                word += c;
+        // The words in order, with where each stands in the text.
+        struct Token {
+            QString word; // folded
+            qsizetype from, to;
+        };
+        QList<Token> tokens;
+        for (qsizetype i = 0; i < text.size();) {
+            if (!wordChar(text[i])) {
+                ++i;
                 continue;
             }
-            if (!word.isEmpty()) tokens.append({word.toLower(), c});
-            word.clear();
+            const qsizetype from = i;
+            while (i < text.size() && wordChar(text[i])) ++i;
+            tokens.append({searchFolded(text.mid(from, i - from)), from, i});
         }
+        // Whether two neighbouring words are pieces of one name ("GL-API", "C++").
+        auto glued = [&](qsizetype left) {
+            if (left < 0 || left + 1 >= tokens.size()) return false;
+            const QStringView gap = QStringView(text).mid(tokens[left].to, tokens[left + 1].from - tokens[left].to);
+            return std::none_of(gap.begin(), gap.end(), separatesWords);
+        };
         for (qsizetype k = 0; k < tokens.size(); ++k) {
-            const QString& lower = tokens[k].first;
+            const QString& word = tokens[k].word;
             // "name.ext" with a source extension names a file.
             QString ext;
-            if (tokens[k].second == QLatin1Char('.') && k + 1 < tokens.size() &&
-                TIndiceCodigo::Lenguaje(tokens[k + 1].first) != lgOtro) {
-                ext = tokens[k + 1].first;
+            if (k + 1 < tokens.size() && tokens[k + 1].from == tokens[k].to + 1 &&
+                text[tokens[k].to] == QLatin1Char('.') && TIndiceCodigo::Lenguaje(tokens[k + 1].word) != lgOtro) {
+                ext = tokens[k + 1].word;
                 ++k;
             }
-            if (allDigits(lower) || (ext.isEmpty() && stopWords().contains(lower))) continue;
-            if (seen.contains(lower)) continue; // the title's comes first
-            seen.insert(lower, out.size());
+            if (allDigits(word) || (ext.isEmpty() && foldedStopWords().contains(word))) continue;
+            const bool isShort = word.size() <= 3;
+            // A short word is a name only when written as a word of its own;
+            // a single letter never is.
+            if (ext.isEmpty() && isShort && (word.size() == 1 || glued(k - 1) || glued(k))) continue;
+            if (seen.contains(word)) continue; // the title's comes first
+            seen.insert(word);
             // A file name is an identifier, however common the word.
-            out.append({lower, title, ext.isEmpty() && IsOrdinaryWord(lower), lower.size() <= 3, ext});
+            out.append({word, title, ext.isEmpty() && foldedOrdinaryWords().contains(word), isShort, ext});
         }
     };
     scan(aTitulo, true);
@@ -146,15 +228,18 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
     };
 
     QHash<qint64, QString> paths;
+    QSet<qint64> pascal;
     {
         SqlStatement f = aConexion.prepare(
-            QStringLiteral("SELECT IDCODEFILE, RELPATH FROM CODEFILE WHERE IDPROJECT = :p"));
+            QStringLiteral("SELECT IDCODEFILE, RELPATH, LANG FROM CODEFILE WHERE IDPROJECT = :p"));
         f.bind(":p", aIdProyecto);
         while (f.next()) {
             const qint64 id = f.integer(0);
             const QString path = f.text(1);
             paths.insert(id, path);
-            const QString base = baseName(path);
+            if (f.integer(2) == lgPascal) pascal.insert(id);
+            const QString written = baseNameAsWritten(path);
+            const QString base = searchFolded(written);
             const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
             for (qsizetype k = 0; k < words.size(); ++k) {
                 const Word& w = words[k];
@@ -167,7 +252,10 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
                     else
                         weight /= 10; // another file of that name
                     credit(id, k, weight);
-                } else if (!w.Short && base.contains(w.Text)) credit(id, k, partialWeight(w));
+                } else if (!w.Short && (w.Title ? base.contains(w.Text) : hasPart(written, base, w.Text))) {
+                    // A word of the instruction names parts of names, not their middle.
+                    credit(id, k, partialWeight(w));
+                }
             }
         }
     }
@@ -176,7 +264,9 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
     // handing them over, the rows that can match nothing: those that are
     // neither a unit nor a type or routine of an interface (which may contain
     // a word) and whose name has the length of no word. The names are then
-    // compared as UTF-8 bytes in ASCII lower case (the words are ASCII). The
+    // compared as UTF-8 bytes in ASCII lower case (names are ASCII: the parser
+    // takes no other letters into identifiers; a word with others names no
+    // declaration). The
     // table is walked as it lies, not through the index by project.
     std::vector<std::string> bytes;
     QStringList lengths;
@@ -222,7 +312,8 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
                 const qint64 weight = exactWeight(w);
                 credit(fileId(), static_cast<qsizetype>(k), main ? weight : qMax<qint64>(1, weight / 100));
                 if (w.Title || !w.Ordinary) r.Named.insert(sqlite3_column_int64(st, 3));
-            } else if (main && !w.Short && name.find(bytes[k]) != std::string::npos) {
+            } else if (main && !w.Short && name.find(bytes[k]) != std::string::npos &&
+                       (w.Title || hasPart(std::string(text, size_t(size)), name, bytes[k]))) {
                 credit(fileId(), static_cast<qsizetype>(k), partialWeight(w));
             }
         }
@@ -238,5 +329,73 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
         if (a.Score != b.Score) return a.Score > b.Score;
         return a.Path < b.Path;
     });
+
+    // An include file has no unit heading of its own: the unit that includes
+    // it comes right after it.
+    QSet<qint64> units;
+    for (const auto& [file, name] : std::as_const(r.Units)) units.insert(file);
+    int includes = 0;
+    for (qsizetype i = 0; i < r.Files.size() && includes < kMaxIncludeFiles; ++i) {
+        const qint64 id = r.Files[i].Id;
+        if (!pascal.contains(id) || units.contains(id)) continue;
+        ++includes;
+        r.Files[i].Include = true;
+        const qint64 unit = includingUnit(aConexion, aIdProyecto, id, paths, units);
+        if (unit <= 0) continue;
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < r.Files.size(); ++k)
+            if (r.Files[k].Id == unit) at = k;
+        if (at >= 0 && at < i) continue; // already before it
+        File f{unit, paths.value(unit), r.Files[i].Score};
+        if (at > i) r.Files.removeAt(at);
+        r.Files.insert(i + 1, f);
+    }
     return r;
+}
+
+qint64 TCodeRelevance::includingUnit(SqlDatabase& aConexion, int aIdProyecto, qint64 aIdFile,
+                                     const QHash<qint64, QString>& aPaths, const QSet<qint64>& aUnits) {
+    auto folderOf = [](const QString& p) {
+        return p.left(qMax(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\'))) + 1);
+    };
+    const QString path = aPaths.value(aIdFile);
+    const QString folder = folderOf(path);
+    // The units declaring the classes whose method bodies the file holds
+    // ("TVentanaBase.Dibuja"): the one declaring most of them, in the same
+    // folder first.
+    QHash<qint64, int> declaring;
+    {
+        SqlStatement q = aConexion.prepare(QStringLiteral(
+            "SELECT DISTINCT substr(NAME, 1, instr(NAME, '.') - 1) FROM CODESYMBOL WHERE IDCODEFILE = :f "
+            "AND KIND = 8 AND instr(NAME, '.') > 1"));
+        q.bind(":f", aIdFile);
+        QStringList classes;
+        while (q.next()) classes << q.text(0);
+        SqlStatement t = aConexion.prepare(QStringLiteral(
+            "SELECT DISTINCT IDCODEFILE FROM CODESYMBOL WHERE NAME = :n AND IDPROJECT = :p AND KIND IN (2,3,4)"));
+        for (const QString& c : std::as_const(classes)) {
+            t.reset();
+            t.bind(":n", c);
+            t.bind(":p", aIdProyecto);
+            while (t.next())
+                if (aUnits.contains(t.integer(0))) ++declaring[t.integer(0)];
+        }
+    }
+    qint64 best = 0;
+    auto better = [&](qint64 a, qint64 b) {
+        if (declaring.value(a) != declaring.value(b)) return declaring.value(a) > declaring.value(b);
+        const bool sameA = folderOf(aPaths.value(a)) == folder, sameB = folderOf(aPaths.value(b)) == folder;
+        if (sameA != sameB) return sameA;
+        return aPaths.value(a) < aPaths.value(b);
+    };
+    for (auto it = declaring.cbegin(); it != declaring.cend(); ++it)
+        if (best == 0 || better(it.key(), best)) best = it.key();
+    if (best > 0) return best;
+    // Without method bodies: the unit of the same name in the same folder.
+    const QString base = searchFolded(baseNameAsWritten(path));
+    for (const qint64 unit : aUnits)
+        if (folderOf(aPaths.value(unit)) == folder && searchFolded(baseNameAsWritten(aPaths.value(unit))) == base &&
+            (best == 0 || aPaths.value(unit) < aPaths.value(best)))
+            best = unit;
+    return best;
 }

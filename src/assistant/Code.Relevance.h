@@ -8,7 +8,14 @@
 // names, ordinary words of the language ("texto", "color", "error"...) weigh
 // far less than identifiers, and a file counts each word once, however many of
 // its declarations contain it. Words of three letters or fewer are used only
-// as exact names.
+// as exact names, and only when written as words of their own.
+//
+// Words are whole words of any alphabet, compared as the searches compare
+// (letter case and accents ignored: "Código" is "codigo"). A word of the
+// instruction counts in names only as whole parts of them ("paleta" in
+// "TPaleta", not "lector" in "TColorSelector"). An include file is followed by
+// the unit that includes it.
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -21,9 +28,10 @@ public:
         qint64 Id = 0;
         QString Path;
         qint64 Score = 0;
+        bool Include = false; // a Pascal file without a unit heading: an include file
     };
     struct Word {
-        QString Text;          // in lower case
+        QString Text;          // folded as the searches fold it ("codigo")
         bool Title = false;    // from the title (else from the instruction)
         bool Ordinary = false; // a common word of the language, not an identifier
         bool Short = false;    // three letters or fewer: exact names only
@@ -47,5 +55,13 @@ public:
                                const QString& aInstruccion);
     // The words used, each once (a title word over the same instruction word).
     static QList<Word> Words(const QString& aTitulo, const QString& aInstruccion);
-    static bool IsOrdinaryWord(const QString& aLowerWord);
+    // Whether a word is a common word of the language (compared as the
+    // searches compare: "Versión" is "version").
+    static bool IsOrdinaryWord(const QString& aWord);
+
+private:
+    // The unit that includes an include file: the one declaring the classes
+    // whose method bodies it holds, else the unit of its name in its folder; 0 when none.
+    static qint64 includingUnit(SqlDatabase& aConexion, int aIdProyecto, qint64 aIdFile,
+                                const QHash<qint64, QString>& aPaths, const QSet<qint64>& aUnits);
 };

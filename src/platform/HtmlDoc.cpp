@@ -127,12 +127,34 @@ bool scriptEndTagIgnored(const QString& t) {
     return state == DoubleEscaped;
 }
 
-// True when the end tag text closes an element of this name (not an outer one).
+// The name of an end tag as the tokenizer reads it: up to HTML white space,
+// "/" or ">", ASCII letters in lower case.
+QString endTagName(const GumboStringPiece& endTag) {
+    const QString t = fromPiece(endTag);
+    if (!t.startsWith(QLatin1String("</")) || !t.endsWith(QLatin1Char('>'))) return QString();
+    qsizetype cut = 2;
+    while (cut < t.size() && !isHtmlSpace(t[cut]) && t[cut] != QLatin1Char('/') && t[cut] != QLatin1Char('>'))
+        ++cut;
+    return asciiLower(t.mid(2, cut - 2));
+}
+
+bool endsTablePart(const QString& name) {
+    static const QSet<QString> s = {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption"};
+    return s.contains(name);
+}
+
+// True when the end tag text is the plain end tag of an element of this name
+// (HTML white space around the name allowed, ASCII letters in any case). The
+// parser hands every element it closes the end tag being read, also the ones
+// it closes only on the way to an outer element: an end tag such as
+// "</i\v>", which names another element, is not the element's own.
 bool endTagMatches(const GumboStringPiece& endTag, const QString& tag) {
-    QString t = fromPiece(endTag);
+    const QString t = fromPiece(endTag);
     if (!t.startsWith(QLatin1String("</")) || !t.endsWith(QLatin1Char('>'))) return false;
-    t = t.mid(2, t.size() - 3).trimmed();
-    return t.compare(tag, Qt::CaseInsensitive) == 0;
+    qsizetype from = 2, to = t.size() - 1;
+    while (from < to && isHtmlSpace(t[from])) ++from;
+    while (to > from && isHtmlSpace(t[to - 1])) --to;
+    return asciiLower(t.mid(from, to - from)) == asciiLower(tag);
 }
 
 // Whether HTML elements may stand in this element: HTML ones, and the places
@@ -182,6 +204,12 @@ bool hasOptionalEnd(const QByteArray& t) {
                                        "thead", "tbody", "tfoot", "option",   "optgroup", "rp", "rt",
                                        "html",  "head",  "body",  "colgroup", "caption"};
     return s.contains(t);
+}
+
+// Elements that bound the formatting elements open around them.
+bool boundsFormatting(GumboTag t) {
+    return t == GUMBO_TAG_APPLET || t == GUMBO_TAG_OBJECT || t == GUMBO_TAG_MARQUEE || t == GUMBO_TAG_TEMPLATE ||
+           t == GUMBO_TAG_TD || t == GUMBO_TAG_TH || t == GUMBO_TAG_CAPTION;
 }
 
 bool isRawTextTag(const QByteArray& t) {
@@ -465,6 +493,16 @@ struct HtmlBuilder {
                 rearranged = true;
             }
         }
+        // An element that bounds the formatting elements open around it
+        // (object, marquee, template, a cell...) ended by the end tag of an
+        // outer element other than a table's: its bound stays behind, and a
+        // link or nobr after it nests where, written out, it would not.
+        if (!rearranged && e.tag_namespace == GUMBO_NAMESPACE_HTML && boundsFormatting(e.tag) &&
+            e.original_end_tag.length > 0) {
+            const QString closer = endTagName(e.original_end_tag);
+            if (closer != QLatin1String(gumbo_normalized_tagname(e.tag)) && !endsTablePart(closer))
+                rearranged = true;
+        }
         n->m_type = HtmlNode::Element;
         n->m_ns = e.tag_namespace == GUMBO_NAMESPACE_SVG      ? HtmlNode::Svg
                   : e.tag_namespace == GUMBO_NAMESPACE_MATHML ? HtmlNode::MathMl
@@ -561,14 +599,24 @@ struct HtmlBuilder {
         }
     }
 
-    // True when text at textAt follows the form start tag at formStart with no "</form" in between.
+    // True when text at textAt follows the form start tag at formStart and
+    // that form is not ended in between: every "</form" between them ends a
+    // form begun after it (one of SVG or MathML, say).
     static bool textInside(const char* formStart, const char* textAt) {
         if (!textAt || textAt <= formStart) return false;
-        static const QByteArray end("</form");
         const QByteArrayView between(formStart, textAt - formStart);
-        for (qsizetype at = between.indexOf('<'); at >= 0 && at + end.size() <= between.size();
-             at = between.indexOf('<', at + 1))
-            if (between.sliced(at, end.size()).compare(end, Qt::CaseInsensitive) == 0) return false;
+        auto tagAt = [&between](qsizetype at, QByteArrayView tag) {
+            const qsizetype after = at + tag.size();
+            if (after >= between.size() || between.sliced(at, tag.size()).compare(tag, Qt::CaseInsensitive) != 0)
+                return false;
+            const char c = between[after];
+            return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        };
+        int open = 0;
+        for (qsizetype at = between.indexOf('<'); at >= 0; at = between.indexOf('<', at + 1)) {
+            if (tagAt(at, "<form")) ++open;
+            else if (tagAt(at, "</form") && --open <= 0) return false;
+        }
         return true;
     }
 
@@ -766,6 +814,22 @@ void HtmlNode::writeChildren(QString& out, bool& sealed) const {
     }
 }
 
+namespace {
+// A form inside another form, with no template between them. The parser
+// leaves one so when a form's end tag comes while elements inside it are
+// still open; markup cannot say it: read back, the inner start tag is dropped
+// and its end tag ends the outer form. Such a form is written as its content.
+bool isFormInForm(const HtmlNode* n) {
+    if (n->ns() != HtmlNode::Html || n->tag() != QLatin1String("form")) return false;
+    for (const HtmlNode* p = n->parent(); p && p->isElement(); p = p->parent()) {
+        if (p->ns() != HtmlNode::Html) continue;
+        if (p->tag() == QLatin1String("template")) return false;
+        if (p->tag() == QLatin1String("form")) return true;
+    }
+    return false;
+}
+} // namespace
+
 // sealed: a plaintext element was written. Everything after its start tag
 // reads back as its text, so nothing more is written (not even end tags,
 // which the parser implies again at the end).
@@ -789,7 +853,7 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
     case Element:
         break;
     }
-    if (m_implied) {
+    if (m_implied || isFormInForm(this)) {
         writeChildren(out, sealed);
         return;
     }
@@ -823,6 +887,13 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
         out += m_origEnd;
         return;
     }
+    // An SVG or MathML element named "head" whose end the parser implied: an
+    // end tag written for it makes the installed parser fail an assertion,
+    // and the text would be refused. As the last child it is left to the end
+    // tag of its parent, which ends it the same.
+    if (m_ns != Html && m_tag == QLatin1String("head") && m_parent && m_parent->isElement() &&
+        m_parent->m_children.back().get() == this)
+        return;
     // In foreign content the parser matches an end tag against the start
     // tag's text up to its first white space in the C library's sense, which
     // takes in the vertical tab that a tag name may hold: the end tag is

@@ -1,4 +1,5 @@
 #include "platform/Sqlite.h"
+#include "platform/SearchText.h"
 
 #include <sqlite3.h>
 
@@ -282,6 +283,13 @@ bool SqlDatabase::tableExists(const QString& table) {
 int SqlDatabase::tableCount() {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
         .toInt();
+}
+
+QString searchFolded(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::u32string folded;
+    decodeFolded(reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), folded);
+    return QString::fromUcs4(folded.data(), qsizetype(folded.size()));
 }
 
 QString sqlQuote(const QString& text) {

@@ -3,6 +3,7 @@
 // context holds of a class, and a unit too long for the budget.
 #include "assistant/Code.Context.h"
 #include "assistant/Code.Index.h"
+#include "assistant/Code.Relevance.h"
 #include "platform/Sqlite.h"
 #include "support/RelatedCodeTree.h"
 
@@ -46,7 +47,7 @@ private slots:
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, kProject, m_tmp.path() + "/src", nullptr) > 0);
         SqlStatement q = m_db.prepare("SELECT RELPATH FROM CODEFILE ORDER BY RELPATH");
         while (q.next()) m_paths << q.text(0);
-        QCOMPARE(m_paths.size(), 16);
+        QCOMPARE(m_paths.size(), 20);
         // The whole architecture is far over the budget.
         QVERIFY(TContextoCodigo::Arquitectura(m_db, kProject, 12000).endsWith(kTail));
     }
@@ -54,7 +55,9 @@ private slots:
     // The identifiers of the title decide first, the instruction's words
     // after them; common words and many declarations that merely contain a
     // word do not outweigh a declaration's exact name. Both modes agree on
-    // the file the context starts with.
+    // the file the context starts with. Words are whole words however they
+    // are accented, compared without accents; an empty file: nothing is
+    // related, and the context is the general one.
     void subjectComesFirst_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("instruction");
@@ -72,18 +75,57 @@ private slots:
             << "Introduccion" << "Explica TPaleta con un texto breve" << "ui/colores.pas";
         QTest::newRow("a unit named by a common word") << "Gestion de colores" << "Mejora el texto y el color"
                                                        << "ui/colores.pas";
+        // Accented words are one word each, not pieces taken for names.
+        QTest::newRow("accented title of ordinary words") << "Código fuente" << "Mejora el texto" << "";
+        QTest::newRow("accented first letter") << "Línea de comandos" << "Resume la sección" << "";
+        QTest::newRow("accented word inside a name") << "Gestión de errores" << "Mejora el texto" << "";
+        QTest::newRow("accented ordinary words") << "Versión, índice y página" << "Revisa el número" << "";
+        QTest::newRow("capitals and a combining accent") << "GESTIO\u0301N DE CO\u0301DIGO" << "" << "";
+        QTest::newRow("class named beside an accented word")
+            << "Código de ejemplo con TVentanaBase" << "Mejora la redacción" << "ui/ventanas.pp";
+        QTest::newRow("accented unit name") << "Gestión de colores" << "Añade un párrafo" << "ui/colores.pas";
+        // Only words of their own are short names, never single letters.
+        QTest::newRow("single letters") << "Rutinas C y L" << "Describe el error" << "";
+        QTest::newRow("short pieces of a longer name") << "Interfaz GL-API" << "Resume" << "";
+        QTest::newRow("short name between commas") << "Uso de la API,GL" << "Resume" << "gfx/gl.pas";
+        // The instruction's words name parts of names, not their middle.
+        QTest::newRow("instruction word inside a name")
+            << "Introduccion" << "Explica como se usa con un lector de pantalla" << "";
+        QTest::newRow("accented instruction word inside a name")
+            << "Introducción" << "Tradúcelo al inglés" << "";
+        QTest::newRow("instruction word that is part of a name")
+            << "Introduccion" << "Explica la paleta con un texto breve" << "ui/colores.pas";
     }
     void subjectComesFirst() {
         QFETCH(QString, title);
         QFETCH(QString, instruction);
         QFETCH(QString, file);
         const QString full = TContextoCodigo::ArquitecturaPara(m_db, kProject, title, instruction, 12000);
-        QCOMPARE(filesOf(full, false).value(0), file);
         const QString optimised = TContextoCodigo::ParaSeccion(m_db, kProject, title, instruction, 3500);
+        if (file.isEmpty()) {
+            QCOMPARE(full, TContextoCodigo::Arquitectura(m_db, kProject, 12000));
+            QCOMPARE(optimised, TContextoCodigo::Unidades(m_db, kProject, 3500 / 3));
+            return;
+        }
+        QCOMPARE(filesOf(full, false).value(0), file);
         QCOMPARE(filesOf(optimised, true).value(0), file);
         // The unit list names that file's unit first.
         const QString unit = QFileInfo(file).completeBaseName();
         QVERIFY2(optimised.startsWith("Unidades del proyecto: " + unit + ", "), qPrintable(optimised.left(80)));
+    }
+
+    // Common words count as common however they are accented or capitalised.
+    void ordinaryWordsWithAccents_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("ordinary");
+        for (const char* w : {"versión", "Gestión", "ÍNDICE", "página", "Número", "co\u0301digo"})
+            QTest::newRow(w) << QString::fromUtf8(w) << true;
+        QTest::newRow("identifier") << "TPaleta" << false;
+    }
+    void ordinaryWordsWithAccents() {
+        QFETCH(QString, word);
+        QFETCH(bool, ordinary);
+        QCOMPARE(TCodeRelevance::IsOrdinaryWord(word), ordinary);
     }
 
     // A name written as a file name ("gl.pas") names that unit only, not a
@@ -119,6 +161,35 @@ private slots:
         // Nothing of another file before the class and its members.
         for (qsizetype i = 0; i <= last; ++i)
             QVERIFY2(!lines[i].startsWith("  ") || lines[i].startsWith("  ui/ventanas.pp:"), qPrintable(lines[i]));
+    }
+
+    // A section about an include file gets what the file holds, its method
+    // bodies, then the unit that includes it (found by the classes of those
+    // bodies, whatever the file is called), in both modes.
+    void includeFileBringsItsUnit_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("named as its unit") << "Archivo ventanas.inc" << "ui/ventanas.inc"
+                                           << "constructor TVentanaBase.Create(const aTitulo: string)";
+        QTest::newRow("named otherwise") << "Archivo dialogo.inc" << "ui/dialogo.inc"
+                                         << "procedure TVentanaDialogo.Muestra";
+    }
+    void includeFileBringsItsUnit() {
+        QFETCH(QString, title);
+        QFETCH(QString, file);
+        QFETCH(QString, body);
+        const QStringList first{file, "ui/ventanas.pp"};
+        const QString optimised = TContextoCodigo::ParaSeccion(m_db, kProject, title, "Mejora el texto", 3500);
+        QCOMPARE(filesOf(optimised, true).mid(0, 2), first);
+        QVERIFY2(optimised.contains("\n  " + file + ":1  " + body + "\n"), qPrintable(optimised));
+        QVERIFY(optimised.contains("\n  ui/ventanas.pp:5  TVentanaBase\n"));
+        QVERIFY(optimised.contains("  procedure Dibuja(aCanvas: TCanvas)\n"));
+        QVERIFY2(optimised.startsWith("Unidades del proyecto: ventanas, "), qPrintable(optimised.left(80)));
+        const QString full = TContextoCodigo::ArquitecturaPara(m_db, kProject, title, "Mejora el texto", 12000);
+        QCOMPARE(filesOf(full, false).mid(0, 2), first);
+        QVERIFY2(full.contains("\n" + file + "\n  " + body + "\n"), qPrintable(full.left(600)));
+        QVERIFY(full.contains("\nui/ventanas.pp\n  class TVentanaBase(TObject)\n"));
     }
 
     // A unit too long for the budget keeps all its types and a share of every

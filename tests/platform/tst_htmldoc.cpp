@@ -9,6 +9,62 @@ namespace {
 QString writtenOnce(const QString& html) {
     return HtmlDoc::parseFragment(html).toHtml();
 }
+
+// Random nested markup of the kinds the parser rearranges most: forms and
+// tables inside each other, paragraphs in paragraphs, links in links,
+// formatting elements, lists, select and option, template. Elements are
+// closed, left open or closed by another name's end tag.
+QString randomNested(std::mt19937& rng, int depth) {
+    static const char* const tags[] = {
+        "form",   "table", "tbody", "tr",       "td",   "th",    "caption",  "colgroup", "col",    "p",
+        "a",      "b",     "i",     "em",       "font", "nobr",  "s",        "ul",       "ol",     "li",
+        "dl",     "dt",    "dd",    "select",   "option", "optgroup", "template", "div",  "span",   "button",
+        "h1",     "h2",    "pre",   "input",    "img",  "br",    "hr",       "label",    "fieldset", "center",
+        "object", "marquee", "svg", "math",     "textarea", "frameset", "head", "body", "html", "keygen"};
+    const int n = 1 + int(rng() % 3);
+    QString out;
+    for (int k = 0; k < n; ++k) {
+        const unsigned pick = rng() % 10;
+        if (pick == 0) {
+            out += QStringLiteral("x");
+            continue;
+        }
+        const QString tag = QString::fromLatin1(tags[rng() % std::size(tags)]);
+        if (pick == 1) {
+            out += QStringLiteral("</") + tag + QLatin1Char('>');
+            continue;
+        }
+        out += QLatin1Char('<') + tag;
+        if (rng() % 4 == 0) out += QStringLiteral(" id=\"e%1\"").arg(rng() % 3);
+        out += QLatin1Char('>');
+        if (depth < 5) out += randomNested(rng, depth + 1);
+        const unsigned close = rng() % 10;
+        if (close < 7)
+            out += QStringLiteral("</") + tag + QLatin1Char('>');
+        else if (close == 9)
+            out += QStringLiteral("</") + QString::fromLatin1(tags[rng() % std::size(tags)]) + QLatin1Char('>');
+    }
+    return out;
+}
+
+// What the writer gives for html is read back without refusal and written
+// again the same; markup refused in the first place is left out. An empty
+// text when it holds.
+QString unstableWriting(const QString& html) {
+    QString once;
+    try {
+        once = writtenOnce(html);
+    } catch (const HtmlTooDeepError&) {
+        return QString();
+    }
+    try {
+        const QString twice = writtenOnce(once);
+        if (twice == once) return QString();
+        return "not stable: " + html + "\nonce:  " + once + "\ntwice: " + twice;
+    } catch (const HtmlTooDeepError& e) {
+        return "written form refused: " + html + "\nonce:  " + once + "\n" + QString::fromUtf8(e.what());
+    }
+}
 } // namespace
 
 class TestHtmlDoc : public QObject {
@@ -42,6 +98,15 @@ private slots:
             {"end tag of a line break inside math", "<math></br><td><td>x"},
             {"end tags of a paragraph and a line break in a foreign element",
              "<math><foreignObject><g></p></br>"},
+            {"form ended while an element in it is open, then a form", "<form><div></form><form>x"},
+            {"forms ended so, each inside the one before",
+             "<form><div></form><form><p></form><form><b></form><form><ol></form><form><pre></form><form>x"},
+            {"object left open in a marquee, then a link in a link", "<a><marquee><object></marquee><a>"},
+            {"marquee left open in an object, then a nobr in a nobr", "<nobr><object><marquee></object><nobr>"},
+            {"caption left open in a template, then a link in a link", "<a><template><caption></template><a>"},
+            {"end tag of an unknown name closing a formatting element", "<a<table><i></i\x0b><noscript>"},
+            {"text ending a form that holds a form of SVG", "<form><label><svg><form></label>x"},
+            {"SVG head left open around a template", "<svg><head><foreignObject><font><template>"},
         };
         for (const auto& [name, html] : rows)
             QTest::newRow(name) << QString::fromUtf8(html);
@@ -71,16 +136,21 @@ private slots:
             const int n = 1 + int(rng() % 8);
             for (int k = 0; k < n; ++k)
                 html += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
-            // Markup the parser gives up on is refused, never a crash.
-            QString once, twice;
-            try {
-                once = writtenOnce(html);
-                twice = writtenOnce(once);
-            } catch (const HtmlTooDeepError&) {
-                continue;
-            }
-            if (twice != once)
-                QFAIL(qPrintable("not stable: " + html.toHtmlEscaped() + "\nonce:  " + once + "\ntwice: " + twice));
+            // Markup the parser gives up on is refused, never a crash; what
+            // the writer gives is read back.
+            const QString problem = unstableWriting(html);
+            if (!problem.isEmpty()) QFAIL(qPrintable(problem));
+        }
+    }
+
+    // Nested forms, tables, paragraphs, links, lists and the like, left open
+    // and misnested at random (a fixed seed, so a failure can be repeated):
+    // the written text reads back and is written again the same.
+    void writerIsStableOnNestedMarkup() {
+        std::mt19937 rng(47);
+        for (int i = 0; i < 20000; ++i) {
+            const QString problem = unstableWriting(randomNested(rng, 0));
+            if (!problem.isEmpty()) QFAIL(qPrintable(problem));
         }
     }
 

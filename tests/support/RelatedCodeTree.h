@@ -3,7 +3,10 @@
 // its include file of method bodies, a short-named graphics unit, a unit of
 // colours, a unit of 27 classes too long for a prompt, ten small units that
 // sort first, and a large generated binding unit whose many declarations
-// contain common words (texto, color, menu, error, base, version...).
+// contain common words (texto, color, menu, error, base, version...). Beside
+// them: a second include file of the windows unit, named otherwise; a test
+// unit of one-letter routines; a binding of "suggestion" functions; and a unit
+// whose type names hold Spanish words in their middle ("Singles", "Selector").
 #include "support/AssistLargeIndex.h"
 
 namespace RelatedCode {
@@ -17,6 +20,13 @@ inline QString bindingUnit() {
     for (const char* w : words)
         for (int k = 0; k < 40; ++k)
             s += QString("function gtk_%1_get_%2(widget: PGtkWidget; flags: guint): gint; cdecl;\n").arg(w).arg(k);
+    return s + "implementation\nend.\n";
+}
+
+inline QString suggestionUnit() {
+    QString s = "unit gtk3entry;\ninterface\ntype\n  TGtkEntrySuggestion = record\n    Texto: PChar;\n  end;\n";
+    for (int k = 0; k < 40; ++k)
+        s += QString("function gtk_entry_get_suggestion_%1(entry: PGtkEntry; flags: guint): gint; cdecl;\n").arg(k);
     return s + "implementation\nend.\n";
 }
 
@@ -60,7 +70,7 @@ inline bool writeTree(const QString& root) {
                  "  end;\n"
                  "function CreaVentana(const aTitulo: string): TVentanaBase;\n"
                  "implementation\n"
-                 "{$I ventanas.inc}\n"
+                 "{$I ventanas.inc}{$I dialogo.inc}\n"
                  "function CreaVentana(const aTitulo: string): TVentanaBase;\n"
                  "begin\n  Result := TVentanaBase.Create(aTitulo);\nend;\n"
                  "end.\n") &&
@@ -78,6 +88,17 @@ inline bool writeTree(const QString& root) {
                  "unit colores;\ninterface\ntype\n  TPaleta = class(TObject)\n  public\n"
                  "    function ColorDeFondo: Integer;\n    procedure CambiaColor(aColor: Integer);\n"
                  "    property gl: Integer read FGl;\n  end;\n"
+                 "implementation\nend.\n") &&
+           write(root + "/ui/dialogo.inc", "procedure TVentanaDialogo.Muestra;\nbegin\nend;\n") &&
+           write(root + "/test/pruebas.pas",
+                 "unit pruebas;\ninterface\nprocedure c(aValor: Integer);\nprocedure l(const aTexto: string);\n"
+                 "implementation\nprocedure c(aValor: Integer); begin end;\n"
+                 "procedure l(const aTexto: string); begin end;\nend.\n") &&
+           write(root + "/bind/gtk3entry.pas", suggestionUnit()) &&
+           write(root + "/gfx/vectores.pas",
+                 "unit vectores;\ninterface\ntype\n"
+                 "  TVectorSingles = class(TObject)\n  public\n    procedure Normaliza;\n  end;\n"
+                 "  TColorSelector = class(TObject)\n  public\n    procedure Elige;\n  end;\n"
                  "implementation\nend.\n") &&
            write(root + "/ui/controles.pas", controlsUnit()) && write(root + "/bind/gtk3.pas", bindingUnit());
 }
