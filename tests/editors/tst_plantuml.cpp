@@ -4,6 +4,7 @@
 #include "editors/figures/Select.PlantUML.Core.h"
 #include "editors/figures/Select.PlantUML.Memo.h"
 #include "editors/figures/Select.PlantUML.h"
+#include "editors/shared/Editors.Unsaved.h"
 #include "fakes/FakeModelService.h"
 #include "fakes/PlantUmlServer.h"
 #include "support/TestEnv.h"
@@ -339,6 +340,65 @@ private slots:
         }
         QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
         QVERIFY(fx.boxes.allConsumed());
+    }
+
+    // "Sí" to the question after typing: what was typed is drawn and taken,
+    // never dropped because no drawing had been asked for yet.
+    void saveAnswerDrawsWhatWasTyped() {
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const QString typed = QStringLiteral("@startuml\nCliente -> Tienda: pedido\n@enduml");
+        {
+            // A new figure with its title typed: drawn, then accepted.
+            TFSelectPlantUML dlg;
+            dlg.Iniciar({}, QString(), QString(), server.baseUrl());
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            dlg.edTitle->setText(QStringLiteral("Pedido"));
+            dlg.memPlant->setText(typed);
+            dlg.memPlant->setFocus();
+            fx.boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+            QTest::keyClick(dlg.memPlant, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 60000);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dlg.PlantText(), typed);
+            QVERIFY(dlg.SvgData().contains("Tienda"));
+        }
+        {
+            // A stored figure whose text was changed: the new text is drawn;
+            // the old drawing is never taken for it.
+            TFSelectPlantUML dlg;
+            dlg.Iniciar(kTinySvg, QStringLiteral("A -> B"), QStringLiteral("Uno"), server.baseUrl());
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            dlg.memPlant->setText(typed);
+            fx.boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+            QVERIFY(!UnsavedGuard::MayDiscard(&dlg));
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 60000);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QVERIFY(dlg.SvgData().contains("Tienda"));
+        }
+        {
+            // The server cannot draw it: an error, and the dialog keeps the text.
+            TFSelectPlantUML dlg;
+            dlg.Iniciar({}, QString(), QStringLiteral("Pedido"), QStringLiteral("http://127.0.0.1:1"));
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            dlg.memPlant->setText(typed);
+            fx.boxes.expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {6, {}});
+            fx.boxes.expect(DialogKind::Error, QString(), {});
+            QVERIFY(!UnsavedGuard::MayDiscard(&dlg));
+            QVERIFY(DialogFixture::settle(dlg));
+            QTRY_VERIFY(fx.boxes.allConsumed());
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.PlantText(), typed);
+        }
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
     }
 
     void completionAndAbbreviations() {

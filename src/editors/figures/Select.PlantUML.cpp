@@ -127,7 +127,7 @@ TFSelectPlantUML::TFSelectPlantUML(QWidget* parent) : QDialog(parent) {
         connect(sc, &QShortcut::activated, this, &TFSelectPlantUML::accept);
     }
     connect(edTitle, &QLineEdit::textChanged, this, [this] { fCambio = true; });
-    UnsavedGuard::Install(this, [this] { accept(); }, [this] { return fCambio || memPlant->text() != m_iniPlant; });
+    UnsavedGuard::Install(this, [this] { SaveAsked(); }, [this] { return fCambio || memPlant->text() != m_iniPlant; });
     connect(memPlant, &QsciScintilla::textChanged, this, &TFSelectPlantUML::onMemoChanged);
 }
 
@@ -142,6 +142,8 @@ void TFSelectPlantUML::Iniciar(const QByteArray& aSvg, const QString& aPlant, co
     memPlant->LoadText(aPlant);
     m_iniPlant = memPlant->text();
     if (!aSvg.isEmpty()) HtPanel->SetSvg(aSvg);
+    m_drawn = aSvg.isEmpty() ? QString() : PlantUml::RequestText(m_iniPlant);
+    m_acceptWhenDrawn = false;
     edTitle->setText(aTitle);
     fCambio = false;
     memPlant->setModified(false);
@@ -162,6 +164,7 @@ void TFSelectPlantUML::syncData() {
     if (text.isEmpty() || m_pending) return;
     const QString base = m_serverUrl;
     m_pending = true;
+    m_requested = text;
     butSync->setEnabled(false);
     const int serial = m_serial;
     Async::Run<PlantUml::Picture>(
@@ -176,12 +179,29 @@ void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, const 
     m_pending = false;
     butSync->setEnabled(true);
     if (failed || !PlantUml::IsSvg(svg)) {
+        m_acceptWhenDrawn = false;
         const QString message = DM->Lng(QStringLiteral("infErrorGetPlantUML"));
         TDialogs::ShowError(detail.isEmpty() ? message : message + QStringLiteral("\n\n") + detail);
         return;
     }
     fCambio = true;
     HtPanel->SetSvg(svg);
+    m_drawn = m_requested;
+    if (m_acceptWhenDrawn) {
+        m_acceptWhenDrawn = false;
+        SaveAsked();
+    }
+}
+
+void TFSelectPlantUML::SaveAsked() {
+    const QString text = PlantUml::RequestText(memPlant->text());
+    if (!text.isEmpty() && text != m_drawn) {
+        m_acceptWhenDrawn = true;
+        // An earlier request still out is answered first; this one follows.
+        if (!m_pending) syncData();
+        return;
+    }
+    accept();
 }
 
 void TFSelectPlantUML::accept() {

@@ -51,6 +51,10 @@ public:
     // closes with Accepted.
     void accept() override;
     void done(int result) override;
+    // "Save" answered to the unsaved-changes question: a text typed since the
+    // last drawing is drawn first and then taken as accept takes it, so that
+    // the answer never drops what was typed. A failed drawing keeps the dialog.
+    void SaveAsked();
 
     // What the caller reads on Accepted.
     QString PlantText() const;
@@ -82,6 +86,9 @@ private:
     TCurDraw fCurDraw = cdNone;
     QString m_serverUrl;
     bool m_pending = false;
+    QString m_requested; // the text of the request that is out
+    QString m_drawn;     // the text whose drawing the preview shows
+    bool m_acceptWhenDrawn = false;
     // Answers of requests made before the dialog closed carry an older serial.
     int m_serial = 0;
 };
