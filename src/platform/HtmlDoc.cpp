@@ -1,5 +1,7 @@
 #include "platform/HtmlDoc.h"
 
+#include "platform/HtmlDoc.Foreign.h"
+
 #include <gumbo.h>
 
 #include <QHash>
@@ -155,20 +157,6 @@ bool endTagMatches(const GumboStringPiece& endTag, const QString& tag) {
     while (from < to && isHtmlSpace(t[from])) ++from;
     while (to > from && isHtmlSpace(t[to - 1])) --to;
     return asciiLower(t.mid(from, to - from)) == asciiLower(tag);
-}
-
-// Whether HTML elements may stand in this element: HTML ones, and the places
-// of SVG and MathML that hold HTML.
-bool takesHtml(const GumboElement& e) {
-    switch (e.tag_namespace) {
-    case GUMBO_NAMESPACE_HTML: return true;
-    case GUMBO_NAMESPACE_SVG:
-        return e.tag == GUMBO_TAG_FOREIGNOBJECT || e.tag == GUMBO_TAG_DESC || e.tag == GUMBO_TAG_TITLE;
-    case GUMBO_NAMESPACE_MATHML:
-        return e.tag == GUMBO_TAG_MI || e.tag == GUMBO_TAG_MO || e.tag == GUMBO_TAG_MN || e.tag == GUMBO_TAG_MS ||
-               e.tag == GUMBO_TAG_MTEXT;
-    }
-    return true;
 }
 
 GumboTag contextTag(const HtmlNode* n) {
@@ -481,7 +469,7 @@ struct HtmlBuilder {
         // markup cannot put one (a stray "</br>" there is read as a line
         // break): written out, it reads back as a foreign element.
         if (e.tag_namespace == GUMBO_NAMESPACE_HTML && g->parent && g->parent->type == GUMBO_NODE_ELEMENT &&
-            !takesHtml(g->parent->v.element))
+            !HtmlForeign::TakesHtml(g->parent->v.element))
             rearranged = true;
         // An element whose end tag may not be left out, ended before the end
         // of the text by a later tag: written with its end tag, the markup
@@ -495,12 +483,14 @@ struct HtmlBuilder {
         }
         // An element that bounds the formatting elements open around it
         // (object, marquee, template, a cell...) ended by the end tag of an
-        // outer element other than a table's: its bound stays behind, and a
-        // link or nobr after it nests where, written out, it would not.
+        // outer element other than a table's (or a table's in a template): its
+        // bound stays behind, and a link or nobr after it nests where, written
+        // out, it would not.
         if (!rearranged && e.tag_namespace == GUMBO_NAMESPACE_HTML && boundsFormatting(e.tag) &&
             e.original_end_tag.length > 0) {
             const QString closer = endTagName(e.original_end_tag);
-            if (closer != QLatin1String(gumbo_normalized_tagname(e.tag)) && !endsTablePart(closer))
+            if (closer != QLatin1String(gumbo_normalized_tagname(e.tag)) &&
+                (!endsTablePart(closer) || !inAncestor(g, GUMBO_TAG_TABLE)))
                 rearranged = true;
         }
         n->m_type = HtmlNode::Element;
@@ -540,6 +530,14 @@ struct HtmlBuilder {
             }
         }
         if (withChildren) addChildren(n.get(), &e.children);
+        // Trees whose written text reads back otherwise: a form in a form and
+        // a foreign element the parser takes for an HTML one are written as
+        // their content (see HtmlNode::writeTo); an implied table part in a
+        // template is written without tags, and what stands beside it may join it.
+        if (n->m_ns != HtmlNode::Html ? HtmlForeign::WrittenAsContent(n.get())
+                                      : (e.tag == GUMBO_TAG_FORM && inAncestor(g, GUMBO_TAG_FORM)) ||
+                                            (n->m_implied && inAncestor(g, GUMBO_TAG_TEMPLATE)))
+            rearranged = true;
         return n;
     }
 
@@ -581,6 +579,18 @@ struct HtmlBuilder {
             }
         }
         --depth;
+    }
+
+    // Whether an HTML element of the tag is around g, with no template between
+    // (a template is around g when the tag is that of a template).
+    static bool inAncestor(const GumboNode* g, GumboTag tag) {
+        for (const GumboNode* p = g->parent;
+             p && (p->type == GUMBO_NODE_ELEMENT || p->type == GUMBO_NODE_TEMPLATE); p = p->parent) {
+            if (p->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
+            if (p->v.element.tag == tag) return true;
+            if (p->v.element.tag == GUMBO_TAG_TEMPLATE) return false;
+        }
+        return false;
     }
 
     // Where a node starts in the parsed text (null when not known).
@@ -853,7 +863,7 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
     case Element:
         break;
     }
-    if (m_implied || isFormInForm(this)) {
+    if (m_implied || isFormInForm(this) || HtmlForeign::WrittenAsContent(this)) {
         writeChildren(out, sealed);
         return;
     }
@@ -887,23 +897,11 @@ void HtmlNode::writeTo(QString& out, bool& sealed) const {
         out += m_origEnd;
         return;
     }
-    // An SVG or MathML element named "head" whose end the parser implied: an
-    // end tag written for it makes the installed parser fail an assertion,
-    // and the text would be refused. As the last child it is left to the end
-    // tag of its parent, which ends it the same.
-    if (m_ns != Html && m_tag == QLatin1String("head") && m_parent && m_parent->isElement() &&
-        m_parent->m_children.back().get() == this)
-        return;
-    // In foreign content the parser matches an end tag against the start
-    // tag's text up to its first white space in the C library's sense, which
-    // takes in the vertical tab that a tag name may hold: the end tag is
-    // written so, or it would close an element further out.
-    QString endName = m_tag;
     if (m_ns != Html) {
-        const qsizetype tab = endName.indexOf(QChar(0x0B));
-        if (tab > 0) endName.truncate(tab);
+        out += HtmlForeign::EndTag(this);
+        return;
     }
-    out += QLatin1String("</") + endName + QLatin1Char('>');
+    out += QLatin1String("</") + m_tag + QLatin1Char('>');
 }
 
 QString HtmlNode::innerHtml() const {

@@ -12,15 +12,17 @@ QString writtenOnce(const QString& html) {
 
 // Random nested markup of the kinds the parser rearranges most: forms and
 // tables inside each other, paragraphs in paragraphs, links in links,
-// formatting elements, lists, select and option, template. Elements are
-// closed, left open or closed by another name's end tag.
+// formatting elements, lists, select and option, template, and the places of
+// SVG and MathML that hold HTML. Elements are closed, left open or closed by
+// another name's end tag.
 QString randomNested(std::mt19937& rng, int depth) {
     static const char* const tags[] = {
         "form",   "table", "tbody", "tr",       "td",   "th",    "caption",  "colgroup", "col",    "p",
         "a",      "b",     "i",     "em",       "font", "nobr",  "s",        "ul",       "ol",     "li",
         "dl",     "dt",    "dd",    "select",   "option", "optgroup", "template", "div",  "span",   "button",
         "h1",     "h2",    "pre",   "input",    "img",  "br",    "hr",       "label",    "fieldset", "center",
-        "object", "marquee", "svg", "math",     "textarea", "frameset", "head", "body", "html", "keygen"};
+        "object", "marquee", "svg", "math",     "textarea", "frameset", "head", "body", "html", "keygen",
+        "mi",     "mtext", "foreignObject", "desc", "annotation-xml"};
     const int n = 1 + int(rng() % 3);
     QString out;
     for (int k = 0; k < n; ++k) {
@@ -36,6 +38,8 @@ QString randomNested(std::mt19937& rng, int depth) {
         }
         out += QLatin1Char('<') + tag;
         if (rng() % 4 == 0) out += QStringLiteral(" id=\"e%1\"").arg(rng() % 3);
+        if (tag == QLatin1String("annotation-xml") && rng() % 2 == 0)
+            out += QStringLiteral(" encoding=\"text/html\"");
         out += QLatin1Char('>');
         if (depth < 5) out += randomNested(rng, depth + 1);
         const unsigned close = rng() % 10;
@@ -107,6 +111,23 @@ private slots:
             {"end tag of an unknown name closing a formatting element", "<a<table><i></i\x0b><noscript>"},
             {"text ending a form that holds a form of SVG", "<form><label><svg><form></label>x"},
             {"SVG head left open around a template", "<svg><head><foreignObject><font><template>"},
+            // SVG and MathML elements named like the HTML elements that set
+            // the parser's mode, holding HTML that makes it set the mode again.
+            {"formatting after a template in an SVG head", "<svg><head><desc><nobr><template></template>x"},
+            {"formatting after a select in a MathML head", "<math><head><mi><b><select></select>x"},
+            {"link after a select in an SVG html", "<svg><html><foreignObject><a><select></select><marquee>"},
+            {"body after a table in a MathML html", "<math><html><mi><table></table><body>"},
+            {"select in a MathML head", "<math><head><mtext><select>"},
+            {"SVG head ending after a template",
+             "<svg><head><desc><template></template><desc><foreignObject>"},
+            {"frameset after a table in a MathML frameset",
+             "<math><frameset><mi><mtext><table></table></frameset><frameset>"},
+            {"select in an SVG select and template",
+             "<template><svg></br><template><select><desc><li><select>"},
+            {"form ended in a heading, then a form and a heading", "<form><h1></form><form><h2>"},
+            {"implied table parts in a template, apart", "<template><colgroup><tr></table><img><tr>"},
+            {"object in a template's cell ended by the cell, then a link in a link",
+             "<a><template><td><object></td></template><a>"},
         };
         for (const auto& [name, html] : rows)
             QTest::newRow(name) << QString::fromUtf8(html);
@@ -212,6 +233,14 @@ private slots:
                             "&apos;a&apos;;\r\n<span class=\"pasKey\">end</span>;</pre>"));
         same("duplicate ids", QStringLiteral("<p id=\"a\">1</p><p id=\"a\">2</p>"));
         same("math", QStringLiteral("<p><math><mi>x</mi><mo>=</mo><mn>2</mn></math></p>"));
+        same("math holding HTML",
+             QStringLiteral("<p><math display=\"block\"><mtext>si <b>n</b></mtext><mo>&gt;</mo><mn>0</mn>"
+                            "<semantics><mi>y</mi><annotation-xml encoding=\"text/html\"><span>y</span>"
+                            "<table><tr><td>1</td></tr></table></annotation-xml></semantics></math></p>"));
+        same("svg holding HTML",
+             QStringLiteral("<svg viewBox=\"0 0 9 9\"><title>T</title><desc>D <i>x</i></desc><foreignObject>"
+                            "<div><select><option>a</option></select><table><tr><td>1</td></tr></table>"
+                            "<template><p>t</p></template></div></foreignObject></svg>"));
         same("comment and bare attribute",
              QStringLiteral("<!-- nota --><table><tr><td nowrap>x</td></tr></table>"));
         same("replacement and field tags", QStringLiteral("<p>[#Versión#] y [|3|] y [|4|Sí|]</p>"));
