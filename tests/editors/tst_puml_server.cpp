@@ -476,11 +476,11 @@ private slots:
     // The same processes (two of them) answer request after request; killed
     // ones and hung ones are replaced, and the next request is drawn.
     //
-    // Nothing here depends on how quickly the machine runs: a killed process
-    // is used again only once it has ended (until the kernel has ended it, it
-    // may still answer), and the two requests that need both processes are
-    // both under way while one of them waits for a hung process, for the
-    // whole time-out.
+    // Nothing here depends on how quickly the machine runs: the request after
+    // the kill is sent once the killed processes have ended (until the kernel
+    // has ended one, it may still answer), and the two requests that need
+    // both processes are both under way for certain, since one of them waits
+    // for a hung process for the whole time-out.
     void oneProcessRestartedWhenDeadOrHung() {
         // (the time-out also covers starting Java again on a busy machine)
         const int timeoutS = 12;
