@@ -90,9 +90,8 @@ QList<qint64> RunningChildren(qint64 parent) {
 
 // Stops (SIGSTOP) each process and all its descendants, as a hung one would be.
 void Hang(const QList<qint64>& processes) {
-    QList<qint64> tree = processes;
-    for (int k = 0; k < tree.size(); ++k) tree += Children(tree.at(k));
-    for (const qint64 pid : tree) ::kill(pid_t(pid), SIGSTOP);
+    for (const qint64 root : processes)
+        for (const qint64 pid : Tree(root)) ::kill(pid_t(pid), SIGSTOP);
 }
 
 QByteArrayList CommandLine(qint64 pid) {
