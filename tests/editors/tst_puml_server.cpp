@@ -71,6 +71,29 @@ QList<qint64> Tree(qint64 root) {
     return tree;
 }
 
+// Whether a process still runs: it exists and has not ended (a child that
+// ended stays listed, as a zombie, until its parent reaps it).
+bool Runs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return state > 1 && state < stat.size() && stat.at(state) != 'Z' && stat.at(state) != 'X';
+}
+
+// The children of `parent` that still run.
+QList<qint64> RunningChildren(qint64 parent) {
+    QList<qint64> out = Children(parent);
+    out.removeIf([](qint64 pid) { return !Runs(pid); });
+    return out;
+}
+
+// Stops (SIGSTOP) each process and all its descendants, as a hung one would be.
+void Hang(const QList<qint64>& processes) {
+    for (const qint64 root : processes)
+        for (const qint64 pid : Tree(root)) ::kill(pid_t(pid), SIGSTOP);
+}
+
 QByteArrayList CommandLine(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -451,9 +474,16 @@ private slots:
 
     // The same processes (two of them) answer request after request; killed
     // ones and hung ones are replaced, and the next request is drawn.
+    //
+    // Nothing here depends on how quickly the machine runs: the request after
+    // the kill is sent once the killed processes have ended (until the kernel
+    // has ended one, it may still answer), and the two requests that need
+    // both processes are both under way for certain, since one of them waits
+    // for a hung process for the whole time-out.
     void oneProcessRestartedWhenDeadOrHung() {
-        // (the time-out also covers starting Java again, two at once on a busy machine)
-        PlantUmlServer server({QStringLiteral("--timeout"), QStringLiteral("12")});
+        // (the time-out also covers starting Java again on a busy machine)
+        const int timeoutS = 12;
+        PlantUmlServer server({QStringLiteral("--timeout"), QString::number(timeoutS)});
         QVERIFY2(server.isRunning(), qPrintable(server.error()));
         const QList<qint64> first = Children(server.pid());
         QCOMPARE(first.size(), 2);
@@ -470,35 +500,48 @@ private slots:
                     .body.contains("uno"));
         QVERIFY(Post(server.baseUrl(), "@startuml\nE -> F : tres\n@enduml\n").body.contains("tres"));
 
+        // Both killed: the next request is drawn by a new process.
         for (const qint64 pid : first) ::kill(pid_t(pid), SIGKILL);
-        // two requests at once, so that both processes are needed again
-        Http::Response alongside;
-        std::thread other([&] { alongside = Post(server.baseUrl(), "@startuml\nA -> B : a la vez\n@enduml\n"); });
+        QTRY_VERIFY_WITH_TIMEOUT(!Runs(first.at(0)) && !Runs(first.at(1)), 10000);
         Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : otra vez\n@enduml\n");
-        other.join();
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("otra vez"));
-        QCOMPARE(alongside.status, 200);
-        QVERIFY(alongside.body.contains("a la vez"));
-        const QList<qint64> second = Children(server.pid());
-        QCOMPARE(second.size(), 2);
+        const QList<qint64> second = RunningChildren(server.pid());
+        QVERIFY(!second.isEmpty());
         for (const qint64 pid : second) QVERIFY(!first.contains(pid));
 
-        // A process that hangs (stopped here) is given up after the time-out.
-        QList<qint64> tree = second;
-        for (int k = 0; k < tree.size(); ++k) tree += Children(tree.at(k));
-        for (const qint64 pid : tree) ::kill(pid_t(pid), SIGSTOP);
+        // Every running process hangs (stopped here). Two requests at once:
+        // one is given up after the time-out, and meanwhile the other is
+        // drawn by a process started in place of the other killed one.
+        Hang(second);
         QElapsedTimer t;
         t.start();
-        res = Post(server.baseUrl(), "@startuml\nA -> B : colgado\n@enduml\n");
-        QCOMPARE(res.status, 504);
-        QVERIFY(t.elapsed() < 30000);
+        Http::Response alongside[2];
+        qint64 answeredAfterMs[2] = {};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 2; ++i)
+            clients.emplace_back([&, i] {
+                alongside[i] = Post(server.baseUrl(), "@startuml\nA -> B : a la vez " + QByteArray::number(i) + "\n@enduml\n");
+                answeredAfterMs[i] = t.elapsed();
+            });
+        for (std::thread& c : clients) c.join();
+        const int hung = alongside[0].status == 504 ? 0 : 1;
+        const int drawn = 1 - hung;
+        QCOMPARE(alongside[hung].status, 504);
+        QVERIFY2(answeredAfterMs[hung] >= (timeoutS - 1) * 1000 && answeredAfterMs[hung] < 30000,
+                 qPrintable(QStringLiteral("given up after %1 ms").arg(answeredAfterMs[hung])));
+        QCOMPARE(alongside[drawn].status, 200);
+        QVERIFY(alongside[drawn].body.contains("a la vez " + QByteArray::number(drawn)));
+        QVERIFY(!alongside[drawn].body.contains("a la vez " + QByteArray::number(hung)));
+        for (const qint64 pid : second) QVERIFY2(!Runs(pid), "a hung process is left running");
+
+        // The process given up is replaced too.
         res = Post(server.baseUrl(), "@startuml\nA -> B : tras la espera\n@enduml\n");
         QCOMPARE(res.status, 200);
         QVERIFY(res.body.contains("tras la espera"));
-        const QList<qint64> third = Children(server.pid());
+        const QList<qint64> third = RunningChildren(server.pid());
         QCOMPARE(third.size(), 2);
-        QVERIFY(third != second);
+        for (const qint64 pid : third) QVERIFY(!first.contains(pid) && !second.contains(pid));
     }
 
     // A text that holds the answer delimiter cannot end an answer early: every
