@@ -11,6 +11,7 @@
 #include "main/window/UMain.h"
 #include "platform/HtmlEd.h"
 #include "platform/Json.h"
+#include "support/EditorKeys.h"
 #include "support/KeyTestMain.h"
 #include "support/TestEnv.h"
 
@@ -35,31 +36,15 @@ QTreeWidgetItem* treeItem(QTreeWidget* tree, const QString& name) {
     return nullptr;
 }
 
-QWidget* keyTarget(HtmlEd* ed) { return ed->focusProxy() ? ed->focusProxy() : ed; }
+QWidget* keyTarget(HtmlEd* ed) { return EditorKeyTarget(ed); }
 
 // One press of a key as xdotool names it ("ctrl+shift+z", "alt+Delete").
 void press(HtmlEd* ed, const QString& key) {
-    if (XSession::Inside()) {
-        QVERIFY(XSession::Key(key));
-    } else {
-        Qt::KeyboardModifiers mods;
-        const QStringList parts = key.split(QLatin1Char('+'));
-        for (const QString& m : parts.mid(0, parts.size() - 1)) {
-            if (m == QLatin1String("ctrl")) mods |= Qt::ControlModifier;
-            if (m == QLatin1String("shift")) mods |= Qt::ShiftModifier;
-            if (m == QLatin1String("alt")) mods |= Qt::AltModifier;
-        }
-        const QString k = parts.last();
-        const int code = k == QLatin1String("Delete") ? Qt::Key_Delete : Qt::Key_A + (k.at(0).toUpper().unicode() - 'A');
-        QTest::keyClick(keyTarget(ed), Qt::Key(code), mods);
-    }
+    QVERIFY(PressEditorKey(ed, key));
     ed->evaluate(QStringLiteral("0"));
 }
 
-void type(HtmlEd* ed, const QString& text) {
-    if (XSession::Inside()) QVERIFY(XSession::Type(text));
-    else QTest::keyClicks(keyTarget(ed), text);
-}
+void type(HtmlEd* ed, const QString& text) { QVERIFY(TypeInEditor(ed, text)); }
 
 int scalar(const QString& sql) { return DM->Db().scalar(sql).toInt(); }
 } // namespace

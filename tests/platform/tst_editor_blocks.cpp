@@ -4,6 +4,7 @@
 // and the keyboard stays in the text. The keys are pressed offscreen and then
 // once more through a private X server with a window manager.
 #include "platform/HtmlEd.h"
+#include "support/EditorKeys.h"
 #include "support/KeyTestMain.h"
 
 #include <QApplication>
@@ -27,25 +28,12 @@ const QString kTable = QStringLiteral(
     "<tr><td>&nbsp;</td><td>&nbsp;</td></tr><tr class=\"TitleList\"><td colspan=\"2\"><span style=\"font-weight:bold;\" "
     "id=\"lTb4\">Table [n].</span><span id=\"tTb4\">Datos</span></td></tr></tbody></table>");
 
-QWidget* keyTarget(HtmlEd& ed) { return ed.focusProxy() ? ed.focusProxy() : &ed; }
+QWidget* keyTarget(HtmlEd& ed) { return EditorKeyTarget(&ed); }
 
 // Keys by xdotool's names, then text; they reach the page on their own time.
 void keys(HtmlEd& ed, const QStringList& names, const QString& text = QString()) {
-    if (XSession::Inside()) {
-        for (const QString& k : names) QVERIFY(XSession::Key(k));
-        if (!text.isEmpty()) QVERIFY(XSession::Type(text));
-    } else {
-        for (const QString& k : names) {
-            const bool shift = k.startsWith(QLatin1String("shift+"));
-            const QString key = shift ? k.mid(6) : k;
-            const Qt::Key code = key == QLatin1String("Return") ? Qt::Key_Return
-                                 : key == QLatin1String("Down") ? Qt::Key_Down
-                                 : key == QLatin1String("Tab")  ? (shift ? Qt::Key_Backtab : Qt::Key_Tab)
-                                                                : Qt::Key_unknown;
-            QTest::keyClick(keyTarget(ed), code, shift ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-        if (!text.isEmpty()) QTest::keyClicks(keyTarget(ed), text);
-    }
+    for (const QString& k : names) QVERIFY(PressEditorKey(&ed, k));
+    if (!text.isEmpty()) QVERIFY(TypeInEditor(&ed, text));
     ed.evaluate(QStringLiteral("0"));
 }
 

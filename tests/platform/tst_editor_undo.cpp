@@ -7,6 +7,7 @@
 // The keys are pressed offscreen and then once more through a private X
 // server with a window manager.
 #include "platform/HtmlEd.h"
+#include "support/EditorKeys.h"
 #include "support/KeyTestMain.h"
 
 #include <QApplication>
@@ -27,31 +28,16 @@ const QString kTable = QStringLiteral(
     "<td id=\"c3\">tres</td></tr><tr class=\"TitleList\"><td colspan=\"3\"><span style=\"font-weight:bold;\" "
     "id=\"lTb4\">Table [n].</span><span id=\"tTb4\">Datos</span></td></tr></tbody></table>");
 
-QWidget* keyTarget(HtmlEd& ed) { return ed.focusProxy() ? ed.focusProxy() : &ed; }
+QWidget* keyTarget(HtmlEd& ed) { return EditorKeyTarget(&ed); }
 
 // One press of a key as xdotool names it ("ctrl+shift+z"); it reaches the page on its own time.
 void press(HtmlEd& ed, const QString& key) {
-    if (XSession::Inside()) {
-        QVERIFY(XSession::Key(key));
-    } else {
-        Qt::KeyboardModifiers mods;
-        const QStringList parts = key.split(QLatin1Char('+'));
-        for (const QString& m : parts.mid(0, parts.size() - 1)) {
-            if (m == QLatin1String("ctrl")) mods |= Qt::ControlModifier;
-            if (m == QLatin1String("shift")) mods |= Qt::ShiftModifier;
-        }
-        const QString k = parts.last();
-        const Qt::Key code = k == QLatin1String("Tab")      ? Qt::Key_Tab
-                             : k == QLatin1String("Return") ? Qt::Key_Return
-                                                            : Qt::Key(Qt::Key_A + (k.at(0).toUpper().unicode() - 'A'));
-        QTest::keyClick(keyTarget(ed), code, mods);
-    }
+    QVERIFY(PressEditorKey(&ed, key));
     ed.evaluate(QStringLiteral("0"));
 }
 
 void type(HtmlEd& ed, const QString& text) {
-    if (XSession::Inside()) QVERIFY(XSession::Type(text));
-    else QTest::keyClicks(keyTarget(ed), text);
+    QVERIFY(TypeInEditor(&ed, text));
     ed.evaluate(QStringLiteral("0"));
 }
 
