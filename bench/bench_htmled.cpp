@@ -9,16 +9,31 @@
 // The section is about 1 MB of the markup the program writes: headings,
 // paragraphs, figures with their captions and tables. DeleteThenUndo times
 // "Eliminar elemento" and Ctrl+Z on it.
+//
+// TypeKey, DeleteElement and UndoTyping time the edits of a user in sections
+// of 10 KB, 1 MB and 5 MB (first argument, in KB), whose blocks lie straight
+// in the body or all inside one <div> (second argument 1): the first key
+// after the caret moved, "Eliminar elemento" (and its Ctrl+Z, undo_ms), and
+// Ctrl+Z of a typed word, each timed from the key or call to the page holding
+// the change, laid out. Rounds take turns with the editor's undo history
+// (with_ms, the time shown) and without it (without_ms: no steps kept, the
+// browser's own undo); ratio is with_ms / without_ms, of the medians.
+// HistoryMemory gives the memory the page takes for 200 steps.
 #include "EditorBenchMain.h"
 #include "platform/HtmlEd.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 HtmlEd* editor = nullptr;
@@ -150,6 +165,233 @@ void BM_DeleteThenUndo(benchmark::State& state) {
     state.counters["delete_ms"] = deleteMs / static_cast<double>(state.iterations());
     state.counters["undo_ms"] = undoMs / static_cast<double>(state.iterations());
 }
+// ---- edits in large sections, with and without the undo history --------
+
+// A section of about kb KB, its blocks straight in the body or inside one <div>.
+QString sizedSection(int kb, bool nested) {
+    const int groups = std::max(1, kb * 1024 / static_cast<int>(section(1).toUtf8().size()));
+    const QString html = section(groups);
+    return nested ? QStringLiteral("<div class=\"manual\">") + html + QStringLiteral("</div>") : html;
+}
+int groupsOf(const QString& html) { return html.count(QStringLiteral("<h2 ")); }
+
+bool waitFor(const QString& probe, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs)
+        if (editor->evaluate(probe, timeoutMs).toBool()) return true;
+    return false;
+}
+
+// The page is done with what came before: a round trip comes back at once.
+void settle() {
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer rt;
+        rt.start();
+        editor->evaluate(QStringLiteral("document.body.offsetHeight"));
+        if (rt.elapsed() < 5) return;
+        QTest::qWait(20);
+    }
+}
+
+QWidget* keyTarget() { return editor->focusProxy() ? editor->focusProxy() : editor; }
+
+// Switches the editor's undo history on or off (off: the browser's own undo).
+void useHistory(bool on) { editor->evaluate(QStringLiteral("mureloHistory.setEnabled(%1)").arg(on ? "true" : "false")); }
+
+// Loads the section (history on); the editor has the keyboard.
+bool openSized(benchmark::State& state, QString* html) {
+    *html = sizedSection(static_cast<int>(state.range(0)), state.range(1) != 0);
+    editor->loadHtml(*html, false);
+    useHistory(true);
+    editor->evaluate(QStringLiteral("document.body.offsetHeight"), 60000);
+    editor->activateWindow();
+    editor->setFocus();
+    QElapsedTimer t;
+    t.start();
+    while (!keyTarget()->hasFocus() && t.elapsed() < 5000) QTest::qWait(10);
+    if (!keyTarget()->hasFocus()) {
+        state.SkipWithError("the editor does not take the keyboard");
+        return false;
+    }
+    state.counters["KB"] = static_cast<double>(html->toUtf8().size()) / 1024.0;
+    settle();
+    return true;
+}
+
+// The caret in heading n, at a character offset (-1: its end).
+void caretInHeading(int n, int offset) {
+    editor->evaluate(QStringLiteral("(function(){var t=document.getElementById('toc%1').firstChild;"
+                                    "var r=document.createRange();r.setStart(t,%2<0?t.length:%2);r.collapse(true);"
+                                    "var s=getSelection();s.removeAllRanges();s.addRange(r);document.body.focus();"
+                                    "return 1;})()")
+                         .arg(n)
+                         .arg(offset));
+}
+QString headingIs(int n, const QString& text) {
+    return QStringLiteral("(function(){var h=document.getElementById('toc%1');"
+                          "return !!h && h.textContent==='%2' && document.body.offsetHeight>0;})()")
+        .arg(n)
+        .arg(text);
+}
+// The heading each round works on: another one each round, from the middle on.
+int roundHeading(int groups, int round) { return (groups / 2 + round) % groups + 1; }
+
+double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One edit timed with the history and without it, in turns (a busy machine
+// slows both alike). edit(n, withHistory) gives the milliseconds of round n's
+// edit on heading n, or a negative number when the page did not show it.
+template <typename Edit>
+void withAndWithout(benchmark::State& state, const char* failure, Edit edit) {
+    QString html;
+    if (!openSized(state, &html)) return;
+    const int groups = groupsOf(html);
+    std::vector<double> with, without;
+    int round = 0;
+    for (auto _ : state) {
+        double ms[2] = {0, 0};
+        for (int history = 1; history >= 0; --history) {
+            useHistory(history != 0);
+            ms[history] = edit(roundHeading(groups, round++), history != 0);
+            if (ms[history] < 0) {
+                state.SkipWithError(failure);
+                return;
+            }
+        }
+        with.push_back(ms[1]);
+        without.push_back(ms[0]);
+        state.SetIterationTime(ms[1] / 1e3);
+    }
+    state.counters["with_ms"] = median(with);
+    state.counters["without_ms"] = median(without);
+    state.counters["ratio"] = median(without) > 0 ? median(with) / median(without) : 0;
+}
+
+// The first key after the caret moved, to the page showing it.
+void BM_TypeKey(benchmark::State& state) {
+    withAndWithout(state, "the key did not arrive", [](int n, bool) {
+        caretInHeading(n, -1);
+        settle();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(keyTarget(), Qt::Key_X);
+        return waitFor(headingIs(n, QStringLiteral("Apartado %1x").arg(n))) ? msSince(t) : -1.0;
+    });
+}
+
+// "Eliminar elemento" on a heading, to the page showing the text without it;
+// with the history, its Ctrl+Z too (undo_ms), to the heading back.
+void BM_DeleteElement(benchmark::State& state) {
+    std::vector<double> undos;
+    withAndWithout(state, "the heading was not deleted, or did not come back", [&](int n, bool withHistory) {
+        caretInHeading(n, 2);
+        settle();
+        QElapsedTimer t;
+        t.start();
+        if (!editor->deleteSelected() ||
+            !waitFor(QStringLiteral("document.getElementById('toc%1')===null && document.body.offsetHeight>0").arg(n)))
+            return -1.0;
+        const double ms = msSince(t);
+        if (!withHistory) return ms;
+        settle();
+        t.restart();
+        QTest::keyClick(keyTarget(), Qt::Key_Z, Qt::ControlModifier);
+        if (!waitFor(headingIs(n, QStringLiteral("Apartado %1").arg(n)))) return -1.0;
+        undos.push_back(msSince(t));
+        return ms;
+    });
+    state.counters["undo_ms"] = median(undos);
+}
+
+// Ctrl+Z of a word typed after the caret moved, to the page showing the text without it.
+void BM_UndoTyping(benchmark::State& state) {
+    withAndWithout(state, "the word did not arrive, or was not taken back", [](int n, bool) {
+        caretInHeading(n, -1);
+        QTest::keyClicks(keyTarget(), QStringLiteral("xyz"));
+        if (!waitFor(headingIs(n, QStringLiteral("Apartado %1xyz").arg(n)))) return -1.0;
+        settle();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(keyTarget(), Qt::Key_Z, Qt::ControlModifier);
+        return waitFor(headingIs(n, QStringLiteral("Apartado %1").arg(n))) ? msSince(t) : -1.0;
+    });
+}
+
+// The memory of the page's process(es) in KB, after a collection: every
+// renderer started by this program, found through the parents in /proc.
+double rendererMemoryKB() {
+    editor->evaluate(QStringLiteral("(function(){if(window.gc){gc();gc();}return 1;})()"));
+    QTest::qWait(200);
+    const auto field = [](const QString& path, const QString& name) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(name.toUtf8())) return QString::fromUtf8(line.mid(name.size())).trimmed();
+        return QString();
+    };
+    QHash<qint64, qint64> parentOf;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        if (pid.toLongLong() > 0)
+            parentOf.insert(pid.toLongLong(), field(QStringLiteral("/proc/%1/status").arg(pid), QStringLiteral("PPid:")).toLongLong());
+    const qint64 self = QCoreApplication::applicationPid();
+    double kb = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        qint64 p = it.value();
+        for (int depth = 0; p > 1 && p != self && depth < 8; ++depth) p = parentOf.value(p);
+        if (p != self) continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+        if (!cmd.open(QIODevice::ReadOnly) || !cmd.readAll().contains("--type=renderer")) continue;
+        kb += field(QStringLiteral("/proc/%1/status").arg(it.key()), QStringLiteral("VmRSS:")).split(QLatin1Char(' ')).value(0).toDouble();
+    }
+    return kb;
+}
+
+// The memory taken by 200 steps (after a collection): keys typed each after
+// the caret moved, and deleted elements, one after the other. heap_MB is the
+// script heap, renderer_MB the page's process as a whole.
+void BM_HistoryMemory(benchmark::State& state) {
+    QString html;
+    if (!openSized(state, &html)) return;
+    const int groups = groupsOf(html);
+    const QString heap = QStringLiteral("(function(){if(window.gc){gc();gc();}return performance.memory.usedJSHeapSize;})()");
+    for (auto _ : state) {
+        const double before = editor->evaluate(heap).toDouble();
+        const double rendererBefore = rendererMemoryKB();
+        QElapsedTimer t;
+        t.start();
+        for (int step = 0; step < 200; ++step) {
+            const int n = roundHeading(groups, step / 2);
+            if (step % 2 == 0) {
+                caretInHeading(n, -1);
+                QTest::keyClick(keyTarget(), Qt::Key_X);
+                if (!waitFor(headingIs(n, QStringLiteral("Apartado %1x").arg(n)))) {
+                    state.SkipWithError("the key did not arrive");
+                    return;
+                }
+            } else {
+                caretInHeading(n, 2);
+                editor->deleteSelected();
+            }
+        }
+        state.SetIterationTime(msSince(t) / 1e3);
+        state.counters["heap_MB"] = (editor->evaluate(heap).toDouble() - before) / (1024.0 * 1024.0);
+        state.counters["renderer_MB"] = (rendererMemoryKB() - rendererBefore) / 1024.0;
+    }
+}
+
+const std::vector<int64_t> kSizesKB = {10, 1024, 5120};
+BENCHMARK(BM_TypeKey)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeleteElement)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UndoTyping)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HistoryMemory)->Args({1024, 0})->Args({1024, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(BM_DeleteThenUndo)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK(BM_LoadSectionShown)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -157,4 +399,10 @@ BENCHMARK(BM_LoadSectionWhole)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchm
 BENCHMARK(BM_LoadSectionInBackground)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 } // namespace
 
-int main(int argc, char** argv) { return RunEditorBenchmarks(argc, argv, editor); }
+int main(int argc, char** argv) {
+    // The memory benchmark collects before it measures, and reads exact figures.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--no-sandbox --disable-gpu --js-flags=--expose-gc --enable-precise-memory-info");
+    return RunEditorBenchmarks(argc, argv, editor);
+}

@@ -3,68 +3,64 @@
 // changes never reach the browser's own undo stack: undoing there would skip
 // them, or take back typing made before them and leave them in place. So the
 // editor keeps one history of its own for every change, typed or made by a
-// command: each step keeps the text and the caret as they were before it, and
-// Ctrl+Z, Ctrl+Shift+Z (and the platform's redo key, when it reaches the
-// page) walk these steps; the browser's own history is never used.
+// command: each step keeps what changed in it and the caret as it was before
+// it, and Ctrl+Z, Ctrl+Shift+Z (and the platform's redo key, when it reaches
+// the page) walk these steps; the browser's own history is never used.
+//
+// A step holds only the changes themselves, as the document reports them:
+// the nodes put into or taken out of a parent (with their neighbours), the
+// earlier text of a changed text node and the earlier value of a changed
+// attribute. Taking a step back undoes these changes, latest first, on the
+// very nodes they were made to; the changes made by that undo are the step
+// that brings them again. So a step costs what it changed, however large the
+// section is and however deeply its blocks nest.
 // Runs in the application's script world, after blocks.js and before the
 // page module, which calls it and gives it its hooks.
 (function () {
     'use strict';
     var MAX_STEPS = 200;
-    var MAX_CHARS = 64 * 1024 * 1024; // of all kept texts together
+    var MAX_CHARS = 64 * 1024 * 1024; // of all kept texts and nodes together
     var undoSteps = [], redoSteps = [];
     var keptChars = 0;
     var typing = null;   // the kind of the typing step still open ('text', 'back', 'forward')
     var typedEnd = null; // the caret right after that step's last input
     var commandDepth = 0; // inside a command: its own input events make no step
     var hooks = { flush: null, afterRestore: null, editable: null, changed: null };
+    // Off only to time the editor against the browser's own undo: no steps
+    // are kept, and Ctrl+Z is left to the browser.
+    var enabled = true;
+    // The steps that take each change of the text as it happens: the step
+    // being made; after an undo or a redo, the steps on either side of the
+    // text as it is now (whichever of the two is taken next, it takes the
+    // text back from now on). None right after a load.
+    var owners = [];
 
     function body() { return document.body; }
-
-    // The child indexes from the body down to node; null when it is not in the body.
-    function pathOf(node) {
-        var path = [];
-        while (node && node !== body()) {
-            var parent = node.parentNode;
-            if (!parent) return null;
-            path.unshift(Array.prototype.indexOf.call(parent.childNodes, node));
-            node = parent;
-        }
-        return node === body() ? path : null;
-    }
-
-    function nodeAt(path) {
-        var n = body();
-        for (var i = 0; i < path.length; i++) {
-            n = n.childNodes[path[i]];
-            if (!n) return null;
-        }
-        return n;
-    }
+    function inBody(n) { return !!n && (n === body() || body().contains(n)); }
 
     function caretState() {
         var sel = document.getSelection();
         if (!sel || sel.rangeCount === 0) return null;
         var r = sel.getRangeAt(0);
-        var s = pathOf(r.startContainer), e = pathOf(r.endContainer);
-        if (!s || !e) return null;
-        return { s: s, so: r.startOffset, e: e, eo: r.endOffset };
+        if (!inBody(r.startContainer) || !inBody(r.endContainer)) return null;
+        return { s: r.startContainer, so: r.startOffset, e: r.endContainer, eo: r.endOffset };
     }
 
     function sameCaret(a, b) {
-        return !!a && !!b && a.so === b.so && a.eo === b.eo && a.s.join() === b.s.join() && a.e.join() === b.e.join();
+        return !!a && !!b && a.s === b.s && a.so === b.so && a.e === b.e && a.eo === b.eo;
     }
 
     function lengthOf(n) { return n.nodeType === 3 || n.nodeType === 8 ? n.length : n.childNodes.length; }
 
+    // The nodes of a step are the nodes of the text as it was: they are back
+    // in place when the caret goes back to them.
     function placeCaret(state) {
         var sel = document.getSelection();
         if (!sel) return;
-        var s = state ? nodeAt(state.s) : null, e = state ? nodeAt(state.e) : null;
         var r = document.createRange();
-        if (s && e) {
-            r.setStart(s, Math.min(state.so, lengthOf(s)));
-            r.setEnd(e, Math.min(state.eo, lengthOf(e)));
+        if (state && inBody(state.s) && inBody(state.e)) {
+            r.setStart(state.s, Math.min(state.so, lengthOf(state.s)));
+            r.setEnd(state.e, Math.min(state.eo, lengthOf(state.e)));
         } else {
             r.setStart(body(), 0);
             r.collapse(true);
@@ -73,86 +69,208 @@
         sel.addRange(r);
     }
 
-    // The markup of one node of the body, as the body's own markup writes it.
-    function markupOf(n) {
-        if (n.nodeType === 1) return n.outerHTML;
-        if (n.nodeType === 3)
-            return n.data.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');
-        if (n.nodeType === 8) return '<!--' + n.data + '-->';
-        return '';
+    // How many characters a node taken out of the text keeps.
+    function sizeOfNode(n) {
+        if (n.nodeType === 1) return n.outerHTML.length;
+        return n.nodeType === 3 || n.nodeType === 8 ? n.length : 0;
     }
 
-    // The text kept node by node (the body's children), so that an undo puts
-    // back only the nodes that differ: a large section is not laid out anew.
-    function partsOf() {
-        var parts = [];
-        for (var n = body().firstChild; n; n = n.nextSibling) parts.push(markupOf(n));
-        return parts;
+    function newStep(caret) {
+        // moves: the child lists changed, in order; texts: text node -> its
+        // text before the step; attrs: element -> (attribute -> its value
+        // before the step, null when it had none).
+        return { moves: [], texts: new Map(), attrs: new Map(), size: 0, caret: caret, kept: false, before: [] };
     }
 
-    function sizeOf(parts) {
-        var size = 0;
-        for (var i = 0; i < parts.length; i++) size += parts[i].length;
-        return size;
+    function grow(step, chars) {
+        step.size += chars;
+        if (step.kept) keptChars += chars;
     }
 
-    function sameParts(a, b) {
-        if (a.length !== b.length) return false;
-        for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-        return true;
+    // One change reported by the document, to each step that takes it. A
+    // text or an attribute keeps only its value from before the step: taking
+    // the step back puts that value, whatever came between.
+    function note(r) {
+        var i, step;
+        if (r.type === 'characterData') {
+            for (i = 0; i < owners.length; i++) {
+                step = owners[i];
+                if (step.texts.has(r.target)) continue;
+                step.texts.set(r.target, r.oldValue === null ? '' : r.oldValue);
+                grow(step, (r.oldValue || '').length + 1);
+            }
+        } else if (r.type === 'attributes') {
+            // The body's own attributes (its editing state) are not text.
+            if (r.target === body()) return;
+            var key = (r.attributeNamespace || '') + ' ' + r.attributeName;
+            for (i = 0; i < owners.length; i++) {
+                step = owners[i];
+                var values = step.attrs.get(r.target);
+                if (!values) step.attrs.set(r.target, values = new Map());
+                if (values.has(key)) continue;
+                values.set(key, { ns: r.attributeNamespace, name: r.attributeName, value: r.oldValue });
+                grow(step, key.length + (r.oldValue || '').length);
+            }
+        } else {
+            var move = { parent: r.target, added: Array.prototype.slice.call(r.addedNodes),
+                         removed: Array.prototype.slice.call(r.removedNodes),
+                         prev: r.previousSibling, next: r.nextSibling };
+            var chars = 8;
+            for (i = 0; i < move.removed.length; i++) chars += sizeOfNode(move.removed[i]);
+            for (i = 0; i < owners.length; i++) {
+                owners[i].moves.push(move);
+                grow(owners[i], chars);
+            }
+        }
     }
 
-    function unchanged(step) { return sameParts(step.parts, partsOf()); }
-
-    function snapshot() {
-        // A text still being loaded in steps is completed first.
-        if (hooks.flush) hooks.flush();
-        var parts = partsOf();
-        return { parts: parts, size: sizeOf(parts), caret: caretState() };
+    function absorb(records) {
+        if (!owners.length) return;
+        for (var i = 0; i < records.length; i++) note(records[i]);
+        trim();
     }
 
-    function keep(stack, step) {
-        stack.push(step);
-        keptChars += step.size;
+    var observer = new MutationObserver(absorb);
+    function watch() {
+        observer.observe(body(), { childList: true, subtree: true, characterData: true, characterDataOldValue: true,
+                                   attributes: true, attributeOldValue: true });
+    }
+    // The changes the document has not reported yet go to their steps now.
+    function takeChanges() { absorb(observer.takeRecords()); }
+
+    // A step's changes taken back, latest first. Throws when the text is not
+    // as the step left it (a node is not where the step put it).
+    function takeBack(step) {
+        for (var i = step.moves.length - 1; i >= 0; i--) {
+            var m = step.moves[i];
+            for (var a = m.added.length - 1; a >= 0; a--) {
+                if (m.added[a].parentNode !== m.parent) throw new Error('history: a node moved');
+                m.parent.removeChild(m.added[a]);
+            }
+            if (!m.removed.length) continue;
+            var at = null;
+            if (m.next) {
+                if (m.next.parentNode !== m.parent) throw new Error('history: a node moved');
+                at = m.next;
+            } else if (m.prev) {
+                if (m.prev.parentNode !== m.parent) throw new Error('history: a node moved');
+                at = m.prev.nextSibling;
+            }
+            var back = document.createDocumentFragment();
+            for (var k = 0; k < m.removed.length; k++) back.appendChild(m.removed[k]);
+            m.parent.insertBefore(back, at);
+        }
+        step.texts.forEach(function (text, node) {
+            if (node.data !== text) node.data = text;
+        });
+        step.attrs.forEach(function (values, el) {
+            values.forEach(function (v) {
+                if (el.getAttributeNS(v.ns, v.name) === v.value) return;
+                if (v.value === null) el.removeAttributeNS(v.ns, v.name);
+                else el.setAttributeNS(v.ns, v.name, v.value);
+            });
+        });
+    }
+
+    // Whether the text is again as it was before the step: the same nodes in
+    // every child list the step changed, the same texts and attributes.
+    function unchanged(step) {
+        takeChanges();
+        var same = true;
+        step.texts.forEach(function (text, node) { if (node.data !== text) same = false; });
+        step.attrs.forEach(function (values, el) {
+            values.forEach(function (v) { if (el.getAttributeNS(v.ns, v.name) !== v.value) same = false; });
+        });
+        if (!same) return false;
+        // Each changed child list as it was, rebuilt from the list now by the
+        // step's changes, latest first.
+        var lists = new Map();
+        for (var i = step.moves.length - 1; i >= 0; i--) {
+            var m = step.moves[i];
+            var list = lists.get(m.parent);
+            if (!list) lists.set(m.parent, list = Array.prototype.slice.call(m.parent.childNodes));
+            for (var a = m.added.length - 1; a >= 0; a--) {
+                var at = list.lastIndexOf(m.added[a]);
+                if (at < 0) return false;
+                list.splice(at, 1);
+            }
+            if (!m.removed.length) continue;
+            var to = m.next ? list.indexOf(m.next) : m.prev ? list.indexOf(m.prev) + 1 : list.length;
+            if (to < 0 || (m.prev && to === 0)) return false;
+            Array.prototype.splice.apply(list, [to, 0].concat(m.removed));
+        }
+        lists.forEach(function (list, parent) {
+            var now = parent.childNodes;
+            if (now.length !== list.length) { same = false; return; }
+            for (var k = 0; k < list.length && same; k++) if (now[k] !== list[k]) same = false;
+        });
+        return same;
+    }
+
+    function isKept(step) { return step.kept; }
+
+    function trim() {
         while (undoSteps.length + redoSteps.length > 1 && (undoSteps.length > MAX_STEPS || keptChars > MAX_CHARS)) {
             var dropped = undoSteps.length ? undoSteps.shift() : redoSteps.shift();
+            dropped.kept = false;
             keptChars -= dropped.size;
         }
     }
 
+    function keep(stack, step) {
+        stack.push(step);
+        step.kept = true;
+        keptChars += step.size;
+        trim();
+    }
+
     function take(stack) {
         var step = stack.pop();
-        if (step) keptChars -= step.size;
+        if (step) {
+            step.kept = false;
+            keptChars -= step.size;
+        }
         return step;
     }
 
     function clearRedo() {
         while (redoSteps.length) take(redoSteps);
+        owners = owners.filter(isKept);
     }
 
-    // Puts a kept text back: the nodes that differ from it, parsed where
-    // nothing in them runs or loads, replace those of the body; the caret
-    // goes where it was.
-    function restore(step) {
-        var now = partsOf(), want = step.parts;
-        var first = 0;
-        while (first < now.length && first < want.length && now[first] === want[first]) first++;
-        var tail = 0;
-        while (tail < now.length - first && tail < want.length - first &&
-               now[now.length - 1 - tail] === want[want.length - 1 - tail])
-            tail++;
-        var inert = document.implementation.createHTMLDocument('');
-        inert.body.innerHTML = want.slice(first, want.length - tail).join('');
-        var nodes = document.importNode(inert.body, true);
-        var f = document.createDocumentFragment();
-        while (nodes.firstChild) f.appendChild(nodes.firstChild);
-        var at = body().childNodes[first] || null;
-        for (var k = first; k < now.length - tail; k++) {
-            var gone = at;
-            at = at.nextSibling;
-            body().removeChild(gone);
+    function clear() {
+        observer.takeRecords();
+        undoSteps = [];
+        redoSteps = [];
+        keptChars = 0;
+        owners = [];
+        typing = null;
+        pendingInput = null;
+    }
+
+    // Takes a step back; gives the step that brings it again, whose caret is
+    // the caret now. The text is left as it was when the step cannot be taken
+    // back (the history no longer matches the text): nothing is kept then.
+    function walk(step) {
+        var again = newStep(caretState());
+        owners = [again];
+        try {
+            takeBack(step);
+            takeChanges();
+            return again;
+        } catch (e) {
+            try {
+                takeChanges();
+                owners = [];
+                takeBack(again);
+                observer.takeRecords();
+            } catch (ignored) { /* nothing more to put back */ }
+            clear();
+            return null;
         }
-        body().insertBefore(f, at);
+    }
+
+    function finishWalk(step) {
         placeCaret(step.caret);
         if (hooks.afterRestore) hooks.afterRestore();
     }
@@ -173,8 +291,14 @@
         settle();
         if (!undoSteps.length) return false;
         typing = null;
-        keep(redoSteps, snapshot());
-        restore(take(undoSteps));
+        if (hooks.flush) hooks.flush();
+        takeChanges();
+        var step = take(undoSteps);
+        var again = walk(step);
+        if (!again) return false;
+        keep(redoSteps, again);
+        owners = [undoSteps[undoSteps.length - 1], again].filter(function (s) { return s && s.kept; });
+        finishWalk(step);
         return true;
     }
 
@@ -182,8 +306,14 @@
         settle();
         if (!redoSteps.length) return false;
         typing = null;
-        keep(undoSteps, snapshot());
-        restore(take(redoSteps));
+        if (hooks.flush) hooks.flush();
+        takeChanges();
+        var step = take(redoSteps);
+        var back = walk(step);
+        if (!back) return false;
+        keep(undoSteps, back);
+        owners = [back, redoSteps[redoSteps.length - 1]].filter(function (s) { return s && s.kept; });
+        finishWalk(step);
         return true;
     }
 
@@ -195,17 +325,25 @@
     function begin() {
         settle();
         typing = null;
-        var step = snapshot();
+        // A text still being loaded in steps is completed first.
+        if (hooks.flush) hooks.flush();
+        takeChanges();
+        var step = newStep(caretState());
+        step.before = owners;
         keep(undoSteps, step);
+        owners = [step];
         return step;
     }
 
-    // Drops a step begun for a change that did not happen.
+    // Drops a step begun for a change that did not happen: the changes that
+    // come next go where they went before it.
     function cancel(step) {
         var i = undoSteps.lastIndexOf(step);
         if (i < 0) return;
         undoSteps.splice(i, 1);
+        step.kept = false;
         keptChars -= step.size;
+        if (owners.length === 1 && owners[0] === step) owners = step.before.filter(isKept);
     }
 
     var TYPING = {
@@ -219,17 +357,19 @@
 
     window.mureloHistory = {
         hooks: hooks,
+        setEnabled: function (on) {
+            clear();
+            enabled = !!on;
+            if (enabled) watch();
+            else observer.disconnect();
+            return true;
+        },
         undo: undo,
         redo: redo,
         canUndo: function () { return undoSteps.length > 0; },
         canRedo: function () { return redoSteps.length > 0; },
         // A new text is loaded: nothing before it can be taken back.
-        clear: function () {
-            undoSteps = [];
-            redoSteps = [];
-            keptChars = 0;
-            typing = null;
-        },
+        clear: clear,
         // The last step goes when the text is again as it was before it (a
         // command that was cancelled after it began).
         dropIfUnchanged: function () {
@@ -240,7 +380,7 @@
         // command that leaves the text as it was makes none (and typing
         // around it goes on in its step).
         command: function (fn) {
-            if (commandDepth > 0) return fn();
+            if (commandDepth > 0 || !enabled) return fn();
             var wasTyping = typing, wasEnd = typedEnd;
             var step = begin();
             commandDepth++;
@@ -258,10 +398,12 @@
             }
         }
     };
+    watch();
 
     // Typing goes on in one step while the caret stays where the last key
     // left it; anything else the browser does to the text is a step of its own.
     document.addEventListener('beforeinput', function (e) {
+        if (!enabled) return;
         if (e.inputType === 'historyUndo' || e.inputType === 'historyRedo') {
             e.preventDefault();
             if (editable() && (e.inputType === 'historyUndo' ? undo() : redo()) && hooks.changed) hooks.changed();
@@ -275,6 +417,7 @@
     }, true);
     // Listened to after the page module's own handlers, which may still move the caret.
     document.addEventListener('input', function () {
+        if (!enabled) return;
         if (pendingInput) {
             pendingInput = null;
             clearRedo();
@@ -282,7 +425,7 @@
         typedEnd = typing ? caretState() : null;
     }, false);
     document.addEventListener('keydown', function (e) {
-        if (!e.ctrlKey || e.altKey || e.metaKey) return;
+        if (!enabled || !e.ctrlKey || e.altKey || e.metaKey) return;
         var k = (e.key || '').toLowerCase();
         var isUndo = (k === 'z' || e.code === 'KeyZ') && !e.shiftKey;
         var isRedo = ((k === 'z' || e.code === 'KeyZ') && e.shiftKey) || ((k === 'y' || e.code === 'KeyY') && !e.shiftKey);

@@ -30,6 +30,38 @@ const QString kTable = QStringLiteral(
 
 QWidget* keyTarget(HtmlEd& ed) { return EditorKeyTarget(&ed); }
 
+// A section whose blocks nest: all of it inside one <div>, as some manuals come.
+const QString kNested = QStringLiteral(
+    "<div class=\"manual\"><h2 id=\"h\">Título</h2><p id=\"a\">Uno <b>dos</b> tres</p><div id=\"inner\">"
+    "<p id=\"b\">Cuatro</p><ul><li id=\"c\">cinco</li><li id=\"e\">seis</li></ul></div><p id=\"d\">Siete</p>"
+    "</div><p id=\"z\">Fin</p>");
+
+// The selection from character `from` of the element with id `start` to
+// character `to` of the element with id `end` (counted over their texts);
+// end empty: collapsed.
+void selectText(HtmlEd& ed, const QString& start, int from, const QString& end = {}, int to = 0) {
+    ed.evaluate(QStringLiteral(
+                    "(function(){function at(id,o){var w=document.createTreeWalker(document.getElementById(id),"
+                    "NodeFilter.SHOW_TEXT);var t,last=null;while((t=w.nextNode())){last=t;if(o<=t.length)return[t,o];"
+                    "o-=t.length;}return[last,last.length];}var r=document.createRange();var s=at('%1',%2);"
+                    "r.setStart(s[0],s[1]);if('%3'){var e=at('%3',%4);r.setEnd(e[0],e[1]);}else r.collapse(true);"
+                    "var sel=getSelection();sel.removeAllRanges();sel.addRange(r);document.body.focus();return 1;})()")
+                    .arg(start)
+                    .arg(from)
+                    .arg(end)
+                    .arg(to));
+}
+
+// Where the selection is: its ends as child indexes from the body, and offsets.
+QString selectionPlace(HtmlEd& ed) {
+    return ed.evaluate(QStringLiteral(
+                           "(function(){function path(n){var p=[];while(n&&n!==document.body){"
+                           "p.unshift(Array.prototype.indexOf.call(n.parentNode.childNodes,n));n=n.parentNode;}"
+                           "return p.join('.');}var s=getSelection();if(!s.rangeCount)return'none';var r=s.getRangeAt(0);"
+                           "return path(r.startContainer)+':'+r.startOffset+'-'+path(r.endContainer)+':'+r.endOffset;})()"))
+        .toString();
+}
+
 // One press of a key as xdotool names it ("ctrl+shift+z"); it reaches the page on its own time.
 void press(HtmlEd& ed, const QString& key) {
     QVERIFY(PressEditorKey(&ed, key));
@@ -214,6 +246,179 @@ private slots:
         QTRY_VERIFY(ed->html() != shown);
         const QString changed = ed->html();
         undoRedo(shown, changed);
+    }
+
+    // The browser's own edits, however they rebuild the blocks around the
+    // caret (splitting, joining, deleting across nested blocks), are taken
+    // back to the very text and caret before them and brought again to the
+    // text and caret after them.
+    void browserEditsUndoneExactly_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("end"); // "": a caret, no selection
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("key");  // pressed first ("" none)
+        QTest::addColumn<QString>("text"); // then typed ("" none)
+        QTest::newRow("return in bold text, then typing") << "a" << 5 << "" << 0 << "Return" << "Nuevo";
+        QTest::newRow("backspace joins a nested paragraph to the one before")
+            << "b" << 0 << "" << 0 << "BackSpace" << "";
+        QTest::newRow("delete across nested blocks") << "a" << 2 << "c" << 3 << "Delete" << "";
+        QTest::newRow("typing over a selection across blocks") << "h" << 3 << "d" << 2 << "" << "Otro";
+        QTest::newRow("return in a list item") << "c" << 2 << "" << 0 << "Return" << "";
+        QTest::newRow("bold over a selection") << "a" << 0 << "b" << 3 << "ctrl+b" << "";
+    }
+    void browserEditsUndoneExactly() {
+        QFETCH(QString, start);
+        QFETCH(int, from);
+        QFETCH(QString, end);
+        QFETCH(int, to);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        const QString shown = load(kNested);
+        selectText(*ed, start, from, end, to);
+        const QString placeBefore = selectionPlace(*ed);
+        if (!key.isEmpty()) {
+            press(*ed, key);
+            QTRY_VERIFY(ed->html() != shown);
+        }
+        if (!text.isEmpty()) {
+            type(*ed, text);
+            QTRY_VERIFY(ed->html().contains(text));
+        }
+        const QString edited = ed->html();
+        QVERIFY(edited != shown);
+        const QString placeAfter = selectionPlace(*ed);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+        QCOMPARE(selectionPlace(*ed), placeBefore);
+        press(*ed, QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(ed->html(), edited);
+        QCOMPARE(selectionPlace(*ed), placeAfter);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+    }
+
+    // An edit, its undo and its redo cost what they change, however large
+    // the section and however deeply its blocks nest: the text is never
+    // written out whole, and the nodes around the change stay the very same
+    // nodes (nothing else is laid out or loaded again).
+    void editCostsWhatItChanges_data() {
+        QTest::addColumn<bool>("deleteElement"); // else a key typed after the caret moved
+        QTest::newRow("typing") << false;
+        QTest::newRow("delete element") << true;
+    }
+    void editCostsWhatItChanges() {
+        QFETCH(bool, deleteElement);
+        QString paragraphs;
+        for (int i = 1; i <= 400; ++i)
+            paragraphs += QStringLiteral("<p id=\"p%1\">Párrafo %1 con <b>negrita</b> y texto.</p>").arg(i);
+        const QString shown = load(QStringLiteral("<div class=\"manual\"><div id=\"part\">") + paragraphs +
+                                   QStringLiteral("</div></div><p id=\"z\">Fin</p>"));
+        // The characters written out as markup by the page's script, from now on.
+        ed->evaluate(QStringLiteral(
+            "(function(){window.testWritten=0;window.testKeep=[document.querySelector('div.manual'),"
+            "document.getElementById('part'),document.getElementById('p199'),document.getElementById('p201'),"
+            "document.getElementById('z')];['outerHTML','innerHTML'].forEach(function(name){"
+            "var d=Object.getOwnPropertyDescriptor(Element.prototype,name);window['testOwn'+name]=d;"
+            "Object.defineProperty(Element.prototype,name,{configurable:true,set:d.set,"
+            "get:function(){var v=d.get.call(this);window.testWritten+=v.length;return v;}});});return 1;})()"));
+        const auto written = [this] {
+            return ed->evaluate(QStringLiteral("(function(){var n=window.testWritten;window.testWritten=0;return n;})()"))
+                .toInt();
+        };
+        const auto sameNodes = [this] {
+            return ed->evaluate(QStringLiteral(
+                       "window.testKeep[0]===document.querySelector('div.manual')&&"
+                       "window.testKeep[1]===document.getElementById('part')&&"
+                       "window.testKeep[2]===document.getElementById('p199')&&"
+                       "window.testKeep[3]===document.getElementById('p201')&&"
+                       "window.testKeep[4]===document.getElementById('z')"))
+                .toBool();
+        };
+        const QString p200 = QStringLiteral("(function(){var p=document.getElementById('p200');"
+                                            "return p?p.textContent.slice(0,8):'';})()");
+        selectText(*ed, QStringLiteral("p200"), 3);
+        const QString placeBefore = selectionPlace(*ed);
+        written();
+        if (deleteElement) {
+            QVERIFY(ed->deleteSelected());
+        } else {
+            type(*ed, QStringLiteral("x"));
+            QTRY_COMPARE(ed->evaluate(p200).toString(), QStringLiteral("Párxrafo"));
+        }
+        QVERIFY(ed->evaluate(p200).toString() != QStringLiteral("Párrafo "));
+        const int editWritten = written();
+        const QString edited = ed->html();
+        const QString placeAfter = selectionPlace(*ed);
+        written();
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->evaluate(p200).toString(), QStringLiteral("Párrafo "));
+        const int undoWritten = written();
+        QCOMPARE(ed->html(), shown);
+        QCOMPARE(selectionPlace(*ed), placeBefore);
+        written();
+        press(*ed, QStringLiteral("ctrl+shift+z"));
+        QTRY_VERIFY(ed->evaluate(p200).toString() != QStringLiteral("Párrafo "));
+        const int redoWritten = written();
+        QCOMPARE(ed->html(), edited);
+        QCOMPARE(selectionPlace(*ed), placeAfter);
+        const bool nodesKept = sameNodes();
+        ed->evaluate(QStringLiteral("(function(){['outerHTML','innerHTML'].forEach(function(name){"
+                                    "Object.defineProperty(Element.prototype,name,window['testOwn'+name]);});return 1;})()"));
+        // The section is about 25,000 characters; a paragraph about 60.
+        const int limit = 1000;
+        QVERIFY2(editWritten < limit, qPrintable(QString::number(editWritten)));
+        QVERIFY2(undoWritten < limit, qPrintable(QString::number(undoWritten)));
+        QVERIFY2(redoWritten < limit, qPrintable(QString::number(redoWritten)));
+        QVERIFY(nodesKept);
+    }
+
+    // The history keeps the last 200 steps: the oldest go, the rest are
+    // taken back and brought again in order.
+    void keepsTheLast200Steps() {
+        load(QStringLiteral("<p id=\"a\">Uno</p>"));
+        selectText(*ed, QStringLiteral("a"), 3);
+        QVERIFY(ed->evaluate(QStringLiteral("(function(){for(var i=0;i<205;i++)murelo.insertText(String(i%10));"
+                                            "return 1;})()"))
+                    .toBool());
+        const QString all = ed->html();
+        QVERIFY(all.contains(QStringLiteral("Uno0123456789")));
+        const QString walk = QStringLiteral("(function(){var n=0;while(mureloHistory.%1())n++;return n;})()");
+        QCOMPARE(ed->evaluate(walk.arg(QStringLiteral("undo"))).toInt(), 200);
+        QCOMPARE(ed->html(), QStringLiteral("<p id=\"a\">Uno01234</p>"));
+        QCOMPARE(ed->evaluate(walk.arg(QStringLiteral("redo"))).toInt(), 200);
+        QCOMPARE(ed->html(), all);
+    }
+
+    // What the page changes by itself between steps (a formula's drawing,
+    // which comes after the formula) goes and comes back with the steps
+    // around it.
+    void changesBetweenStepsFollowTheirStep() {
+        ed->setFormulaRenderer([](const QString&) {
+            return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"></svg>");
+        });
+        const QString drawings = QStringLiteral("document.querySelectorAll('span.murelo-math').length");
+        const QString shown = load(kNested);
+        selectText(*ed, QStringLiteral("b"), 6);
+        QVERIFY(ed->call(QStringLiteral("insertBlock"), {QStringLiteral("<math><mi>x</mi></math>")}).toBool());
+        ed->renderFormulas();
+        QTRY_COMPARE(ed->evaluate(drawings).toInt(), 1);
+        const QString withFormula = ed->html();
+        type(*ed, QStringLiteral("Ocho"));
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("Ocho")));
+        const QString typed = ed->html();
+        ed->setFormulaRenderer({});
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), withFormula);
+        QCOMPARE(ed->evaluate(drawings).toInt(), 1);
+        press(*ed, QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(ed->html(), shown);
+        QCOMPARE(ed->evaluate(drawings).toInt(), 0);
+        press(*ed, QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(ed->html(), withFormula);
+        QCOMPARE(ed->evaluate(drawings).toInt(), 1);
+        press(*ed, QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(ed->html(), typed);
     }
 
     // A loaded text has nothing to take back: Ctrl+Z after a load leaves it.

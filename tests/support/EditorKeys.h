@@ -25,6 +25,7 @@ inline bool PressEditorKey(HtmlEd* ed, const QString& key) {
     Qt::Key code = Qt::Key_unknown;
     if (k.size() == 1) code = Qt::Key(Qt::Key_A + (k.at(0).toUpper().unicode() - 'A'));
     else if (k == QLatin1String("Delete")) code = Qt::Key_Delete;
+    else if (k == QLatin1String("BackSpace")) code = Qt::Key_Backspace;
     else if (k == QLatin1String("Return")) code = Qt::Key_Return;
     else if (k == QLatin1String("Down")) code = Qt::Key_Down;
     else if (k == QLatin1String("Tab")) code = mods & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab;
