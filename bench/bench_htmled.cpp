@@ -183,14 +183,16 @@ bool waitFor(const QString& probe, int timeoutMs = 60000) {
     return false;
 }
 
-// The page is done with what came before: a round trip comes back at once.
+// The page is done with what came before: round trips come back at once,
+// twice, a frame apart.
 void settle() {
-    for (int i = 0; i < 100; ++i) {
+    int quick = 0;
+    for (int i = 0; i < 100 && quick < 2; ++i) {
+        QTest::qWait(20);
         QElapsedTimer rt;
         rt.start();
         editor->evaluate(QStringLiteral("document.body.offsetHeight"));
-        if (rt.elapsed() < 5) return;
-        QTest::qWait(20);
+        quick = rt.elapsed() < 5 ? quick + 1 : 0;
     }
 }
 
@@ -257,7 +259,10 @@ void withAndWithout(benchmark::State& state, const char* failure, Edit edit) {
     int round = 0;
     for (auto _ : state) {
         double ms[2] = {0, 0};
-        for (int history = 1; history >= 0; --history) {
+        // Each goes first every other round.
+        const int first = round / 2 % 2;
+        for (int turn = 0; turn < 2; ++turn) {
+            const int history = turn == 0 ? first : 1 - first;
             useHistory(history != 0);
             ms[history] = edit(roundHeading(groups, round++), history != 0);
             if (ms[history] < 0) {
@@ -324,8 +329,9 @@ void BM_UndoTyping(benchmark::State& state) {
     });
 }
 
-// The memory of the page's process(es) in KB, after a collection: every
-// renderer started by this program, found through the parents in /proc.
+// The memory of the web engine's processes in KB, after a collection: every
+// process started by this program (the page's renderer, forked by the
+// engine's zygote, and the zygotes), found through the parents in /proc.
 double rendererMemoryKB() {
     editor->evaluate(QStringLiteral("(function(){if(window.gc){gc();gc();}return 1;})()"));
     QTest::qWait(200);
@@ -346,8 +352,6 @@ double rendererMemoryKB() {
         qint64 p = it.value();
         for (int depth = 0; p > 1 && p != self && depth < 8; ++depth) p = parentOf.value(p);
         if (p != self) continue;
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
-        if (!cmd.open(QIODevice::ReadOnly) || !cmd.readAll().contains("--type=renderer")) continue;
         kb += field(QStringLiteral("/proc/%1/status").arg(it.key()), QStringLiteral("VmRSS:")).split(QLatin1Char(' ')).value(0).toDouble();
     }
     return kb;
@@ -387,9 +391,9 @@ void BM_HistoryMemory(benchmark::State& state) {
 }
 
 const std::vector<int64_t> kSizesKB = {10, 1024, 5120};
-BENCHMARK(BM_TypeKey)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DeleteElement)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_UndoTyping)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypeKey)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_DeleteElement)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_UndoTyping)->ArgsProduct({kSizesKB, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(BM_HistoryMemory)->Args({1024, 0})->Args({1024, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_DeleteThenUndo)->Arg(50)->Arg(2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

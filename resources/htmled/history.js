@@ -157,7 +157,11 @@
                 at = m.prev.nextSibling;
             }
             var back = document.createDocumentFragment();
-            for (var k = 0; k < m.removed.length; k++) back.appendChild(m.removed[k]);
+            for (var k = 0; k < m.removed.length; k++) {
+                // (A node the step took out is out of the text until then.)
+                if (m.removed[k].parentNode && inBody(m.removed[k].parentNode)) throw new Error('history: a node moved');
+                back.appendChild(m.removed[k]);
+            }
             m.parent.insertBefore(back, at);
         }
         step.texts.forEach(function (text, node) {
@@ -172,6 +176,33 @@
         });
     }
 
+    // A child list that can be changed cheaply: node -> the node after or
+    // before it, and the first and last node.
+    function listOf(parent) {
+        var list = { first: parent.firstChild, last: parent.lastChild, next: new Map(), prev: new Map() };
+        for (var n = parent.firstChild; n; n = n.nextSibling) {
+            list.next.set(n, n.nextSibling);
+            list.prev.set(n, n.previousSibling);
+        }
+        return list;
+    }
+    function unlink(list, n) {
+        if (!list.next.has(n)) return false;
+        var before = list.prev.get(n), after = list.next.get(n);
+        if (before) list.next.set(before, after); else list.first = after;
+        if (after) list.prev.set(after, before); else list.last = before;
+        list.next.delete(n);
+        list.prev.delete(n);
+        return true;
+    }
+    function link(list, n, at) { // before at; at the end when at is null
+        var before = at ? list.prev.get(at) : list.last;
+        list.next.set(n, at);
+        list.prev.set(n, before);
+        if (before) list.next.set(before, n); else list.first = n;
+        if (at) list.prev.set(at, n); else list.last = n;
+    }
+
     // Whether the text is again as it was before the step: the same nodes in
     // every child list the step changed, the same texts and attributes.
     function unchanged(step) {
@@ -181,28 +212,41 @@
         step.attrs.forEach(function (values, el) {
             values.forEach(function (v) { if (el.getAttributeNS(v.ns, v.name) !== v.value) same = false; });
         });
+        if (!same || !step.moves.length) return same;
+        // A list that gained or lost nodes in all changed.
+        var counts = new Map();
+        step.moves.forEach(function (m) {
+            counts.set(m.parent, (counts.get(m.parent) || 0) + m.added.length - m.removed.length);
+        });
+        counts.forEach(function (count) { if (count !== 0) same = false; });
         if (!same) return false;
-        // Each changed child list as it was, rebuilt from the list now by the
-        // step's changes, latest first.
+        // Else each changed child list as it was, rebuilt from the list now
+        // by the step's changes taken back, latest first.
         var lists = new Map();
         for (var i = step.moves.length - 1; i >= 0; i--) {
             var m = step.moves[i];
             var list = lists.get(m.parent);
-            if (!list) lists.set(m.parent, list = Array.prototype.slice.call(m.parent.childNodes));
-            for (var a = m.added.length - 1; a >= 0; a--) {
-                var at = list.lastIndexOf(m.added[a]);
-                if (at < 0) return false;
-                list.splice(at, 1);
-            }
+            if (!list) lists.set(m.parent, list = listOf(m.parent));
+            for (var a = m.added.length - 1; a >= 0; a--) if (!unlink(list, m.added[a])) return false;
             if (!m.removed.length) continue;
-            var to = m.next ? list.indexOf(m.next) : m.prev ? list.indexOf(m.prev) + 1 : list.length;
-            if (to < 0 || (m.prev && to === 0)) return false;
-            Array.prototype.splice.apply(list, [to, 0].concat(m.removed));
+            var at = null;
+            if (m.next) {
+                if (!list.next.has(m.next)) return false;
+                at = m.next;
+            } else if (m.prev) {
+                if (!list.next.has(m.prev)) return false;
+                at = list.next.get(m.prev);
+            }
+            for (var k = 0; k < m.removed.length; k++) {
+                if (list.next.has(m.removed[k])) return false;
+                link(list, m.removed[k], at);
+            }
         }
         lists.forEach(function (list, parent) {
-            var now = parent.childNodes;
-            if (now.length !== list.length) { same = false; return; }
-            for (var k = 0; k < list.length && same; k++) if (now[k] !== list[k]) same = false;
+            var was = list.first;
+            for (var n = parent.firstChild; n && same; n = n.nextSibling, was = list.next.get(was))
+                if (n !== was) same = false;
+            if (was) same = false;
         });
         return same;
     }
@@ -214,6 +258,7 @@
             var dropped = undoSteps.length ? undoSteps.shift() : redoSteps.shift();
             dropped.kept = false;
             keptChars -= dropped.size;
+            owners = owners.filter(function (s) { return s !== dropped; });
         }
     }
 
