@@ -291,22 +291,33 @@ void BM_TypeKey(benchmark::State& state) {
     });
 }
 
-// "Eliminar elemento" on a heading, to the page showing the text without it;
-// with the history, its Ctrl+Z too (undo_ms), to the heading back.
+// "Eliminar elemento" on a heading, to the page holding the text without it,
+// laid out; with the history, its Ctrl+Z too (undo_ms), to the heading back.
 void BM_DeleteElement(benchmark::State& state) {
     std::vector<double> undos;
     withAndWithout(state, "the heading was not deleted, or did not come back", [&](int n, bool withHistory) {
         caretInHeading(n, 2);
         settle();
+        // Timed in the page, from the call to the text laid out without the
+        // heading (a busy machine's round trips would blur it).
+        const double ms = editor->evaluate(QStringLiteral(
+                                               "(function(){var h=document.getElementById('toc%1');"
+                                               "window.benchDeleted=[h,h.parentNode,h.nextSibling];"
+                                               "var t=performance.now();var done=murelo.deleteSelected();"
+                                               "void document.body.offsetHeight;var ms=performance.now()-t;"
+                                               "return done&&document.getElementById('toc%1')===null?ms:-1;})()")
+                                               .arg(n))
+                              .toDouble();
+        if (ms < 0) return ms;
+        if (!withHistory) {
+            // Put back by hand, for the rounds to come.
+            editor->evaluate(QStringLiteral("(function(){var d=window.benchDeleted;d[1].insertBefore(d[0],d[2]);"
+                                            "return 1;})()"));
+            return ms;
+        }
+        settle();
         QElapsedTimer t;
         t.start();
-        if (!editor->deleteSelected() ||
-            !waitFor(QStringLiteral("document.getElementById('toc%1')===null && document.body.offsetHeight>0").arg(n)))
-            return -1.0;
-        const double ms = msSince(t);
-        if (!withHistory) return ms;
-        settle();
-        t.restart();
         QTest::keyClick(keyTarget(), Qt::Key_Z, Qt::ControlModifier);
         if (!waitFor(headingIs(n, QStringLiteral("Apartado %1").arg(n)))) return -1.0;
         undos.push_back(msSince(t));
