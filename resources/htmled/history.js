@@ -315,9 +315,23 @@
         }
     }
 
-    function finishWalk(step) {
+    // Undo (from the undo steps to the redo steps) or redo (the other way):
+    // the last step of `from` is taken back and goes to `to` as its opposite;
+    // the caret goes where it was when the step began.
+    function move(from, to) {
+        settle();
+        if (!from.length) return false;
+        typing = null;
+        if (hooks.flush) hooks.flush();
+        takeChanges();
+        var step = take(from);
+        var opposite = walk(step);
+        if (!opposite) return false;
+        keep(to, opposite);
+        owners = [from[from.length - 1], opposite].filter(function (s) { return s && s.kept; });
         placeCaret(step.caret);
         if (hooks.afterRestore) hooks.afterRestore();
+        return true;
     }
 
     // A step begun for the browser's input whose default was then prevented
@@ -332,35 +346,8 @@
         }
     }
 
-    function undo() {
-        settle();
-        if (!undoSteps.length) return false;
-        typing = null;
-        if (hooks.flush) hooks.flush();
-        takeChanges();
-        var step = take(undoSteps);
-        var again = walk(step);
-        if (!again) return false;
-        keep(redoSteps, again);
-        owners = [undoSteps[undoSteps.length - 1], again].filter(function (s) { return s && s.kept; });
-        finishWalk(step);
-        return true;
-    }
-
-    function redo() {
-        settle();
-        if (!redoSteps.length) return false;
-        typing = null;
-        if (hooks.flush) hooks.flush();
-        takeChanges();
-        var step = take(redoSteps);
-        var back = walk(step);
-        if (!back) return false;
-        keep(undoSteps, back);
-        owners = [back, redoSteps[redoSteps.length - 1]].filter(function (s) { return s && s.kept; });
-        finishWalk(step);
-        return true;
-    }
+    function undo() { return move(undoSteps, redoSteps); }
+    function redo() { return move(redoSteps, undoSteps); }
 
     function editable() { return hooks.editable ? hooks.editable() : body().getAttribute('contenteditable') === 'true'; }
 
