@@ -283,11 +283,13 @@ void withAndWithout(benchmark::State& state, const char* failure, Edit edit) {
 void BM_TypeKey(benchmark::State& state) {
     withAndWithout(state, "the key did not arrive", [](int n, bool) {
         caretInHeading(n, -1);
+        // (A small section comes round to a heading again: it has its x already.)
+        const QString was = editor->evaluate(QStringLiteral("document.getElementById('toc%1').textContent").arg(n)).toString();
         settle();
         QElapsedTimer t;
         t.start();
         QTest::keyClick(keyTarget(), Qt::Key_X);
-        return waitFor(headingIs(n, QStringLiteral("Apartado %1x").arg(n))) ? msSince(t) : -1.0;
+        return waitFor(headingIs(n, was + QLatin1Char('x'))) ? msSince(t) : -1.0;
     });
 }
 
