@@ -47,7 +47,7 @@ private slots:
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, kProject, m_tmp.path() + "/src", nullptr) > 0);
         SqlStatement q = m_db.prepare("SELECT RELPATH FROM CODEFILE ORDER BY RELPATH");
         while (q.next()) m_paths << q.text(0);
-        QCOMPARE(m_paths.size(), 20);
+        QCOMPARE(m_paths.size(), 21);
         // The whole architecture is far over the budget.
         QVERIFY(TContextoCodigo::Arquitectura(m_db, kProject, 12000).endsWith(kTail));
     }
@@ -95,6 +95,25 @@ private slots:
             << "Introducción" << "Tradúcelo al inglés" << "";
         QTest::newRow("instruction word that is part of a name")
             << "Introduccion" << "Explica la paleta con un texto breve" << "ui/colores.pas";
+        // So do the title's ("ingles" is not in "TVectorSingles", "entre" not in "ClientRect").
+        QTest::newRow("title word inside a name") << "Traducción al inglés" << "Mejora el texto" << "";
+        QTest::newRow("title word inside a routine's name")
+            << "Diferencias entre versiones" << "Mejora el texto" << "";
+        QTest::newRow("title word inside a longer part") << "Índice y página de inicio" << "" << "";
+        // Members named by ordinary words (fields, methods and properties
+        // Version, Index, Page, Numero) relate nothing, in any language.
+        QTest::newRow("member named by an ordinary word") << "Número de versión" << "Mejora el texto" << "";
+        QTest::newRow("ordinary words around a number") << "Historial de cambios (versión 2.2)" << "" << "";
+        QTest::newRow("english ordinary words") << "Version history" << "Page index" << "";
+        // Accents never matter: an accented word names an unaccented name
+        // (the unit "impresion", the part "Camara" of "TCamaraFoto").
+        QTest::newRow("accented unit name alone") << "Impresión" << "Mejora el texto" << "gfx/impresion.pas";
+        QTest::newRow("accented title word that is part of a name")
+            << "La cámara" << "Mejora el texto" << "gfx/impresion.pas";
+        QTest::newRow("accented instruction word that is part of a name")
+            << "Introducción" << "Explica la CÁMARA" << "gfx/impresion.pas";
+        QTest::newRow("class named beside ordinary words")
+            << "Número de versión de TVentanaBase" << "" << "ui/ventanas.pp";
     }
     void subjectComesFirst() {
         QFETCH(QString, title);

@@ -5,8 +5,10 @@
 // sort first, and a large generated binding unit whose many declarations
 // contain common words (texto, color, menu, error, base, version...). Beside
 // them: a second include file of the windows unit, named otherwise; a test
-// unit of one-letter routines; a binding of "suggestion" functions; and a unit
-// whose type names hold Spanish words in their middle ("Singles", "Selector").
+// unit of one-letter routines; a binding of "suggestion" functions; a unit
+// whose type names hold Spanish words in their middle ("Singles", "Selector");
+// and a printing unit with an accented name ("impresión") whose members bear
+// ordinary words (Version, Index, Page, Numero).
 #include "support/AssistLargeIndex.h"
 
 namespace RelatedCode {
@@ -99,6 +101,16 @@ inline bool writeTree(const QString& root) {
                  "unit vectores;\ninterface\ntype\n"
                  "  TVectorSingles = class(TObject)\n  public\n    procedure Normaliza;\n  end;\n"
                  "  TColorSelector = class(TObject)\n  public\n    procedure Elige;\n  end;\n"
+                 "implementation\nend.\n") &&
+           write(root + "/gfx/impresion.pas",
+                 "unit impresion;\ninterface\ntype\n"
+                 "  TInfoTrabajo = record\n    Version: Integer;\n    Index: Integer;\n    Page: Integer;\n  end;\n"
+                 "  TTrabajo = class(TObject)\n  public\n    function Version: string;\n"
+                 "    function Index(aPage: Integer): Integer;\n    property Page: Integer read FPage;\n"
+                 "    property Numero: Integer read FNumero;\n  end;\n"
+                 "  TCamaraFoto = class(TObject)\n  public\n    procedure Dispara;\n  end;\n"
+                 "function ClientRect(aTrabajo: TTrabajo): TRect;\n"
+                 "function ReinicioCola(aTrabajo: TTrabajo): Boolean;\n"
                  "implementation\nend.\n") &&
            write(root + "/ui/controles.pas", controlsUnit()) && write(root + "/bind/gtk3.pas", bindingUnit());
 }
