@@ -354,6 +354,7 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
         r.Files[i].Include = true;
         const qint64 unit = includingUnit(aConexion, aIdProyecto, id, paths, units);
         if (unit <= 0) continue;
+        r.Files[i].Unit = unit;
         qsizetype at = -1;
         for (qsizetype k = 0; k < r.Files.size(); ++k)
             if (r.Files[k].Id == unit) at = k;
@@ -383,8 +384,10 @@ qint64 TCodeRelevance::includingUnit(SqlDatabase& aConexion, int aIdProyecto, qi
         q.bind(":f", aIdFile);
         QStringList classes;
         while (q.next()) classes << q.text(0);
+        // Through the index by name ("+" keeps SQLite from walking the whole
+        // project's declarations through the index by project instead).
         SqlStatement t = aConexion.prepare(QStringLiteral(
-            "SELECT DISTINCT IDCODEFILE FROM CODESYMBOL WHERE NAME = :n AND IDPROJECT = :p AND KIND IN (2,3,4)"));
+            "SELECT DISTINCT IDCODEFILE FROM CODESYMBOL WHERE NAME = :n AND +IDPROJECT = :p AND KIND IN (2,3,4)"));
         for (const QString& c : std::as_const(classes)) {
             t.reset();
             t.bind(":n", c);

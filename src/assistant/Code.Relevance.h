@@ -32,6 +32,7 @@ public:
         QString Path;
         qint64 Score = 0;
         bool Include = false; // a Pascal file without a unit heading: an include file
+        qint64 Unit = 0;      // an include file's unit (the file that includes it), when found
     };
     struct Word {
         QString Text;          // folded as the searches fold it ("codigo")
