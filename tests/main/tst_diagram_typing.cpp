@@ -83,6 +83,8 @@ class TestDiagramTyping : public QObject {
     // A click as the user gives it: through the X server when there is one.
     void click(QWidget* w, const QPoint& at) {
         if (XSession::Inside()) {
+            // Not taken as the second click of a double click with the last test's click there.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
             QVERIFY(XSession::Click(w->mapToGlobal(at)));
         } else {
             QTest::mouseClick(w, Qt::LeftButton, {}, at);
@@ -147,6 +149,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, storedA);
         typeIntoBlockOfA(QStringLiteral("Nuevo texto"));
+        if (QTest::currentTestFailed()) return;
         if (escape) {
             if (XSession::Inside())
                 QVERIFY(XSession::Key(QStringLiteral("Escape")));
@@ -187,6 +190,7 @@ private slots:
     void closeWhileTyping() {
         QFETCH(int, answer);
         typeIntoBlockOfA(QStringLiteral("Cerrado"));
+        if (QTest::currentTestFailed()) return;
         ScriptedDialogs boxes;
         boxes.expect(DialogKind::QuestionCancel, DM->Lng("infChangesDrawing"), {answer, {}});
         QCOMPARE(win->close(), answer == 6);
@@ -213,6 +217,7 @@ private slots:
     void exportAndPrintTakeTheTyping() {
         QFETCH(bool, print);
         typeIntoBlockOfA(QStringLiteral("Llevado"));
+        if (QTest::currentTestFailed()) return;
         QString out;
         if (print) {
             // The preview draws the diagram as it is when the preview opens.
