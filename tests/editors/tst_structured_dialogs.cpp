@@ -10,6 +10,7 @@
 #include "main/special/Special.Structured.h"
 #include "platform/diagram/Diagram.View.h"
 #include "support/ContextClick.h"
+#include "support/DiagramText.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -49,25 +50,10 @@ QStringList Codes(QListWidget* list) {
     return out;
 }
 
-// A diagram with one rectangle whose text is `text`, and the text of the first block of a drawing.
-QByteArray OneBlock(const QString& text) {
-    TDiagram d;
-    DBlock* b = d.insertBlock(QStringLiteral("TRectangleBlock"), {60, 60});
-    b->setGeometry({60, 60, 160, 80});
-    b->cells[0].text = text;
-    return d.save();
-}
-QString FirstText(const QByteArray& drawing) {
-    TDiagram d;
-    d.load(drawing);
-    const QList<QGraphicsItem*> cs = d.controls();
-    return cs.isEmpty() || cs.first()->type() != ctBlock ? QStringLiteral("<none>")
-                                                         : static_cast<DBlock*>(cs.first())->cells[0].text;
-}
 QString StoredUseCaseDrawing(int id) {
     SqlStatement st = Db().prepare("SELECT DRAWING FROM USECASEDRAW WHERE IDUSECASEDRAW = ?");
     st.bind(1, id);
-    return FirstText(st.next() ? st.blob(0) : QByteArray());
+    return FirstBlockText(st.next() ? st.blob(0) : QByteArray());
 }
 
 // Runs fn on the modal dialog of type T as soon as it shows.
@@ -600,7 +586,7 @@ void TstStructuredDialogs::typedBlockTextStaysWithItsDiagram() {
         ins.reset();
         ins.bind(1, id);
         ins.bind(2, name);
-        ins.bindBlob(3, OneBlock(name));
+        ins.bindBlob(3, OneBlockDiagram(name));
         ins.run();
     }
     TFUserCase dlg;
@@ -623,7 +609,7 @@ void TstStructuredDialogs::typedBlockTextStaysWithItsDiagram() {
         QTest::mouseClick(dlg.gridDiagrams->viewport(), Qt::LeftButton, {}, row.center());
         QTRY_COMPARE(dlg.Data()->CurrentDiagramId(), 8);
         QTest::qWait(100);
-        QCOMPARE(FirstText(dlg.diagram()->save()), QStringLiteral("Beta"));
+        QCOMPARE(FirstBlockText(dlg.diagram()->save()), QStringLiteral("Beta"));
         QVERIFY(!dlg.DiagramSave->isEnabled());
         dlg.close();
     }

@@ -9,6 +9,7 @@
 #include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
 #include "platform/diagram/Diagram.View.h"
+#include "support/DiagramText.h"
 #include "support/KeyTestMain.h"
 #include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
@@ -21,15 +22,6 @@
 #include <QtTest>
 
 namespace {
-// A diagram with one rectangle whose text is `text`.
-QByteArray oneBlock(const QString& text) {
-    TDiagram d;
-    DBlock* b = d.insertBlock(QStringLiteral("TRectangleBlock"), {60, 60});
-    b->setGeometry({60, 60, 160, 80});
-    b->cells[0].text = text;
-    return d.save();
-}
-
 int addDraw(const QString& name, double date, const QByteArray& blob) {
     SqlStatement st = DM->Db().prepare(
         "INSERT INTO DRAWS (IDCATDRAW, STYPE, NAME, DATEMOD, DRAWING) VALUES (0, 1, ?, ?, ?)");
@@ -40,21 +32,13 @@ int addDraw(const QString& name, double date, const QByteArray& blob) {
     return static_cast<int>(DM->Db().lastInsertId());
 }
 
-// The text of the first block of a stored diagram, or of a diagram's data.
-QString firstText(const QByteArray& data) {
-    TDiagram d;
-    d.load(data);
-    const QList<QGraphicsItem*> cs = d.controls();
-    if (cs.isEmpty() || cs.first()->type() != ctBlock) return QStringLiteral("<none>");
-    return static_cast<DBlock*>(cs.first())->cells[0].text;
-}
 QString storedText(int id) {
     SqlStatement st = DM->Db().prepare("SELECT DRAWING FROM DRAWS WHERE IDDRAW = ?");
     st.bind(1, id);
-    return firstText(st.next() ? st.blob(0) : QByteArray());
+    return FirstBlockText(st.next() ? st.blob(0) : QByteArray());
 }
 QString shownText(TDiagram* d) {
-    return firstText(d->save());
+    return FirstBlockText(d->save());
 }
 
 // The in-place editor's text, empty when none is open.
@@ -118,8 +102,8 @@ private slots:
         env = std::make_unique<TestEnv>();
         QVERIFY(env->startDataModule());
         DM->State() = TState();
-        idA = addDraw(QStringLiteral("Alfa"), 45000, oneBlock(QStringLiteral("Alfa")));
-        idB = addDraw(QStringLiteral("Beta"), 45001, oneBlock(QStringLiteral("Beta")));
+        idA = addDraw(QStringLiteral("Alfa"), 45000, OneBlockDiagram(QStringLiteral("Alfa")));
+        idB = addDraw(QStringLiteral("Beta"), 45001, OneBlockDiagram(QStringLiteral("Beta")));
         win = std::make_unique<TFMain>(DM->State());
         win->resize(1000, 700);
         win->show();
@@ -234,7 +218,7 @@ private slots:
             page()->ExportDgr(file);
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            out = firstText(f.readAll());
+            out = FirstBlockText(f.readAll());
         }
         QCOMPARE(out, QStringLiteral("Llevado"));
         QVERIFY(page()->changed());
