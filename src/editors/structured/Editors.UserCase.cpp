@@ -113,6 +113,10 @@ TFUserCase::~TFUserCase() {
         m_data->OnChangeDiagram = {};
         Guarded([this] { m_data->Close(); });
     }
+    // The grids and fields read their rows until they go: they go before the rows do.
+    Page->disconnect(this);
+    delete Page;
+    Page = nullptr;
 }
 
 void TFUserCase::Iniciar(SqlDatabase& db, int IdProject, int IdSection, const QString& projectFolder) {
