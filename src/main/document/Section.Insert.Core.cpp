@@ -201,6 +201,12 @@ QString DrawName(SqlDatabase& db, int idDraw) {
     return st.next() ? st.text(0) : QString();
 }
 
+bool DrawExists(SqlDatabase& db, int idDraw) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT 1 FROM DRAWS WHERE IDDRAW = ?"));
+    st.bind(1, idDraw);
+    return st.next();
+}
+
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName) {
     SqlStatement st = db.prepare(QStringLiteral("INSERT INTO FIGURES (IDPROJECT, IDSECTION, IDUSER, IDDRAW, POSIT, "
                                                 "NAME, DESCRIP) VALUES (?, ?, 0, ?, 0, ?, ?)"));

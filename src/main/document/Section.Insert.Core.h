@@ -87,6 +87,8 @@ std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int id
 std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw);
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName);
 QString DrawName(SqlDatabase& db, int idDraw);
+// Whether the library still holds the diagram (a figure may outlive it).
+bool DrawExists(SqlDatabase& db, int idDraw);
 
 // ---- plain tables ----
 int AppendPlainTable(SqlDatabase& db, int idProject, int idSection, const QString& viewData);

@@ -56,8 +56,16 @@ bool TSectionInsert::HtmlEdElementClickEx() {
 
 bool TSectionInsert::EditDiagramFigure(int n) {
     if (!m_diagrams) return false;
+    // A figure can outlive its diagram: nothing else is opened in its place.
+    if (!SectionInsert::DrawExists(DM->Db(), n)) {
+        TDialogs::ShowInfo(lng("infLinkedDiagramGone"), true);
+        return false;
+    }
     emit pageRequested(paDiagram);
     m_diagrams->OpenLinkedDiagram(QString::number(n));
+    // Only the figure's own diagram is tied to the section (the switch may
+    // have been refused over unsaved edits of the diagram shown).
+    if (state().CurDrawId != n) return false;
     m_diagrams->setLinkedDrawToProject(true);
     m_diagrams->setLinkImageEnabled(true);
     return false;
@@ -80,7 +88,9 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     TFSelectPlantUML dlg(dialogParent());
     dlg.Iniciar(svg, row.code, title, PlantUmlServer());
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    if (row.title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
+    // The caption is compared with what the section shows: the row may hold
+    // a title that Ctrl+Z took back from the text.
+    if (title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlantUml(DM->Db(), n, dlg.Title(), dlg.PlantText());
     QString error;
     if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error))
@@ -94,12 +104,23 @@ bool TSectionInsert::EditImageFigure(int n) {
     if (!row.found) return false;
     const QString folder = state().pathCurPro;
     const QString current = folder + row.name;
+    HtmlEd* ed = m_se->editor();
+    // The title is the one the section shows: a caption taken back with
+    // Ctrl+Z leaves the row with the title it no longer shows.
+    const QString spanId = SectionHtml::FigureTitleId(SectionHtml::kImg, n);
+    const QJsonObject span = ed->elementById(spanId);
+    const QString shown = span.isEmpty() ? row.descrip : span.value(QStringLiteral("text")).toString();
     TFAddImage dlg(dialogParent());
-    dlg.Iniciar(current, row.descrip);
+    dlg.Iniciar(current, shown);
     if (runDialog(&dlg) != QDialog::Accepted) return false;
     const QString chosen = dlg.FileName();
     const QString title = dlg.Title();
-    if (chosen.isEmpty() || (chosen == current && title == row.descrip)) return false;
+    if (chosen.isEmpty()) return false;
+    if (chosen == current && title == shown) {
+        // Nothing changes in the section; the row follows what it shows.
+        if (title != row.descrip) SectionInsert::SetFigure(DM->Db(), n, row.name, title);
+        return false;
+    }
     QString name = row.name;
     if (chosen != current) {
         QString error;
@@ -111,12 +132,11 @@ bool TSectionInsert::EditImageFigure(int n) {
         }
         name = *copied;
     }
-    HtmlEd* ed = m_se->editor();
-    if (title != row.descrip)
-        ed->call(QStringLiteral("setTextById"), {SectionHtml::FigureTitleId(SectionHtml::kImg, n), title});
     SectionInsert::SetFigure(DM->Db(), n, name, title);
     state().fChangeFigure = true;
-    ed->call(QStringLiteral("setClickedAttr"), {QStringLiteral("src"), folder + name});
+    // Picture and caption change as one step of the undo history.
+    ed->call(QStringLiteral("updateClicked"),
+             {QStringLiteral("src"), folder + name, title != shown ? spanId : QString(), title});
     m_se->MarkSectionChanged();
     return true;
 }
@@ -160,10 +180,10 @@ bool TSectionInsert::EditPlainTable(int n, const QJsonObject& info) {
     dlg.Iniciar(DM->Db(), title, n, width, info.value(QStringLiteral("rows")).toInt() - 1,
                 info.value(QStringLiteral("cols")).toInt());
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    if (!span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlainTable(DM->Db(), n, dlg.ViewData(), SectionHtml::PlainTableCss(dlg.CssTable(), n));
-    ed->call(QStringLiteral("setClickedAttr"),
-             {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.TableWidth())});
+    // Width and caption change as one step of the undo history.
+    ed->call(QStringLiteral("updateClicked"), {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.TableWidth()),
+                                               span.isEmpty() ? QString() : spanId, dlg.Title()});
     RegenerateProjectCss();
     m_se->MarkSectionChanged();
     return true;
