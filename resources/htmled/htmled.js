@@ -739,6 +739,42 @@
             }
             return changed;
         },
+        // The text a clicked listing shows, line by line, blanks as blanks.
+        clickedListingText: function () {
+            if (!clickedEl || !body().contains(clickedEl) || clickedEl.tagName !== 'PRE') return '';
+            var out = '';
+            (function walk(n) {
+                for (var c = n.firstChild; c; c = c.nextSibling) {
+                    if (c.nodeType === 3) out += c.data;
+                    else if (c.nodeType === 1 && c.tagName === 'BR') out += '\n';
+                    else if (c.nodeType === 1 && !isMathDrawing(c)) walk(c);
+                }
+            })(clickedEl);
+            return out.replace(/\u00a0/g, ' ').replace(/\r\n?/g, '\n').replace(/^\n+|\n+$/g, '');
+        },
+        // After its dialog the keys go on at the clicked item: the caret
+        // stays where the click put it while that is in the item, else goes
+        // to the item's start (after a picture or formula).
+        focusClicked: function () {
+            var el = clickedEl && body().contains(clickedEl) ? clickedEl : null;
+            var sel = document.getSelection();
+            if (el && sel) {
+                var r = sel.rangeCount ? sel.getRangeAt(0) : null;
+                if (!r || !el.contains(r.startContainer)) {
+                    if (el.tagName === 'IMG' || isMath(el)) {
+                        var nr = document.createRange();
+                        nr.setStartAfter(isMath(el) && isMathDrawing(el.nextSibling) ? el.nextSibling : el);
+                        nr.collapse(true);
+                        sel.removeAllRanges();
+                        sel.addRange(nr);
+                    } else {
+                        placeCaret((el.tagName === 'TABLE' && el.querySelector('td, th')) || el, 0);
+                    }
+                }
+            }
+            body().focus({ preventScroll: true });
+            return !!el;
+        },
         setClickedInner: function (html) {
             if (!clickedEl || !body().contains(clickedEl)) return false;
             clickedEl.innerHTML = html;

@@ -7,6 +7,7 @@
 #include "editors/figures/Formula.Render.h"
 #include "editors/figures/Select.Bookmark.h"
 #include "editors/figures/Select.Code.h"
+#include "editors/figures/Select.Code.Core.h"
 #include "editors/shared/Code.Editor.h"
 #include "editors/figures/Select.PlantUML.h"
 #include "main/document/Document.Generate.h"
@@ -763,6 +764,59 @@ private slots:
         QCOMPARE(offered, QString("Rueda"));
         QTRY_COMPARE(caption(), QString("Rueda trasera"));
         QVERIFY(panel->isChanged());
+    }
+
+    // A listing's Ctrl+click offers the code the section shows: an edit
+    // taken back with Ctrl+Z is not offered again, and lines typed into the
+    // listing in the text are kept.
+    void listingOfferedAsShown() {
+        const int code = SectionInsert::AppendCodeListing(DM->Db(), project, 0, 13, "a := 1;\nb := 2;");
+        const QString markup = SectionInsert::CodeListingMarkup(
+            CodeListing::HTMLCode(13, "a := 1;\nb := 2;", Opciones.setCode), code);
+        QVERIFY(!markup.isEmpty());
+        open("<p id=\"p1\">Antes</p>" + markup + "<p id=\"p2\">Fin</p>", QString());
+        const QString start = shown();
+        const QString id = "PCO" + QString::number(code);
+        QString offered;
+        QString next = "a := 10;\nb := 2;";
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFInsertCode*>(d);
+            offered = dlg->Text();
+            dlg->SynEdit->setText(next);
+            return pressOk(dlg);
+        };
+        // The row and the text agree: the row is offered as it is.
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 1);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;"));
+        QTRY_COMPARE(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(code)), next);
+        undo(panel->editor());
+        QCOMPARE(shown(), start);
+        answer = [&](QDialog* d) {
+            offered = qobject_cast<TFInsertCode*>(d)->Text();
+            return int(QDialog::Rejected);
+        };
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 2);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;"));
+
+        // A line typed at the listing's end in the text.
+        panel->editor()->evaluate("(function(){var w=document.createTreeWalker(document.querySelector('pre'),4),t,l;"
+                                  "while((t=w.nextNode()))if(t.data.indexOf('2;')>=0)l=t;var r=document.createRange();"
+                                  "r.setStart(l,l.length);getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        QVERIFY(panel->editor()->execCommand("insertLineBreak"));
+        QVERIFY(panel->editor()->insertText("c := 3;"));
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFInsertCode*>(d);
+            offered = dlg->Text();
+            dlg->SynEdit->setText(next);
+            return pressOk(dlg);
+        };
+        next = "a := 1;\nb := 2;\nc := 3;\nd := 4;";
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 3);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;\nc := 3;"));
+        QTRY_VERIFY(shown().contains(QString::fromUtf8("d&nbsp;:=&nbsp;4;")));
     }
 
     // A failed copy keeps the figure: the row, its file and the section stay.

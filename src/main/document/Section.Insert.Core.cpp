@@ -71,6 +71,17 @@ void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& c
     st.run();
 }
 
+bool SameListing(const QString& shownText, const QString& code) {
+    auto noBlanks = [](const QString& s) {
+        QString out;
+        out.reserve(s.size());
+        for (const QChar c : s)
+            if (!c.isSpace()) out += c;
+        return out;
+    };
+    return noBlanks(shownText) == noBlanks(code);
+}
+
 TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro) {
     TPlantUmlRow row;
     SqlStatement st = db.prepare(QStringLiteral("SELECT TITLE, CODE FROM CODEPRO WHERE IDCODEPRO = ?"));

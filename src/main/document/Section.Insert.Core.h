@@ -36,6 +36,10 @@ QString CodeListingMarkup(const QString& htmlCode, int n);
 // "<pre>" and "</pre>" tags.
 QString CodeListingInner(const QString& htmlCode);
 void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code);
+// Whether a listing's shown text is its code: the highlighted markup keeps
+// every character but not every blank (tabs, line ends), so blanks are not
+// compared.
+bool SameListing(const QString& shownText, const QString& code);
 
 // ---- PlantUML figures ----
 struct TPlantUmlRow {

@@ -10,6 +10,7 @@
 #include "editors/figures/Formula.Render.h"
 #include "editors/figures/Select.Code.h"
 #include "editors/figures/Select.PlantUML.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Section.Html.h"
@@ -38,9 +39,23 @@ bool TSectionInsert::HtmlEdElementClickEx() {
     const QJsonObject info = m_se->editor()->clickedElement();
     const QString tag = info.value(QStringLiteral("tag")).toString();
     const QString id = info.value(QStringLiteral("id")).toString();
+    if (tag == QLatin1String("img"))
+        if (const qint64 n = SectionHtml::ElementNumber(id, SectionHtml::kDrw)) return EditDiagramFigure(int(n));
+    const std::optional<bool> changed = EditClickedItem(info);
+    if (!changed) return false;
+    // The keys go back to the text, at the item, as after an insert: Ctrl+Z
+    // right after the dialog takes its edit back.
+    HtmlEd* ed = m_se->editor();
+    ed->setFocus();
+    ed->call(QStringLiteral("focusClicked"));
+    return *changed;
+}
+
+std::optional<bool> TSectionInsert::EditClickedItem(const QJsonObject& info) {
+    const QString tag = info.value(QStringLiteral("tag")).toString();
+    const QString id = info.value(QStringLiteral("id")).toString();
     using namespace SectionHtml;
     if (tag == QLatin1String("img")) {
-        if (const qint64 n = ElementNumber(id, kDrw)) return EditDiagramFigure(int(n));
         if (const qint64 n = ElementNumber(id, kUml)) return EditPlantUmlFigure(int(n));
         if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n));
     } else if (tag == QLatin1String("pre")) {
@@ -51,7 +66,7 @@ bool TSectionInsert::HtmlEdElementClickEx() {
     } else if (tag == QLatin1String("math")) {
         return EditFormula(info);
     }
-    return false;
+    return std::nullopt;
 }
 
 bool TSectionInsert::EditDiagramFigure(int n) {
@@ -144,6 +159,10 @@ bool TSectionInsert::EditImageFigure(int n) {
 bool TSectionInsert::EditCodeListing(int n) {
     TFInsertCode dlg(dialogParent());
     dlg.Iniciar(DM->Db(), n, static_cast<int>(Json::integer(Opciones.setOp, "lngCode")), Opciones.setCode);
+    // The listing as the section shows it wins over its row: Ctrl+Z takes an
+    // edit back from the text only, and a listing can be typed into.
+    const QString shown = m_se->editor()->call(QStringLiteral("clickedListingText")).toString();
+    if (!shown.isEmpty() && !SectionInsert::SameListing(shown, dlg.Text())) dlg.SynEdit->setText(shown);
     if (runDialog(&dlg) != QDialog::Accepted) return false;
     const QString html = dlg.HTMLCode();
     if (html.isEmpty()) {
