@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -70,6 +71,8 @@ void mouseCtrlClick(HtmlEd* ed, const QString& selector) {
     QCOMPARE(r.size(), 2);
     const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
     QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+    // Apart from the click before: two clicks close together are a double click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, at);
 }
 // Takes back the editor's last step, as Ctrl+Z does.
