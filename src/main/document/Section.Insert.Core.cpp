@@ -60,6 +60,10 @@ QString CodeListingInner(const QString& htmlCode) {
     QString html = htmlCode;
     html.remove(QStringLiteral("<pre>"));
     html.remove(QStringLiteral("</pre>"));
+    // The line end after "<pre>", which a parser drops when it reads the
+    // whole listing, would stay as a first empty line of the edited one.
+    if (html.startsWith(QLatin1String("\r\n"))) html.remove(0, 2);
+    else if (html.startsWith(QLatin1Char('\n'))) html.remove(0, 1);
     return html;
 }
 

@@ -33,7 +33,7 @@ int AppendCodeListing(SqlDatabase& db, int idProject, int idSection, int lng, co
 // tag of listing n.
 QString CodeListingMarkup(const QString& htmlCode, int n);
 // The listing's inner HTML for an edited listing: HTMLCode without its
-// "<pre>" and "</pre>" tags.
+// "<pre>" and "</pre>" tags and the line end that follows "<pre>".
 QString CodeListingInner(const QString& htmlCode);
 void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code);
 // Whether a listing's shown text is its code: the highlighted markup keeps
