@@ -608,7 +608,8 @@ private slots:
         QVERIFY(QFile::exists(folder + oldName));
         unchangedAround(now);
 
-        // Another file with another extension: the new file first, then the old one goes.
+        // Another file with another extension: a file of its own; the former
+        // one stays for Ctrl+Z (see pictureTakenBackStillShows).
         const QString jpg = picture(files.path(), "nueva.jpg", 12, 8);
         answer = [jpg](QDialog* d) {
             qobject_cast<TFAddImage*>(d)->TakeFile(jpg);
@@ -619,7 +620,7 @@ private slots:
         const QString newName = QString("I%1.jpg").arg(fig, 5, 10, QChar('0'));
         QTRY_COMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), newName);
         QVERIFY(QFile::exists(folder + newName));
-        QVERIFY(!QFile::exists(folder + oldName));
+        QVERIFY(QFile::exists(folder + oldName));
         now = shown();
         QVERIFY2(now.contains("src=\"" + folder + newName + "\""), qPrintable(now));
         unchangedAround(now);
@@ -820,6 +821,50 @@ private slots:
         QTRY_COMPARE(dialogs, 3);
         QCOMPARE(offered, QString("a := 1;\nb := 2;\nc := 3;"));
         QTRY_VERIFY(shown().contains(QString::fromUtf8("d&nbsp;:=&nbsp;4;")));
+    }
+
+    // A picture of another kind given by Ctrl+click, taken back with Ctrl+Z:
+    // the former picture still shows, the next Ctrl+click offers it and the
+    // row follows it; a picture of the new kind given again replaces the
+    // figure's own file of that name.
+    void pictureTakenBackStillShows() {
+        const QString folder = DM->State().pathCurPro;
+        const int fig = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "Banco");
+        const QString png = QString("I%1.png").arg(fig, 5, 10, QChar('0'));
+        const QString jpg = QString("I%1.jpg").arg(fig, 5, 10, QChar('0'));
+        picture(folder.chopped(1), png, 10, 10);
+        SectionInsert::SetFigure(DM->Db(), fig, png, "Banco");
+        open("<p id=\"p1\">Antes</p>" + SectionInsert::FigureHtml(folder + png, "Banco", 0, 0, fig, 0, true, 0), QString());
+        const QString start = shown();
+        QString given = picture(files.path(), "banco.jpg", 12, 8), offered;
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFAddImage*>(d);
+            offered = dlg->FileName();
+            if (!given.isEmpty()) dlg->TakeFile(given);
+            return pressOk(d);
+        };
+        const QString id = "Img" + QString::number(fig);
+        auto name = [&] { return scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)); };
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_COMPARE(name(), jpg);
+        undo(panel->editor());
+        QCOMPARE(shown(), start);
+        QVERIFY(QFile::exists(folder + png));
+
+        given.clear();
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 2);
+        QCOMPARE(offered, folder + png);
+        QTRY_COMPARE(name(), png);
+        QCOMPARE(shown(), start);
+
+        given = picture(files.path(), "banco2.jpg", 30, 8);
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 3);
+        QTRY_COMPARE(name(), jpg);
+        QCOMPARE(QImage(folder + jpg).width(), 30);
+        QVERIFY(shown().contains("src=\"" + folder + jpg));
     }
 
     // A failed copy keeps the figure: the row, its file and the section stay.

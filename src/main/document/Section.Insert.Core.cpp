@@ -150,14 +150,18 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return WholeFile::Write(path, bytes, error);
 }
 
+QString PictureFileName(const QString& source, int idFigure) {
+    const QString suffix = QFileInfo(source).suffix();
+    return SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText) {
     auto fail = [errorText](const QString& why) -> std::optional<QString> {
         if (errorText) *errorText = why;
         return std::nullopt;
     };
-    const QString suffix = QFileInfo(source).suffix();
-    const QString name = SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString name = PictureFileName(source, idFigure);
     const QString target = projectFolder + name;
     if (!QFileInfo(source).isFile()) return fail(source);
     const bool ownFile = !replacing.isEmpty() && QFileInfo(replacing).absoluteFilePath() == QFileInfo(target).absoluteFilePath();

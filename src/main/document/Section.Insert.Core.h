@@ -67,6 +67,10 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
 // the reason in Spanish in *error.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// The name a picture copied in for figure n gets: "I" + n (5 digits) + the
+// source's extension.
+QString PictureFileName(const QString& source, int idFigure);
+
 // Copies a picture into the project folder as "I" + n (5 digits) + its
 // extension. The copy is made under a temporary name first and renamed
 // only when complete; an existing file of that name is not overwritten

@@ -19,9 +19,11 @@
 #include "main/pages/UMain.Diagram.h"
 #include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
+#include "platform/SafePath.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTabWidget>
 
@@ -57,7 +59,7 @@ std::optional<bool> TSectionInsert::EditClickedItem(const QJsonObject& info) {
     using namespace SectionHtml;
     if (tag == QLatin1String("img")) {
         if (const qint64 n = ElementNumber(id, kUml)) return EditPlantUmlFigure(int(n));
-        if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n));
+        if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n), info);
     } else if (tag == QLatin1String("pre")) {
         if (const qint64 n = ElementNumber(id, kPCO)) return EditCodeListing(int(n));
     } else if (tag == QLatin1String("table")) {
@@ -114,11 +116,17 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     return true;
 }
 
-bool TSectionInsert::EditImageFigure(int n) {
+bool TSectionInsert::EditImageFigure(int n, const QJsonObject& info) {
     const SectionInsert::TFigureRow row = SectionInsert::ReadFigure(DM->Db(), n);
     if (!row.found) return false;
     const QString folder = state().pathCurPro;
-    const QString current = folder + row.name;
+    // The picture is the one the section shows (Ctrl+Z may have put a former
+    // one back), while it is a file of the project folder.
+    const QString src = info.value(QStringLiteral("src")).toString();
+    const QString current = !src.isEmpty() && QFileInfo(src).isFile() && SafePath::IsInside(folder, src)
+                                ? src
+                                : folder + row.name;
+    const QString currentName = QFileInfo(current).fileName();
     HtmlEd* ed = m_se->editor();
     // The title is the one the section shows: a caption taken back with
     // Ctrl+Z leaves the row with the title it no longer shows.
@@ -133,13 +141,18 @@ bool TSectionInsert::EditImageFigure(int n) {
     if (chosen.isEmpty()) return false;
     if (chosen == current && title == shown) {
         // Nothing changes in the section; the row follows what it shows.
-        if (title != row.descrip) SectionInsert::SetFigure(DM->Db(), n, row.name, title);
+        if (title != row.descrip || currentName != row.name) SectionInsert::SetFigure(DM->Db(), n, currentName, title);
         return false;
     }
-    QString name = row.name;
+    QString name = currentName;
     if (chosen != current) {
+        // A picture of another kind takes a name of its own, and the former
+        // one stays: Ctrl+Z puts its address back in the text. A file of the
+        // new name is this figure's own and is replaced.
+        const QString target = folder + SectionInsert::PictureFileName(chosen, n);
         QString error;
-        const auto copied = SectionInsert::CopyPictureIn(chosen, folder, n, row.name.isEmpty() ? QString() : current, &error);
+        const auto copied =
+            SectionInsert::CopyPictureIn(chosen, folder, n, QFileInfo::exists(target) ? target : QString(), &error);
         if (!copied) {
             // Nothing changes: the row, the file and the section stay as they were.
             TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);

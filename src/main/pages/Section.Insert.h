@@ -132,7 +132,7 @@ private:
     std::optional<bool> EditClickedItem(const QJsonObject& info);
     bool EditDiagramFigure(int n);
     bool EditPlantUmlFigure(int n);
-    bool EditImageFigure(int n);
+    bool EditImageFigure(int n, const QJsonObject& info);
     bool EditCodeListing(int n);
     bool EditDataTable(int n);
     bool EditPlainTable(int n, const QJsonObject& info);
