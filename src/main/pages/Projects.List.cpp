@@ -152,7 +152,7 @@ void TProjectsPage::buildLayout() {
     VSTP->header()->setSortIndicatorShown(false);
     pl->addWidget(VSTP);
     RzPagePro->addTab(tabProjects, QString());
-    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTPFocusChanged(); }); });
+    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { Settled(HeldProject, [this] { VSTPFocusChanged(); }); });
     connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { Guarded([this] { EditProject(); }); });
     connect(VSTP->header(), &QHeaderView::sectionClicked, this, [this](int col) {
         if (col < 0 || col > 4) {
@@ -224,7 +224,13 @@ void TProjectsPage::buildLayout() {
     secBar->addAction(act("secDown"));
     cl->addWidget(secBar);
     RzPagePro->addTab(tabCur, QString());
-    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTSFocusChanged(); }); });
+    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] {
+        // Held while a section is left, it runs only while the tree still shows
+        // the same project's sections.
+        Settled(HeldSection, [this, project = m_state.CurProjectId] {
+            if (project == m_state.CurProjectId) VSTSFocusChanged();
+        });
+    });
     connect(VSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
         if (it) Guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
     });
@@ -235,7 +241,8 @@ void TProjectsPage::buildLayout() {
         PopSeccionPopup();
         PopSeccion->popup(VSTS->viewport()->mapToGlobal(pos));
     });
-    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { ProjectTabChanged(i); }); });
+    connect(RzPagePro, &QTabWidget::currentChanged, this,
+            [this] { Settled(HeldTab, [this] { ProjectTabChanged(RzPagePro->currentIndex()); }); });
 
     m_proSplitter->addWidget(m_listPanelPro);
     m_editorHost = new QStackedWidget;

@@ -106,6 +106,9 @@ public:
     void LinkDiagramPage(TDiagramPage* diagrams);
 
 private:
+    // The handlers that make another project, section or tab current (held
+    // while a section is being left, see TPage::Settled).
+    enum HeldKind { HeldProject = 1, HeldSection, HeldTab };
     // The assistant commands' questions about this page.
     int FocusedSectionId() override;
     bool HasFocusedProject() override;

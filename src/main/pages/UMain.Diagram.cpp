@@ -203,8 +203,14 @@ void TDiagramPage::buildLayout() {
                 VSTD->setCurrentItem(VSTD->topLevelItem(i));
             }
     });
+    // Opening a diagram may ask about the one being left: a change of the
+    // row that comes while the question is open is taken once it is answered.
     connect(VSTD, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
-        if (cur) guard([&] { openDiagram(cur->data(0, kIdRole).toInt()); });
+        if (!cur) return;
+        Settled(0, [this] {
+            const LeavingScope leaving(*this);
+            if (QTreeWidgetItem* it = VSTD->currentItem()) guard([&] { openDiagram(it->data(0, kIdRole).toInt()); });
+        });
     });
     connect(VSTD, &QTreeWidget::itemDoubleClicked, this, [this] {
         guard([this] {
