@@ -273,6 +273,42 @@ private slots:
         verifyAllAgree(lands);
     }
 
+    // Sí to the save question, and the save fails (here the database refuses
+    // the write): the message says so, and the section stays open with what
+    // was typed (the tree's row too), so that nothing is lost; once the save
+    // can be done, Ctrl+S stores it.
+    void failedSaveKeepsTheSection() {
+        openSection(QStringLiteral("Objetivos"));
+        const QMap<int, QString> before = storedTexts();
+        typeAtEnd(QStringLiteral(" Y el de agua un diez."));
+        DM->Db().exec("CREATE TEMP TRIGGER refuse_save BEFORE UPDATE ON SECTIONS "
+                      "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        QStringList errors;
+        int questions = 0;
+        TDialogs::SetHandler([&](const DialogRequest& req) -> DialogAnswer {
+            if (req.kind == DialogKind::Question) ++questions;
+            else errors << req.text;
+            return {6, {}};
+        });
+        clickRow(QStringLiteral("Resultados"));
+        QTRY_VERIFY(!errors.isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(questions, 1);
+        QVERIFY2(errors.join('\n').contains(QStringLiteral("disco lleno")), qPrintable(errors.join('\n')));
+        QCOMPARE(DM->State().CurSectionId, idOf(QStringLiteral("Objetivos")));
+        QCOMPARE(tree()->currentItem(), row(QStringLiteral("Objetivos")));
+        QCOMPARE(se()->sectionId(), idOf(QStringLiteral("Objetivos")));
+        QVERIFY(DM->State().SectionChanged);
+        QVERIFY(editor()->html().contains(QStringLiteral("Y el de agua un diez.")));
+        QCOMPARE(changedSections(before), QList<int>());
+
+        DM->Db().exec("DROP TRIGGER refuse_save");
+        QVERIFY(PressEditorKey(editor(), QStringLiteral("ctrl+s")));
+        QTRY_VERIFY(!DM->State().SectionChanged);
+        QCOMPARE(changedSections(before), QList<int>{idOf(QStringLiteral("Objetivos"))});
+        QVERIFY(column("HTML", idOf(QStringLiteral("Objetivos"))).contains(QStringLiteral("Y el de agua un diez.")));
+    }
+
     // A close asked for while a section is being left (the window manager's
     // close, while the editor's text is read) is taken once the section is
     // left: the save is done once and nothing more is asked.

@@ -312,8 +312,17 @@ void TProjectsPage::VSTPFocusChanged() {
 }
 
 void TProjectsPage::SwitchProject(int id, const QString& name) {
+    if (!CheckChangesSection()) {
+        // The open section's edits could not be stored: its project stays.
+        for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = VSTP->topLevelItem(i);
+            if (row->data(0, RoleId).toInt() != m_state.CurProjectId) continue;
+            const QSignalBlocker block(VSTP);
+            VSTP->setCurrentItem(row);
+        }
+        return;
+    }
     cambioPro = true;
-    CheckChangesSection();
     if (id != m_state.CurProjectId) LeaveProjectDocument();
     m_state.CurProjectId = id;
     m_state.CurSectionId = 0;

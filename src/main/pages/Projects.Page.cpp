@@ -405,14 +405,16 @@ void TProjectsPage::FlushSectionEdits() {
     }
 }
 
-void TProjectsPage::CheckChangesSection() {
+bool TProjectsPage::CheckChangesSection() {
     // The question and the waits for the editor's page handle input: a row
     // clicked or typed to meanwhile is made current only once this is done.
     const LeavingScope leaving(*this);
     FlushSectionEdits();
-    PageQuestions::AskUnsaved(this, *this, "infChangesSection", false);
+    const PageQuestions::TAnswer answer = PageQuestions::AskUnsaved(this, *this, "infChangesSection", false);
     cambioSec = m_state.SectionChanged;
     emit commandsChanged();
+    // Sí with a save that failed (said in its own message): the edits stay.
+    return answer != PageQuestions::TAnswer::Cancelled || !m_state.SectionChanged;
 }
 
 void TProjectsPage::EditSectionSource() {

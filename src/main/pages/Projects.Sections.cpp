@@ -124,7 +124,14 @@ void TProjectsPage::VSTSFocusChanged() {
         VSTS->setCurrentItem(it);
     }
     const int id = it->data(0, RoleId).toInt();
-    if (id != m_state.CurSectionId) CheckChangesSection();
+    if (id != m_state.CurSectionId && !CheckChangesSection()) {
+        // The edits could not be stored: the section stays open with them.
+        if (QTreeWidgetItem* current = NodeS(nullptr, m_state.CurSectionId)) {
+            const QSignalBlocker block(VSTS);
+            VSTS->setCurrentItem(current);
+        }
+        return;
+    }
     if (needGenerateTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
     if (id == m_state.CurSectionId) return;
