@@ -103,6 +103,8 @@ class TestEditorUndo : public QObject {
 private slots:
     void initTestCase() {
         ed = new HtmlEd;
+        // The program's own copies say whose items they hold.
+        ed->setItemProject(1);
         ed->resize(800, 600);
         ed->show();
         ed->activateWindow();
