@@ -190,16 +190,29 @@ bool NameTaken(SqlDatabase& db, int idProject, const QString& folder, const QStr
     return st.next();
 }
 
-void DeleteRow(SqlDatabase& db, const QString& table, const QString& key, int id) {
-    SqlStatement st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key));
-    st.bind(1, id);
-    st.run();
-}
-
-// The rows of a number whose file name is taken are given up (inside the
-// caller's transaction) until a number with a free name comes: the numbers
-// count up, so the loop ends with the first gap.
 constexpr int kMaxTakenNames = 100000;
+
+// Appends the new item's row (append() gives its number) until the number's
+// file name (nameOf) is free. The rows of taken names are given up inside the
+// caller's transaction; the numbers count up, so the first gap ends it.
+std::optional<std::pair<int, QString>> RowWithFreeName(SqlDatabase& db, int idProject, const QString& folder,
+                                                       const QString& table, const QString& key,
+                                                       const std::function<int()>& append,
+                                                       const std::function<QString(int)>& nameOf,
+                                                       QString* errorText) {
+    int n = append();
+    for (int tries = 0; NameTaken(db, idProject, folder, nameOf(n)); ++tries) {
+        if (tries == kMaxTakenNames) {
+            if (errorText) *errorText = folder + nameOf(n);
+            return std::nullopt;
+        }
+        SqlStatement st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key));
+        st.bind(1, n);
+        st.run();
+        n = append();
+    }
+    return std::make_pair(n, nameOf(n));
+}
 
 // Writes the new row's file: recorded in the journal, written whole, then
 // the row (already in tr, made complete by complete()) is committed and the
@@ -248,21 +261,16 @@ std::optional<std::pair<int, QString>> InsertImageFigureBytes(SqlDatabase& db, i
                                                               QString* errorText) {
     const QString folder = FolderWithSlash(projectFolder);
     SqlTransaction tr(db);
-    int n = AppendImageFigure(db, idProject, idSection, title);
-    QString name = SectionHtml::ImageFileName(n, suffix);
-    for (int tries = 0; NameTaken(db, idProject, folder, name) && tries < kMaxTakenNames; ++tries) {
-        DeleteRow(db, QStringLiteral("FIGURES"), QStringLiteral("IDFIGURE"), n);
-        n = AppendImageFigure(db, idProject, idSection, title);
-        name = SectionHtml::ImageFileName(n, suffix);
-    }
-    if (NameTaken(db, idProject, folder, name)) {
-        if (errorText) *errorText = folder + name;
-        return std::nullopt;
-    }
+    const auto row = RowWithFreeName(
+        db, idProject, folder, QStringLiteral("FIGURES"), QStringLiteral("IDFIGURE"),
+        [&] { return AppendImageFigure(db, idProject, idSection, title); },
+        [&](int n) { return SectionHtml::ImageFileName(n, suffix); }, errorText);
+    if (!row) return std::nullopt;
+    const auto& [n, name] = *row;
     if (!StoreWithFile(tr, folder + name, QStringLiteral("Img %1").arg(n), picture,
-                       [&] { SetFigure(db, n, name, title); }, errorText))
+                       [&, n = n, name = name] { SetFigure(db, n, name, title); }, errorText))
         return std::nullopt;
-    return std::make_pair(n, name);
+    return row;
 }
 
 std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int idProject, int idSection,
@@ -290,20 +298,14 @@ std::optional<std::pair<int, QString>> InsertPlantUmlFigure(SqlDatabase& db, int
                                                             QString* errorText) {
     const QString folder = FolderWithSlash(projectFolder);
     SqlTransaction tr(db);
-    int n = AppendPlantUml(db, idProject, idSection, title, code);
-    for (int tries = 0; NameTaken(db, idProject, folder, SectionHtml::PlantUmlFileName(n)) && tries < kMaxTakenNames;
-         ++tries) {
-        DeleteRow(db, QStringLiteral("CODEPRO"), QStringLiteral("IDCODEPRO"), n);
-        n = AppendPlantUml(db, idProject, idSection, title, code);
-    }
-    const QString name = SectionHtml::PlantUmlFileName(n);
-    if (NameTaken(db, idProject, folder, name)) {
-        if (errorText) *errorText = folder + name;
+    const auto row = RowWithFreeName(
+        db, idProject, folder, QStringLiteral("CODEPRO"), QStringLiteral("IDCODEPRO"),
+        [&] { return AppendPlantUml(db, idProject, idSection, title, code); },
+        [](int n) { return SectionHtml::PlantUmlFileName(n); }, errorText);
+    if (!row) return std::nullopt;
+    if (!StoreWithFile(tr, folder + row->second, QStringLiteral("Uml %1").arg(row->first), svg, [] {}, errorText))
         return std::nullopt;
-    }
-    if (!StoreWithFile(tr, folder + name, QStringLiteral("Uml %1").arg(n), svg, [] {}, errorText))
-        return std::nullopt;
-    return std::make_pair(n, name);
+    return row;
 }
 
 QStringList SweepUnfinishedFiles(SqlDatabase& db, const QString& projectsRoot) {

@@ -93,16 +93,10 @@ QString SuffixOf(const QString& name) {
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
-// A name read from a row, joined to its folder: a plain name inside it.
+// A name read from a row, joined to its folder: a plain name inside it (no
+// address, no drive, no parent folder).
 QString NamedFile(const QString& folder, const QString& name) {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
-        QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')))
-        return {};
-    for (const QChar c : name)
-        if (c.unicode() < 32 || c.unicode() == 127) return {};
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    for (const QString& part : name.split(separators))
-        if (part == QLatin1String("..")) return {};
+    if (!SafePath::IsRelativeName(name) || name.contains(QLatin1Char(':'))) return {};
     return folder + name;
 }
 
