@@ -1092,6 +1092,7 @@
         if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') {
             var record = e.inputType === 'insertFromDrop' ? window.mureloPasted.dragged() : null;
             var brought = window.mureloPasted.after(record);
+            window.mureloPasted.renameRepeated();
             if (record) reportPasted(record, brought);
         }
     }, true);

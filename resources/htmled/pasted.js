@@ -25,6 +25,7 @@
     var ITEM_OR_PART = /^(?:(?:Fg|Ti)?(?:Img|Uml|Drw|Use)|PCO|Tbd|Tbn|listTb|titTb|lTb|tTb)-?\d+$/;
     var OWN_TYPE = 'application/x-murelo-items';
     var before = null;        // the item elements of the text before the paste
+    var beforeIds = null;     // the elements with an id before it
     var pasted = new Map();   // token -> element brought in by a paste
     var nextToken = 1;
     var dragged = null;       // the record of a drag that began in this text
@@ -221,7 +222,8 @@
         if (renamed.size === 0) return;
         var links = root.querySelectorAll('a[href^="#"]');
         for (var k = 0; k < links.length; k++) {
-            var to = decodeURIComponent(links[k].getAttribute('href').slice(1));
+            var to = links[k].getAttribute('href').slice(1);
+            try { to = decodeURIComponent(to); } catch (e) { /* kept as written */ }
             if (renamed.has(to)) links[k].setAttribute('href', '#' + renamed.get(to));
         }
     }
@@ -256,6 +258,16 @@
             return own ? hooks.insert(markup) : hooks.insertInline(markup);
         });
         var brought = window.mureloPasted.after(record);
+        // The editing splits the block at the caret, and the half it makes
+        // keeps the block's id: the id stays with the first of them.
+        var seen = new Set(), all = body().querySelectorAll('[id]');
+        for (var k = 0; k < all.length; k++) {
+            var id = all[k].id;
+            if (!id || ITEM_OR_PART.test(id)) continue;
+            if (seen.has(id)) all[k].removeAttribute('id');
+            else seen.add(id);
+        }
+        beforeIds = null;
         if (done && hooks.report && record) hooks.report(record, brought);
     }
 
@@ -319,7 +331,10 @@
         hooks: hooks,
         project: 0, // the project of the text (set by the host)
         // Before the editing inserts what is pasted or dropped.
-        before: function () { before = new Set(items()); },
+        before: function () {
+            before = new Set(items());
+            beforeIds = new Set(body().querySelectorAll('[id]'));
+        },
         // After it: the items the paste brought in, each {token, id, src,
         // repeated: another element of the text has its id}, of those the
         // record names; without a record (not our own copy) their ids are
@@ -340,6 +355,18 @@
             });
             before = null;
             return found;
+        },
+        // After the editing's own drop: the ids it brought that the text has
+        // already (a block dragged with its headings and copied) get names of their own.
+        renameRepeated: function () {
+            if (!beforeIds) return;
+            var all = body().querySelectorAll('[id]');
+            for (var i = 0; i < all.length; i++) {
+                var el = all[i];
+                if (beforeIds.has(el) || !el.id || ITEM_OR_PART.test(el.id) || countOf(el.id) < 2) continue;
+                el.id = freeId(el.id, new Set());
+            }
+            beforeIds = null;
         },
         // The record of a drag that began in this text (null else): what the
         // editing's own drop brought is ours.
@@ -374,6 +401,7 @@
         // A new text: nothing pasted before it is renamed.
         clear: function () {
             before = null;
+            beforeIds = null;
             pasted.clear();
         }
     };

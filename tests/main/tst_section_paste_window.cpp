@@ -444,6 +444,16 @@ private slots:
         all = ids(html);
         QCOMPARE(all.size(), QSet<QString>(all.begin(), all.end()).size());
         QVERIFY2(html.contains(QStringLiteral("<h2 id=\"toc00001-3\">Web</h2>")), qPrintable(html));
+        // Blocks pasted inside a paragraph that has an id: the paragraph's
+        // halves do not both keep it.
+        putHtml(QStringLiteral("<h3>Medio</h3><p>MARCAMEDIO</p>"), QStringLiteral("MARCAMEDIO"));
+        focusEditor(QStringLiteral("var t=document.getElementById('p1').firstChild;r.setStart(t,3);"));
+        press(QStringLiteral("ctrl+v"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("MARCAMEDIO")));
+        html = editor()->html();
+        all = ids(html);
+        QVERIFY2(all.size() == QSet<QString>(all.begin(), all.end()).size(), qPrintable(html));
+        QCOMPARE(html.count(QStringLiteral("id=\"p1\"")), 1);
         QVERIFY(se()->SaveSection());
         stopOwner();
 
