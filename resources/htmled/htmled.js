@@ -989,6 +989,14 @@
         if (done) notifyChanged();
         return done;
     };
+    pasteHooks.insertInline = function (html) {
+        flushLoad();
+        var done = document.execCommand('insertHTML', false, html);
+        showPictures(body());
+        if (done) notifyChanged();
+        return done;
+    };
+    pasteHooks.flush = flushLoad;
     pasteHooks.clean = withoutPageMarks;
     pasteHooks.editable = function () { return !api.isReadOnly(); };
     pasteHooks.plain = function () { return lastShift; };
@@ -1105,12 +1113,18 @@
         }
         syncFormulas();
         notifyChanged();
-        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') reportPasted(window.mureloPasted.after());
+        // What the editing itself pasted or dropped: items only from a drag of this text.
+        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') {
+            var record = e.inputType === 'insertFromDrop' ? window.mureloPasted.dragged() : null;
+            var brought = window.mureloPasted.after(record);
+            window.mureloPasted.renameRepeated();
+            if (record) reportPasted(record, brought);
+        }
     }, true);
-    // The host gives the embedded items a paste brought in rows of their own (see pasted.js).
-    function reportPasted(brought) {
+    // The host gives the embedded items of our own copy rows of their own (see pasted.js).
+    function reportPasted(record, brought) {
         brought.forEach(function (b) { if (storedOf.has(b.src)) b.src = storedOf.get(b.src); });
-        if (brought.length && host) host.itemsPasted(generation, brought);
+        if (brought.length && host) host.itemsPasted(generation, { token: record.token, project: record.project }, brought);
     }
     // Shift held on the last key press: paste the text without markup.
     document.addEventListener('paste', function (e) {

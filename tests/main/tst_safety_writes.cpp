@@ -413,8 +413,9 @@ private slots:
         QVERIFY2(error.contains("la carpeta no existe"), qPrintable(error));
     }
 
-    // An image figure whose picture cannot be copied leaves no row; a picture
-    // left behind by an insert that did not finish is taken over by the next one.
+    // An image figure whose picture cannot be copied leaves no row; a file of
+    // the next number's name that no row names stays as it is (the sections
+    // may show it): the figure takes the number after it.
     void figureInsertIsWholeOrNothing() {
         TestEnv env;
         QVERIFY(env.startDataModule());
@@ -429,14 +430,15 @@ private slots:
 
         const QString source = dir.filePath("foto.png");
         QVERIFY(busyImage().save(source));
-        // What an interrupted insert leaves: the picture of the next number, no row.
+        // A picture of the next number that no row names.
         const int next = db.scalar("SELECT COALESCE(MAX(seq), 0) + 1 FROM sqlite_sequence WHERE name = 'FIGURES'").toInt();
         const QString orphan = folder + SectionHtml::ImageFileName(next, ".png");
         QVERIFY(WholeFile::Write(orphan, "resto"));
         const auto figure = SectionInsert::InsertImageFigure(db, 1, 3, "Foto", source, folder, &error);
         QVERIFY2(figure.has_value(), qPrintable(error));
-        QCOMPARE(folder + figure->second, orphan);
-        QCOMPARE(readAll(orphan), readAll(source));
+        QCOMPARE(figure->second, SectionHtml::ImageFileName(next + 1, ".png"));
+        QCOMPARE(readAll(orphan), QByteArray("resto"));
+        QCOMPARE(readAll(folder + figure->second), readAll(source));
         QCOMPARE(db.scalar(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(figure->first)).toString(),
                  figure->second);
     }

@@ -197,6 +197,8 @@ bool TSectionEditor::isEditable() const {
 
 void TSectionEditor::selectProject(int idProject) {
     m_projectId = idProject;
+    // A copy of the text's figures, listings and tables says whose they are.
+    m_ed->setItemProject(idProject);
     const auto pro = SectionEdit::LoadProject(DM->Db(), idProject);
     m_projectState = pro ? pro->state : 0;
     setStyles(pro ? pro->css : QString());

@@ -99,12 +99,13 @@ void TSectionInsert::ItemsPasted(const QList<HtmlEd::PastedItem>& items) {
     bool changed = false, tableStyle = false;
     QStringList failed;
     for (const HtmlEd::PastedItem& p : items) {
-        const SectionPaste::TPastedItem item{p.id, p.src, p.repeated};
+        const SectionPaste::TPastedItem item{p.id, p.project, p.repeated};
         if (!SectionPaste::NeedsCopy(DM->Db(), m_se->projectId(), m_se->sectionId(), item)) continue;
         QDir().mkpath(state().pathCurPro);
         QString error;
         const auto copy = SectionPaste::CopyItem(DM->Db(), m_se->projectId(), m_se->sectionId(), item,
-                                                 state().pathCurPro, &error);
+                                                 state().pathCurPro, {Opciones.pathPro, {Opciones.pathImg, Opciones.pathDraw}},
+                                                 &error);
         if (!copy) {
             failed << (error.isEmpty() ? p.id : error);
             continue;
@@ -278,16 +279,18 @@ void TSectionInsert::InsertPlantUMLExecute() {
     dlg.Iniciar(QByteArray(), QString(), QString(), PlantUmlServer());
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const QString title = dlg.Title();
-    const int n = SectionInsert::AppendPlantUml(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
-                                                dlg.PlantText());
-    const QString file = state().pathCurPro + SectionHtml::PlantUmlFileName(n);
-    QDir().mkpath(state().pathCurPro);
+    // The row and its drawing are kept together or not at all.
     QString error;
-    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error)) {
+    const auto figure = SectionInsert::InsertPlantUmlFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
+                                                            dlg.PlantText(), dlg.SvgData(), state().pathCurPro,
+                                                            &error);
+    if (!figure) {
         TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
         return;
     }
-    if (FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml)) m_se->MarkSectionChanged();
+    const auto& [n, fileName] = *figure;
+    if (FigureHtml(state().pathCurPro + fileName, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml))
+        m_se->MarkSectionChanged();
 }
 
 // ---- diagram figure ----
