@@ -441,6 +441,11 @@ private slots:
         } else {
             QVERIFY(dlg.isVisible());
             QCOMPARE(dlg.result(), 0);
+            // Why it did not come follows the message: the server's own reason, or the connection's.
+            const QString said = fx.boxes.shown().last().text;
+            QVERIFY2(said.startsWith(DM->Lng("infErrorGetPlantUML") + "\n\n") &&
+                         said.size() > DM->Lng("infErrorGetPlantUML").size() + 2,
+                     qPrintable(said));
             QCOMPARE(dlg.PlantText(), typed);
             QCOMPARE(dlg.SvgData(), kTinySvg); // the old drawing stays shown, and is not taken
         }

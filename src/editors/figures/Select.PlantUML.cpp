@@ -170,7 +170,8 @@ void TFSelectPlantUML::syncData() {
     Async::Run<PlantUml::Picture>(
         this, [base, text] { return PlantUml::FetchPicture(base, text); },
         [this, serial](PlantUml::Picture picture) { RequestFinished(serial, picture.svg, picture.detail, false); },
-        [this, serial](std::exception_ptr, const QString&) { RequestFinished(serial, {}, {}, true); });
+        // No answer at all (no connection, a time-out): the transport's reason is said.
+        [this, serial](std::exception_ptr, const QString& why) { RequestFinished(serial, {}, why, true); });
 }
 
 void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, const QString& detail, bool failed) {
