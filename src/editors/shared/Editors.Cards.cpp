@@ -35,7 +35,7 @@ TCardSwitch::TCardSwitch(QDialog* dlg, QListWidget* list, std::function<void()> 
                          std::function<void(QListWidgetItem*)> show)
     : QObject(dlg), m_dialog(dlg), m_list(list), m_store(std::move(store)), m_show(std::move(show)) {}
 
-bool TCardSwitch::MayShow(QListWidgetItem* current, QListWidgetItem* previous) {
+bool TCardSwitch::MayShow(QListWidgetItem* previous) {
     // Going back to the edited card, or already waiting to ask: the controls stay.
     if (m_goingBack || m_pending) return false;
     if (!UnsavedGuard::HasChanges(m_dialog)) return true;
@@ -43,7 +43,6 @@ bool TCardSwitch::MayShow(QListWidgetItem* current, QListWidgetItem* previous) {
     // store or the way back, which refill the list) wait until it is done.
     m_pending = true;
     m_backId = previous ? previous->data(IdRole).toInt() : -1;
-    Q_UNUSED(current);
     QTimer::singleShot(0, this, [this] { Guarded([this] { Resolve(); }); });
     return false;
 }

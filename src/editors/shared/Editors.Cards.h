@@ -64,9 +64,10 @@ public:
     // `show` fills the edit controls with a card.
     TCardSwitch(QDialog* dlg, QListWidget* list, std::function<void()> store,
                 std::function<void(QListWidgetItem*)> show);
-    // For the list's currentItemChanged: true when `current` may be shown in
-    // the edit controls now; false while the change is being asked about.
-    bool MayShow(QListWidgetItem* current, QListWidgetItem* previous);
+    // For the list's currentItemChanged (from `previous`): true when the new
+    // current card may be shown in the edit controls now; false while the
+    // change is being asked about.
+    bool MayShow(QListWidgetItem* previous);
 
 private:
     void Resolve();

@@ -119,7 +119,7 @@ void TFGlossary::showEvent(QShowEvent* e) {
 }
 
 void TFGlossary::onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous) {
-    if (!item || !m_switch->MayShow(item, previous)) return;
+    if (!item || !m_switch->MayShow(previous)) return;
     showTerm(item);
 }
 

@@ -127,7 +127,7 @@ void TFRequisitos::reload(int selectId) {
 }
 
 void TFRequisitos::onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous) {
-    if (!item || m_keepEditor || !m_switch->MayShow(item, previous)) {
+    if (!item || m_keepEditor || !m_switch->MayShow(previous)) {
         updateMoves();
         return;
     }
