@@ -60,6 +60,10 @@ QString CodeListingInner(const QString& htmlCode) {
     QString html = htmlCode;
     html.remove(QStringLiteral("<pre>"));
     html.remove(QStringLiteral("</pre>"));
+    // The line end after "<pre>", which a parser drops when it reads the
+    // whole listing, would stay as a first empty line of the edited one.
+    if (html.startsWith(QLatin1String("\r\n"))) html.remove(0, 2);
+    else if (html.startsWith(QLatin1Char('\n'))) html.remove(0, 1);
     return html;
 }
 
@@ -69,6 +73,17 @@ void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& c
     st.bind(2, lng);
     st.bind(3, idCodePro);
     st.run();
+}
+
+bool SameListing(const QString& shownText, const QString& code) {
+    auto noBlanks = [](const QString& s) {
+        QString out;
+        out.reserve(s.size());
+        for (const QChar c : s)
+            if (!c.isSpace()) out += c;
+        return out;
+    };
+    return noBlanks(shownText) == noBlanks(code);
 }
 
 TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro) {
@@ -135,14 +150,18 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return WholeFile::Write(path, bytes, error);
 }
 
+QString PictureFileName(const QString& source, int idFigure) {
+    const QString suffix = QFileInfo(source).suffix();
+    return SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText) {
     auto fail = [errorText](const QString& why) -> std::optional<QString> {
         if (errorText) *errorText = why;
         return std::nullopt;
     };
-    const QString suffix = QFileInfo(source).suffix();
-    const QString name = SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString name = PictureFileName(source, idFigure);
     const QString target = projectFolder + name;
     if (!QFileInfo(source).isFile()) return fail(source);
     const bool ownFile = !replacing.isEmpty() && QFileInfo(replacing).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
@@ -199,6 +218,12 @@ QString DrawName(SqlDatabase& db, int idDraw) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT NAME FROM DRAWS WHERE IDDRAW = ?"));
     st.bind(1, idDraw);
     return st.next() ? st.text(0) : QString();
+}
+
+bool DrawExists(SqlDatabase& db, int idDraw) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT 1 FROM DRAWS WHERE IDDRAW = ?"));
+    st.bind(1, idDraw);
+    return st.next();
 }
 
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName) {

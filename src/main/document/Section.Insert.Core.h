@@ -33,9 +33,13 @@ int AppendCodeListing(SqlDatabase& db, int idProject, int idSection, int lng, co
 // tag of listing n.
 QString CodeListingMarkup(const QString& htmlCode, int n);
 // The listing's inner HTML for an edited listing: HTMLCode without its
-// "<pre>" and "</pre>" tags.
+// "<pre>" and "</pre>" tags and the line end that follows "<pre>".
 QString CodeListingInner(const QString& htmlCode);
 void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code);
+// Whether a listing's shown text is its code: the highlighted markup keeps
+// every character but not every blank (tabs, line ends), so blanks are not
+// compared.
+bool SameListing(const QString& shownText, const QString& code);
 
 // ---- PlantUML figures ----
 struct TPlantUmlRow {
@@ -63,6 +67,10 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
 // the reason in Spanish in *error.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// The name a picture copied in for figure n gets: "I" + n (5 digits) + the
+// source's extension.
+QString PictureFileName(const QString& source, int idFigure);
+
 // Copies a picture into the project folder as "I" + n (5 digits) + its
 // extension. The copy is made under a temporary name first and renamed
 // only when complete; an existing file of that name is not overwritten
@@ -87,6 +95,8 @@ std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int id
 std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw);
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName);
 QString DrawName(SqlDatabase& db, int idDraw);
+// Whether the library still holds the diagram (a figure may outlive it).
+bool DrawExists(SqlDatabase& db, int idDraw);
 
 // ---- plain tables ----
 int AppendPlainTable(SqlDatabase& db, int idProject, int idSection, const QString& viewData);

@@ -8,6 +8,7 @@
 namespace PageQuestions {
 
 TAnswer AskUnsaved(QWidget* parent, TPage& page, const char* msgId, bool closing) {
+    page.CommitOpenEdit();
     if (!page.HasUnsavedChanges()) return TAnswer::NotAsked;
     const QString title = parent ? parent->window()->windowTitle() : QString();
     const QString text = DM->Lng(QLatin1String(msgId));

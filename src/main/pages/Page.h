@@ -52,6 +52,9 @@ public:
     // Stores the page's current item; false when it could not be stored.
     virtual bool Save() = 0;
     virtual bool HasUnsavedChanges() const = 0;
+    // Ends an edit still open inside the item (text typed in place) as part of
+    // the item, so that HasUnsavedChanges and Save cover it.
+    virtual void CommitOpenEdit() {}
     // Drops the unsaved edits (the No answer of the unsaved-change question).
     virtual void Discard() = 0;
     virtual void Print() = 0;

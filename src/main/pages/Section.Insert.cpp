@@ -326,7 +326,11 @@ bool TSectionInsert::linkDrawSectionExecute() {
         TDialogs::ShowInfo(lng("infInsertNotEditable"));
         return false;
     }
-    if (SectionInsert::DrawFigureName(DM->Db(), section, draw)) {
+    // Whether the diagram is there already is read from the text the
+    // section holds now: a figure taken back with Ctrl+Z leaves its row
+    // behind (a redo brings the figure back to it), and that row refuses
+    // nothing.
+    if (!m_se->editor()->elementById(SectionHtml::ElementId(SectionHtml::kDrw, draw)).isEmpty()) {
         TDialogs::ShowInfo(lng("queAlreadyAddedDraw"), true);
         m_diagrams->setLinkedDrawToProject(false);
         return false;
@@ -336,9 +340,11 @@ bool TSectionInsert::linkDrawSectionExecute() {
     QDir().mkpath(state().pathCurPro);
     AdjustDiagramPng(*m_diagrams->diagram(), file);
     // The row goes with the figure: a figure that did not go in leaves no
-    // row behind to refuse the next link as one already made.
+    // row behind. A row left by a link taken back serves again: one row
+    // per diagram and section.
     if (!FigureHtml(file, drawName, 0, 0, draw, 0, true, SectionInsert::fkDrw)) return false;
-    SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
+    if (!SectionInsert::DrawFigureName(DM->Db(), section, draw))
+        SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
     m_se->MarkSectionChanged();
     state().needMakePro = true;
     m_diagrams->setLinkedDrawToProject(true);
@@ -415,7 +421,7 @@ void TSectionInsert::AddUrlExecute() {
     bool changed = false;
     if (r == QDialog::Accepted && dlg.SelLink() != old) {
         changed = hasLink ? ed->call(QStringLiteral("setLinkHref"), {dlg.SelLink()}).toBool()
-                          : ed->call(QStringLiteral("addLink"), {dlg.SelLink()}).toBool();
+                          : ed->call(QStringLiteral("addLink"), {dlg.SelLink(), dlg.SelTitle()}).toBool();
     } else if (r == TFSelBookmark::kRemoveLink && hasLink) {
         changed = ed->call(QStringLiteral("unlink")).toBool();
     }

@@ -455,6 +455,8 @@ void TDiagramPage::openDiagram(int id) {
 }
 
 bool TDiagramPage::CheckChangesDrawing(bool closing) {
+    // Text still being typed in a block belongs to this diagram: it is asked about with the rest.
+    CommitOpenEdit();
     if (!changed() || m_state.CurDrawId <= 0) return true;
     if (closing) {
         const int r = TDialogs::ShowQuestionCancel(kMsgCaption, lng("infChangesDrawing"));
@@ -470,7 +472,7 @@ bool TDiagramPage::CheckChangesDrawing(bool closing) {
 
 bool TDiagramPage::SaveDrawing() {
     if (m_state.CurDrawId <= 0 || !DM) return true;
-    m_editor->view()->commitTextEdit();
+    CommitOpenEdit();
     // A diagram that could not be read is never written back.
     if (diagram()->readOnly()) {
         setChanged(false);
@@ -578,6 +580,8 @@ void TDiagramPage::doDeleteDraw() {
     QTreeWidgetItem* cur = VSTD->currentItem();
     if (!cur || !DM) return;
     if (!TDialogs::ShowQuestion(kMsgCaption, lng("queRemoveDiagram"))) return;
+    // What was being typed goes with the diagram.
+    m_editor->view()->cancelTextEdit();
     const int id = cur->data(0, kIdRole).toInt();
     const int idx = VSTD->indexOfTopLevelItem(cur);
     try {
@@ -619,6 +623,7 @@ void TDiagramPage::ImportDraw(const QString& fileIn) {
 
 void TDiagramPage::doImportDraw(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     if (diagram()->controlCount() >= 3 && !TDialogs::ShowQuestion(kMsgCaption, lng("infReplaceDraw"))) return;
     QDir().mkpath(Opciones.pathDrawSamples);
     const QString file = fileIn.isEmpty() ? openDiagramFile(Opciones.pathDrawSamples) : fileIn;
@@ -652,6 +657,7 @@ QString FilterSuffix(const QString& filter) {
 
 void TDiagramPage::doExportImage(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     QString file =
         fileIn.isEmpty()
             ? saveFileName(
@@ -698,6 +704,7 @@ void TDiagramPage::ExportDgr(const QString& fileIn) {
 
 void TDiagramPage::doExportDgr(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
                        ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Archivo de diagrama (*.dgr)"),
@@ -715,6 +722,7 @@ void TDiagramPage::PrintPreview() {
 
 void TDiagramPage::doPrintPreview() {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     TfmDiagramPreviewM preview(this);
     preview.SetDiagram(diagram());
     preview.exec();
