@@ -449,6 +449,8 @@ void TstGanttEditor::typedDatesAreTaken_data() {
     // The caret put at the start with Home: the typed day replaces the one shown.
     QTest::newRow("separators, home") << "11/03/2024" << "20/03/2024" << "tab, home";
     QTest::newRow("digits only, click, home") << "11032024" << "20032024" << "click, home";
+    // After End the whole date typed is taken, not only its year.
+    QTest::newRow("separators, end") << "11/03/2024" << "20/03/2024" << "tab, end";
 }
 
 void TstGanttEditor::typedDatesAreTaken() {
@@ -475,6 +477,7 @@ void TstGanttEditor::typedDatesAreTaken() {
             field->setFocus(Qt::TabFocusReason);
         }
         if (how.endsWith("home")) QTest::keyClick(field, Qt::Key_Home);
+        if (how.endsWith("end")) QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, text);
     };
     type(dlg.DTDesde, start);

@@ -299,6 +299,8 @@ void TstStructuredDialogs::shortcutsWorkInTheEditControls() {
     QVERIFY(a && a->isEnabled());
     QSignalSpy spy(a, &QAction::triggered);
     if (action.startsWith("del")) boxes->expect(DialogKind::Question, QString(), {7, {}});
+    // Adding empties the controls: the edit typed is asked about first.
+    if (action.startsWith("add")) boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
     QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(spy.count(), 1);
 }

@@ -10,6 +10,7 @@
 #include "editors/figures/Select.Code.Core.h"
 #include "editors/shared/Code.Editor.h"
 #include "editors/figures/Select.PlantUML.h"
+#include "editors/figures/Select.PlantUML.Memo.h"
 #include "main/document/Document.Generate.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
@@ -18,9 +19,11 @@
 #include "platform/HtmlDoc.h"
 #include "platform/HtmlEd.h"
 #include "platform/WholeFile.h"
+#include "fakes/PlantUmlServer.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -653,6 +656,46 @@ private slots:
         QVERIFY(now.contains(QString::fromUtf8("b&nbsp;:=&nbsp;2;")));
         unchangedAround(now);
         QVERIFY(panel->isChanged());
+    }
+
+    // Ctrl+click on a PlantUML figure, its text changed and Guardar pressed
+    // without asking for the drawing: the row, the picture and the section
+    // take the new text.
+    void plantUmlEditedTextIsKept() {
+        class PlantUmlServer server; // (the page's function of that name is not meant)
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const JsonValue options = Opciones.setOp;
+        Opciones.setOp["plantuml"] = JsonValue::object();
+        Opciones.setOp["plantuml"]["url"] = server.baseUrl().toStdString();
+        const QString folder = DM->State().pathCurPro;
+        const int n = SectionInsert::AppendPlantUml(DM->Db(), project, 0, "Flujo", "@startuml\nA -> B\n@enduml");
+        const QString file = folder + SectionHtml::PlantUmlFileName(n);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kSvg);
+        }
+        open("<p id=\"b\">x</p>" + SectionInsert::FigureHtml(file, "Flujo", 0, 0, n, 0, true, SectionInsert::fkUml) +
+                 "<p id=\"a\">y</p>",
+             QString());
+        const QString typed = "@startuml\nCliente -> Tienda: pedido\n@enduml";
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFSelectPlantUML*>(d);
+            dlg->memPlant->setText(typed);
+            dlg->butAceptar->click();
+            QDeadlineTimer deadline(60000);
+            while (dlg->result() == 0 && !deadline.hasExpired()) QTest::qWait(20);
+            return dlg->result();
+        };
+        ctrlClick(panel->editor(), "Uml" + QString::number(n));
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)), typed,
+                                  60000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Tienda"));
+        QVERIFY(panel->isChanged());
+        Opciones.setOp = options;
     }
 
     // Ctrl+click with the mouse anywhere inside a listing (a span of its

@@ -9,6 +9,31 @@
 #include <QLineEdit>
 
 namespace {
+// The separators of a display format: the text between one part and the next
+// ("dd/MM/yyyy HH:mm" gives "/", "/", " ", ":").
+QStringList FormatSeparators(const QString& format) {
+    static const QString letters = QStringLiteral("dMyHhmszaApPt");
+    QStringList out;
+    QString between;
+    bool inPart = false;
+    QChar last;
+    for (const QChar c : format) {
+        if (letters.contains(c)) {
+            if (inPart && c == last) continue;
+            if (inPart || !out.isEmpty() || !between.isEmpty()) out << between;
+            between.clear();
+            inPart = true;
+            last = c;
+        } else {
+            inPart = false;
+            between += c;
+        }
+    }
+    // The text before the first part is no separator.
+    if (!out.isEmpty() && !format.isEmpty() && !letters.contains(format[0])) out.removeFirst();
+    return out;
+}
+
 // Typing into a date field (see Setup).
 class DateKeys : public QObject {
 public:
@@ -23,9 +48,11 @@ protected:
             m_clicked = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
             m_advanced = false;
             m_typing = false;
+            m_inRun = false;
             break;
         case QEvent::MouseButtonPress:
             m_typing = false;
+            m_inRun = false;
             break;
         case QEvent::MouseButtonRelease:
             // The click that brought the focus selects its section.
@@ -56,9 +83,12 @@ protected:
                 const QLineEdit* box = edit->findChild<QLineEdit*>();
                 if (!edit->specialValueText().isEmpty() && edit->dateTime() == edit->minimumDateTime()) {
                     // The field says it holds no date ("Sin fecha"): a date typed
-                    // into it starts from today's, from its first part.
+                    // into it starts from today's, from its first part; after End,
+                    // from its year (a year alone is that year of today's date).
+                    const bool atEnd = box && !box->hasSelectedText() && box->cursorPosition() > 0 &&
+                                       box->cursorPosition() >= box->text().size();
                     edit->setDateTime(QDateTime(Clock::today(), QTime(0, 0), edit->timeSpec()));
-                    edit->setSelectedSection(edit->sectionAt(0));
+                    edit->setSelectedSection(atEnd ? YearOrLastSection() : edit->sectionAt(0));
                 } else if (box && box->hasSelectedText() && box->selectedText() == box->text()) {
                     // Over the whole text selected (Ctrl+A), a date is typed from its first part.
                     edit->setSelectedSection(edit->sectionAt(0));
@@ -68,6 +98,14 @@ protected:
                     // selected: the first digit replaces the part it stands in, as after a click.
                     edit->setSelectedSection(edit->currentSection());
                 }
+                if (!m_inRun) {
+                    // What the field held before this date was typed, and where the typing began.
+                    m_inRun = true;
+                    m_run.clear();
+                    m_runBase = edit->dateTime();
+                    m_runStart = SectionIndex(edit->currentSection());
+                }
+                m_run += text;
                 const QDateTimeEdit::Section before = edit->currentSection();
                 m_inner = true;
                 QCoreApplication::sendEvent(o, e);
@@ -77,6 +115,14 @@ protected:
                 return true;
             }
             m_typing = false;
+            if (one && !text[0].isLetter() && m_inRun) {
+                // A separator: with the separators typed so far the date may have
+                // begun at another part than the caret's. Typed again from there.
+                m_run += text;
+                if (!m_replaying && RestartRun()) return true;
+            } else {
+                m_inRun = false;
+            }
             if (one && !text[0].isLetter() && m_advanced) {
                 // The full section moved on already: the separator only confirms it.
                 m_advanced = false;
@@ -92,9 +138,66 @@ protected:
     }
 
 private:
+    int SectionIndex(QDateTimeEdit::Section s) const {
+        for (int i = 0; i < m_edit->sectionCount(); ++i)
+            if (m_edit->sectionAt(i) == s) return i;
+        return 0;
+    }
+
+    QDateTimeEdit::Section YearOrLastSection() const {
+        const int n = m_edit->sectionCount();
+        for (int i = 0; i < n; ++i)
+            if (m_edit->sectionAt(i) == QDateTimeEdit::YearSection) return QDateTimeEdit::YearSection;
+        return m_edit->sectionAt(qMax(0, n - 1));
+    }
+
+    // Whether the separators of the run fit the format's when the run begins
+    // at part `start`.
+    bool Fits(int start, const QString& typedSeparators) const {
+        const QStringList seps = FormatSeparators(m_edit->displayFormat());
+        if (start + typedSeparators.size() > seps.size()) return false;
+        for (int j = 0; j < typedSeparators.size(); ++j)
+            if (!seps[start + j].contains(typedSeparators[j])) return false;
+        return true;
+    }
+
+    // The run typed so far (its last key a separator) begins at the part its
+    // separators fit: when that is not where it began, the field goes back to
+    // what it held and the run is typed again from that part. True when it was.
+    bool RestartRun() {
+        QString separators;
+        for (const QChar c : m_run)
+            if (!c.isDigit()) separators += c;
+        if (Fits(m_runStart, separators)) return false;
+        int start = -1;
+        for (int i = 0; i < m_edit->sectionCount() && start < 0; ++i)
+            if (Fits(i, separators)) start = i;
+        if (start < 0) return false;
+        const QString keys = m_run;
+        m_replaying = true;
+        m_edit->setDateTime(m_runBase);
+        m_edit->setSelectedSection(m_edit->sectionAt(start));
+        m_run.clear();
+        m_runStart = start;
+        m_typing = true; // the part is selected: the first digit replaces it
+        m_advanced = false;
+        for (const QChar c : keys) {
+            QKeyEvent key(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(m_edit, &key);
+        }
+        m_replaying = false;
+        return true;
+    }
+
     QDateTimeEdit* m_edit;
     bool m_inner = false, m_advanced = false, m_clicked = false;
     bool m_typing = false; // the last key typed a digit into the current part
+    // The digits and separators typed one after the other (a run): what the
+    // field held before it, the part it began at, its keys.
+    bool m_inRun = false, m_replaying = false;
+    QDateTime m_runBase;
+    int m_runStart = 0;
+    QString m_run;
 };
 } // namespace
 
