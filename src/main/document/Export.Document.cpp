@@ -325,13 +325,13 @@ bool WriteDocumentHtml(const QString& fileName, const QString& html, const TPict
         ExportFiles::WriteFileOrThrow(fileName, bytes);
         return true;
     }
-    // The pictures are on the disk before the file that names them; the file
-    // is written whole beside its place, then the folder and the file take
-    // their names.
-    QString failure;
-    if (!pictures.Sync(&failure)) throw FileError(failure.toStdString());
+    // The file is written whole beside its place, and made durable with the
+    // pictures (one sync of their disk); then the folder and the file take
+    // their names, the pictures before the file that names them.
     TPartial partialFile{PartialName(fileName), false};
-    ExportFiles::WriteFileOrThrow(partialFile.path, bytes);
+    QString failure;
+    if (!WholeFile::WriteUnsynced(partialFile.path, bytes, &failure) || !pictures.Sync(&failure))
+        throw FileError(failure.toStdString());
     if (QFileInfo::exists(fileName)) QFile::setPermissions(partialFile.path, QFile::permissions(fileName));
     const bool folderIsNew = PlaceFolder(partialFolder.path, folder);
     if (folderIsNew) partialFolder.path = folder; // gone again when the file cannot take its name
