@@ -454,6 +454,9 @@ QStringList ScriptLeft(const QString& html) {
 void TstExports::exportWritesNoScript_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("expected"); // "" when only checked to be free of script
+    // Only the tags that change are written anew: no end tag is added, no case or quote changed.
+    QTest::newRow("text kept as written") << "<html><body><P CLASS=x>a<li>b &amp; c<img src=https://e.org/x onclick=y>"
+                                          << "<html><body><P CLASS=x>a<li>b &amp; c<img src=https://e.org/x >";
     QTest::newRow("script link") << "<p><a href=\"javascript:alert(1)\">x</a></p>" << "<p><a >x</a></p>";
     QTest::newRow("handlers in any case, links and pictures kept")
         << "<p ONCLICK='x' title=\"onclick\" OnMouseOver=y><a href=\"https://example.org/?q=javascript:\">w</a>"
@@ -491,6 +494,8 @@ void TstExports::exportWritesNoScript_data() {
         << "<script><!--<script></script><img src=x onerror=alert(1)>--></script><p onclick=x>t</p>" << "";
     QTest::newRow("CDATA inside MathML") << "<math><![CDATA[x]]><mi onclick=x>y</mi></math>" << "";
     QTest::newRow("unknown reference in an address") << "<a href=\"&jopf;avascript:x\" onclick=y>t</a>" << "";
+    QTest::newRow("ampersands of an address") << "<a href=\"?a=1&b=2&copy=3\" onclick=y>t</a><a href=\"&#x6A;avascript&colon;x\">u</a>"
+                                             << "<a href=\"?a=1&b=2&copy=3\" >t</a><a >u</a>";
 }
 
 // The HTML export writes no event handler and no script address, however
@@ -523,6 +528,8 @@ void TstExports::pictureAddressesAsParsed_data() {
                                         "<math><mi>x</mi></math><img src=\"after.png\">";
     QTest::newRow("SVG image beside an img") << "<svg><image src=\"s.png\"/></svg><img src=\"i.png\">";
     QTest::newRow("unknown reference") << "<img src=\"a&eacute;.png\">";
+    QTest::newRow("ampersands of an address")
+        << "<img src=\"a.png?x=1&y=2&copy=3&notit&amp\"><img src=\"b.png?&lt&gt;&nbsp/\">";
     QTest::newRow("a tag cut by the end") << "<img src=\"a.png\"><img src=\"b.png";
 }
 

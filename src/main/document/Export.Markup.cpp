@@ -158,6 +158,23 @@ const TNamed kNamed[] = {{"amp", u'&'},   {"lt", u'<'},     {"gt", u'>'},       
                          {"plus", u'+'},  {"comma", u','},  {"semi", u';'},     {"excl", u'!'},   {"lpar", u'('},
                          {"rpar", u')'}};
 
+// The character references that stand without their ";".
+bool IsLegacyName(QStringView name) {
+    static const char* const names[] = {
+        "AElig", "AMP", "Aacute", "Acirc", "Agrave", "Aring", "Atilde", "Auml", "COPY", "Ccedil", "ETH", "Eacute",
+        "Ecirc", "Egrave", "Euml", "GT", "Iacute", "Icirc", "Igrave", "Iuml", "LT", "Ntilde", "Oacute", "Ocirc",
+        "Ograve", "Oslash", "Otilde", "Ouml", "QUOT", "REG", "THORN", "Uacute", "Ucirc", "Ugrave", "Uuml", "Yacute",
+        "aacute", "acirc", "acute", "aelig", "agrave", "amp", "aring", "atilde", "auml", "brvbar", "ccedil", "cedil",
+        "cent", "copy", "curren", "deg", "divide", "eacute", "ecirc", "egrave", "eth", "euml", "frac12", "frac14",
+        "frac34", "gt", "iacute", "icirc", "iexcl", "igrave", "iquest", "iuml", "laquo", "lt", "macr", "micro",
+        "middot", "nbsp", "not", "ntilde", "oacute", "ocirc", "ograve", "ordf", "ordm", "oslash", "otilde", "ouml",
+        "para", "plusmn", "pound", "quot", "raquo", "reg", "sect", "shy", "sup1", "sup2", "sup3", "szlig", "thorn",
+        "times", "uacute", "ucirc", "ugrave", "uml", "uuml", "yacute", "yen", "yuml"};
+    for (const char* n : names)
+        if (name == QLatin1String(n)) return true;
+    return false;
+}
+
 } // namespace
 
 bool NameIs(QStringView html, qsizetype from, qsizetype to, QLatin1String name) {
@@ -218,8 +235,16 @@ std::optional<QString> Value(QStringView html, const TAttribute& a) {
             out += c;
             continue;
         }
-        if (k >= n || v[k] != u';') return std::nullopt; // a name without ";" may or may not be a reference
         const QStringView name = v.mid(i + 1, k - i - 1);
+        if (k >= n || v[k] != u';') {
+            // Without ";" only the old names stand for a character, and in a
+            // value not before "=": any other "&" is text ("?a=1&b=2").
+            if (!IsLegacyName(name) || (k < n && v[k] == u'=')) {
+                out += c;
+                continue;
+            }
+            k -= 1; // read as with its ";", which it lacks
+        }
         bool known = false;
         for (const TNamed& e : kNamed)
             if (name == QLatin1String(e.name)) {
