@@ -17,9 +17,10 @@
 //                        shows N of its pictures: what the user runs, checked
 //                        as above and for every other byte of the text kept.
 //                        Counters: plainMs, the export of the same document
-//                        without pictures (median of three); cpMs as above;
-//                        extraVsCp, (this export - plainMs) / cpMs: what the
-//                        pictures add, in copies of them (aim: <= 3).
+//                        without pictures, run beside each timed export;
+//                        picturesMs, the timed export; both medians; cpMs as
+//                        above; extraVsCp, (picturesMs - plainMs) / cpMs: what
+//                        the pictures add, in copies of them (aim: <= 3).
 //   BM_PdfLeftOutPictures/N  ExportDocument::PicturesLeftOutOfPdf over the
 //                        10 MB document with N pictures, as the PDF export and
 //                        the print preview run it before their layout.
@@ -215,35 +216,36 @@ void BM_ExportLargeHtml(benchmark::State& state) {
     const QString plain = LargeDocument(0, project);
     ExportDocument::TPictureSources sources;
     sources.projectFolder = project;
-    std::vector<double> plainRuns;
-    for (int r = 0; r < 3; ++r) {
-        const QString out = dir.filePath(QStringLiteral("plain%1").arg(r));
-        QDir().mkpath(out);
-        plainRuns.push_back(ExportMs(out + QStringLiteral("/informe.html"), plain, sources));
-        QDir(out).removeRecursively();
-    }
-    std::sort(plainRuns.begin(), plainRuns.end());
-    const double plainMs = plainRuns[1];
     const double cpMs = pictures > 0 ? CpMs(files, dir.filePath(QStringLiteral("cp"))) : 0;
+    // The export without pictures runs beside each timed one (untimed), so
+    // that both meet the same load of the machine; medians are compared.
+    std::vector<double> plainRuns, runs;
     QString out;
-    double totalMs = 0;
-    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const QString plainOut = dir.filePath(QStringLiteral("plain%1").arg(runs.size()));
+        QDir().mkpath(plainOut);
+        plainRuns.push_back(ExportMs(plainOut + QStringLiteral("/informe.html"), plain, sources));
+        QDir(plainOut).removeRecursively();
         if (!out.isEmpty()) QDir(out).removeRecursively();
-        out = dir.filePath(QStringLiteral("out%1").arg(runs));
+        out = dir.filePath(QStringLiteral("out%1").arg(runs.size()));
         QDir().mkpath(out);
         state.ResumeTiming();
-        totalMs += ExportMs(out + QStringLiteral("/informe.html"), html, sources);
-        ++runs;
+        runs.push_back(ExportMs(out + QStringLiteral("/informe.html"), html, sources));
     }
     if (!LargeExportRight(out, html, pictures, project)) {
         state.SkipWithError("wrong export");
         return;
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double plainMs = median(plainRuns);
     state.counters["plainMs"] = plainMs;
+    state.counters["picturesMs"] = median(runs);
     state.counters["cpMs"] = cpMs;
-    state.counters["extraVsCp"] = runs > 0 && cpMs > 0 ? (totalMs / runs - plainMs) / cpMs : 0;
+    state.counters["extraVsCp"] = cpMs > 0 ? (median(runs) - plainMs) / cpMs : 0;
 }
 
 BENCHMARK(BM_ExportLargeHtml)->Arg(0)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -116,7 +116,9 @@ namespace {
 qsizetype NextMath(const QString& html, qsizetype from) {
     const QStringView t(html);
     for (qsizetype lt = t.indexOf(u'<', from); lt >= 0 && lt + 5 < t.size(); lt = t.indexOf(u'<', lt + 1)) {
-        if (t.mid(lt + 1, 4).compare(QLatin1String("math"), Qt::CaseInsensitive) != 0) continue;
+        if ((t[lt + 1].unicode() | 0x20) != u'm' ||
+            t.mid(lt + 1, 4).compare(QLatin1String("math"), Qt::CaseInsensitive) != 0)
+            continue;
         const QChar after = t[lt + 5];
         if (after == u'>' || after == u' ' || after == u'\t' || after == u'\n' || after == u'\r' || after == u'\f' ||
             after == QChar(0x0B))
