@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -39,11 +40,38 @@ QString CsvFilter() {
     return QStringLiteral("Comma separated values (*.csv)|*.csv");
 }
 
-QByteArray DocumentHtmlBytes(const QString& html) {
+namespace {
+
+// The bytes of the HTML file for html with edits made (see DocumentHtmlBytes),
+// encoded piece by piece: a long document is not copied once more.
+QByteArray HtmlBytes(const QString& html, const std::vector<ExportMarkup::TEdit>& edits) {
     static const QRegularExpression htmlTag(QStringLiteral("<html[\\s>/]"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (htmlTag.match(html).hasMatch()) return ExportFiles::Utf8WithBom(html);
-    return ExportFiles::Utf8WithBom(QStringLiteral("<html>") + html + QStringLiteral("</html>"));
+    const bool wrap = !htmlTag.match(html).hasMatch();
+    qsizetype chars = html.size() + 16;
+    for (const ExportMarkup::TEdit& e : edits)
+        chars += e.with.size();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray bytes(3 + utf8.requiredSpace(chars), Qt::Uninitialized);
+    std::memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
+    char* end = bytes.data() + 3;
+    if (wrap) end = utf8.appendToBuffer(end, u"<html>");
+    qsizetype copied = 0;
+    for (const ExportMarkup::TEdit& e : edits) {
+        end = utf8.appendToBuffer(end, QStringView(html).mid(copied, e.from - copied));
+        end = utf8.appendToBuffer(end, e.with);
+        copied = e.to;
+    }
+    end = utf8.appendToBuffer(end, QStringView(html).mid(copied));
+    if (wrap) end = utf8.appendToBuffer(end, u"</html>");
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+} // namespace
+
+QByteArray DocumentHtmlBytes(const QString& html) {
+    return HtmlBytes(html, {});
 }
 
 QString PictureFolder(const QString& fileName) {
@@ -178,11 +206,24 @@ std::optional<QString> ExportedParsed(const QString& html, TExportPictures& pict
 
 } // namespace
 
-std::optional<QString> ExportedHtml(const QString& html, TExportPictures& pictures, const QString& folderAddress,
-                                    const TPictureProgress& progress) {
+namespace {
+
+// The exported text: the edits to html, or (markup not read for certain)
+// the whole text written from the parsed document.
+struct TExportedText {
+    std::vector<ExportMarkup::TEdit> edits;
+    std::optional<QString> parsed;
+};
+
+std::optional<TExportedText> Exported(const QString& html, TExportPictures& pictures, const QString& folderAddress,
+                                      const TPictureProgress& progress) {
     std::vector<TTagEdits> tags;
     QStringList sources;
-    if (!ScanTags(html, tags, sources)) return ExportedParsed(html, pictures, folderAddress, progress);
+    if (!ScanTags(html, tags, sources)) {
+        std::optional<QString> parsed = ExportedParsed(html, pictures, folderAddress, progress);
+        if (!parsed) return std::nullopt;
+        return TExportedText{{}, std::move(parsed)};
+    }
     const int total = static_cast<int>(sources.size());
     std::vector<ExportMarkup::TEdit> edits;
     int done = 0;
@@ -216,7 +257,16 @@ std::optional<QString> ExportedHtml(const QString& html, TExportPictures& pictur
         edits.insert(edits.end(), own.begin(), own.end());
     }
     if (progress && !progress(done, total)) return std::nullopt;
-    return ExportMarkup::Spliced(html, edits);
+    return TExportedText{std::move(edits), std::nullopt};
+}
+
+} // namespace
+
+std::optional<QString> ExportedHtml(const QString& html, TExportPictures& pictures, const QString& folderAddress,
+                                    const TPictureProgress& progress) {
+    const std::optional<TExportedText> text = Exported(html, pictures, folderAddress, progress);
+    if (!text) return std::nullopt;
+    return text->parsed ? *text->parsed : ExportMarkup::Spliced(html, text->edits);
 }
 
 namespace {
@@ -316,11 +366,11 @@ bool WriteDocumentHtml(const QString& fileName, const QString& html, const TPict
     const QString address = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(folder).fileName()));
     // Formulas as they are drawn in the document, inline like the other drawings.
     const QString drawn = Formula::WithDrawings(html, sources.projectFolder);
-    const std::optional<QString> placed = ExportedHtml(drawn, pictures, address, progress);
+    const std::optional<TExportedText> placed = Exported(drawn, pictures, address, progress);
     if (!placed) return false;
     // The folder took no more pictures: the export cannot be whole.
     if (!pictures.FolderFailure().isEmpty()) throw FileError(pictures.FolderFailure().toStdString());
-    const QByteArray bytes = DocumentHtmlBytes(*placed);
+    const QByteArray bytes = placed->parsed ? DocumentHtmlBytes(*placed->parsed) : HtmlBytes(drawn, placed->edits);
     if (pictures.Written() == 0) {
         ExportFiles::WriteFileOrThrow(fileName, bytes);
         return true;
