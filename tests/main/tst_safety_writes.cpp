@@ -7,6 +7,7 @@
 #include "editors/figures/Formula.Core.h"
 #include "foundation/UDM.Tables.h"
 #include "foundation/Utils.h"
+#include "main/document/Export.Document.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
@@ -72,6 +73,45 @@ bool wholePng(const QByteArray& bytes) {
     return bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)) && !QImage::fromData(bytes, "PNG").isNull();
 }
 
+// A project folder of `count` pictures of `size` bytes each, and the document
+// that shows them.
+QString exportFixture(const QString& project, int count, int size) {
+    QDir().mkpath(project);
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("I%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        if (!QFile::exists(project + name)) WholeFile::Write(project + name, QByteArray(size, char('a' + i % 26)));
+        html += QStringLiteral("<p>Figura %1</p><img src=\"%2\">").arg(i).arg(name);
+    }
+    return html;
+}
+
+// What an HTML export left in folder: for each export file, whether it and
+// its picture folder are whole (the file names every picture, each copy
+// complete); names a problem, or is empty.
+QString exportsLeft(const QString& folder, const QString& project, int count) {
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.startsWith('.')) continue; // a killed export's own folder or file, checked apart
+        if (entry.endsWith(".html")) {
+            const QString base = entry.chopped(5);
+            const QString text = QString::fromUtf8(readAll(dir.filePath(entry)));
+            if (text.count(QStringLiteral("src=\"%1_archivos/").arg(base)) != count) return entry + ": cut file";
+            if (!dir.exists(base + "_archivos")) return entry + ": no picture folder";
+            continue;
+        }
+        if (!entry.endsWith("_archivos")) return entry + ": unknown";
+        const QString base = entry.chopped(9);
+        if (!dir.exists(base + ".html")) return entry + ": picture folder without its file";
+        const QDir pictures(dir.filePath(entry));
+        const QStringList files = pictures.entryList(QDir::Files | QDir::Hidden);
+        if (files.size() != count) return entry + QStringLiteral(": %1 pictures").arg(files.size());
+        for (const QString& f : files)
+            if (readAll(pictures.filePath(f)) != readAll(project + f)) return entry + "/" + f + ": cut copy";
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSafetyWrites : public QObject {
@@ -116,6 +156,16 @@ private slots:
             out << "ready" << Qt::endl;
             said = true;
         };
+        if (mode == "htmlexport") {
+            // One export after another, each to a name of its own.
+            const QString project = folder + "/proyecto/";
+            const QString html = exportFixture(project, 40, 256 * 1024);
+            for (int n = 1;; ++n) {
+                ExportDocument::WriteDocumentHtml(QStringLiteral("%1/salida/informe%2.html").arg(folder).arg(n), html,
+                                                  {project, {}});
+                ready();
+            }
+        }
         if (mode == "png") {
             const QImage img = busyImage();
             for (;;) {
@@ -254,6 +304,68 @@ private slots:
         });
         // The crash this is about happened at least once.
         QVERIFY2(missing > 0, "no round lost the picture");
+    }
+
+    // Killed while exporting the document as HTML, an export is there whole
+    // (its file and every picture) or not at all; what the killed one was
+    // making is hidden beside it and is gone after the next export to its name.
+    void htmlExportKilledLeavesNothingHalfMade() {
+        QTemporaryDir dir;
+        const QString project = dir.filePath("proyecto/");
+        const QString html = exportFixture(project, 40, 256 * 1024);
+        const QString out = dir.filePath("salida");
+        QVERIFY(QDir().mkpath(out));
+        int leftovers = 0;
+        killRounds("htmlexport", {}, dir.path(), 10, [&](int round) {
+            const QString problem = exportsLeft(out, project, 40);
+            QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(problem)));
+            // The next export to the killed one's name clears what it left.
+            const QStringList hidden = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                           .filter(QRegularExpression("^\\."));
+            for (const QString& entry : hidden) {
+                ++leftovers;
+                const QRegularExpression re("^\\.(informe\\d+)(_archivos|\\.html)\\.parte-\\d+");
+                const auto m = re.match(entry);
+                QVERIFY2(m.hasMatch(), qPrintable(entry));
+                ExportDocument::WriteDocumentHtml(out + "/" + m.captured(1) + ".html", html, {project, {}});
+            }
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                         .filter(QRegularExpression("^\\.")),
+                     QStringList());
+            QCOMPARE(exportsLeft(out, project, 40), QString());
+        });
+        // The kill came while an export was being made at least once.
+        QVERIFY(leftovers > 0);
+    }
+
+    // An HTML export onto a real disk that fills up while its pictures are
+    // copied: the failure is said, nothing of the export stays.
+    void htmlExportOnFullDiskLeavesNothing() {
+        QTemporaryDir dir;
+        const QString mnt = dir.filePath("lleno");
+        QDir().mkpath(mnt);
+        if (::geteuid() != 0 || ::mount("tmpfs", mnt.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("needs a small file system of its own (root)");
+        // 48 pictures, 3 MB, onto 1 MB.
+        const QString project = dir.filePath("proyecto/");
+        const QString html = exportFixture(project, 48, 64 * 1024);
+        QString error;
+        try {
+            ExportDocument::WriteDocumentHtml(mnt + "/informe.html", html, {project, {}});
+        } catch (const FileError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        const QStringList left = QDir(mnt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        // With room again, the same export is whole.
+        QString problem = "-";
+        if (::mount("tmpfs", mnt.toUtf8().constData(), "tmpfs", MS_REMOUNT, "size=8m") == 0) {
+            ExportDocument::WriteDocumentHtml(mnt + "/informe.html", html, {project, {}});
+            problem = exportsLeft(mnt, project, 48);
+        }
+        ::umount(mnt.toUtf8().constData());
+        QVERIFY2(error.contains("no queda espacio en el disco"), qPrintable(error));
+        QCOMPARE(left, QStringList());
+        QCOMPARE(problem, QString());
     }
 
     // Every file writer, on a disk that fills up: the failure is said in
