@@ -9,6 +9,7 @@
 #include "editors/settings/Settings.Draw.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
+#include "main/document/Section.Insert.Core.h"
 #include "main/pages/Diagram.Export.h"
 #include "foundation/SharedTexts.h"
 #include "platform/SafePath.h"
@@ -756,10 +757,22 @@ void TDiagramPage::doOpenLinkedDiagram(const QString& text) {
     bool ok = false;
     const int id = text.trimmed().toInt(&ok);
     if (!ok) return;
+    auto rowOf = [this](int id) -> QTreeWidgetItem* {
+        for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
+            if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == id) return VSTD->topLevelItem(i);
+        return nullptr;
+    };
+    if (!rowOf(id) && DM && SectionInsert::DrawExists(DM->Db(), id)) {
+        // A search or a category hides the diagram: the whole list is shown
+        // again, so that the diagram opened is the one asked for.
+        m_fFillFiltro = true;
+        EdSearchDraw->clear();
+        if (cbFiltCatDraw->count() > 0) cbFiltCatDraw->setCurrentIndex(0);
+        m_fFillFiltro = false;
+        fillList(TDrawData::List(DM->Db(), QString(), 0, 0));
+    }
     VSTD->clearSelection();
-    for (int i = 0; i < VSTD->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = VSTD->topLevelItem(i);
-        if (it->data(0, kIdRole).toInt() != id) continue;
+    if (QTreeWidgetItem* it = rowOf(id)) {
         VSTD->setCurrentItem(it);
         it->setSelected(true);
         VSTD->setFocus();
