@@ -120,8 +120,8 @@ private:
     // Starts this program on childLoop in mode, lets it write, kills it at a
     // random moment after its first write, `rounds` times; check runs after each kill.
     void killRounds(const QByteArray& mode, const QString& db, const QString& folder, int rounds,
-                    const std::function<void(int round)>& check) {
-        std::mt19937 rng(11);
+                    const std::function<void(int round)>& check, unsigned seed = 11) {
+        std::mt19937 rng(seed);
         for (int round = 0; round < rounds; ++round) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -252,14 +252,18 @@ private slots:
         QDir().mkpath(folder);
         const QString picture = SpecialGantt::PictureFile(folder + "/", 5);
         int present = 0;
-        killRounds("gantt", db.path(), folder, 12, [&](int round) {
-            const int stored = generationIn(db.scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5").toString());
-            if (!QFile::exists(picture)) return;
-            ++present;
-            const int drawn = generationIn(QString::fromUtf8(readAll(picture)));
-            QVERIFY2(drawn == stored,
-                     qPrintable(QString("round %1: plan %2, picture %3").arg(round).arg(stored).arg(drawn)));
-        });
+        // The picture is there only between its writing and the next store's
+        // commit: on a busy machine a batch of kills may find none, so more
+        // batches are run until some find it.
+        for (unsigned batch = 0; batch < 5 && present == 0 && !QTest::currentTestFailed(); ++batch)
+            killRounds("gantt", db.path(), folder, 12, [&](int round) {
+                const int stored = generationIn(db.scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5").toString());
+                if (!QFile::exists(picture)) return;
+                ++present;
+                const int drawn = generationIn(QString::fromUtf8(readAll(picture)));
+                QVERIFY2(drawn == stored,
+                         qPrintable(QString("round %1: plan %2, picture %3").arg(round).arg(stored).arg(drawn)));
+            }, 11 + batch);
         QVERIFY(present > 0);
     }
 
