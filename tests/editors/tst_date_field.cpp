@@ -91,6 +91,26 @@ private slots:
                                                         << QDateTime(QDate(1997, 6, 5), QTime(10, 30));
         QTest::newRow("date and time, no date, end") << stamp << kNoDate << "{End}05/06/1997 09:15"
                                                      << QDateTime(QDate(1997, 6, 5), QTime(9, 15));
+        // A day the month shown does not have, typed before its month.
+        const QDateTime feb1(QDate(2027, 2, 1), QTime(10, 30));
+        QTest::newRow("end, a day February lacks") << date << feb1 << "{End}29/03/2027"
+                                                   << QDateTime(QDate(2027, 3, 29), QTime(10, 30));
+        QTest::newRow("home, a day February lacks") << date << feb1 << "{Home}31/03/2027"
+                                                    << QDateTime(QDate(2027, 3, 31), QTime(10, 30));
+        QTest::newRow("digits only, a day June lacks") << date << june5 << "{Home}31072027"
+                                                       << QDateTime(QDate(2027, 7, 31), QTime(10, 30));
+        QTest::newRow("end, a day June lacks") << date << june5 << "{End}31/07/2027"
+                                               << QDateTime(QDate(2027, 7, 31), QTime(10, 30));
+        QTest::newRow("leap day of a year typed last") << date << feb1 << "{Home}29/02/2028"
+                                                       << QDateTime(QDate(2028, 2, 29), QTime(10, 30));
+        QTest::newRow("a day alone keeps the month") << date << feb1 << "{Home}5"
+                                                     << QDateTime(QDate(2027, 2, 5), QTime(10, 30));
+        QTest::newRow("a day alone February lacks") << date << feb1 << "{Home}31"
+                                                    << QDateTime(QDate(2027, 2, 28), QTime(10, 30));
+        QTest::newRow("a day then Tab keeps the month") << date << feb1 << "{Home}07{Tab}"
+                                                        << QDateTime(QDate(2027, 2, 7), QTime(10, 30));
+        QTest::newRow("date and time, a day February lacks") << stamp << feb1 << "{End}30/04/2027 08:05"
+                                                             << QDateTime(QDate(2027, 4, 30), QTime(8, 5));
     }
     void typedDateIsTakenWhole() {
         QFETCH(QString, format);

@@ -51,7 +51,13 @@ protected:
             m_inRun = false;
             break;
         case QEvent::MouseButtonPress:
+            if (m_inRun) ApplyRun(true);
             m_typing = false;
+            m_inRun = false;
+            break;
+        case QEvent::FocusOut:
+            if (o != edit) break;
+            if (m_inRun) ApplyRun(true);
             m_inRun = false;
             break;
         case QEvent::MouseButtonRelease:
@@ -107,11 +113,22 @@ protected:
                 }
                 m_run += text;
                 const QDateTimeEdit::Section before = edit->currentSection();
+                if (before == QDateTimeEdit::DaySection && box && box->hasSelectedText() &&
+                    edit->date().daysInMonth() < 31) {
+                    // A day is typed into a month of 31 days, so that the field
+                    // takes any day; the month the run holds is put back as its
+                    // parts are taken (ApplyRun).
+                    const QDate d = edit->date();
+                    edit->setDate(QDate(d.year(), 1, d.day()));
+                    edit->setSelectedSection(QDateTimeEdit::DaySection);
+                }
                 m_inner = true;
                 QCoreApplication::sendEvent(o, e);
                 m_inner = false;
                 m_advanced = edit->currentSection() != before;
                 m_typing = true;
+                if (m_advanced) m_run += kPartEnd;
+                ApplyRun();
                 return true;
             }
             m_typing = false;
@@ -120,7 +137,9 @@ protected:
                 // begun at another part than the caret's. Typed again from there.
                 m_run += text;
                 if (!m_replaying && RestartRun()) return true;
+                ApplyRun();
             } else {
+                if (m_inRun) ApplyRun(true);
                 m_inRun = false;
             }
             if (one && !text[0].isLetter() && m_advanced) {
@@ -167,7 +186,7 @@ private:
     bool RestartRun() {
         QString separators;
         for (const QChar c : m_run)
-            if (!c.isDigit()) separators += c;
+            if (!c.isDigit() && c != kPartEnd) separators += c;
         if (Fits(m_runStart, separators)) return false;
         int start = -1;
         for (int i = 0; i < m_edit->sectionCount() && start < 0; ++i)
@@ -182,12 +201,70 @@ private:
         m_typing = true; // the part is selected: the first digit replaces it
         m_advanced = false;
         for (const QChar c : keys) {
+            if (c == kPartEnd) continue;
             QKeyEvent key(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(m_edit, &key);
         }
         m_replaying = false;
         return true;
     }
+
+    // The parts typed whole so far, put into the date the field held before
+    // the run, all at once: typed one by one, a day the month shown does not
+    // have (29 over February, 31 over June) would be cut to that month's last
+    // before the month typed after it came. A run of parts that make no date
+    // (31/02) is left to the field.
+    void ApplyRun(bool ended = false) {
+        QStringList parts;
+        QString part;
+        for (const QChar c : m_run) {
+            if (c.isDigit()) {
+                part += c;
+            } else if (!part.isEmpty()) {
+                parts << part;
+                part.clear();
+            }
+        }
+        // The part being typed counts once it has all its digits, or once the run has ended.
+        if (!part.isEmpty() && m_runStart + parts.size() < m_edit->sectionCount() &&
+            (ended ||
+             part.size() == (m_edit->sectionAt(m_runStart + int(parts.size())) == QDateTimeEdit::YearSection ? 4 : 2)))
+            parts << part;
+        if (parts.isEmpty() || m_runStart + parts.size() > m_edit->sectionCount()) return;
+        int day = m_runBase.date().day(), month = m_runBase.date().month(), year = m_runBase.date().year();
+        int hour = m_runBase.time().hour(), minute = m_runBase.time().minute(), second = m_runBase.time().second();
+        for (int i = 0; i < parts.size(); ++i) {
+            const int value = parts[i].toInt();
+            switch (m_edit->sectionAt(m_runStart + i)) {
+            case QDateTimeEdit::DaySection: day = value; break;
+            case QDateTimeEdit::MonthSection: month = value; break;
+            case QDateTimeEdit::YearSection:
+                if (parts[i].size() != 4) return; // a short year is the field's to read
+                year = value;
+                break;
+            case QDateTimeEdit::HourSection: hour = value; break;
+            case QDateTimeEdit::MinuteSection: minute = value; break;
+            case QDateTimeEdit::SecondSection: second = value; break;
+            default: return;
+            }
+        }
+        QDate date(year, month, day);
+        // A day past the month's last (typed without its month, or 31/02) is
+        // that month's last, as the field itself would take it.
+        if (!date.isValid() && day > 28 && QDate(year, month, 1).isValid())
+            date = QDate(year, month, QDate(year, month, 1).daysInMonth());
+        const QTime time(hour, minute, second);
+        if (!date.isValid() || !time.isValid()) return;
+        const QDateTime typed(date, time, m_edit->timeSpec());
+        if (typed < m_edit->minimumDateTime() || typed > m_edit->maximumDateTime()) return;
+        if (typed == m_edit->dateTime()) return;
+        const QDateTimeEdit::Section at = m_edit->currentSection();
+        m_edit->setDateTime(typed);
+        if (at != QDateTimeEdit::NoSection) m_edit->setSelectedSection(at);
+    }
+
+    // Marks in a run where the field moved on to its next part by itself.
+    static constexpr QChar kPartEnd = u'|';
 
     QDateTimeEdit* m_edit;
     bool m_inner = false, m_advanced = false, m_clicked = false;
