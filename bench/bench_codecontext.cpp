@@ -5,9 +5,9 @@
 //
 // The index is written once, straight into the database, in the shape of a
 // large real code base: 1,700 files of small units (a class or two with public
-// and private members, routines), and a few machine-generated binding units of
-// thousands of routines and records whose names contain common words. About
-// 140,000 declarations. Each benchmark builds the context of one section, as
+// and private members, routines), two include files of method bodies, and a
+// few machine-generated binding units of thousands of routines and records
+// whose names contain common words. About 140,000 declarations. Each benchmark builds the context of one section, as
 // the command does, and checks that it holds the section's subject.
 #include "assistant/Code.Context.h"
 #include "assistant/Code.Index.h"
@@ -82,6 +82,24 @@ struct Index {
                 add(f, 0, 8, 0, false, QStringLiteral("Local%1").arg(r), QStringLiteral("Local%1").arg(r),
                     "procedure Local", QString(), line++);
         }
+        // The method bodies of the windows unit, in include files (no unit
+        // heading, nothing in an interface): one named as the unit, one
+        // otherwise. Like a real one, each holds the bodies of several classes
+        // (two of the unit's, and helpers of other units').
+        for (const QString& inc : {QStringLiteral("src/9/ventanas.inc"), QStringLiteral("src/9/dialogos.inc")}) {
+            const qint64 f = addFile(inc);
+            int line = 1;
+            for (int m = 0; m < 150; ++m) {
+                const int c = m % 6;
+                const QString cls = c == 0   ? QStringLiteral("TVentanaBase")
+                                    : c == 1 ? QStringLiteral("TClase900_1")
+                                             : QStringLiteral("TClase%1_0").arg(100 * c);
+                const QString name = cls + QStringLiteral(".Metodo%1").arg(m % 24);
+                add(f, 0, 8, 0, false, name, name,
+                    "procedure " + name + "(const aTexto: string; aValor: Integer)", QString(), line);
+                line += 20;
+            }
+        }
         // Generated bindings: thousands of routines and records named after common words.
         static const char* const words[] = {"text", "texto", "color", "menu", "error", "base", "version", "window"};
         for (int b = 0; b < kBindings; ++b) {
@@ -146,6 +164,28 @@ void BM_ContextOfABindingUnitOptimised(benchmark::State& state) {
     run(state, true, "Unidad gtkbind2.pas", "Resume su uso", "  bind/gtkbind2.pas:2  TGtktextInfo0\n");
 }
 BENCHMARK(BM_ContextOfABindingUnitOptimised)->Unit(benchmark::kMillisecond);
+
+// A heading that names an include file: its method bodies, then the unit
+// that includes it, found through the classes of those bodies.
+void BM_ContextOfAnIncludeFile(benchmark::State& state) {
+    run(state, false, "Archivo ventanas.inc", "Mejora el texto", "\nsrc/9/ventanas.pas\n  class TVentanaBase(TObject)\n");
+}
+BENCHMARK(BM_ContextOfAnIncludeFile)->Unit(benchmark::kMillisecond);
+
+void BM_ContextOfAnIncludeFileOptimised(benchmark::State& state) {
+    run(state, true, "Archivo ventanas.inc", "Mejora el texto", "  src/9/ventanas.pas:3  TVentanaBase\n");
+}
+BENCHMARK(BM_ContextOfAnIncludeFileOptimised)->Unit(benchmark::kMillisecond);
+
+void BM_ContextOfAnIncludeFileNamedOtherwise(benchmark::State& state) {
+    run(state, false, "Archivo dialogos.inc", "Mejora el texto", "\nsrc/9/ventanas.pas\n  class TVentanaBase(TObject)\n");
+}
+BENCHMARK(BM_ContextOfAnIncludeFileNamedOtherwise)->Unit(benchmark::kMillisecond);
+
+void BM_ContextOfAnIncludeFileNamedOtherwiseOptimised(benchmark::State& state) {
+    run(state, true, "Archivo dialogos.inc", "Mejora el texto", "  src/9/ventanas.pas:3  TVentanaBase\n");
+}
+BENCHMARK(BM_ContextOfAnIncludeFileNamedOtherwiseOptimised)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

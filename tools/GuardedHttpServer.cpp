@@ -7,6 +7,12 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <atomic>
+#include <thread>
+#include <vector>
+#include <sys/resource.h>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -16,6 +22,16 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// A connection whose head is in (or too long), handed from the waiting room to a thread.
+struct GuardedHttpServer::ReadyConnection {
+    enum class Head { Read, LineTooLong, HeadersTooLong };
+    int sock;
+    std::chrono::steady_clock::time_point readUntil;
+    Head head;
+    std::string bytes; // the head without its Range lines, and the start of the body
+    size_t received;   // bytes read off the socket
+};
 
 namespace {
 
@@ -40,34 +56,9 @@ public:
     bool is_readable() const override { return m_headAt < m_head.size() || Wait(POLLIN, m_readUntil); }
     bool is_writable() const override { return Wait(POLLOUT, WriteUntil()); }
 
-    enum class Head { Read, LineTooLong, HeadersTooLong, Missing };
-    // Reads the request line and the headers (up to `atMost` bytes) and drops
-    // the Range headers: nothing here is served in parts, and cpp-httplib
-    // reads them with std::regex, whose matching of a long one overflows a
-    // connection's small stack. Missing: no whole head came in time.
-    Head ReadHead(size_t atMost) {
-        std::string head;
-        size_t end = std::string::npos;
-        while (end == std::string::npos) {
-            if (head.size() >= atMost)
-                return head.find("\r\n") == std::string::npos ? Head::LineTooLong : Head::HeadersTooLong;
-            if (!Wait(POLLIN, m_readUntil)) return Head::Missing;
-            char buf[4096];
-            const ssize_t n = Receive(buf, std::min(sizeof buf, atMost - head.size()));
-            if (n <= 0) return Head::Missing;
-            head.append(buf, size_t(n));
-            end = head.find("\r\n\r\n");
-        }
-        // the lines up to the empty one, then what came of the body
-        size_t from = 0;
-        while (from < end + 2) {
-            const size_t lineEnd = head.find("\r\n", from) + 2;
-            if (!StartsWithNoCase(head, from, "range:")) m_head.append(head, from, lineEnd - from);
-            from = lineEnd;
-        }
-        m_head.append(head, from, std::string::npos);
-        return Head::Read;
-    }
+    // The request line and headers, read by the waiting room, with the start
+    // of the body that came with them; read before the socket's own bytes.
+    void SetHead(std::string head) { m_head = std::move(head); }
 
     ssize_t read(char* ptr, size_t size) override {
         if (m_headAt < m_head.size()) {
@@ -103,12 +94,6 @@ private:
             if (n > 0) m_readLeft -= size_t(n);
             if (n >= 0 || errno != EINTR) return n;
         }
-    }
-
-    static bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix) {
-        for (size_t i = 0; prefix[i]; ++i)
-            if (at + i >= s.size() || std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
-        return true;
     }
 
     Clock::time_point WriteUntil() const {
@@ -150,6 +135,28 @@ private:
     size_t m_headAt = 0;
     mutable std::optional<Clock::time_point> m_writeUntil;
 };
+
+bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix) {
+    for (size_t i = 0; prefix[i]; ++i)
+        if (at + i >= s.size() || std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+    return true;
+}
+
+// The head as cpp-httplib reads it: the Range headers dropped (nothing here
+// is served in parts, and cpp-httplib reads them with std::regex, whose
+// matching of a long one overflows a connection's small stack). `end` is
+// where the empty line starts.
+std::string WithoutRange(const std::string& head, size_t end) {
+    std::string out;
+    size_t from = 0;
+    while (from < end + 2) {
+        const size_t lineEnd = head.find("\r\n", from) + 2;
+        if (!StartsWithNoCase(head, from, "range:")) out.append(head, from, lineEnd - from);
+        from = lineEnd;
+    }
+    out.append(head, from, std::string::npos);
+    return out;
+}
 
 // A thread for each connection, started at once, up to a number of them;
 // beyond it (or when no thread can be started) connections wait for the
@@ -272,12 +279,221 @@ void LetAnswerArrive(int sock) {
 // Request line and headers besides the body.
 const size_t kHeadBytes = 64 * 1024;
 
+using Head = GuardedHttpServer::ReadyConnection::Head;
+
+// Connections wait here, all of them in one thread, until their request line
+// and headers are in: a connection that is idle, or sends its head a byte now
+// and then, holds a socket and a buffer but no thread, so that however many
+// of them are open a request that comes whole is given a thread at once. A
+// connection that sends nothing for `silentFor`, or whose head is not in by
+// its deadline, is closed; when more than `atMost` wait, the one waiting
+// longest is closed to make room.
+class WaitingRoom {
+public:
+    using Ready = GuardedHttpServer::ReadyConnection;
+    using Dispatch = std::function<void(Ready)>;
+
+    WaitingRoom(std::chrono::milliseconds readRequest, std::chrono::milliseconds silentFor, size_t atMost,
+                Dispatch dispatch)
+        : m_readRequest(readRequest), m_silentFor(silentFor), m_atMost(std::max<size_t>(atMost, 1)),
+          m_dispatch(std::move(dispatch)) {
+        if (::pipe(m_wake) != 0) m_wake[0] = m_wake[1] = -1;
+        for (const int fd : m_wake)
+            if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_thread = std::thread([this] { Loop(); });
+    }
+    ~WaitingRoom() { Stop(); }
+
+    void Add(int sock) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_incoming.push_back(sock);
+        }
+        Wake();
+    }
+
+    // Closes the connections that wait and ends the thread.
+    void Stop() {
+        if (!m_thread.joinable()) return;
+        m_stop = true;
+        Wake();
+        m_thread.join();
+        for (const int fd : m_wake)
+            if (fd >= 0) ::close(fd);
+        m_wake[0] = m_wake[1] = -1;
+    }
+
+private:
+    struct Waiting {
+        int sock;
+        Clock::time_point connected;
+        std::string head;
+    };
+
+    void Wake() {
+        if (m_wake[1] >= 0) (void)!::write(m_wake[1], "x", 1);
+    }
+
+    static void Close(int sock) {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+
+    Clock::time_point Deadline(const Waiting& w) const {
+        return w.connected + (w.head.empty() ? std::min(m_silentFor, m_readRequest) : m_readRequest);
+    }
+
+    void TakeIncoming() {
+        std::vector<int> incoming;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            incoming.swap(m_incoming);
+        }
+        const auto now = Clock::now();
+        for (const int sock : incoming) {
+            ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+            if (m_waiting.size() >= m_atMost) {
+                // the oldest has waited longest: room for the newcomer
+                Close(m_waiting.front().sock);
+                m_waiting.erase(m_waiting.begin());
+            }
+            m_waiting.push_back(Waiting{sock, now, {}});
+        }
+    }
+
+    // Reads what the connection has sent; true when it has left the room
+    // (handed on or closed).
+    bool Feed(Waiting& w) {
+        char buf[4096];
+        for (;;) {
+            const size_t room = kHeadBytes - std::min(kHeadBytes, w.head.size());
+            if (room == 0) {
+                Hand(w, w.head.find("\r\n") == std::string::npos ? Head::LineTooLong : Head::HeadersTooLong);
+                return true;
+            }
+            const ssize_t n = ::recv(w.sock, buf, std::min(sizeof buf, room), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+            if (n <= 0) {
+                Close(w.sock); // ended, or failed, before its head was in
+                return true;
+            }
+            const size_t searchFrom = w.head.size() >= 3 ? w.head.size() - 3 : 0;
+            w.head.append(buf, size_t(n));
+            const size_t end = w.head.find("\r\n\r\n", searchFrom);
+            if (end != std::string::npos) {
+                const size_t received = w.head.size();
+                w.head = WithoutRange(w.head, end);
+                Hand(w, Head::Read, received);
+                return true;
+            }
+        }
+    }
+
+    void Hand(Waiting& w, Head head, size_t received = 0) {
+        ::fcntl(w.sock, F_SETFL, ::fcntl(w.sock, F_GETFL) & ~O_NONBLOCK);
+        if (head != Head::Read) received = w.head.size();
+        m_dispatch(Ready{w.sock, w.connected + m_readRequest, head, std::move(w.head), received});
+    }
+
+    void Loop() {
+        std::vector<pollfd> fds;
+        while (!m_stop) {
+            TakeIncoming();
+            auto next = Clock::now() + std::chrono::seconds(60);
+            fds.clear();
+            fds.push_back(pollfd{m_wake[0], POLLIN, 0});
+            for (const Waiting& w : m_waiting) {
+                fds.push_back(pollfd{w.sock, POLLIN, 0});
+                next = std::min(next, Deadline(w));
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const int n = ::poll(fds.data(), fds.size(), int(std::clamp<long long>(left + 1, 0, 60000)));
+            if (n < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fds[0].revents & POLLIN) {
+                char sink[256];
+                while (::read(m_wake[0], sink, sizeof sink) > 0) {
+                }
+            }
+            const auto now = Clock::now();
+            std::vector<Waiting> kept;
+            kept.reserve(m_waiting.size());
+            for (size_t i = 0; i < m_waiting.size(); ++i) {
+                Waiting& w = m_waiting[i];
+                if (n > 0 && fds[i + 1].revents != 0 && Feed(w)) continue;
+                if (now >= Deadline(w)) {
+                    Close(w.sock);
+                    continue;
+                }
+                kept.push_back(std::move(w));
+            }
+            m_waiting.swap(kept);
+        }
+        for (const Waiting& w : m_waiting) Close(w.sock);
+        m_waiting.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const int sock : m_incoming) Close(sock);
+        m_incoming.clear();
+    }
+
+    const std::chrono::milliseconds m_readRequest;
+    const std::chrono::milliseconds m_silentFor;
+    const size_t m_atMost;
+    const Dispatch m_dispatch;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_mutex;
+    std::vector<int> m_incoming;
+    std::vector<Waiting> m_waiting; // the room's thread only
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// cpp-httplib's accept loop hands each connection to its task queue: here it
+// goes straight into the waiting room, on the accept loop's own thread.
+class AcceptQueue : public httplib::TaskQueue {
+public:
+    explicit AcceptQueue(std::function<void()> shutdown) : m_shutdown(std::move(shutdown)) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { m_shutdown(); }
+
+private:
+    std::function<void()> m_shutdown;
+};
+
+// More open sockets than the usual soft limit of 1024: the connections
+// that wait must not keep a new one from being accepted.
+void RaiseOpenFileLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    const rlim_t want = std::min<rlim_t>(lim.rlim_max, 65536);
+    if (lim.rlim_cur < want) {
+        lim.rlim_cur = want;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
 } // namespace
 
+struct GuardedHttpServer::Connections {
+    ConnectionThreads threads;
+    WaitingRoom room;
+    Connections(GuardedHttpServer* server, const Limits& limits)
+        : threads(limits.connections, limits.stackBytes),
+          room(limits.readRequest, limits.silent, limits.waiting,
+               [this, server](WaitingRoom::Ready ready) {
+                   auto shared = std::make_shared<WaitingRoom::Ready>(std::move(ready));
+                   threads.enqueue([server, shared] { server->Serve(*shared); });
+               }) {}
+};
+
 GuardedHttpServer::GuardedHttpServer(Limits limits) : m_limits(limits) {
-    const size_t threads = m_limits.connections;
-    const size_t stack = m_limits.stackBytes;
-    new_task_queue = [threads, stack] { return new ConnectionThreads(threads, stack); };
+    new_task_queue = [this] {
+        m_connections = std::make_unique<Connections>(this, m_limits);
+        return new AcceptQueue([this] {
+            m_connections->room.Stop();
+            m_connections->threads.shutdown();
+        });
+    };
     set_payload_max_length(m_limits.maxBody);
     set_socket_options([this](socket_t sock) {
         httplib::default_socket_options(sock);
@@ -291,6 +507,8 @@ GuardedHttpServer::GuardedHttpServer(Limits limits) : m_limits(limits) {
     });
 }
 
+GuardedHttpServer::~GuardedHttpServer() = default;
+
 void GuardedHttpServer::PostBody(const std::string& pattern, BodyHandler handler) {
     const size_t maxBody = m_limits.maxBody;
     Post(pattern, [handler = std::move(handler), maxBody](const httplib::Request& req, httplib::Response& res) {
@@ -301,6 +519,7 @@ void GuardedHttpServer::PostBody(const std::string& pattern, BodyHandler handler
 }
 
 int GuardedHttpServer::Bind(const std::string& host, int port) {
+    RaiseOpenFileLimit();
     if (port == 0) port = bind_to_any_port(host);
     else if (!bind_to_port(host, port)) port = -1;
     // cpp-httplib listens with a queue of five; listening again deepens it
@@ -309,28 +528,32 @@ int GuardedHttpServer::Bind(const std::string& host, int port) {
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    m_connections->room.Add(sock);
+    return true;
+}
+
+void GuardedHttpServer::Serve(const ReadyConnection& ready) {
+    const int sock = ready.sock;
     t_bodyCut = false;
     // (chunks carry a few bytes of their own besides the body)
-    DeadlineStream stream(sock, Clock::now() + m_limits.readRequest, m_limits.writeAnswer,
-                          kHeadBytes + m_limits.maxBody + m_limits.maxBody / 4);
-    bool ok = false;
+    const size_t atMost = kHeadBytes + m_limits.maxBody + m_limits.maxBody / 4;
+    DeadlineStream stream(sock, ready.readUntil, m_limits.writeAnswer, atMost - std::min(atMost, ready.received));
     bool cut = false; // what the client still sends is not read
     try {
         bool closed = false;
-        switch (stream.ReadHead(kHeadBytes)) {
-        case DeadlineStream::Head::Read:
-            ok = process_request(stream, true, closed, nullptr);
+        switch (ready.head) {
+        case Head::Read:
+            stream.SetHead(ready.bytes);
+            process_request(stream, true, closed, nullptr);
             cut = t_bodyCut;
             break;
-        case DeadlineStream::Head::LineTooLong:
+        case Head::LineTooLong:
             Answer(sock, kLineTooLong);
             cut = true;
             break;
-        case DeadlineStream::Head::HeadersTooLong:
+        case Head::HeadersTooLong:
             Answer(sock, kHeadersTooLong);
             cut = true;
-            break;
-        case DeadlineStream::Head::Missing:
             break;
         }
     } catch (const std::bad_alloc&) {
@@ -339,5 +562,4 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     if (cut) LetAnswerArrive(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
-    return ok;
 }

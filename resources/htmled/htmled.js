@@ -297,6 +297,21 @@
         return null;
     }
 
+    // The embedded item a Ctrl+click inside it stands for: a listing or a
+    // table of ours wherever in it the click lands (a span of the
+    // highlighting, a cell, the caption row), a figure's picture from its
+    // caption too. The innermost item wins (a listing inside a table's cell).
+    function itemOf(el) {
+        for (var n = el; n && n !== body(); n = n.parentNode) {
+            if (n.nodeType !== 1) continue;
+            if (n.tagName === 'IMG' && n.id) return n;
+            if (n.tagName === 'PRE' && /^PCO\d/.test(n.id)) return n;
+            if (n.tagName === 'TABLE' && /^Tb[nd]\d/.test(n.id)) return n;
+            if (n.tagName === 'DIV' && n.classList.contains('divImg')) return n.querySelector('img[id]');
+        }
+        return null;
+    }
+
     function describeFull(el) {
         var d = describe(el);
         if (!d) return null;
@@ -704,6 +719,62 @@
             clickedEl.setAttribute(name, value);
             return true;
         },
+        // The clicked item's attribute (name "" for none) and a text of its
+        // own by id (its caption; id "" for none), changed as one step. An
+        // attribute that already holds the value, as stored, is left alone.
+        updateClicked: function (name, value, textId, text) {
+            if (!clickedEl || !body().contains(clickedEl)) return false;
+            var changed = false;
+            if (name) {
+                var now = clickedEl.getAttribute(name);
+                if (now !== value && !(storedOf.has(now) && storedOf.get(now) === value)) {
+                    clickedEl.setAttribute(name, value);
+                    changed = true;
+                }
+            }
+            var el = textId ? document.getElementById(textId) : null;
+            if (el && body().contains(el) && el.textContent !== text) {
+                el.textContent = text;
+                changed = true;
+            }
+            return changed;
+        },
+        // The text a clicked listing shows, line by line, blanks as blanks.
+        clickedListingText: function () {
+            if (!clickedEl || !body().contains(clickedEl) || clickedEl.tagName !== 'PRE') return '';
+            var out = '';
+            (function walk(n) {
+                for (var c = n.firstChild; c; c = c.nextSibling) {
+                    if (c.nodeType === 3) out += c.data;
+                    else if (c.nodeType === 1 && c.tagName === 'BR') out += '\n';
+                    else if (c.nodeType === 1 && !isMathDrawing(c)) walk(c);
+                }
+            })(clickedEl);
+            return out.replace(/\u00a0/g, ' ').replace(/\r\n?/g, '\n').replace(/^\n+|\n+$/g, '');
+        },
+        // After its dialog the keys go on at the clicked item: the caret
+        // stays where the click put it while that is in the item, else goes
+        // to the item's start (after a picture or formula).
+        focusClicked: function () {
+            var el = clickedEl && body().contains(clickedEl) ? clickedEl : null;
+            var sel = document.getSelection();
+            if (el && sel) {
+                var r = sel.rangeCount ? sel.getRangeAt(0) : null;
+                if (!r || !el.contains(r.startContainer)) {
+                    if (el.tagName === 'IMG' || isMath(el)) {
+                        var nr = document.createRange();
+                        nr.setStartAfter(isMath(el) && isMathDrawing(el.nextSibling) ? el.nextSibling : el);
+                        nr.collapse(true);
+                        sel.removeAllRanges();
+                        sel.addRange(nr);
+                    } else {
+                        placeCaret((el.tagName === 'TABLE' && el.querySelector('td, th')) || el, 0);
+                    }
+                }
+            }
+            body().focus({ preventScroll: true });
+            return !!el;
+        },
         setClickedInner: function (html) {
             if (!clickedEl || !body().contains(clickedEl)) return false;
             clickedEl.innerHTML = html;
@@ -726,45 +797,17 @@
             body().focus();
             return insertAtCaret(html) !== null;
         },
-        // A new plain table before the caret's block, which moves into its first cell.
+        // A new plain table at the caret, put in as every block is (see
+        // insertAtCaret): the caret's line is split there and keeps its text.
         insertPlainTable: function (id, style, inner) {
-            if (api.isReadOnly()) return false;
-            var b = blockElement();
-            if (!b) return false;
-            if (b !== body()) {
-                var disp = getComputedStyle(b).display;
-                if (disp === 'table-row' || disp === 'table-row-group') return false;
-            }
+            if (api.isReadOnly() || !api.canInsertPlainTable()) return false;
             var t = document.createElement('table');
             t.id = id;
             t.setAttribute('class', id);
             t.setAttribute('style', style);
             t.innerHTML = inner;
-            var pre = listingOf(b);
-            if (pre && pre.parentNode) {
-                // After a listing, never around it.
-                pre.parentNode.insertBefore(t, pre.nextSibling);
-                blocks().continueAfter(t);
-                return true;
-            }
-            if (b === body()) {
-                body().appendChild(t);
-                blocks().continueAfter(t);
-                return true;
-            }
-            b.parentNode.insertBefore(t, b);
-            var cell = t.querySelector('td');
-            if (cell) {
-                if (/^(P|H[1-5]|LI)$/.test(b.tagName)) {
-                    var kids = Array.prototype.slice.call(b.childNodes);
-                    for (var i = kids.length - 1; i >= 0; i--) cell.insertBefore(kids[i], cell.firstChild);
-                    b.parentNode.removeChild(b);
-                } else {
-                    cell.insertBefore(b, cell.firstChild);
-                }
-            }
-            blocks().continueAfter(t);
-            return true;
+            body().focus();
+            return insertAtCaret(t.outerHTML) !== null;
         },
         canInsertPlainTable: function () {
             var b = blockElement();
@@ -822,9 +865,10 @@
             return true;
         },
         // No link around the caret: a picked image is wrapped; else the
-        // selection (or the word at the caret) becomes the link's text; with
-        // nothing to wrap the address itself is inserted as a link.
-        addLink: function (href) {
+        // selection becomes the link's text; with nothing selected a new link
+        // is put at the caret, its text the given one (the target's title)
+        // or else the address itself.
+        addLink: function (href, text) {
             if (api.isReadOnly()) return false;
             var sel = document.getSelection();
             var img = selectedEl && selectedEl.tagName === 'IMG' && body().contains(selectedEl) ? selectedEl : null;
@@ -836,30 +880,11 @@
                 return true;
             }
             body().focus();
-            var made = false;
-            if (sel && sel.rangeCount && sel.isCollapsed && sel.modify) {
-                sel.modify('move', 'backward', 'word');
-                sel.modify('extend', 'forward', 'word');
-                // The word's trailing blank is not part of the link.
-                var txt = sel.toString();
-                if (txt.replace(/[\s\u00a0]/g, '') === '') sel.collapseToStart();
-                else {
-                    made = true;
-                    var trail = txt.length - txt.replace(/[\s\u00a0]+$/, '').length;
-                    for (var i = 0; i < trail; i++) sel.modify('extend', 'backward', 'character');
-                }
-            }
-            var done;
-            if (!sel || sel.isCollapsed) {
-                var a = document.createElement('a');
-                a.setAttribute('href', href);
-                a.textContent = href;
-                done = insertAtCaret(a.outerHTML) !== null;
-            } else {
-                done = document.execCommand('createLink', false, href);
-            }
-            if (made && sel.rangeCount) sel.collapseToEnd();
-            return done;
+            if (sel && sel.rangeCount && !sel.isCollapsed) return document.execCommand('createLink', false, href);
+            var a = document.createElement('a');
+            a.setAttribute('href', href);
+            a.textContent = text || href;
+            return insertAtCaret(a.outerHTML) !== null;
         },
         unlink: function () {
             var a = nearestLink();
@@ -952,7 +977,7 @@
     // insert, replacePendingTable and removePendingTable, belong to the step
     // of insertPendingTable; renamePasted to the paste it follows).
     var CHANGES = ['applyBlockTag', 'toggleBlockClass', 'unwrapInlineStyles', 'clearCellStyle', 'cleanStyle',
-                   'deleteSelected', 'insertHtml', 'insertText', 'exec', 'setTextById', 'setClickedAttr',
+                   'deleteSelected', 'insertHtml', 'insertText', 'exec', 'setTextById', 'setClickedAttr', 'updateClicked',
                    'setClickedInner', 'replaceClicked', 'insertBlock', 'insertPlainTable', 'insertPendingTable',
                    'setLinkHref', 'addLink', 'unlink'];
     history().hooks.flush = flushLoad;
@@ -964,6 +989,14 @@
         if (done) notifyChanged();
         return done;
     };
+    pasteHooks.insertInline = function (html) {
+        flushLoad();
+        var done = document.execCommand('insertHTML', false, html);
+        showPictures(body());
+        if (done) notifyChanged();
+        return done;
+    };
+    pasteHooks.flush = flushLoad;
     pasteHooks.clean = withoutPageMarks;
     pasteHooks.editable = function () { return !api.isReadOnly(); };
     pasteHooks.plain = function () { return lastShift; };
@@ -1080,12 +1113,18 @@
         }
         syncFormulas();
         notifyChanged();
-        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') reportPasted(window.mureloPasted.after());
+        // What the editing itself pasted or dropped: items only from a drag of this text.
+        if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') {
+            var record = e.inputType === 'insertFromDrop' ? window.mureloPasted.dragged() : null;
+            var brought = window.mureloPasted.after(record);
+            window.mureloPasted.renameRepeated();
+            if (record) reportPasted(record, brought);
+        }
     }, true);
-    // The host gives the embedded items a paste brought in rows of their own (see pasted.js).
-    function reportPasted(brought) {
+    // The host gives the embedded items of our own copy rows of their own (see pasted.js).
+    function reportPasted(record, brought) {
         brought.forEach(function (b) { if (storedOf.has(b.src)) b.src = storedOf.get(b.src); });
-        if (brought.length && host) host.itemsPasted(generation, brought);
+        if (brought.length && host) host.itemsPasted(generation, { token: record.token, project: record.project }, brought);
     }
     // Shift held on the last key press: paste the text without markup.
     document.addEventListener('paste', function (e) {
@@ -1102,7 +1141,7 @@
         if (!e.ctrlKey || !host) return;
         var t = e.target && e.target.nodeType === 1 ? e.target : (e.target ? e.target.parentNode : null);
         if (!t || !body().contains(t) || t === body()) return;
-        t = mathOf(t) || t;
+        t = mathOf(t) || itemOf(t) || t;
         clickedEl = t;
         e.preventDefault();
         host.elementClicked(generation);

@@ -5,6 +5,7 @@
 #include "foundation/Database.Check.h"
 #include "foundation/Shared.AsyncTask.h"
 #include "foundation/UDM.h"
+#include "main/document/Section.Insert.Core.h"
 #include "main/window/UMain.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTranslations.h"
@@ -48,6 +49,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QtTranslations::Apply(Opciones.lngFile);
+    // Pictures that an insert or a paste was making when the program was
+    // stopped, and that no row came to name, go before anything is inserted.
+    try {
+        SectionInsert::SweepUnfinishedFiles(DM->Db(), Opciones.pathPro);
+    } catch (const std::exception& e) {
+        TDialogs::ShowError(QString::fromUtf8(e.what()));
+    }
     // Keys that older versions kept in plain text are protected and erased now,
     // before anything can show or copy them.
     try {

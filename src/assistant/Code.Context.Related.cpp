@@ -54,6 +54,101 @@ bool before(const Piece& a, const Piece& b) {
     return a.Order < b.Order;
 }
 
+// The lines of one file in the architecture: its interface types with their
+// public members (those of the types the section names first), and its
+// routines when asked. An include file has no interface: all it holds is
+// written (its method bodies are routines).
+QList<Piece> architecturePieces(const QList<Decl>& decls, const TCodeRelevance& rel, bool withRoutines,
+                                bool include) {
+    QSet<qint64> types;
+    QHash<qint64, int> turns;
+    QList<Piece> pieces;
+    for (const Decl& d : decls) {
+        if (!d.Publica && !include) continue;
+        if (d.Parent == 0 && d.isType()) {
+            types.insert(d.Id);
+            QString t = QStringLiteral("  ") + TContextoCodigo::KindWord(d.Kind) + QLatin1Char(' ') + d.Name;
+            if (!d.Ancestro.isEmpty()) t += QLatin1Char('(') + d.Ancestro + QLatin1Char(')');
+            pieces.append({0, 0, pieces.size(), t + QLatin1Char('\n'), QString()});
+        } else if (d.Parent != 0 && types.contains(d.Parent) && d.isPublicMember()) {
+            pieces.append({rel.Named.contains(d.Parent) ? 1 : 2, turns[d.Parent]++, pieces.size(),
+                           QStringLiteral("    ") + TContextoCodigo::MemberText(d.Firma, d.Name) + QLatin1Char('\n'),
+                           QString()});
+        } else if (withRoutines && d.Parent == 0 && d.Kind == 8) {
+            pieces.append({2, turns[0]++, pieces.size(),
+                           QStringLiteral("  ") + TContextoCodigo::MemberText(d.Firma, d.Name) + QLatin1Char('\n'),
+                           QString()});
+        }
+    }
+    return pieces;
+}
+
+// The lines of one file among the declarations related to a section: its
+// interface types and the declarations the section names, the public members
+// of the types it names, then the other public members in turns and the
+// interface's routines, then implementation rows the section names. An
+// include file has no interface: all it holds counts as one.
+QList<Piece> sectionPieces(const QList<Decl>& decls, const TCodeRelevance& rel, const QString& path, bool include) {
+    QSet<qint64> types, named;
+    QHash<qint64, int> turns;
+    QList<Piece> pieces;
+    for (const Decl& d : decls) {
+        const bool isNamed = rel.Named.contains(d.Id);
+        const bool inInterface = d.Publica || include;
+        int tier = -1;
+        int turn = 0;
+        if (inInterface && d.isType()) {
+            types.insert(d.Id);
+            if (isNamed) named.insert(d.Id);
+            tier = 0;
+        } else if (inInterface && isNamed && (d.Kind == 5 || d.Kind == 6 || d.Kind == 8)) {
+            tier = 0;
+        } else if (inInterface && d.isPublicMember() && types.contains(d.Parent)) {
+            tier = named.contains(d.Parent) ? 1 : 2;
+            turn = turns[d.Parent]++;
+        } else if (inInterface && d.Kind == 8) {
+            tier = 2;
+            turn = turns[0]++;
+        } else if (!inInterface && isNamed && d.Kind >= 2 && d.Kind != 7) {
+            tier = 3; // the implementation of what the section names
+        }
+        if (tier < 0) continue;
+        pieces.append({tier, turn, pieces.size(),
+                       QStringLiteral("  ") + path + QLatin1Char(':') + QString::number(d.Line) + QStringLiteral("  ") +
+                           TContextoCodigo::MemberText(d.Firma, d.FullName) + QLatin1Char('\n'),
+                       d.FullName.toLower()});
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), before);
+    return pieces;
+}
+
+// The length of a file's declaration lines (its first tier).
+qsizetype firstTierLength(const QList<Piece>& pieces) {
+    qsizetype n = 0;
+    for (const Piece& p : pieces)
+        if (p.Tier == 0) n += p.Text.size();
+    return n;
+}
+
+// The room an include file leaves for the declaration lines of the unit that
+// includes it, when that unit comes after it: their length, up to half the
+// budget.
+template <class Pieces>
+int roomForUnit(const TCodeRelevance& rel, qsizetype at, const QSet<qint64>& written, int budget, Pieces unitPieces) {
+    const TCodeRelevance::File& f = rel.Files[at];
+    if (!f.Include || f.Unit <= 0 || written.contains(f.Unit)) return 0;
+    for (const TCodeRelevance::File& u : rel.Files)
+        if (u.Id == f.Unit)
+            return int(qMin<qsizetype>(firstTierLength(unitPieces(u)) + u.Path.size() + 2, budget / 2));
+    return 0;
+}
+
+// Whether the file at this place is the unit of the include file just before
+// it: it is sent even when that file filled the budget.
+bool unitOfPreviousInclude(const TCodeRelevance& rel, qsizetype at) {
+    return at > 0 && rel.Files[at - 1].Include && rel.Files[at - 1].Unit == rel.Files[at].Id;
+}
+
 // The units of the project, each once: those of the related files first, in
 // their order, then the others as Unidades lists them (sorted without regard
 // to case, the same unit in several letter cases under its first name).
@@ -106,47 +201,21 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
                                           const QString& aInstruccion, int aMaxCaracteres) {
     if (!HayIndice(aConexion, aIdProyecto)) return QString();
     const TCodeRelevance rel = TCodeRelevance::Rank(aConexion, aIdProyecto, aTitulo, aInstruccion);
-    // The whole architecture when nothing relates, or when it fits (it cannot
-    // when its type lines alone, of ten characters at least, pass the budget).
-    if (rel.Files.isEmpty() || rel.InterfaceTypeCount * 10 <= aMaxCaracteres) {
-        const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
-        if (rel.Files.isEmpty() || !todo.endsWith(Cola())) return todo;
-    }
-
-    // The first line of the architecture, then the related files.
-    QString s = Cabecera(rel.FileCount, rel.DeclarationCount);
-    auto cabe = [&s, aMaxCaracteres] { return s.size() <= aMaxCaracteres; };
-    // A file's interface types with their public members, and its routines
-    // when asked; everything in source order when it fits what is left, else
-    // its types first, then the members of the types the section names, then
-    // the other members in turns and the routines. An include file has no
-    // interface: all it holds is written (its method bodies are routines).
-    auto escribe = [&](qint64 idFile, const QString& ruta, bool conRutinas, bool include) {
-        const QList<Decl> decls = fileDecls(aConexion, idFile);
-        QSet<qint64> tipos;
-        QHash<qint64, int> turnos;
-        QList<Piece> piezas;
-        for (const Decl& d : decls) {
-            if (!d.Publica && !include) continue;
-            if (d.Parent == 0 && d.isType()) {
-                tipos.insert(d.Id);
-                QString t = QStringLiteral("  ") + KindWord(d.Kind) + QLatin1Char(' ') + d.Name;
-                if (!d.Ancestro.isEmpty()) t += QLatin1Char('(') + d.Ancestro + QLatin1Char(')');
-                piezas.append({0, 0, piezas.size(), t + QLatin1Char('\n'), QString()});
-            } else if (d.Parent != 0 && tipos.contains(d.Parent) && d.isPublicMember()) {
-                piezas.append({rel.Named.contains(d.Parent) ? 1 : 2, turnos[d.Parent]++, piezas.size(),
-                               QStringLiteral("    ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n'), QString()});
-            } else if (conRutinas && d.Parent == 0 && d.Kind == 8) {
-                piezas.append({2, turnos[0]++, piezas.size(),
-                               QStringLiteral("  ") + MemberText(d.Firma, d.Name) + QLatin1Char('\n'), QString()});
-            }
-        }
+    QString s;
+    auto piezasDe = [&](qint64 idFile, bool conRutinas, bool include) {
+        return architecturePieces(fileDecls(aConexion, idFile), rel, conRutinas, include);
+    };
+    // A file's lines under its path: everything in source order when it fits
+    // the budget, else its types first, then the members of the types the
+    // section names, then the other members in turns and the routines. With
+    // aEntera, only lines that fit whole (the budget leaves room for others).
+    auto escribe = [&](const QString& ruta, const QList<Piece>& piezas, int presupuesto, bool aEntera = false) {
         if (piezas.isEmpty()) return;
         s += QLatin1Char('\n') + ruta + QLatin1Char('\n');
         qsizetype largo = s.size();
         for (const Piece& p : std::as_const(piezas)) largo += p.Text.size();
-        QList<bool> elegida(piezas.size(), largo <= aMaxCaracteres);
-        if (largo > aMaxCaracteres) {
+        QList<bool> elegida(piezas.size(), largo <= presupuesto);
+        if (largo > presupuesto) {
             QList<qsizetype> orden(piezas.size());
             for (qsizetype k = 0; k < orden.size(); ++k) orden[k] = k;
             std::stable_sort(orden.begin(), orden.end(),
@@ -154,18 +223,43 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
             largo = s.size();
             for (const qsizetype k : std::as_const(orden)) {
                 // The budget is compared after each line.
+                if (aEntera && largo + piezas[k].Text.size() > presupuesto) break;
                 elegida[k] = true;
                 largo += piezas[k].Text.size();
-                if (largo > aMaxCaracteres) break;
+                if (largo > presupuesto) break;
             }
         }
         for (qsizetype k = 0; k < piezas.size(); ++k)
             if (elegida[k]) s += piezas[k].Text;
     };
+    // The whole architecture when nothing relates, or when it fits (it cannot
+    // when its type lines alone, of ten characters at least, pass the budget),
+    // with the method headings of the include files the section names, which
+    // it does not hold.
+    if (rel.Files.isEmpty() || rel.InterfaceTypeCount * 10 <= aMaxCaracteres) {
+        const QString todo = Arquitectura(aConexion, aIdProyecto, aMaxCaracteres);
+        if (rel.Files.isEmpty()) return todo;
+        if (!todo.endsWith(Cola())) {
+            s = todo;
+            for (const TCodeRelevance::File& f : rel.Files)
+                if (f.Include) escribe(f.Path, piezasDe(f.Id, true, true), aMaxCaracteres);
+            if (s.size() <= aMaxCaracteres) return s;
+        }
+    }
+
+    // The first line of the architecture, then the related files. An include
+    // file leaves room for the declaration lines of the unit that includes
+    // it, which is sent even when the include file filled the budget.
+    s = Cabecera(rel.FileCount, rel.DeclarationCount);
+    auto cabe = [&s, aMaxCaracteres] { return s.size() <= aMaxCaracteres; };
     QSet<qint64> escritos;
-    for (const TCodeRelevance::File& f : rel.Files) {
-        if (!cabe()) break;
-        escribe(f.Id, f.Path, true, f.Include);
+    for (qsizetype i = 0; i < rel.Files.size(); ++i) {
+        const TCodeRelevance::File& f = rel.Files[i];
+        if (!cabe() && !unitOfPreviousInclude(rel, i)) break;
+        const int reserva = roomForUnit(rel, i, escritos, aMaxCaracteres, [&](const TCodeRelevance::File& u) {
+            return piezasDe(u.Id, true, false);
+        });
+        escribe(f.Path, piezasDe(f.Id, true, f.Include), aMaxCaracteres - reserva, reserva > 0);
         escritos.insert(f.Id);
     }
     // Then the types of the other files, in the order of their paths.
@@ -178,7 +272,7 @@ QString TContextoCodigo::ArquitecturaPara(SqlDatabase& aConexion, int aIdProyect
             if (!escritos.contains(q.integer(0))) otros.append({q.integer(0), q.text(1)});
         for (const auto& [id, ruta] : std::as_const(otros)) {
             if (!cabe()) break;
-            escribe(id, ruta, false, false);
+            escribe(ruta, piezasDe(id, false, false), aMaxCaracteres);
         }
     }
     return s + Cola();
@@ -197,50 +291,37 @@ QString TContextoCodigo::ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, co
     QString s = rel.Files.isEmpty() ? Unidades(aConexion, aIdProyecto, aMaxCaracteres / 3)
                                     : unitsFirst(rel, aMaxCaracteres / 3);
     bool cabecera = false;
-    for (const TCodeRelevance::File& f : rel.Files) {
-        if (s.size() > aMaxCaracteres) break;
-        const QList<Decl> decls = fileDecls(aConexion, f.Id);
-        QSet<qint64> tipos, nombrados;
-        QHash<qint64, int> turnos;
-        QList<Piece> piezas;
-        for (const Decl& d : decls) {
-            const bool nombrada = rel.Named.contains(d.Id);
-            // An include file has no interface: all it holds counts as one.
-            const bool publica = d.Publica || f.Include;
-            int tier = -1;
-            int turno = 0;
-            if (publica && d.isType()) {
-                tipos.insert(d.Id);
-                if (nombrada) nombrados.insert(d.Id);
-                tier = 0;
-            } else if (publica && nombrada && (d.Kind == 5 || d.Kind == 6 || d.Kind == 8)) {
-                tier = 0;
-            } else if (publica && d.isPublicMember() && tipos.contains(d.Parent)) {
-                tier = nombrados.contains(d.Parent) ? 1 : 2;
-                turno = turnos[d.Parent]++;
-            } else if (publica && d.Kind == 8) {
-                tier = 2;
-                turno = turnos[0]++;
-            } else if (!publica && nombrada && d.Kind >= 2 && d.Kind != 7) {
-                tier = 3; // the implementation of what the section names
-            }
-            if (tier < 0) continue;
-            piezas.append({tier, turno, piezas.size(),
-                           QStringLiteral("  ") + f.Path + QLatin1Char(':') + QString::number(d.Line) +
-                               QStringLiteral("  ") + MemberText(d.Firma, d.FullName) + QLatin1Char('\n'),
-                           d.FullName.toLower()});
-        }
-        std::stable_sort(piezas.begin(), piezas.end(), before);
+    QSet<qint64> escritos;
+    // An include file leaves room for the declaration lines of the unit that
+    // includes it, which is sent even when the include file filled the budget.
+    for (qsizetype i = 0; i < rel.Files.size(); ++i) {
+        const TCodeRelevance::File& f = rel.Files[i];
+        const bool unidad = unitOfPreviousInclude(rel, i);
+        if (s.size() > aMaxCaracteres && !unidad) break;
+        const QList<Piece> piezas = sectionPieces(fileDecls(aConexion, f.Id), rel, f.Path, f.Include);
+        const int presupuesto =
+            aMaxCaracteres - roomForUnit(rel, i, escritos, aMaxCaracteres, [&](const TCodeRelevance::File& u) {
+                return sectionPieces(fileDecls(aConexion, u.Id), rel, u.Path, false);
+            });
+        escritos.insert(f.Id);
+        const QString encabezado = QStringLiteral("\nDeclaraciones relacionadas con esta seccion:\n");
         QSet<QString> vistas; // full names written from this file
-        for (const Piece& p : std::as_const(piezas)) {
-            if (s.size() > aMaxCaracteres) break;
+        bool primera = true;
+        for (const Piece& p : piezas) {
+            // While within the budget; only lines that fit whole when it
+            // leaves room for the unit.
+            if (presupuesto < aMaxCaracteres
+                    ? s.size() + p.Text.size() + (cabecera ? 0 : encabezado.size()) > presupuesto
+                    : s.size() > presupuesto && !(unidad && primera))
+                break;
             if (vistas.contains(p.Key)) continue;
             vistas.insert(p.Key);
             if (!cabecera) {
-                s += QStringLiteral("\nDeclaraciones relacionadas con esta seccion:\n");
+                s += encabezado;
                 cabecera = true;
             }
             s += p.Text;
+            primera = false;
         }
     }
     return s;

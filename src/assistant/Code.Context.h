@@ -19,7 +19,10 @@ public:
     // identifiers, then the instruction's words), each with its types, public
     // members and routines; a file too long for what is left keeps all its
     // types and a share of every type's public members. Then the types of the
-    // other files while the budget lasts.
+    // other files while the budget lasts. An include file (method bodies) is
+    // followed by the unit that includes it, whose types are sent even when
+    // the include file is longer than the budget; when the architecture fits,
+    // the include files' method headings follow it.
     static QString ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
                                     int aMaxCaracteres);
     static QString ArquitecturaPara(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
@@ -36,6 +39,7 @@ public:
     // interface types and the declarations the section names, the public
     // members of the types it names, then the other public members in turns
     // and the interface's routines, then implementation rows the section names.
+    // An include file leaves room for the declaration lines of its unit.
     static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,
                                int aMaxCaracteres);
     static QString ParaSeccion(SqlDatabase& aConexion, int aIdProyecto, const QString& aTitulo,

@@ -44,7 +44,22 @@ enum Kw : quint8 {
     kwPublic,
     kwPublished,
     kwAutomated,
-    kwProperty
+    kwProperty,
+    // Words of type declarations that are not reserved: they are read as
+    // such only where a type declaration can stand.
+    kwGeneric,
+    kwSpecialize,
+    kwBitpacked,
+    kwHelper,
+    kwFor,
+    kwObjcclass,
+    kwObjcprotocol,
+    kwObjccategory,
+    kwCppclass,
+    kwSealed,
+    kwAbstract,
+    kwExternal,
+    kwName
 };
 
 struct KwEntry {
@@ -85,6 +100,19 @@ const KwEntry kKeywords[] = {
     {"published", kwPublished},
     {"automated", kwAutomated},
     {"property", kwProperty},
+    {"generic", kwGeneric},
+    {"specialize", kwSpecialize},
+    {"bitpacked", kwBitpacked},
+    {"helper", kwHelper},
+    {"for", kwFor},
+    {"objcclass", kwObjcclass},
+    {"objcprotocol", kwObjcprotocol},
+    {"objccategory", kwObjccategory},
+    {"cppclass", kwCppclass},
+    {"sealed", kwSealed},
+    {"abstract", kwAbstract},
+    {"external", kwExternal},
+    {"name", kwName},
 };
 
 constexpr int kMaxKwLen = 14;
@@ -289,8 +317,38 @@ private:
     }
     static bool isIdent(const TToken& t) { return t.Tipo == ttIdent; }
 
-    QString qualifiedName();
-    void skipToSemicolon();
+    bool isSym2(const TToken& t, char16_t a, char16_t b) const {
+        return t.Tipo == ttSimbolo && t.len == 2 && m_src.at(t.start).unicode() == a &&
+               m_src.at(t.start + 1).unicode() == b;
+    }
+
+    // aEqualsTaken: set when a generic parameter list ends in ">=" ("TList<T>=class"),
+    // whose "=" is then taken as read.
+    QString qualifiedName(bool* aEqualsTaken = nullptr);
+    enum class Skip {
+        ToSemicolon,
+        // Also to an "end": the heading of a member whose parentheses do not
+        // close must not run past its type's body.
+        Heading,
+        // A field's type: to its ";" or to the "end" of the body when the last
+        // field has no ";" ("record X, Y: Byte end"); an anonymous record type
+        // ("F: record A: Byte; end;") is passed whole.
+        FieldType
+    };
+    void skipToSemicolon(Skip aSkip = Skip::ToSemicolon);
+    // The kind of type a keyword declares ("class", "objcprotocol", "record"...),
+    // or false when it declares none.
+    static bool typeKind(const TToken& t, TTipoSimbolo& aTipo);
+    // Whether the type keyword at index aAt is followed by a body that ends
+    // in "end" (not a forward declaration, a class reference or the short
+    // form "class(TBase);").
+    bool opensBody(int aAt) const;
+    // Whether a type declaration starts here, outside a type section (an
+    // include file holds the types of its unit's type section): a name, then
+    // "=" and a type keyword that is not a forward declaration.
+    bool typeDeclarationAhead() const;
+    // Past "sealed", "abstract" and "external ['lib'] [name 'x']" after a type keyword.
+    int pastModifiers(int aAt) const;
     QString signature(int a, int b) const;
     int add(TTipoSimbolo tipo, const QString& nombre, int linea, int padre);
 
@@ -301,7 +359,7 @@ private:
     void removeDuplicates();
 };
 
-QString Reader::qualifiedName() {
+QString Reader::qualifiedName(bool* aEqualsTaken) {
     QString name;
     while (isIdent(peek())) {
         name += text(peek());
@@ -309,10 +367,16 @@ QString Reader::qualifiedName() {
         if (isSym(peek(), '<')) {
             int depth = 0;
             while (m_i < count()) {
-                if (isSym(peek(), '<'))
+                if (isSym(peek(), '<')) {
                     ++depth;
-                else if (isSym(peek(), '>'))
+                } else if (isSym(peek(), '>')) {
                     --depth;
+                } else if (isSym2(peek(), '>', '=') && depth == 1) {
+                    // "TList<T>=class": the list ends here and "=" follows.
+                    advance();
+                    if (aEqualsTaken) *aEqualsTaken = true;
+                    return name;
+                }
                 advance();
                 if (depth == 0) break;
             }
@@ -327,7 +391,107 @@ QString Reader::qualifiedName() {
     return name;
 }
 
-void Reader::skipToSemicolon() {
+bool Reader::typeKind(const TToken& t, TTipoSimbolo& aTipo) {
+    if (t.Tipo != ttIdent) return false;
+    switch (t.kw) {
+    case kwClass:
+    case kwObjcclass:
+    case kwObjccategory:
+    case kwCppclass:
+        aTipo = tsClase;
+        return true;
+    case kwInterface:
+    case kwDispinterface:
+    case kwObjcprotocol:
+        aTipo = tsInterfaz;
+        return true;
+    case kwRecord:
+    case kwObject:
+        aTipo = tsRegistro;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Reader::pastModifiers(int aAt) const {
+    int k = aAt;
+    auto at = [this, &k](int d = 0) -> const TToken& { return peek(k - m_i + d); };
+    for (;;) {
+        if (isKw(at(), kwSealed) || isKw(at(), kwAbstract)) {
+            ++k;
+        } else if (isKw(at(), kwExternal)) {
+            ++k;
+            if (at().Tipo == ttCadena) ++k;
+            if (isKw(at(), kwName) && at(1).Tipo == ttCadena) k += 2;
+        } else {
+            return k;
+        }
+    }
+}
+
+bool Reader::opensBody(int aAt) const {
+    auto at = [this](int j) -> const TToken& { return peek(j - m_i); };
+    const TToken& kind = at(aAt);
+    int k = aAt + 1;
+    if (isKw(kind, kwClass) && isKw(at(k), kwOf)) return false;
+    if (isKw(at(k), kwHelper)) return true;
+    if (isKw(kind, kwRecord) || isKw(kind, kwObject)) return true;
+    k = pastModifiers(k);
+    if (isSym(at(k), ';')) return false;
+    if (isSym(at(k), '(')) {
+        int depth = 0;
+        for (; k < count(); ++k) {
+            if (isSym(at(k), '('))
+                ++depth;
+            else if (isSym(at(k), ')') && --depth == 0)
+                break;
+        }
+        return !isSym(at(k + 1), ';');
+    }
+    return true;
+}
+
+bool Reader::typeDeclarationAhead() const {
+    int k = 0;
+    if (isKw(peek(), kwGeneric)) ++k;
+    if (!isIdent(peek(k))) return false;
+    ++k;
+    bool equalsTaken = false;
+    if (isSym(peek(k), '<')) {
+        // A generic parameter list: names, commas, colons, semicolons and
+        // constraints, closed by ">" or ">=", within a few tokens.
+        int depth = 0;
+        const int most = k + 64;
+        for (; k < most; ++k) {
+            const TToken& t = peek(k);
+            if (isSym(t, '<')) {
+                ++depth;
+            } else if (isSym(t, '>')) {
+                if (--depth == 0) break;
+            } else if (isSym2(t, '>', '=')) {
+                if (depth != 1) return false;
+                equalsTaken = true;
+                break;
+            } else if (!isIdent(t) && !isSym(t, ',') && !isSym(t, ':') && !isSym(t, ';') && !isSym(t, '.')) {
+                return false;
+            }
+        }
+        if (k >= most) return false;
+        ++k;
+    }
+    if (!equalsTaken && !isSym(peek(k), '=')) return false;
+    if (!equalsTaken) ++k;
+    if (isKw(peek(k), kwPacked) || isKw(peek(k), kwBitpacked)) ++k;
+    if (isKw(peek(k), kwType)) return isKw(peek(k + 1), kwHelper);
+    TTipoSimbolo tipo;
+    if (!typeKind(peek(k), tipo)) return false;
+    // Anything but a forward declaration or a class reference.
+    if (tipo == tsClase && isKw(peek(k + 1), kwOf)) return false;
+    return !isSym(peek(pastModifiers(m_i + k + 1) - m_i), ';');
+}
+
+void Reader::skipToSemicolon(Skip aSkip) {
     int depth = 0;
     while (m_i < count()) {
         const TToken& t = peek();
@@ -338,6 +502,11 @@ void Reader::skipToSemicolon() {
                 ++depth;
             else if (c == ')' || c == ']')
                 --depth;
+        } else if (aSkip == Skip::FieldType && isKw(t, kwRecord)) {
+            ++depth;
+        } else if (aSkip != Skip::ToSemicolon && isKw(t, kwEnd)) {
+            if (aSkip == Skip::Heading || depth <= 0) return;
+            --depth;
         }
         advance();
     }
@@ -446,54 +615,76 @@ void Reader::routine() {
 
 void Reader::typeDeclaration() {
     const int linea = peek().Linea;
-    const QString name = qualifiedName();
+    if (isKw(peek(), kwGeneric) && isIdent(peek(1))) advance(); // "generic TList<T> = class"
+    bool equalsTaken = false;
+    const QString name = qualifiedName(&equalsTaken);
     if (name.isEmpty()) {
         advance();
         return;
     }
-    if (!isSym(peek(), '=')) {
+    if (!equalsTaken) {
+        if (!isSym(peek(), '=')) {
+            skipToSemicolon();
+            advance();
+            return;
+        }
+        advance();
+    }
+    if (isKw(peek(), kwPacked) || isKw(peek(), kwBitpacked)) advance();
+    TTipoSimbolo tipo = tsRegistro;
+    if (isKw(peek(), kwType)) {
+        advance();
+        // "type helper for Integer" is a type with members like a record helper;
+        // any other "type X" is an alias.
+        if (!isKw(peek(), kwHelper)) {
+            skipToSemicolon();
+            advance();
+            return;
+        }
+    } else if (typeKind(peek(), tipo)) {
+        advance();
+    } else {
         skipToSemicolon();
         advance();
         return;
     }
-    advance();
-    if (isKw(peek(), kwPacked)) advance();
-    if (isKw(peek(), kwType)) advance();
-    TTipoSimbolo tipo;
-    const TToken& t = peek();
-    if (isKw(t, kwClass))
-        tipo = tsClase;
-    else if (isKw(t, kwInterface) || isKw(t, kwDispinterface))
-        tipo = tsInterfaz;
-    else if (isKw(t, kwRecord) || isKw(t, kwObject))
-        tipo = tsRegistro;
-    else {
-        skipToSemicolon();
-        advance();
-        return;
-    }
-    advance();
     if (tipo == tsClase && isKw(peek(), kwOf)) {
         skipToSemicolon();
         advance();
         return;
     }
-    if (isSym(peek(), ';')) {
-        advance();
-        return;
-    }
     QString ancestro;
-    if (isSym(peek(), '(')) {
+    if (isKw(peek(), kwHelper)) {
+        // "class helper(TBaseHelper) for TFoo": the type it helps is its ancestor.
         advance();
-        ancestro = qualifiedName();
-        while (m_i < count() && !isSym(peek(), ')'))
+        if (isSym(peek(), '(')) {
+            while (m_i < count() && !isSym(peek(), ')'))
+                advance();
             advance();
-        advance();
+        }
+        if (isKw(peek(), kwFor)) {
+            advance();
+            ancestro = qualifiedName();
+        }
+    } else {
+        m_i = pastModifiers(m_i);
         if (isSym(peek(), ';')) {
-            const int k = add(tsClase, name, linea, -1);
-            m_out[k].Ancestro = ancestro;
             advance();
             return;
+        }
+        if (isSym(peek(), '(')) {
+            advance();
+            if (isKw(peek(), kwSpecialize)) advance();
+            ancestro = qualifiedName();
+            while (m_i < count() && !isSym(peek(), ')'))
+                advance();
+            advance();
+            if (isSym(peek(), ';')) {
+                const int k = add(tsClase, name, linea, -1);
+                m_out[k].Ancestro = ancestro;
+                advance();
+                return;
+            }
         }
     }
     if (isSym(peek(), '[')) {
@@ -509,9 +700,22 @@ void Reader::typeDeclaration() {
 void Reader::typeBody(int padre) {
     TVisibilidad visib = viNinguna;
     int depth = 0;
+    // After "type" in a body, until the next member section of this body:
+    // nested types, whose bodies' "end" do not end this one (their members
+    // are read as this type's).
+    bool nestedTypes = false;
     while (m_i < count()) {
         const TToken& t = peek();
         if (t.Tipo == ttIdent) {
+            TTipoSimbolo nestedKind;
+            if (nestedTypes && t.kw != kwRecord && typeKind(t, nestedKind) &&
+                (isSym(peek(-1), '=') ||
+                 ((isKw(peek(-1), kwPacked) || isKw(peek(-1), kwBitpacked)) && isSym(peek(-2), '='))) &&
+                opensBody(m_i)) {
+                ++depth;
+                advance();
+                continue;
+            }
             switch (t.kw) {
             case kwEnd:
                 if (depth == 0) {
@@ -543,25 +747,30 @@ void Reader::typeBody(int padre) {
                 advance();
                 continue;
             case kwPrivate:
+                if (depth == 0) nestedTypes = false;
                 visib = viPrivate;
                 advance();
                 continue;
             case kwProtected:
+                if (depth == 0) nestedTypes = false;
                 visib = viProtected;
                 advance();
                 continue;
             case kwPublic:
+                if (depth == 0) nestedTypes = false;
                 visib = viPublic;
                 advance();
                 continue;
             case kwPublished:
             case kwAutomated:
+                if (depth == 0) nestedTypes = false;
                 visib = viPublished;
                 advance();
                 continue;
             case kwClass: {
                 const TToken& n = peek(1);
                 if (n.Tipo == ttIdent && (isRoutineKw(n.kw) || n.kw == kwVar || n.kw == kwProperty)) {
+                    if (depth == 0) nestedTypes = false;
                     advance();
                     continue;
                 }
@@ -574,9 +783,10 @@ void Reader::typeBody(int padre) {
             case kwDestructor:
             case kwOperator:
             case kwProperty: {
+                if (!isSym(peek(-1), '=') && depth == 0) nestedTypes = false; // not a procedure type
                 if (!isIdent(peek(1))) {
-                    skipToSemicolon();
-                    advance();
+                    skipToSemicolon(Skip::Heading);
+                    if (isSym(peek(), ';')) advance();
                     continue;
                 }
                 const int start = m_i;
@@ -584,18 +794,23 @@ void Reader::typeBody(int padre) {
                 const TTipoSimbolo tipo = t.kw == kwProperty ? tsPropiedad : tsMetodo;
                 advance();
                 const QString name = qualifiedName();
-                skipToSemicolon();
+                skipToSemicolon(Skip::Heading);
+                const bool semicolon = isSym(peek(), ';');
                 if (!name.isEmpty()) {
                     const int k = add(tipo, name, linea, padre);
-                    m_out[k].Firma = signature(start, m_i);
+                    m_out[k].Firma = signature(start, semicolon ? m_i : m_i - 1);
                     m_out[k].Visib = visib;
                 }
-                advance();
+                if (semicolon) advance(); // else the body's "end" follows
                 continue;
             }
             case kwConst:
             case kwVar:
+                if (depth == 0) nestedTypes = false;
+                advance();
+                continue;
             case kwType:
+                nestedTypes = true;
                 advance();
                 continue;
             default:
@@ -614,14 +829,14 @@ void Reader::typeBody(int padre) {
             }
             if (isSym(peek(), ':')) {
                 const int colon = m_i;
-                skipToSemicolon();
+                skipToSemicolon(Skip::FieldType);
                 const QString tipoTexto = signature(colon + 1, m_i - 1);
                 for (const QString& nm : names) {
                     const int k = add(tsCampo, nm, linea, padre);
                     m_out[k].Firma = tipoTexto;
                     m_out[k].Visib = visib;
                 }
-                advance();
+                if (isSym(peek(), ';')) advance(); // else the body's "end" follows
                 continue;
             }
             // Not a field (a directive, a constant, a nested type name): step over
@@ -741,10 +956,20 @@ QList<TSimbolo> Reader::run() {
                 continue;
             }
             break;
+        case kwGeneric:
+            // "generic function F<T>(...)": the routine follows.
+            if (peek(1).Tipo == ttIdent &&
+                (isRoutineKw(peek(1).kw) || (peek(1).kw == kwClass && isRoutineKw(peek(2).kw)))) {
+                advance();
+                continue;
+            }
+            break;
         default:
             break;
         }
-        if (typeSection) {
+        // A type with a body outside a type section: the types of an include
+        // file, whose "type" stands in the unit that includes it.
+        if (typeSection || typeDeclarationAhead()) {
             typeDeclaration();
             continue;
         }

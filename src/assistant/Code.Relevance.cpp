@@ -53,7 +53,12 @@ const QSet<QString>& ordinaryWords() {
         "objetivo", "alcance", "scope", "gestion", "manejo", "handling", "sistema", "proyecto", "project",
         "programa", "program", "aplicacion", "application", "usuario", "user", "mensaje", "mensajes",
         "message", "messages", "evento", "eventos", "event", "events", "control", "controles", "controls",
-        "indice", "indices", "index"};
+        "indice", "indices", "index", "paginas", "pages", "numeros", "numbers", "inicio",
+        "start", "home", "historial", "history", "cambios", "changes", "novedades", "notas", "notes",
+        "instalacion", "installation", "requisitos", "requirements", "licencia", "license", "glosario",
+        "glossary", "contenido", "contenidos", "contents", "apendice", "appendix", "anexo", "referencia",
+        "referencias", "reference", "references", "manual", "guia", "guide", "ayuda", "help", "configuracion",
+        "configuration", "opciones", "options", "autor", "autores", "author", "authors", "fecha", "date"};
     return words;
 }
 
@@ -75,8 +80,9 @@ const QSet<QString>& foldedOrdinaryWords() {
 }
 
 constexpr qsizetype kMaxWords = 24;
-// A file is related from a word of the instruction contained in its names up:
-// ordinary words merely contained in names do not make it so.
+// A file is related by one word that weighs this much at least: a word of the
+// instruction that is a whole part of a name, or more. Ordinary words merely
+// contained in names, or naming members, do not make it so, however many.
 constexpr qint64 kMinScore = 50;
 // Include files among the related files whose unit is looked for.
 constexpr int kMaxIncludeFiles = 10;
@@ -252,8 +258,8 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
                     else
                         weight /= 10; // another file of that name
                     credit(id, k, weight);
-                } else if (!w.Short && (w.Title ? base.contains(w.Text) : hasPart(written, base, w.Text))) {
-                    // A word of the instruction names parts of names, not their middle.
+                } else if (!w.Short && hasPart(written, base, w.Text)) {
+                    // A word names parts of names, not their middle.
                     credit(id, k, partialWeight(w));
                 }
             }
@@ -309,11 +315,14 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
             const Word& w = words[static_cast<qsizetype>(k)];
             if (!w.Ext.isEmpty() && kind != 0) continue; // a file name names a unit, nothing else
             if (name == bytes[k]) {
-                const qint64 weight = exactWeight(w);
-                credit(fileId(), static_cast<qsizetype>(k), main ? weight : qMax<qint64>(1, weight / 100));
+                // A member named by an ordinary word ("Version", "Index",
+                // "Page") weighs as little as that word inside a name.
+                const qint64 weight =
+                    main ? exactWeight(w) : (w.Ordinary ? partialWeight(w) : qMax<qint64>(1, exactWeight(w) / 100));
+                credit(fileId(), static_cast<qsizetype>(k), weight);
                 if (w.Title || !w.Ordinary) r.Named.insert(sqlite3_column_int64(st, 3));
             } else if (main && !w.Short && name.find(bytes[k]) != std::string::npos &&
-                       (w.Title || hasPart(std::string(text, size_t(size)), name, bytes[k]))) {
+                       hasPart(std::string(text, size_t(size)), name, bytes[k])) {
                 credit(fileId(), static_cast<qsizetype>(k), partialWeight(w));
             }
         }
@@ -321,9 +330,12 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
 
     r.FileCount = paths.size();
     for (auto it = best.cbegin(); it != best.cend(); ++it) {
-        qint64 score = 0;
-        for (const qint64 w : it.value()) score += w;
-        if (score >= kMinScore && paths.contains(it.key())) r.Files.append({it.key(), paths.value(it.key()), score});
+        qint64 score = 0, top = 0;
+        for (const qint64 w : it.value()) {
+            score += w;
+            top = qMax(top, w);
+        }
+        if (top >= kMinScore && paths.contains(it.key())) r.Files.append({it.key(), paths.value(it.key()), score});
     }
     std::sort(r.Files.begin(), r.Files.end(), [](const File& a, const File& b) {
         if (a.Score != b.Score) return a.Score > b.Score;
@@ -342,6 +354,7 @@ TCodeRelevance TCodeRelevance::Rank(SqlDatabase& aConexion, int aIdProyecto, con
         r.Files[i].Include = true;
         const qint64 unit = includingUnit(aConexion, aIdProyecto, id, paths, units);
         if (unit <= 0) continue;
+        r.Files[i].Unit = unit;
         qsizetype at = -1;
         for (qsizetype k = 0; k < r.Files.size(); ++k)
             if (r.Files[k].Id == unit) at = k;
@@ -371,8 +384,10 @@ qint64 TCodeRelevance::includingUnit(SqlDatabase& aConexion, int aIdProyecto, qi
         q.bind(":f", aIdFile);
         QStringList classes;
         while (q.next()) classes << q.text(0);
+        // Through the index by name ("+" keeps SQLite from walking the whole
+        // project's declarations through the index by project instead).
         SqlStatement t = aConexion.prepare(QStringLiteral(
-            "SELECT DISTINCT IDCODEFILE FROM CODESYMBOL WHERE NAME = :n AND IDPROJECT = :p AND KIND IN (2,3,4)"));
+            "SELECT DISTINCT IDCODEFILE FROM CODESYMBOL WHERE NAME = :n AND +IDPROJECT = :p AND KIND IN (2,3,4)"));
         for (const QString& c : std::as_const(classes)) {
             t.reset();
             t.bind(":n", c);

@@ -8,13 +8,16 @@
 // names, ordinary words of the language ("texto", "color", "error"...) weigh
 // far less than identifiers, and a file counts each word once, however many of
 // its declarations contain it. Words of three letters or fewer are used only
-// as exact names, and only when written as words of their own.
+// as exact names, and only when written as words of their own. A file is
+// related by one word that weighs enough, never by ordinary words merely
+// contained in names or naming members ("Número de versión" relates no unit
+// for a field "Version").
 //
 // Words are whole words of any alphabet, compared as the searches compare
-// (letter case and accents ignored: "Código" is "codigo"). A word of the
-// instruction counts in names only as whole parts of them ("paleta" in
-// "TPaleta", not "lector" in "TColorSelector"). An include file is followed by
-// the unit that includes it.
+// (letter case and accents ignored: "Código" is "codigo"). A word counts in
+// names only as whole parts of them ("paleta" in "TPaleta", not "lector" in
+// "TColorSelector" nor "ingles" in "TVectorSingles"). An include file is
+// followed by the unit that includes it.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -29,6 +32,7 @@ public:
         QString Path;
         qint64 Score = 0;
         bool Include = false; // a Pascal file without a unit heading: an include file
+        qint64 Unit = 0;      // an include file's unit (the file that includes it), when found
     };
     struct Word {
         QString Text;          // folded as the searches fold it ("codigo")
@@ -40,7 +44,7 @@ public:
 
     // The related files, most related first (equal scores by path); none
     // when no word relates to anything but through ordinary words contained
-    // in names ("texto" in "ConTextObject").
+    // in names ("texto" in "ConTextObject") or naming members.
     QList<File> Files;
     // Declarations named exactly by a word that is not an ordinary word of
     // the instruction (the types and routines the section names).

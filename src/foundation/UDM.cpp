@@ -181,6 +181,18 @@ void TDM::CreateOrUpgradeSchema() {
         tx.commit();
         FCurDB = 5;
     }
+    if (FCurDB == 5) {
+        // The Pascal reader now keeps types it used to lose (those after a
+        // type helper, a generic or an Objective-C class, ...): the stored
+        // Pascal files count as changed, so that the next reading of their
+        // folder reads them again. Until then their rows serve as before.
+        SqlTransaction tx(m_db);
+        for (const QString& sql : Schema::CodeIndexScript()) m_db.exec(sql);
+        m_db.exec(QStringLiteral("UPDATE CODEFILE SET SIZEB = -1 WHERE LANG = 1")); // 1: Pascal
+        m_db.exec(QStringLiteral("UPDATE SETTING SET VERDB = 6 WHERE IDSETTING = 1"));
+        tx.commit();
+        FCurDB = 6;
+    }
     LoadSettings();
     LoadLanguage();
 }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebChannel>
 #include <QClipboard>
@@ -73,14 +74,18 @@ public slots:
         if (generation == m_ed->m_generation) emit m_ed->ctrlClicked();
     }
     // Embedded items a paste brought into the text (see HtmlEd::itemsPasted).
-    void itemsPasted(int generation, const QVariantList& items) {
+    // Only items of a copy that carries this run's mark are reported.
+    void itemsPasted(int generation, const QVariantMap& source, const QVariantList& items) {
         if (m_ed->m_readOnly || generation != m_ed->m_generation) return;
         QList<HtmlEd::PastedItem> out;
-        for (const QVariant& v : items) {
-            const QVariantMap m = v.toMap();
-            out.append({m.value(QStringLiteral("token")).toInt(), m.value(QStringLiteral("id")).toString(),
-                        m.value(QStringLiteral("src")).toString(), m.value(QStringLiteral("repeated")).toBool()});
-        }
+        const int project = source.value(QStringLiteral("project")).toInt();
+        if (source.value(QStringLiteral("token")).toString() == HtmlEd::RunToken() && project > 0)
+            for (const QVariant& v : items) {
+                const QVariantMap m = v.toMap();
+                out.append({m.value(QStringLiteral("token")).toInt(), m.value(QStringLiteral("id")).toString(),
+                            m.value(QStringLiteral("src")).toString(), m.value(QStringLiteral("repeated")).toBool(),
+                            project});
+            }
         if (!out.isEmpty()) emit m_ed->itemsPasted(out);
         // A pasted formula comes without its drawing.
         if (m_ed->m_formulaRenderer && !m_ed->m_formulasQueued) {
@@ -132,7 +137,8 @@ HtmlEd::HtmlEd(QWidget* parent) : QWebEngineView(parent) {
     module.setName(QStringLiteral("htmled"));
     // The keys around figures, tables and lists, the undo history and the
     // pasted items first: the module uses them.
-    module.setSourceCode(readResource(QStringLiteral(":/htmled/blocks.js")) +
+    module.setSourceCode(QStringLiteral("window.mureloRunToken = '%1';\n").arg(RunToken()) +
+                         readResource(QStringLiteral(":/htmled/blocks.js")) +
                          readResource(QStringLiteral(":/htmled/history.js")) +
                          readResource(QStringLiteral(":/htmled/pasted.js")) +
                          readResource(QStringLiteral(":/htmled/htmled.js")));
@@ -425,6 +431,20 @@ QJsonObject HtmlEd::clearCellStyle() {
 
 bool HtmlEd::cleanStyle() {
     return evaluate(QStringLiteral("murelo.cleanStyle()")).toBool();
+}
+
+QString HtmlEd::RunToken() {
+    static const QString token = [] {
+        QString hex;
+        for (int i = 0; i < 4; ++i)
+            hex += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        return hex;
+    }();
+    return token;
+}
+
+void HtmlEd::setItemProject(int project) {
+    runAsync(QStringLiteral("window.mureloPasted.project = %1").arg(project));
 }
 
 bool HtmlEd::renamePasted(int token, int number, const QString& src) {

@@ -58,13 +58,24 @@ public:
 
     // An embedded item (figure, PlantUML figure, listing, plain or data
     // table) that a paste or drop brought into the text, with the id it came
-    // with; repeated: another element of the text has that id.
+    // with; repeated: another element of the text has that id. Only items of
+    // the program's own copies are reported: Copy and Cut of items put beside
+    // their markup a record of their ids, of the project they belong to (see
+    // setItemProject) and of a mark drawn at random for this run of the
+    // program, which no other program knows. Markup without that record is
+    // foreign whatever ids it holds: the ids of our items in it are dropped
+    // before it goes in, and it is cleaned of scripts (see pasted.js).
     struct PastedItem {
         int token = 0;
         QString id;
-        QString src; // the picture's stored address ("" when none)
+        QString src; // the picture's stored address ("" when none); never to be read
         bool repeated = false;
+        int project = 0; // the project the copy came from
     };
+    // The project whose items the text holds, recorded with a copy of them.
+    void setItemProject(int project);
+    // The mark of this run that the program's own copies carry.
+    static QString RunToken();
     // Gives the pasted item of token the number n in its id and caption
     // parts (and a picture the address src when not empty); false when it is gone.
     bool renamePasted(int token, int number, const QString& src);

@@ -25,16 +25,21 @@ bool inside(const QString& root, const QString& path) {
 }
 } // namespace
 
-QString InFolder(const QString& folder, const QString& name) {
-    if (name.isEmpty() || folder.isEmpty()) return {};
+bool IsRelativeName(const QString& name) {
+    if (name.isEmpty()) return false;
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || QDir::isAbsolutePath(name) ||
         (name.size() > 1 && name[1] == QLatin1Char(':')))
-        return {};
+        return false;
     for (const QChar c : name)
-        if (c.unicode() < 32 || c.unicode() == 127) return {};
+        if (c.unicode() < 32 || c.unicode() == 127) return false;
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     for (const QString& part : name.split(separators))
-        if (part == QLatin1String("..")) return {};
+        if (part == QLatin1String("..")) return false;
+    return true;
+}
+
+QString InFolder(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || !IsRelativeName(name)) return {};
     const QString root = QDir::cleanPath(folder);
     const QString path = QDir::cleanPath(root + QLatin1Char('/') + name);
     if (!inside(root, path) || path == root) return {};

@@ -13,6 +13,11 @@ namespace SafePath {
 // Empty when the name is refused.
 QString InFolder(const QString& folder, const QString& name);
 
+// Whether name may be joined to a folder at all: not empty, not an absolute
+// path (nor one of a drive), no ".." part ("/" and "\" both count as
+// separators), no control characters. Links are not looked at (InFolder does).
+bool IsRelativeName(const QString& name);
+
 // Whether path (absolute) lies inside folder: below it once "." and ".."
 // are resolved, and also once the links of both are followed (a link inside
 // the folder that leads out of it does not count). The folder itself does not.

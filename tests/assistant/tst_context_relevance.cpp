@@ -47,7 +47,7 @@ private slots:
         QVERIFY(TIndiceCodigo::AnadeCarpeta(m_db, kProject, m_tmp.path() + "/src", nullptr) > 0);
         SqlStatement q = m_db.prepare("SELECT RELPATH FROM CODEFILE ORDER BY RELPATH");
         while (q.next()) m_paths << q.text(0);
-        QCOMPARE(m_paths.size(), 20);
+        QCOMPARE(m_paths.size(), 22);
         // The whole architecture is far over the budget.
         QVERIFY(TContextoCodigo::Arquitectura(m_db, kProject, 12000).endsWith(kTail));
     }
@@ -95,6 +95,25 @@ private slots:
             << "Introducción" << "Tradúcelo al inglés" << "";
         QTest::newRow("instruction word that is part of a name")
             << "Introduccion" << "Explica la paleta con un texto breve" << "ui/colores.pas";
+        // So do the title's ("ingles" is not in "TVectorSingles", "entre" not in "ClientRect").
+        QTest::newRow("title word inside a name") << "Traducción al inglés" << "Mejora el texto" << "";
+        QTest::newRow("title word inside a routine's name")
+            << "Diferencias entre versiones" << "Mejora el texto" << "";
+        QTest::newRow("title word inside a longer part") << "Índice y página de inicio" << "" << "";
+        // Members named by ordinary words (fields, methods and properties
+        // Version, Index, Page, Numero) relate nothing, in any language.
+        QTest::newRow("member named by an ordinary word") << "Número de versión" << "Mejora el texto" << "";
+        QTest::newRow("ordinary words around a number") << "Historial de cambios (versión 2.2)" << "" << "";
+        QTest::newRow("english ordinary words") << "Version history" << "Page index" << "";
+        // Accents never matter: an accented word names an unaccented name
+        // (the unit "impresion", the part "Camara" of "TCamaraFoto").
+        QTest::newRow("accented unit name alone") << "Impresión" << "Mejora el texto" << "gfx/impresion.pas";
+        QTest::newRow("accented title word that is part of a name")
+            << "La cámara" << "Mejora el texto" << "gfx/impresion.pas";
+        QTest::newRow("accented instruction word that is part of a name")
+            << "Introducción" << "Explica la CÁMARA" << "gfx/impresion.pas";
+        QTest::newRow("class named beside ordinary words")
+            << "Número de versión de TVentanaBase" << "" << "ui/ventanas.pp";
     }
     void subjectComesFirst() {
         QFETCH(QString, title);
@@ -165,31 +184,57 @@ private slots:
 
     // A section about an include file gets what the file holds, its method
     // bodies, then the unit that includes it (found by the classes of those
-    // bodies, whatever the file is called), in both modes.
+    // bodies, whatever the file is called), in both modes. An include file
+    // longer than the budget leaves room for the unit's declaration lines.
     void includeFileBringsItsUnit_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("fills");
         QTest::newRow("named as its unit") << "Archivo ventanas.inc" << "ui/ventanas.inc"
-                                           << "constructor TVentanaBase.Create(const aTitulo: string)";
+                                           << "constructor TVentanaBase.Create(const aTitulo: string)" << false;
         QTest::newRow("named otherwise") << "Archivo dialogo.inc" << "ui/dialogo.inc"
-                                         << "procedure TVentanaDialogo.Muestra";
+                                         << "procedure TVentanaDialogo.Muestra" << false;
+        QTest::newRow("filling the budget") << "Archivo pasos.inc" << "ui/pasos.inc"
+                                            << "procedure TVentanaBase.Paso001(aValor: Integer; const aTexto: string)"
+                                            << true;
     }
     void includeFileBringsItsUnit() {
         QFETCH(QString, title);
         QFETCH(QString, file);
         QFETCH(QString, body);
+        QFETCH(bool, fills);
         const QStringList first{file, "ui/ventanas.pp"};
         const QString optimised = TContextoCodigo::ParaSeccion(m_db, kProject, title, "Mejora el texto", 3500);
         QCOMPARE(filesOf(optimised, true).mid(0, 2), first);
         QVERIFY2(optimised.contains("\n  " + file + ":1  " + body + "\n"), qPrintable(optimised));
-        QVERIFY(optimised.contains("\n  ui/ventanas.pp:5  TVentanaBase\n"));
-        QVERIFY(optimised.contains("  procedure Dibuja(aCanvas: TCanvas)\n"));
+        // The unit's declaration lines, not only its first place in the unit list.
+        QVERIFY2(optimised.contains("\n  ui/ventanas.pp:5  TVentanaBase\n"), qPrintable(optimised.right(600)));
+        QVERIFY2(optimised.contains("\n  ui/ventanas.pp:14  TVentanaDialogo\n"), qPrintable(optimised.right(900)));
         QVERIFY2(optimised.startsWith("Unidades del proyecto: ventanas, "), qPrintable(optimised.left(80)));
+        QVERIFY(optimised.size() <= 3500 + 200);
+        if (!fills) QVERIFY(optimised.contains("  procedure Dibuja(aCanvas: TCanvas)\n"));
         const QString full = TContextoCodigo::ArquitecturaPara(m_db, kProject, title, "Mejora el texto", 12000);
         QCOMPARE(filesOf(full, false).mid(0, 2), first);
         QVERIFY2(full.contains("\n" + file + "\n  " + body + "\n"), qPrintable(full.left(600)));
-        QVERIFY(full.contains("\nui/ventanas.pp\n  class TVentanaBase(TObject)\n"));
+        QVERIFY2(full.contains("\nui/ventanas.pp\n  class TVentanaBase(TObject)\n"), qPrintable(full.right(600)));
+        QVERIFY(full.contains("\n  class TVentanaDialogo(TVentanaBase)\n"));
+        QVERIFY(full.size() <= 12000 + 200);
+    }
+
+    // When the whole architecture fits the budget, the method headings of
+    // the include file a section names come with it (the architecture holds
+    // interfaces only); a section that names none gets the architecture alone.
+    void includeFileWhenEverythingFits() {
+        const int budget = 1000000;
+        const QString all = TContextoCodigo::Arquitectura(m_db, kProject, budget);
+        QVERIFY(!all.endsWith(kTail));
+        const QString s = TContextoCodigo::ArquitecturaPara(m_db, kProject, "Archivo ventanas.inc", "", budget);
+        QVERIFY2(s.startsWith(all), qPrintable(s.left(300)));
+        QCOMPARE(s.mid(all.size()), QString("\nui/ventanas.inc\n  constructor TVentanaBase.Create(const aTitulo: string)\n"
+                                           "  procedure TVentanaBase.Dibuja(aCanvas: TCanvas)\n"
+                                           "  function TVentanaBase.Titulo: string\n"));
+        QCOMPARE(TContextoCodigo::ArquitecturaPara(m_db, kProject, "Clase TVentanaBase", "", budget), all);
     }
 
     // A unit too long for the budget keeps all its types and a share of every

@@ -121,6 +121,121 @@ private slots:
         QCOMPARE(describeAll(TParserPascal::Analiza(source)), expected);
     }
 
+    // Every kind of type keeps its members, and the types after it in the
+    // same type section are read: no body ends early or turns the section off.
+    void typesAfterOtherKinds_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("expected");
+        const QString next = QStringLiteral("\n  TNext = class(TObject)\n    procedure Go;\n  end;\n");
+        // The rows, then TNext's at line n and index m.
+        auto withNext = [](QStringList rows, int n, int m) {
+            rows << QStringLiteral("%1|class|TNext||TObject|none|-1|no").arg(n)
+                 << QStringLiteral("%1|method|Go|procedure Go;||none|%2|no").arg(n + 1).arg(m);
+            return rows;
+        };
+        QTest::newRow("type helper with two members")
+            << QStringLiteral("type\n  TStyleHelper = type helper for TStyle\n    function Text: string;\n"
+                              "    function Next: TStyle;\n  end;") +
+                   next
+            << withNext({"2|record|TStyleHelper||TStyle|none|-1|no",
+                         "3|method|Text|function Text: string;||none|0|no",
+                         "4|method|Next|function Next: TStyle;||none|0|no"},
+                        6, 3);
+        QTest::newRow("generic class")
+            << QStringLiteral("type\n  generic TLista<T> = class(TObject)\n    procedure Add(const A: T);\n"
+                              "    function Count: Integer;\n  end;") +
+                   next
+            << withNext({"2|class|TLista||TObject|none|-1|no",
+                         "3|method|Add|procedure Add(const A: T);||none|0|no",
+                         "4|method|Count|function Count: Integer;||none|0|no"},
+                        6, 3);
+        QTest::newRow("generic class whose list ends in >=")
+            << QStringLiteral("type\n  TLista<T>=class\n    procedure Add(const A: T);\n"
+                              "    function Count: Integer;\n  end;") +
+                   next
+            << withNext({"2|class|TLista|||none|-1|no", "3|method|Add|procedure Add(const A: T);||none|0|no",
+                         "4|method|Count|function Count: Integer;||none|0|no"},
+                        6, 3);
+        QTest::newRow("objective-c class, protocol and category")
+            << QStringLiteral("type\n  NSVista = objcclass external (NSObject, NSCoding)\n    procedure "
+                              "dibuja; message 'dibuja';\n"
+                              "    function marco: NSRect; message 'marco';\n  end;\n"
+                              "  NSAviso = objcclass external;\n"
+                              "  NSDatos = objcprotocol external name 'NSDatos'\n    function cuenta: "
+                              "Integer; message 'cuenta';\n  end;\n"
+                              "  NSVistaExtra = objccategory external (NSVista)\n    procedure limpia; "
+                              "message 'limpia';\n  end;") +
+                   next
+            << withNext(
+                   {"2|class|NSVista||NSObject|none|-1|no", "3|method|dibuja|procedure dibuja;||none|0|no",
+                    "4|method|marco|function marco: NSRect;||none|0|no", "7|interface|NSDatos|||none|-1|no",
+                    "8|method|cuenta|function cuenta: Integer;||none|3|no",
+                    "10|class|NSVistaExtra||NSVista|none|-1|no",
+                    "11|method|limpia|procedure limpia;||none|5|no"},
+                   13, 7);
+        QTest::newRow("c++ class")
+            << QStringLiteral(
+                   "type\n  TCpp = cppclass external 'lib'\n    procedure Uno;\n    procedure Dos;\n  end;") +
+                   next
+            << withNext({"2|class|TCpp|||none|-1|no", "3|method|Uno|procedure Uno;||none|0|no",
+                         "4|method|Dos|procedure Dos;||none|0|no"},
+                        6, 3);
+        QTest::newRow("bitpacked record")
+            << QStringLiteral("type\n  TBits = bitpacked record\n    A: 0..1;\n    B: 0..7;\n  end;") + next
+            << withNext({"2|record|TBits|||none|-1|no", "3|field|A|0 ..1||none|0|no",
+                         "4|field|B|0 ..7||none|0|no"},
+                        6, 3);
+        QTest::newRow("last field without a semicolon")
+            << QStringLiteral(
+                   "type\n  TPunto = record X, Y: Integer end;\n  TColor3 = record R, G, B: Byte end;") +
+                   next
+            << withNext({"2|record|TPunto|||none|-1|no", "2|field|X|Integer||none|0|no",
+                         "2|field|Y|Integer||none|0|no", "3|record|TColor3|||none|-1|no",
+                         "3|field|R|Byte||none|3|no", "3|field|G|Byte||none|3|no",
+                         "3|field|B|Byte||none|3|no"},
+                        4, 7);
+        QTest::newRow("field of an anonymous record type")
+            << QStringLiteral("type\n  TA = class\n    F: record A: Integer; end;\n    G: Integer;\n  end;") +
+                   next
+            << withNext({"2|class|TA|||none|-1|no", "3|field|F|record A: Integer; end||none|0|no",
+                         "4|field|G|Integer||none|0|no"},
+                        6, 3);
+        QTest::newRow("nested class in a nested type section")
+            << QStringLiteral("type\n  TFuera = class\n  public type\n    TDentro = class\n      procedure "
+                              "A;\n    end;\n"
+                              "    TOtro = object\n    end;\n  public\n    procedure B;\n  end;") +
+                   next
+            << withNext({"2|class|TFuera|||none|-1|no", "5|method|A|procedure A;||public|0|no",
+                         "10|method|B|procedure B;||public|0|no"},
+                        12, 3);
+        QTest::newRow("second heading of a conditional")
+            << QStringLiteral(
+                   "type\n  {$ifdef A} TDoble = class(TUno) {$else} TDoble = class(TDos) {$endif}\n"
+                   "    procedure A;\n  end;") +
+                   next
+            << withNext({"2|class|TDoble||TUno|none|-1|no", "3|method|A|procedure A;||none|0|no"}, 5, 2);
+        QTest::newRow("heading whose parenthesis does not close")
+            << QStringLiteral("type\n  IRoto = interface\n    function F(a: Integer; b\n  end;") + next
+            << withNext({"2|interface|IRoto|||none|-1|no", "3|method|F|function F(a: Integer; b||none|0|no"},
+                        5, 2);
+        // An include file holds types without the "type" of its unit.
+        QTest::newRow("types of an include file")
+            << QStringLiteral(
+                   "  TCosa = class(TObject)\n    procedure Uno;\n  end;\n  TRef = class of TCosa;\n"
+                   "  TAlias = TCosa;\n  TCorta = class(TCosa);\n  TOtra = record A: Byte; end;")
+            << QStringList{"1|class|TCosa||TObject|none|-1|no", "2|method|Uno|procedure Uno;||none|0|no",
+                           "6|class|TCorta||TCosa|none|-1|no", "7|record|TOtra|||none|-1|no",
+                           "7|field|A|Byte||none|3|no"};
+        QTest::newRow("generic routine after a type section")
+            << QStringLiteral("type\n  TNum = Integer;\ngeneric function Mayor<T>(a, b: T): T;")
+            << QStringList{"3|routine|Mayor|function Mayor<T>(a, b: T): T;||none|-1|no"};
+    }
+    void typesAfterOtherKinds() {
+        QFETCH(QString, source);
+        QFETCH(QStringList, expected);
+        QCOMPARE(describeAll(TParserPascal::Analiza(source)), expected);
+    }
+
     // Any cut of a real unit, and any garbage, reads without failing and
     // keeps the parent links pointing to earlier types.
     void cutUnits_data() {
@@ -159,7 +274,10 @@ private slots:
                                   "X",         "&",
                                   "#1",        "$F",
                                   "1..2",      QString(QChar(0xe9)),
-                                  "object",    "helper"};
+                                  "object",    "helper",
+                                  "generic",   "objcclass",
+                                  "external",  "for",
+                                  ">=",        "bitpacked"};
         const int np = static_cast<int>(std::size(pieces));
         for (int round = 0; round < 400; ++round) {
             QString text;

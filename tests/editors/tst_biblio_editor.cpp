@@ -289,6 +289,9 @@ private slots:
         QTest::newRow("no date, digits only") << false << "tab" << "05032027101112" << "2027-03-05T10:11:12.0Z";
         QTest::newRow("no date, click") << false << "click" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
         QTest::newRow("dated, home") << true << "tab, home" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        // After End the whole date typed is taken, not only its last parts.
+        QTest::newRow("dated, end") << true << "tab, end" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
+        QTest::newRow("no date, end") << false << "tab, end" << "10/12/2026 09:15:00" << "2026-12-10T09:15:00.0Z";
     }
     void typedConsultDate() {
         QFETCH(bool, dated);
@@ -313,6 +316,7 @@ private slots:
             f.dtConsult->setFocus(Qt::TabFocusReason);
         }
         if (how.endsWith("home")) QTest::keyClick(f.dtConsult, Qt::Key_Home);
+        if (how.endsWith("end")) QTest::keyClick(f.dtConsult, Qt::Key_End);
         QTest::keyClicks(f.dtConsult, typed);
         f.aceptarBiblio->trigger();
         QCOMPARE(Json::str(Json::parse(sectionData())["references"][0], "consult"), stored);

@@ -441,6 +441,9 @@ void TestDataDialogs::dataTemplateTypedDates_data() {
     QTest::newRow("date, home, digits only") << 1 << "tab, home" << "05032027" << "2027-03-05T00:00:00.0Z";
     QTest::newRow("date and time, home") << 2 << "tab, home" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
     QTest::newRow("date, click, home") << 1 << "click, home" << "10/12/2026" << "2026-12-10T00:00:00.0Z";
+    // After End the whole date typed is taken, not only its last part.
+    QTest::newRow("date, end") << 1 << "tab, end" << "10/12/2026" << "2026-12-10T00:00:00.0Z";
+    QTest::newRow("date and time, end") << 2 << "tab, end" << "20/03/2027 10:30:15" << "2027-03-20T10:30:15.0Z";
 }
 
 void TestDataDialogs::dataTemplateTypedDates() {
@@ -479,6 +482,7 @@ void TestDataDialogs::dataTemplateTypedDates() {
         if (how.startsWith("selectAll")) QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
     }
     if (how.endsWith("home")) QTest::keyClick(date, Qt::Key_Home);
+    if (how.endsWith("end")) QTest::keyClick(date, Qt::Key_End);
     if (how.endsWith("shift")) {
         for (const QChar c : typed) {
             if (c == '/' || c == ':') {

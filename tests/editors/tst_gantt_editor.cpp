@@ -115,6 +115,8 @@ private slots:
     void typedDatesAreTaken();
     void emptyNameIsRefused();
     void cancelRestoresTheActivity();
+    void deleteSaysWhoLosesTheLink_data();
+    void deleteSaysWhoLosesTheLink();
     void sectionAfterClosing();
     void missingPictureIsWritten();
 };
@@ -447,6 +449,8 @@ void TstGanttEditor::typedDatesAreTaken_data() {
     // The caret put at the start with Home: the typed day replaces the one shown.
     QTest::newRow("separators, home") << "11/03/2024" << "20/03/2024" << "tab, home";
     QTest::newRow("digits only, click, home") << "11032024" << "20032024" << "click, home";
+    // After End the whole date typed is taken, not only its year.
+    QTest::newRow("separators, end") << "11/03/2024" << "20/03/2024" << "tab, end";
 }
 
 void TstGanttEditor::typedDatesAreTaken() {
@@ -473,6 +477,7 @@ void TstGanttEditor::typedDatesAreTaken() {
             field->setFocus(Qt::TabFocusReason);
         }
         if (how.endsWith("home")) QTest::keyClick(field, Qt::Key_Home);
+        if (how.endsWith("end")) QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, text);
     };
     type(dlg.DTDesde, start);
@@ -529,6 +534,59 @@ void TstGanttEditor::cancelRestoresTheActivity() {
     QVERIFY(!dlg.aceptarGantt->isEnabled());
     QVERIFY(dlg.addGantt->isEnabled());
     QCOMPARE(db().scalar("SELECT NAME FROM GANTTACT").toString(), QStringLiteral("Original"));
+}
+
+// The delete question names the activities that follow the one deleted and
+// lose their link; an activity nobody follows gets the plain question. No
+// keeps every link.
+void TstGanttEditor::deleteSaysWhoLosesTheLink_data() {
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("said");    // expected in the question; empty: no word about links
+    QTest::addColumn<QStringList>("unlinked"); // activities whose link is gone afterwards
+    QTest::newRow("two follow, yes") << "Análisis" << 6 << QStringLiteral("(2): «Diseño», «Pruebas»")
+                                     << QStringList{"Diseño", "Pruebas"};
+    QTest::newRow("two follow, no") << "Análisis" << 7 << QStringLiteral("(2): «Diseño», «Pruebas»")
+                                    << QStringList{};
+    QTest::newRow("one follows") << "Diseño" << 6 << QStringLiteral("(1): «Montaje»") << QStringList{"Montaje"};
+    QTest::newRow("none follows") << "Montaje" << 6 << QString() << QStringList{};
+}
+
+void TstGanttEditor::deleteSaysWhoLosesTheLink() {
+    QFETCH(QString, deleted);
+    QFETCH(int, answer);
+    QFETCH(QString, said);
+    QFETCH(QStringList, unlinked);
+    const int sec = newSection();
+    const int a = AddActivity(db(), sec, 0, 0, "Análisis", "2024-03-04", "2024-03-05");
+    // Added out of date order: the question lists them by start day.
+    AddActivity(db(), sec, 0, a, "Pruebas", "2024-03-08", "2024-03-09");
+    const int d = AddActivity(db(), sec, 0, a, "Diseño", "2024-03-06", "2024-03-07");
+    AddActivity(db(), sec, 0, d, "Montaje", "2024-03-10", "2024-03-11");
+    TFGantt dlg(db());
+    dlg.Iniciar(sec, Settings(false, 8));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.TreeGantt->setCurrentItem(Item(dlg.TreeGantt, deleted));
+    ScriptedDialogs boxes;
+    boxes.expect(DialogKind::Question, DM->Lng("edgDeleteActivity"), {answer, {}});
+    const QStringList linkedBefore =
+        db().scalar(QString("SELECT GROUP_CONCAT(NAME) FROM GANTTACT WHERE IDLINKED > 0")).toString().split(',');
+    dlg.delGantt->trigger();
+    QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
+    QVERIFY(boxes.allConsumed());
+    const QString question = boxes.shown().first().text;
+    if (said.isEmpty()) {
+        QCOMPARE(question, DM->Lng("edgDeleteActivity"));
+    } else {
+        QVERIFY2(question.contains(said), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("enlace")), qPrintable(question));
+    }
+    for (const QString& name : linkedBefore) {
+        if (name == deleted) continue;
+        const int link = db().scalar(QString("SELECT IDLINKED FROM GANTTACT WHERE NAME = '%1'").arg(name)).toInt();
+        QVERIFY2((link == 0) == unlinked.contains(name), qPrintable(name));
+    }
 }
 
 void TstGanttEditor::sectionAfterClosing() {

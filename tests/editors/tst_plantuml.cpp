@@ -148,25 +148,25 @@ private slots:
         // An empty text sends nothing.
         dlg.syncData();
         QVERIFY(!dlg.RequestPending());
-        // Typing alone changes nothing: accept closes with 5.
-        dlg.memPlant->setText(QStringLiteral("@startuml\nAna -> Begoña: hola\n@enduml"));
+        // Nothing typed: Guardar closes with 5.
         dlg.butAceptar->click();
         QCOMPARE(dlg.result(), 5);
 
+        // Guardar draws the typed text first; with no title yet it then
+        // warns, and the dialog stays with the drawing.
         dlg.setResult(0);
-        dlg.syncData();
+        dlg.memPlant->setText(QStringLiteral("@startuml\nAna -> Begoña: hola\n@enduml"));
+        fx.boxes.expect(DialogKind::Warning, DM->Lng("infDiagramNeedTitle"));
+        dlg.butAceptar->click();
         QVERIFY(dlg.RequestPending());
         QVERIFY(!dlg.butSync->isEnabled());
         QVERIFY(DialogFixture::settle(dlg));
+        QVERIFY(fx.boxes.allConsumed());
+        QCOMPARE(dlg.result(), 0);
         QVERIFY(dlg.Changed());
         QVERIFY(dlg.butSync->isEnabled());
         const QByteArray svg = dlg.SvgData();
         QVERIFY(svg.contains(QStringLiteral("Begoña").toUtf8()));
-        // No title yet: a warning, and the dialog stays.
-        fx.boxes.expect(DialogKind::Warning, DM->Lng("infDiagramNeedTitle"));
-        dlg.butAceptar->click();
-        QCOMPARE(dlg.result(), 0);
-        QVERIFY(fx.boxes.allConsumed());
         dlg.edTitle->setText(QStringLiteral("Saludo"));
         dlg.butAceptar->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -206,7 +206,8 @@ private slots:
     }
 
     // A new figure whose drawing did not come (server down, text rejected,
-    // an answer that is no SVG) cannot be accepted, even with a title.
+    // an answer that is no SVG) cannot be accepted, even with a title:
+    // Guardar asks for the drawing again and says why it did not come.
     void noDrawingNoFigure_data() {
         QTest::addColumn<int>("kind"); // 0 server down, 1 rejected text, 2 status 200 but not an SVG
         QTest::newRow("server down") << 0;
@@ -230,12 +231,13 @@ private slots:
         QVERIFY(fx.boxes.allConsumed());
         dlg.edTitle->setText(QStringLiteral("Con título"));
         QVERIFY(dlg.Changed());
-        fx.boxes.expect(DialogKind::Error, DM->Lng("infPlantUMLNoDrawing"));
+        fx.boxes.expect(DialogKind::Error, DM->Lng("infErrorGetPlantUML"));
         dlg.butAceptar->click();
-        QCOMPARE(dlg.result(), 0);
-        QVERIFY(dlg.isVisible() || dlg.result() == 0);
+        QVERIFY(DialogFixture::settle(dlg));
         QVERIFY(fx.boxes.allConsumed());
+        QCOMPARE(dlg.result(), 0);
         QVERIFY(dlg.SvgData().isEmpty());
+        if (kind != 0) QCOMPARE(svc.requestCount(), 2);
         QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
     }
 
@@ -398,6 +400,85 @@ private slots:
             QVERIFY(dlg.isVisible());
             QCOMPARE(dlg.PlantText(), typed);
         }
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+    }
+
+    // Guardar on a stored figure whose text was changed, without asking for
+    // the drawing first: the new text is drawn and taken; a drawing that does
+    // not come says why and keeps the dialog with the typed text.
+    void editedFigureSaveKeepsTheEdit_data() {
+        QTest::addColumn<int>("kind"); // 0 drawn, 1 server down, 2 rejected text
+        QTest::newRow("drawn") << 0;
+        QTest::newRow("server down") << 1;
+        QTest::newRow("rejected text") << 2;
+    }
+    void editedFigureSaveKeepsTheEdit() {
+        QFETCH(int, kind);
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        ClosedPort closed;
+        TFSelectPlantUML dlg;
+        dlg.Iniciar(kTinySvg, QStringLiteral("@startuml\nA -> B\n@enduml"), QStringLiteral("Uno"),
+                    kind == 1 ? closed.url(QStringLiteral("/plantuml")) : server.baseUrl());
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const QString typed = kind == 2 ? QStringLiteral("@startuml\nesto no es nada\n@enduml")
+                                        : QStringLiteral("@startuml\nCliente -> Tienda: pedido\n@enduml");
+        dlg.memPlant->setText(typed);
+        if (kind != 0) fx.boxes.expect(DialogKind::Error, DM->Lng("infErrorGetPlantUML"));
+        QTest::mouseClick(dlg.butAceptar, Qt::LeftButton);
+        QVERIFY(DialogFixture::settle(dlg));
+        QVERIFY(fx.boxes.allConsumed());
+        if (kind == 0) {
+            QTRY_VERIFY(!dlg.isVisible());
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dlg.PlantText(), typed);
+            QVERIFY(dlg.SvgData().contains("Tienda"));
+            QCOMPARE(dlg.Title(), QStringLiteral("Uno"));
+        } else {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.result(), 0);
+            // Why it did not come follows the message: the server's own reason, or the connection's.
+            const QString said = fx.boxes.shown().last().text;
+            QVERIFY2(said.startsWith(DM->Lng("infErrorGetPlantUML") + "\n\n") &&
+                         said.size() > DM->Lng("infErrorGetPlantUML").size() + 2,
+                     qPrintable(said));
+            QCOMPARE(dlg.PlantText(), typed);
+            QCOMPARE(dlg.SvgData(), kTinySvg); // the old drawing stays shown, and is not taken
+        }
+        QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
+    }
+
+    // Guardar with no text to draw says so, and blames no server: nothing
+    // was asked of it.
+    void saveWithoutText_data() {
+        QTest::addColumn<bool>("stored"); // a stored figure whose text was typed away, or a new one
+        QTest::newRow("new figure with a title") << false;
+        QTest::newRow("stored figure emptied") << true;
+    }
+    void saveWithoutText() {
+        QFETCH(bool, stored);
+        DialogFixture fx;
+        QVERIFY(fx.start());
+        FakeModelService svc;
+        svc.setFallback(FakeModelService::Reply{200, kTinySvg, "image/svg+xml"});
+        TFSelectPlantUML dlg;
+        if (stored) {
+            dlg.Iniciar(kTinySvg, QStringLiteral("A -> B"), QStringLiteral("Uno"), svc.url(QStringLiteral("/plantuml")));
+            dlg.memPlant->setText(QString());
+        } else {
+            dlg.Iniciar({}, QString(), QString(), svc.url(QStringLiteral("/plantuml")));
+            dlg.edTitle->setText(QStringLiteral("Con título"));
+        }
+        fx.boxes.expect(DialogKind::Error, DM->Lng("infPlantUMLNoText"));
+        dlg.butAceptar->click();
+        QVERIFY(!dlg.RequestPending());
+        QVERIFY(fx.boxes.allConsumed());
+        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(svc.requestCount(), 0);
         QVERIFY2(fx.boxes.failures().isEmpty(), qPrintable(fx.boxes.failures().join('\n')));
     }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -159,6 +160,64 @@ int Connect(quint16 port) {
 
 // How a body is sent: in chunks, with its length declared, or up to the end of the connection.
 enum class Framing { Chunked, Length, UntilClose };
+
+// Posts `body` exactly as it is, in that framing, and gives the answer's
+// status (0: none came).
+int PostExact(quint16 port, Framing framing, const QByteArray& body) {
+    const int fd = Connect(port);
+    if (fd < 0) return 0;
+    QByteArray request = "POST /plantuml/svg HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n";
+    if (framing == Framing::Chunked) request += "Transfer-Encoding: chunked\r\n";
+    if (framing == Framing::Length) request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    request += "\r\n";
+    if (framing == Framing::Chunked) {
+        for (qsizetype at = 0; at < body.size(); at += 65536) {
+            const QByteArray piece = body.mid(at, 65536);
+            request += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        request += "0\r\n\r\n";
+    } else {
+        request += body;
+    }
+    QByteArray answer;
+    qsizetype sent = 0;
+    bool sending = true;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        if (sending && sent == request.size()) {
+            if (framing == Framing::UntilClose) ::shutdown(fd, SHUT_WR);
+            sending = false;
+        }
+        pollfd p{fd, short(POLLIN | (sending ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        if (p.revents & POLLIN) {
+            char buf[65536];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answer.append(buf, n);
+            sending = false;
+        } else if (p.revents & POLLOUT) {
+            const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += n;
+            else if (n < 0 && errno != EAGAIN) sending = false;
+        } else if (p.revents & (POLLHUP | POLLERR)) {
+            break;
+        }
+    }
+    ::close(fd);
+    if (!answer.startsWith("HTTP/1.1 ")) return 0;
+    return answer.mid(9, 3).toInt();
+}
+
+// Lets this process hold more open sockets than the usual 1024.
+void RaiseOpenFiles() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
 
 // Posts a diagram text of `total` bytes in that framing and reads the answer
 // meanwhile, as a client that stops sending once the server has answered.
@@ -636,6 +695,76 @@ private slots:
             QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
             QVERIFY(answer.contains("por trozos"));
         }
+    }
+
+    // The limit itself, at the byte, however the body is sent: a body of
+    // exactly 8 MB reaches the text check (which refuses this one for what
+    // it says, status 400) and one byte more is refused for its size (413).
+    void bodyLimitAtTheByte_data() {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("status");
+        const QList<QPair<const char*, Framing>> framings = {{"in chunks", Framing::Chunked},
+                                                             {"length declared", Framing::Length},
+                                                             {"up to the end", Framing::UntilClose}};
+        for (const auto& [name, framing] : framings) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, 8 MB").arg(QLatin1String(name)))) << int(framing) << 0 << 400;
+            QTest::newRow(qPrintable(QStringLiteral("%1, 8 MB + 1").arg(QLatin1String(name)))) << int(framing) << 1 << 413;
+        }
+    }
+    void bodyLimitAtTheByte() {
+        QFETCH(int, framing);
+        QFETCH(int, extra);
+        QFETCH(int, status);
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const quint16 port = quint16(QUrl(server.baseUrl()).port());
+        QByteArray body = "@startuml\n!include /etc/passwd\n";
+        const qsizetype size = (8 << 20) + extra;
+        while (body.size() < size) body += "' " + QByteArray(60, 'x') + "\n";
+        body.truncate(size);
+        QCOMPARE(PostExact(port, Framing(framing), body), status);
+    }
+
+    // Connections that are opened and send nothing, more of them than the
+    // server has threads and than a process usually may hold open: a
+    // drawing asked meanwhile is answered about as fast as without them, and
+    // the server closes them after a few seconds of silence.
+    void idleConnectionsDoNotDelayADrawing() {
+        RaiseOpenFiles();
+        PlantUmlServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const quint16 port = quint16(QUrl(server.baseUrl()).port());
+        auto draw = [&](const QByteArray& label) {
+            QElapsedTimer t;
+            t.start();
+            const Http::Response res = Post(server.baseUrl(), "@startuml\nA -> B : " + label + "\n@enduml\n");
+            if (res.status != 200 || !res.body.contains(label)) return qint64(-1);
+            return t.elapsed();
+        };
+        const qint64 alone = draw("sin esperas");
+        QVERIFY(alone >= 0);
+        std::vector<int> idle;
+        for (int i = 0; i < 1500; ++i) {
+            const int fd = Connect(port);
+            if (fd >= 0) idle.push_back(fd);
+        }
+        QCOMPARE(int(idle.size()), 1500);
+        QTest::qWait(300); // taken by the server
+        const qint64 beside = draw("entre ociosas");
+        QVERIFY(beside >= 0);
+        // a drawing waited for the idle ones' deadline (8-9 s) before
+        QVERIFY2(beside < alone + 1500, qPrintable(QStringLiteral("%1 ms, %2 ms alone").arg(beside).arg(alone)));
+        // and the silent ones are closed
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
+                                             [](int fd) {
+                                                 char c;
+                                                 const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+                                                 return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                                             }),
+                                 20000);
+        for (const int fd : idle) ::close(fd);
+        QVERIFY(draw("tras ociosas") >= 0);
     }
 
     // Clients that send their request a byte every two seconds, more of them

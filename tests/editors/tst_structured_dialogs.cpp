@@ -10,6 +10,7 @@
 #include "main/special/Special.Structured.h"
 #include "platform/diagram/Diagram.View.h"
 #include "support/ContextClick.h"
+#include "support/DiagramText.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -49,6 +50,12 @@ QStringList Codes(QListWidget* list) {
     return out;
 }
 
+QString StoredUseCaseDrawing(int id) {
+    SqlStatement st = Db().prepare("SELECT DRAWING FROM USECASEDRAW WHERE IDUSECASEDRAW = ?");
+    st.bind(1, id);
+    return FirstBlockText(st.next() ? st.blob(0) : QByteArray());
+}
+
 // Runs fn on the modal dialog of type T as soon as it shows.
 template <typename T> void OnModal(const std::function<void(T*)>& fn) {
     QTimer::singleShot(0, [fn] {
@@ -79,6 +86,8 @@ private slots:
     void useCaseRoundTrip();
     void useCaseInsertKeyAndDelete();
     void movingToAnotherDiagramSavesTheFirst();
+    void typedBlockTextStaysWithItsDiagram_data();
+    void typedBlockTextStaysWithItsDiagram();
     void formatBarReachesGroupMembersAndUndoes_data();
     void formatBarReachesGroupMembersAndUndoes();
     void toolColumnShowsEveryElement_data();
@@ -290,6 +299,8 @@ void TstStructuredDialogs::shortcutsWorkInTheEditControls() {
     QVERIFY(a && a->isEnabled());
     QSignalSpy spy(a, &QAction::triggered);
     if (action.startsWith("del")) boxes->expect(DialogKind::Question, QString(), {7, {}});
+    // Adding empties the controls: the edit typed is asked about first.
+    if (action.startsWith("add")) boxes->expect(DialogKind::QuestionCancel, "¿Desea guardar los cambios?", {7, {}});
     QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(spy.count(), 1);
 }
@@ -559,6 +570,55 @@ void TstStructuredDialogs::movingToAnotherDiagramSavesTheFirst() {
     dlg.gridDiagrams->setCurrentIndex(dlg.gridDiagrams->model()->index(0, 0));
     QCOMPARE(dlg.Data()->CurrentDiagramId(), 7);
     QCOMPARE(dlg.diagram()->controlCount(), 2);
+}
+
+// Text typed into a block (its in-place editor still open) and then a click
+// on the other diagram of the list, or closing the dialog: the text is saved
+// with its own diagram; the other diagram is neither shown nor stored with it.
+void TstStructuredDialogs::typedBlockTextStaysWithItsDiagram_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("another diagram clicked") << false;
+    QTest::newRow("dialog closed") << true;
+}
+
+void TstStructuredDialogs::typedBlockTextStaysWithItsDiagram() {
+    QFETCH(bool, close);
+    SqlStatement ins = Db().prepare("INSERT INTO USECASEDRAW (IDUSECASEDRAW,IDSECTION,NAME,DRAWING) VALUES (?,4,?,?)");
+    for (const auto& [id, name] : {std::pair{7, QStringLiteral("Alfa")}, std::pair{8, QStringLiteral("Beta")}}) {
+        ins.reset();
+        ins.bind(1, id);
+        ins.bind(2, name);
+        ins.bindBlob(3, OneBlockDiagram(name));
+        ins.run();
+    }
+    TFUserCase dlg;
+    dlg.Iniciar(Db(), 2, 4, folder.path() + "/");
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.Page->setCurrentIndex(1);
+    QCOMPARE(dlg.Data()->CurrentDiagramId(), 7);
+    TDiagramView* v = dlg.canvas()->view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->mapFromScene(QPointF(140, 100)));
+    QCOMPARE(dlg.diagram()->selectedBlocks().size(), 1);
+    dlg.findChild<QAction*>("acDiaEditText")->trigger();
+    QVERIFY(v->isEditingText());
+    QTest::keyClicks(QApplication::focusWidget(), "Nuevo");
+    if (close) {
+        dlg.close();
+    } else {
+        const QRect row = dlg.gridDiagrams->visualRect(dlg.gridDiagrams->model()->index(1, 0));
+        QTest::mouseClick(dlg.gridDiagrams->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_COMPARE(dlg.Data()->CurrentDiagramId(), 8);
+        QTest::qWait(100);
+        QCOMPARE(FirstBlockText(dlg.diagram()->save()), QStringLiteral("Beta"));
+        QVERIFY(!dlg.DiagramSave->isEnabled());
+        dlg.close();
+    }
+    QCOMPARE(StoredUseCaseDrawing(7), QStringLiteral("Nuevo"));
+    QCOMPARE(StoredUseCaseDrawing(8), QStringLiteral("Beta"));
+    QVERIFY(QFile::exists(folder.path() + "/USC7.png"));
+    QVERIFY(!QFile::exists(folder.path() + "/USC8.png"));
 }
 
 // A format chosen on the drawing's bar changes the members of a selected

@@ -1,4 +1,5 @@
 // Database creation and upgrades, and the start-up failures they can cause.
+#include "assistant/Code.Index.h"
 #include "foundation/Database.Check.h"
 #include "foundation/Schema.h"
 #include "support/TestEnv.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include "platform/Registry.h"
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ private slots:
         QCOMPARE(tables.first(), QStringLiteral("SETTING"));
         QCOMPARE(tables.mid(32), QStringList({"CODEFOLDER", "CODEFILE", "CODESYMBOL"}));
         QCOMPARE(db.scalar("SELECT IDSETTING || ',' || VERDB || ',' || LNGFILE FROM SETTING").toString(),
-                 QStringLiteral("1,5,murelo_es.json"));
+                 QStringLiteral("1,6,murelo_es.json"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM SETTING").toInt(), 1);
         // columns added by the upgrade steps come last
         QCOMPARE(columns(db, "FUNCREQ"),
@@ -76,7 +78,7 @@ private slots:
         QVERIFY(env.startDataModule());
         const QStringList cols = columns(DM->Db(), "FUNCREQ");
         QCOMPARE(cols.filter("title", Qt::CaseInsensitive).size(), 1);
-        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 5);
+        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 6);
     }
 
     void upgradeFromVersion2FillsNumTable() {
@@ -92,7 +94,45 @@ private slots:
                      .toInt(),
                  2);
         QVERIFY(db.tableExists("CODESYMBOL"));
-        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 5);
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 6);
+    }
+
+    // A file of version 5 was indexed by a Pascal reader that lost the types
+    // after a type helper: its Pascal files count as changed, so that reading
+    // the folder again reads them again and the lost class comes in, while
+    // the files of other languages keep their rows.
+    void upgradeFromVersion5ReadsPascalAgain() {
+        TestEnv env;
+        QTemporaryDir src;
+        auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(src.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(write("u.pas", "unit u;\ninterface\ntype\n"
+                               "  TAyuda = type helper for Integer\n"
+                               "    function Doble: Integer;\n    function Triple: Integer;\n  end;\n"
+                               "  TDespues = class\n    procedure Uno;\n  end;\n"
+                               "implementation\nend.\n"));
+        QVERIFY(write("datos.xml", "<a/>\n"));
+        QVERIFY(env.startDataModule());
+        const int folder = TIndiceCodigo::AnadeCarpeta(DM->Db(), 1, src.path(), nullptr);
+        QVERIFY(folder > 0);
+        const QString classCount = "SELECT COUNT(*) FROM CODESYMBOL WHERE NAME = 'TDespues'";
+        QCOMPARE(DM->Db().scalar(classCount).toInt(), 1);
+        // the rows as the earlier reader left them
+        DM->Db().exec("DELETE FROM CODESYMBOL WHERE NAME IN ('TDespues', 'Uno')");
+        DM->Db().exec("UPDATE SETTING SET VERDB = 5 WHERE IDSETTING = 1");
+        const qint64 xmlFile = DM->Db().scalar("SELECT IDCODEFILE FROM CODEFILE WHERE RELPATH LIKE '%xml'").toLongLong();
+        env.stopDataModule();
+
+        QVERIFY(env.startDataModule());
+        QCOMPARE(DM->Db().scalar("SELECT VERDB FROM SETTING").toInt(), 6);
+        QCOMPARE(DM->Db().scalar(classCount).toInt(), 0); // nothing read at start
+        TIndiceCodigo::Reindexa(DM->Db(), folder, nullptr);
+        QCOMPARE(DM->Db().scalar(classCount).toInt(), 1);
+        QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM CODESYMBOL WHERE NAME = 'Uno'").toInt(), 1);
+        QCOMPARE(DM->Db().scalar("SELECT IDCODEFILE FROM CODEFILE WHERE RELPATH LIKE '%xml'").toLongLong(), xmlFile);
+        QCOMPARE(DM->Db().scalar("SELECT COUNT(*) FROM CODEFILE WHERE SIZEB < 0").toInt(), 0);
     }
 
     // A file of version 4 keeps its code index and gets the index of the
@@ -115,7 +155,7 @@ private slots:
         }
         QVERIFY(env.startDataModule());
         SqlDatabase& db = DM->Db();
-        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 5);
+        QCOMPARE(db.scalar("SELECT VERDB FROM SETTING").toInt(), 6);
         QVERIFY(names(db, "index").contains("IDX_CODESYMBOL_IDPARENT"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM CODESYMBOL").toInt(), 2);
         SqlStatement st = db.prepare("EXPLAIN QUERY PLAN SELECT NAME FROM CODESYMBOL WHERE IDPARENT = 1");

@@ -638,6 +638,35 @@ private slots:
         QCOMPARE(DM->State().CurDrawId, b);
     }
 
+    // A figure's diagram hidden by the list's search or category is opened
+    // all the same: the list is shown whole again and the diagram shown is
+    // the one asked for, never the one the filter left current.
+    void linkedDiagramOpenedThroughAFilter() {
+        DM->Db().exec("INSERT INTO CATDRAW (IDCATDRAW, NAME) VALUES (1, 'UML'), (2, 'Flujos')");
+        const int uml = addDraw("Clases", 45000, {}, 1);
+        addDraw("Alta de pedido", 45001, {}, 2);
+        TDiagramPage page(DM->State());
+        page.FillDrawCategories();
+        page.LoadDraws({}, 0, -1);
+        for (const bool byCategory : {false, true}) {
+            if (byCategory) {
+                auto* cb = page.findChild<QComboBox*>("cbFiltCatDraw");
+                cb->setCurrentIndex(cb->findText("Flujos"));
+            } else {
+                page.findChild<QLineEdit*>("EdSearchDraw")->setText("pedido");
+                page.SearchDraws();
+            }
+            QCOMPARE(titles(page.list()), QStringList{"Alta de pedido"});
+            QVERIFY(DM->State().CurDrawId != uml);
+            page.OpenLinkedDiagram(QString::number(uml));
+            QCOMPARE(DM->State().CurDrawId, uml);
+            QCOMPARE(page.list()->currentItem()->text(0), QStringLiteral("Clases"));
+            QCOMPARE(page.list()->topLevelItemCount(), 2);
+            QVERIFY(page.findChild<QLineEdit*>("EdSearchDraw")->text().isEmpty());
+            QCOMPARE(page.findChild<QComboBox*>("cbFiltCatDraw")->currentIndex(), 0);
+        }
+    }
+
     void selectionStoredAsLibraryBlock() {
         QTemporaryDir draw;
         Opciones.pathDraw = draw.path() + u'/';

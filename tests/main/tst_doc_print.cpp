@@ -151,6 +151,7 @@ private slots:
     void sectionsPrintInTreeOrder();
     void repeatedIdsUniquePerSection();
     void repeatedIdsGetTheirOwnPages();
+    void idsRepeatedInsideOneSection();
     void repeatedNamesDropped_data();
     void repeatedNamesDropped();
     void headingAfterItsAnchorGivesItsPage();
@@ -309,6 +310,40 @@ void TstDocPrint::repeatedIdsGetTheirOwnPages() {
     QVERIFY2(g.html.contains(row("overview", "Resumen", 2)), qPrintable(g.html));
     QVERIFY(g.html.contains(row("overview-2", "Resumen", 3)));
     QVERIFY(g.html.contains(row("TIT2", "Dos", 3)));
+}
+
+// A block of headings copied inside one section (pages pasted from the web
+// put ids on headings): every copy gets an id of its own in the document, so
+// each contents row finds its own heading and page; links go to the first.
+void TstDocPrint::idsRepeatedInsideOneSection() {
+    const QString block = "<h3 id=\"intro\">Introducción</h3><p id=\"p1\">Texto</p>"
+                          "<h4 id='detalle'>Detalle</h4><p><a href=\"#intro\">arriba</a></p>";
+    const QString pageBreak = "<div style=\"page-break-after: always\"></div>";
+    const QString text = block + pageBreak + block + pageBreak + block;
+    Section(9, 0, SectionType::TableContents, "Índice", "h2", "");
+    Section(1, 1, SectionType::Normal, "Uno", "h2", text, 0, 1, 1);
+    Section(2, 2, SectionType::Normal, "Dos", "h2", block, 0, 1, 1);
+    const ProjectDoc::TAssembly a = Assemble(Settings(false));
+    QCOMPARE(a.tocIds, (QStringList{"TIT1", "intro", "detalle", "intro-1", "detalle-1", "intro-1-2", "detalle-1-2",
+                                    "TIT2", "intro-2", "detalle-2"}));
+    for (const QString& id : a.tocIds + QStringList{"p1", "p1-1", "p1-1-2", "p1-2"})
+        QCOMPARE(a.html.count("id=\"" + id + "\"") + a.html.count("id='" + id + "'"), 1);
+    QCOMPARE(a.html.count("href=\"#intro\">arriba"), 3);
+    QCOMPARE(a.html.count("href=\"#intro-2\">arriba"), 1);
+    QCOMPARE(Scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = 1"), text);
+    if (!HaveEngine()) QSKIP("weasyprint or pdftotext is not installed");
+    const ProjectDoc::TGenerated g =
+        ProjectDoc::GenerateProject(DM->Db(), 1, ProjectsCore::Folder(Opciones.pathPro, 1),
+                                    Json::parseObject(Settings(false)), Json::parseObject(kSetPro));
+    QVERIFY2(g.paged.ok(), qPrintable(g.paged.detail));
+    const auto row = [](const QString& id, const QString& title, int page) {
+        return "href=\"#" + id + "\">" + title + "</a></td><td class=\"tbTocPage TOCPage\">" + QString::number(page) +
+               "</td>";
+    };
+    QVERIFY2(g.html.contains(row("intro", "Introducción", 2)), qPrintable(g.html.left(2000)));
+    QVERIFY(g.html.contains(row("intro-1", "Introducción", 3)));
+    QVERIFY(g.html.contains(row("detalle-1-2", "Detalle", 4)));
+    QVERIFY(g.html.contains(row("intro-2", "Introducción", 5)));
 }
 
 void TstDocPrint::repeatedNamesDropped_data() {

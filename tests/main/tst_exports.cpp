@@ -7,6 +7,7 @@
 #include "main/document/Export.Csv.h"
 #include "main/document/Export.Document.h"
 #include "main/document/Export.Files.h"
+#include "main/document/Export.Markup.h"
 #include "platform/Formats.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Json.h"
@@ -76,6 +77,11 @@ private slots:
     void htmlExportTellsItsPicturesAndStops();
     void picturesLeftOutOfPdf_data();
     void picturesLeftOutOfPdf();
+    void exportWritesNoScript_data();
+    void exportWritesNoScript();
+    void pictureAddressesAsParsed_data();
+    void pictureAddressesAsParsed();
+    void fullPictureFolderFailsAndLeavesNothing();
 };
 
 void TstExports::csv_data() {
@@ -426,6 +432,156 @@ void TstExports::picturesLeftOutOfPdf() {
                          "\"></p>";
     const QStringList expected = said.isEmpty() ? QStringList{} : QStringList{QString(said).replace("%1", root)};
     QCOMPARE(ExportDocument::PicturesLeftOutOfPdf(html, options), expected);
+}
+
+// Every attribute of html that would run script in a browser, as the
+// parser reads the document: event handlers and script addresses.
+QStringList ScriptLeft(const QString& html) {
+    QStringList out;
+    const HtmlDoc doc = HtmlDoc::parse(html);
+    doc.root()->forEachElement([&](HtmlNode* e) {
+        for (const HtmlAttr& a : e->attributes()) {
+            const bool picture = e->tag() == "img" && a.name == "src";
+            if (ExportMarkup::IsEventHandler(a.name) || a.name == "srcdoc" ||
+                (ExportMarkup::IsAddressAttribute(a.name) && ExportMarkup::IsScriptAddress(a.value, picture)))
+                out << e->tag() + " " + a.name + "=" + a.value;
+        }
+        return true;
+    });
+    return out;
+}
+
+void TstExports::exportWritesNoScript_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected"); // "" when only checked to be free of script
+    // Only the tags that change are written anew: no end tag is added, no case or quote changed.
+    QTest::newRow("text kept as written") << "<html><body><P CLASS=x>a<li>b &amp; c<img src=https://e.org/x onclick=y>"
+                                          << "<html><body><P CLASS=x>a<li>b &amp; c<img src=https://e.org/x >";
+    QTest::newRow("script link") << "<p><a href=\"javascript:alert(1)\">x</a></p>" << "<p><a >x</a></p>";
+    QTest::newRow("handlers in any case, links and pictures kept")
+        << "<p ONCLICK='x' title=\"onclick\" OnMouseOver=y><a href=\"https://example.org/?q=javascript:\">w</a>"
+           "<a href=\"#sec\">s</a><img src=\"data:image/png;base64,AAAA\" onerror=\"alert(1)\"></p>"
+        << "<p  title=\"onclick\" ><a href=\"https://example.org/?q=javascript:\">w</a>"
+           "<a href=\"#sec\">s</a><img src=\"data:image/png;base64,AAAA\" ></p>";
+    QTest::newRow("addresses as the browser reads them")
+        << "<a href=\" JaVa\tScRiPt:x\">1</a><a href=\"&#106;avascript:x\">2</a><a href=\"javascript&colon;x\">3</a>"
+           "<a href='java&#x09;script:x'>4</a><a href=vbscript:x>5</a><iframe src=\"data:text/html,<b>\"></iframe>"
+           "<object data=\"data:image/svg+xml,<svg/>\"></object><img src=\"javascript:x\">"
+        << "<a >1</a><a >2</a><a >3</a><a >4</a><a >5</a><iframe ></iframe><object ></object><img >";
+    QTest::newRow("attributes without blanks between them")
+        << "<a href=\"#a\"onclick=\"x\">t</a><a/onclick=\"x\">u</a><p title=\"a>b\" onclick=x>v</p>"
+        << "<a href=\"#a\">t</a><a/>u</a><p title=\"a>b\" >v</p>";
+    QTest::newRow("comments and raw text hold no tags")
+        << "<!-- <img src=x onerror=y> --><style>p{}</style><textarea><a onclick=x></textarea><p>t</p>"
+        << "<!-- <img src=x onerror=y> --><style>p{}</style><textarea><a onclick=x></textarea><p>t</p>";
+    QTest::newRow("a comment that ends earlier than it seems")
+        << "<!-- <p title=\" --> <img src=\"https://e.org/a.png\" onerror=\"alert(1)\"> \" -->"
+        << "<!-- <p title=\" --> <img src=\"https://e.org/a.png\" > \" -->";
+    QTest::newRow("raw text ended inside an attribute")
+        << "<noscript><p title=\"</noscript><img src=https://e.org/x onerror=alert(1)>\"></noscript>"
+        << "<noscript><p title=\"</noscript><img src=https://e.org/x >\"></noscript>";
+    QTest::newRow("frame contents") << "<iframe srcdoc=\"<img src=x onerror=alert(1)>\"></iframe>"
+                                    << "<iframe ></iframe>";
+    QTest::newRow("SVG link and animation")
+        << "<svg><a xlink:href=\"javascript:x\"><animate attributeName=\"href\" values=\"#a;javascript:x\"/>"
+           "<text>t</text></a></svg>"
+        << "<svg><a ><animate attributeName=\"href\" /><text>t</text></a></svg>";
+    // Where the tree decides how the text reads, the document is parsed.
+    QTest::newRow("style inside SVG") << "<svg><style><img src=x onerror=alert(1)></style></svg>" << "";
+    QTest::newRow("raw text inside a select")
+        << "<select><noembed></select><img src=x onerror=alert(1)></noembed>" << "";
+    QTest::newRow("escaped script text")
+        << "<script><!--<script></script><img src=x onerror=alert(1)>--></script><p onclick=x>t</p>" << "";
+    QTest::newRow("CDATA inside MathML") << "<math><![CDATA[x]]><mi onclick=x>y</mi></math>" << "";
+    QTest::newRow("unknown reference in an address") << "<a href=\"&jopf;avascript:x\" onclick=y>t</a>" << "";
+    QTest::newRow("ampersands of an address") << "<a href=\"?a=1&b=2&copy=3\" onclick=y>t</a><a href=\"&#x6A;avascript&colon;x\">u</a>"
+                                             << "<a href=\"?a=1&b=2&copy=3\" >t</a><a >u</a>";
+}
+
+// The HTML export writes no event handler and no script address, however
+// the markup hides them; everything else of the text stays as written.
+void TstExports::exportWritesNoScript() {
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QHash<QString, QString> copied;
+    QStringList warnings;
+    TExportPictures pictures(dir.path(), dir.filePath("doc_archivos"), copied, warnings);
+    const std::optional<QString> out = ExportDocument::ExportedHtml(html, pictures, "doc_archivos");
+    QVERIFY(out.has_value());
+    QCOMPARE(ScriptLeft(*out), QStringList());
+    if (!expected.isEmpty()) QCOMPARE(*out, expected);
+    // The same, read as a whole document.
+    QCOMPARE(ScriptLeft(*ExportDocument::ExportedHtml("<html><body>" + html, pictures, "doc_archivos")),
+             QStringList());
+}
+
+void TstExports::pictureAddressesAsParsed_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("plain") << "<p><img src=\"a.png\"> <IMG SRC='b c.png' alt=x> <img src=d.png/></p>";
+    QTest::newRow("references and blanks") << "<img src=\" a&amp;b.png \"><img src=\"&#241;.png\"><img src=\"\">";
+    QTest::newRow("first of two sources") << "<img src=\"a.png\" src=\"b.png\"><img alt=\"src=x.png\">";
+    QTest::newRow("a name the parser reads as img") << "<image src=\"a.png\">";
+    QTest::newRow("not tags") << "<!-- <img src=\"c.png\"> --><textarea><img src=\"t.png\"></textarea>"
+                                 "<style>img{}</style><script>'<img src=\"s.png\">'</script><img src=\"real.png\">";
+    QTest::newRow("inside formulas") << "<span class=\"formula\"><svg><image href=\"x.png\"/></svg></span>"
+                                        "<math><mi>x</mi></math><img src=\"after.png\">";
+    QTest::newRow("SVG image beside an img") << "<svg><image src=\"s.png\"/></svg><img src=\"i.png\">";
+    QTest::newRow("unknown reference") << "<img src=\"a&eacute;.png\">";
+    QTest::newRow("ampersands of an address")
+        << "<img src=\"a.png?x=1&y=2&copy=3&notit&amp\"><img src=\"b.png?&lt&gt;&nbsp/\">";
+    QTest::newRow("a tag cut by the end") << "<img src=\"a.png\"><img src=\"b.png";
+}
+
+// The pictures read without parsing are those the parsed document holds.
+void TstExports::pictureAddressesAsParsed() {
+    QFETCH(QString, html);
+    QStringList parsed;
+    const HtmlDoc doc = HtmlDoc::parse(html);
+    for (const HtmlNode* img : doc.root()->elementsByTag("img"))
+        if (img->ns() == HtmlNode::Html && !img->attribute("src").trimmed().isEmpty())
+            parsed << img->attribute("src").trimmed();
+    QCOMPARE(ExportDocument::PictureAddresses(html), parsed);
+}
+
+// A picture folder that takes no more files (a full disk) fails the export
+// with the reason, and leaves nothing of it: no folder, no file, nothing
+// temporary; a former export of that name stays as it was.
+void TstExports::fullPictureFolderFailsAndLeavesNothing() {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("P0001/");
+    QVERIFY(QDir().mkpath(project));
+    QString html = "<html><body>";
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QString("I%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        QVERIFY(WholeFile::Write(project + name, QByteArray(i < 3 ? 5000 : 20000, char('a' + i))));
+        html += "<p><img src=\"" + name + "\"></p>";
+    }
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    // The disk takes at most limit bytes a file: the first picture, or the third, finds it full.
+    for (int limit : {100, 12000}) {
+        WholeFile::SetWriteLimitForTests(limit);
+        QString error;
+        try {
+            ExportDocument::WriteDocumentHtml(out + "/doc.html", html, {project, {}});
+        } catch (const FileError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        WholeFile::SetWriteLimitForTests(-1);
+        QVERIFY2(error.contains("no queda espacio en el disco"), qPrintable(error));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+    // Over a former export, the former one stays whole.
+    QVERIFY(ExportDocument::WriteDocumentHtml(out + "/doc.html", html, {project, {}}));
+    const QByteArray former = ReadAll(out + "/doc.html");
+    WholeFile::SetWriteLimitForTests(100);
+    QVERIFY_THROWS_EXCEPTION(FileError, ExportDocument::WriteDocumentHtml(out + "/doc.html", html, {project, {}}));
+    WholeFile::SetWriteLimitForTests(-1);
+    QCOMPARE(ReadAll(out + "/doc.html"), former);
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"doc.html", "doc_archivos"}));
+    QCOMPARE(QDir(out + "/doc_archivos").entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TstExports)

@@ -327,6 +327,31 @@ private slots:
         QCOMPARE(DM->State().CurSectionId, 1);
     }
 
+    // Ctrl+click on the figure of a diagram deleted from the library says
+    // so and opens nothing: the diagram page and the diagram it holds stay
+    // as they were.
+    void ctrlClickFigureOfDeletedDiagram() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (8, 1, 'Alta de cliente', 0)");
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '<p id=\"p1\">Antes</p><div class=\"divImg\"><img id=\"Drw77\" "
+                      "class=\"respImg\" src=\"D00077.png\" alt=\"Viejo\"></div>' WHERE IDSECTION = 1");
+        win->action("moDiagrams")->trigger();
+        auto* page = win->findChild<TDiagramPage*>();
+        page->list()->setCurrentItem(treeItem(page->list(), QStringLiteral("Alta de cliente")));
+        QTRY_COMPARE(DM->State().CurDrawId, 8);
+        openSection("Alcance");
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw77\"")));
+        ScriptedDialogs boxes;
+        boxes.expect(DialogKind::Warning, DM->Lng(QStringLiteral("infLinkedDiagramGone")));
+        ctrlClick(editor(), QStringLiteral("Drw77"));
+        QVERIFY(waitUntil([&] { return !boxes.shown().isEmpty(); }));
+        QTest::qWait(100);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        QCOMPARE(int(Opciones.panActiva), int(paProjects));
+        QCOMPARE(DM->State().CurDrawId, 8);
+        QVERIFY(!named("linkImage")->isEnabled());
+        QVERIFY(!page->linkedDrawToProject());
+    }
+
     // The diagram list's menu puts the focused diagram, as a figure with its
     // picture, into the section open on the projects page; a second time it
     // only says the diagram is there already.

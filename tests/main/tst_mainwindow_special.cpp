@@ -149,8 +149,9 @@ private slots:
         QTRY_VERIFY(ed->html().contains(expected));
     }
 
-    // The data template's editor stores the template; the template must be
-    // rendered again, the section is to be saved, and data tables can be inserted.
+    // The data template's editor stores its data; the template must be
+    // rendered again and data tables can be inserted. Its Guardar was the
+    // save: the section has nothing left to save.
     void dataTemplateFromTree() {
         fillProject();
         openSection("Clientes");
@@ -167,7 +168,8 @@ private slots:
         QVERIFY(*met);
         QVERIFY(DM->Db().scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 7").toString().contains("CLIENTE"));
         QVERIFY(DM->State().needMakePro);
-        QVERIFY(win->action("navSave")->isEnabled());
+        QVERIFY(!win->action("navSave")->isEnabled());
+        QVERIFY(!DM->State().SectionChanged);
     }
 
     // A template whose data cannot be read is named once and skipped: the

@@ -337,7 +337,7 @@ void TstPageExports::htmlExportCarriesPicturesAndSaysWhere() {
     QVERIFY2(boxes.failures().isEmpty(), qPrintable(boxes.failures().join('\n')));
     QCOMPARE(status, QStringList{"HTML guardado en " + QDir::toNativeSeparators(dir->filePath("out/informe.html"))});
     QCOMPARE(ReadAll(dir->filePath("out/informe.html")),
-             QByteArray("\xEF\xBB\xBF<html><body><p><img src=\"informe_archivos/I00001.png\"></p></body></html>"));
+             QByteArray("\xEF\xBB\xBF<html><body><p><img src=\"informe_archivos/I00001.png\"></p>"));
     QCOMPARE(ReadAll(dir->filePath("out/informe_archivos/I00001.png")), ReadAll(picture));
     // The ".rtf" twin does the same and says so.
     context.documentHtml = [&] { return "<html><body><p><img src=\"" + picture + "\"></p>"; };

@@ -7,6 +7,7 @@
 #include "editors/figures/Formula.Core.h"
 #include "foundation/UDM.Tables.h"
 #include "foundation/Utils.h"
+#include "main/document/Export.Document.h"
 #include "main/document/Export.Files.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
@@ -72,6 +73,45 @@ bool wholePng(const QByteArray& bytes) {
     return bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)) && !QImage::fromData(bytes, "PNG").isNull();
 }
 
+// A project folder of `count` pictures of `size` bytes each, and the document
+// that shows them.
+QString exportFixture(const QString& project, int count, int size) {
+    QDir().mkpath(project);
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("I%1.png").arg(i, 5, 10, QLatin1Char('0'));
+        if (!QFile::exists(project + name)) WholeFile::Write(project + name, QByteArray(size, char('a' + i % 26)));
+        html += QStringLiteral("<p>Figura %1</p><img src=\"%2\">").arg(i).arg(name);
+    }
+    return html;
+}
+
+// What an HTML export left in folder: for each export file, whether it and
+// its picture folder are whole (the file names every picture, each copy
+// complete); names a problem, or is empty.
+QString exportsLeft(const QString& folder, const QString& project, int count) {
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.startsWith('.')) continue; // a killed export's own folder or file, checked apart
+        if (entry.endsWith(".html")) {
+            const QString base = entry.chopped(5);
+            const QString text = QString::fromUtf8(readAll(dir.filePath(entry)));
+            if (text.count(QStringLiteral("src=\"%1_archivos/").arg(base)) != count) return entry + ": cut file";
+            if (!dir.exists(base + "_archivos")) return entry + ": no picture folder";
+            continue;
+        }
+        if (!entry.endsWith("_archivos")) return entry + ": unknown";
+        const QString base = entry.chopped(9);
+        if (!dir.exists(base + ".html")) return entry + ": picture folder without its file";
+        const QDir pictures(dir.filePath(entry));
+        const QStringList files = pictures.entryList(QDir::Files | QDir::Hidden);
+        if (files.size() != count) return entry + QStringLiteral(": %1 pictures").arg(files.size());
+        for (const QString& f : files)
+            if (readAll(pictures.filePath(f)) != readAll(project + f)) return entry + "/" + f + ": cut copy";
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSafetyWrites : public QObject {
@@ -80,8 +120,8 @@ private:
     // Starts this program on childLoop in mode, lets it write, kills it at a
     // random moment after its first write, `rounds` times; check runs after each kill.
     void killRounds(const QByteArray& mode, const QString& db, const QString& folder, int rounds,
-                    const std::function<void(int round)>& check) {
-        std::mt19937 rng(11);
+                    const std::function<void(int round)>& check, unsigned seed = 11) {
+        std::mt19937 rng(seed);
         for (int round = 0; round < rounds; ++round) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -116,6 +156,16 @@ private slots:
             out << "ready" << Qt::endl;
             said = true;
         };
+        if (mode == "htmlexport") {
+            // One export after another, each to a name of its own.
+            const QString project = folder + "/proyecto/";
+            const QString html = exportFixture(project, 40, 256 * 1024);
+            for (int n = 1;; ++n) {
+                ExportDocument::WriteDocumentHtml(QStringLiteral("%1/salida/informe%2.html").arg(folder).arg(n), html,
+                                                  {project, {}});
+                ready();
+            }
+        }
         if (mode == "png") {
             const QImage img = busyImage();
             for (;;) {
@@ -202,14 +252,18 @@ private slots:
         QDir().mkpath(folder);
         const QString picture = SpecialGantt::PictureFile(folder + "/", 5);
         int present = 0;
-        killRounds("gantt", db.path(), folder, 12, [&](int round) {
-            const int stored = generationIn(db.scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5").toString());
-            if (!QFile::exists(picture)) return;
-            ++present;
-            const int drawn = generationIn(QString::fromUtf8(readAll(picture)));
-            QVERIFY2(drawn == stored,
-                     qPrintable(QString("round %1: plan %2, picture %3").arg(round).arg(stored).arg(drawn)));
-        });
+        // The picture is there only between its writing and the next store's
+        // commit: on a busy machine a batch of kills may find none, so more
+        // batches are run until some find it.
+        for (unsigned batch = 0; batch < 5 && present == 0 && !QTest::currentTestFailed(); ++batch)
+            killRounds("gantt", db.path(), folder, 12, [&](int round) {
+                const int stored = generationIn(db.scalar("SELECT DATA FROM SECTIONS WHERE IDSECTION = 5").toString());
+                if (!QFile::exists(picture)) return;
+                ++present;
+                const int drawn = generationIn(QString::fromUtf8(readAll(picture)));
+                QVERIFY2(drawn == stored,
+                         qPrintable(QString("round %1: plan %2, picture %3").arg(round).arg(stored).arg(drawn)));
+            }, 11 + batch);
         QVERIFY(present > 0);
     }
 
@@ -254,6 +308,68 @@ private slots:
         });
         // The crash this is about happened at least once.
         QVERIFY2(missing > 0, "no round lost the picture");
+    }
+
+    // Killed while exporting the document as HTML, an export is there whole
+    // (its file and every picture) or not at all; what the killed one was
+    // making is hidden beside it and is gone after the next export to its name.
+    void htmlExportKilledLeavesNothingHalfMade() {
+        QTemporaryDir dir;
+        const QString project = dir.filePath("proyecto/");
+        const QString html = exportFixture(project, 40, 256 * 1024);
+        const QString out = dir.filePath("salida");
+        QVERIFY(QDir().mkpath(out));
+        int leftovers = 0;
+        killRounds("htmlexport", {}, dir.path(), 10, [&](int round) {
+            const QString problem = exportsLeft(out, project, 40);
+            QVERIFY2(problem.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(problem)));
+            // The next export to the killed one's name clears what it left.
+            const QStringList hidden = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                           .filter(QRegularExpression("^\\."));
+            for (const QString& entry : hidden) {
+                ++leftovers;
+                const QRegularExpression re("^\\.(informe\\d+)(_archivos|\\.html)\\.parte-\\d+");
+                const auto m = re.match(entry);
+                QVERIFY2(m.hasMatch(), qPrintable(entry));
+                ExportDocument::WriteDocumentHtml(out + "/" + m.captured(1) + ".html", html, {project, {}});
+            }
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                         .filter(QRegularExpression("^\\.")),
+                     QStringList());
+            QCOMPARE(exportsLeft(out, project, 40), QString());
+        });
+        // The kill came while an export was being made at least once.
+        QVERIFY(leftovers > 0);
+    }
+
+    // An HTML export onto a real disk that fills up while its pictures are
+    // copied: the failure is said, nothing of the export stays.
+    void htmlExportOnFullDiskLeavesNothing() {
+        QTemporaryDir dir;
+        const QString mnt = dir.filePath("lleno");
+        QDir().mkpath(mnt);
+        if (::geteuid() != 0 || ::mount("tmpfs", mnt.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("needs a small file system of its own (root)");
+        // 48 pictures, 3 MB, onto 1 MB.
+        const QString project = dir.filePath("proyecto/");
+        const QString html = exportFixture(project, 48, 64 * 1024);
+        QString error;
+        try {
+            ExportDocument::WriteDocumentHtml(mnt + "/informe.html", html, {project, {}});
+        } catch (const FileError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        const QStringList left = QDir(mnt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        // With room again, the same export is whole.
+        QString problem = "-";
+        if (::mount("tmpfs", mnt.toUtf8().constData(), "tmpfs", MS_REMOUNT, "size=8m") == 0) {
+            ExportDocument::WriteDocumentHtml(mnt + "/informe.html", html, {project, {}});
+            problem = exportsLeft(mnt, project, 48);
+        }
+        ::umount(mnt.toUtf8().constData());
+        QVERIFY2(error.contains("no queda espacio en el disco"), qPrintable(error));
+        QCOMPARE(left, QStringList());
+        QCOMPARE(problem, QString());
     }
 
     // Every file writer, on a disk that fills up: the failure is said in
@@ -413,8 +529,9 @@ private slots:
         QVERIFY2(error.contains("la carpeta no existe"), qPrintable(error));
     }
 
-    // An image figure whose picture cannot be copied leaves no row; a picture
-    // left behind by an insert that did not finish is taken over by the next one.
+    // An image figure whose picture cannot be copied leaves no row; a file of
+    // the next number's name that no row names stays as it is (the sections
+    // may show it): the figure takes the number after it.
     void figureInsertIsWholeOrNothing() {
         TestEnv env;
         QVERIFY(env.startDataModule());
@@ -429,14 +546,15 @@ private slots:
 
         const QString source = dir.filePath("foto.png");
         QVERIFY(busyImage().save(source));
-        // What an interrupted insert leaves: the picture of the next number, no row.
+        // A picture of the next number that no row names.
         const int next = db.scalar("SELECT COALESCE(MAX(seq), 0) + 1 FROM sqlite_sequence WHERE name = 'FIGURES'").toInt();
         const QString orphan = folder + SectionHtml::ImageFileName(next, ".png");
         QVERIFY(WholeFile::Write(orphan, "resto"));
         const auto figure = SectionInsert::InsertImageFigure(db, 1, 3, "Foto", source, folder, &error);
         QVERIFY2(figure.has_value(), qPrintable(error));
-        QCOMPARE(folder + figure->second, orphan);
-        QCOMPARE(readAll(orphan), readAll(source));
+        QCOMPARE(figure->second, SectionHtml::ImageFileName(next + 1, ".png"));
+        QCOMPARE(readAll(orphan), QByteArray("resto"));
+        QCOMPARE(readAll(folder + figure->second), readAll(source));
         QCOMPARE(db.scalar(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(figure->first)).toString(),
                  figure->second);
     }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -143,6 +144,30 @@ private slots:
                      .scalar("SELECT COUNT(*) FROM REPSECTION WHERE IDSECTION = " + QString::number(s))
                      .toInt(),
                  1);
+    }
+
+    // The text a save reads is stored in the section it was read from, even
+    // when another section is shown before the page's answer comes.
+    void saveGoesToTheSectionRead() {
+        const int a = addSection(DM->Db(), project, 0, "<p id=\"p\">Alfa</p>");
+        const int b = addSection(DM->Db(), project, 0, "<p id=\"p\">Beta</p>");
+        panel->ShowSectionContent(a);
+        settle(panel->editor());
+        caretIn(panel->editor(), "p");
+        QVERIFY(panel->editor()->insertText(QStringLiteral("!")));
+        QTRY_VERIFY(panel->isChanged());
+        QSignalSpy saved(panel, &TSectionEditor::saved);
+        // Runs inside the wait for the page's text.
+        QTimer::singleShot(0, panel, [this, b] { panel->ShowSectionContent(b); });
+        QVERIFY(panel->SaveSection());
+        QCOMPARE(panel->sectionId(), b);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.first().at(2).toInt(), a);
+        const auto html = [](int id) {
+            return DM->Db().scalar("SELECT HTML FROM SECTIONS WHERE IDSECTION = " + QString::number(id)).toString();
+        };
+        QCOMPARE(html(a), QStringLiteral("<p id=\"p\">A!lfa</p>"));
+        QCOMPARE(html(b), QStringLiteral("<p id=\"p\">Beta</p>"));
     }
 
     void templateSectionShowsTemplate() {

@@ -7,8 +7,10 @@
 #include "editors/figures/Formula.Render.h"
 #include "editors/figures/Select.Bookmark.h"
 #include "editors/figures/Select.Code.h"
+#include "editors/figures/Select.Code.Core.h"
 #include "editors/shared/Code.Editor.h"
 #include "editors/figures/Select.PlantUML.h"
+#include "editors/figures/Select.PlantUML.Memo.h"
 #include "main/document/Document.Generate.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
@@ -17,9 +19,11 @@
 #include "platform/HtmlDoc.h"
 #include "platform/HtmlEd.h"
 #include "platform/WholeFile.h"
+#include "fakes/PlantUmlServer.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -27,7 +31,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -56,6 +62,24 @@ void ctrlClick(HtmlEd* ed, const QString& id, bool ctrl = true) {
                                 "{bubbles:true,cancelable:true,ctrlKey:%2}))")
                      .arg(id, ctrl ? "true" : "false"));
 }
+// A real mouse click with Ctrl held on the middle of the first element the
+// CSS selector finds: the event lands on whatever is under the pointer there.
+void mouseCtrlClick(HtmlEd* ed, const QString& selector) {
+    QTRY_VERIFY(ed->evaluate(QStringLiteral("Array.prototype.every.call(document.images,function(i){return i.complete;})"))
+                    .toBool());
+    const QVariantList r = ed->evaluate(QStringLiteral("(function(){var b=document.querySelector('%1')"
+                                                       ".getBoundingClientRect();return [b.left+b.width/2,b.top+b.height/2];})()")
+                                            .arg(selector))
+                               .toList();
+    QCOMPARE(r.size(), 2);
+    const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
+    QWidget* target = ed->focusProxy() ? ed->focusProxy() : ed;
+    // Apart from the click before: two clicks close together are a double click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, at);
+}
+// Takes back the editor's last step, as Ctrl+Z does.
+void undo(HtmlEd* ed) { QVERIFY(ed->evaluate(QStringLiteral("window.mureloHistory.undo()")).toBool()); }
 // Presses the dialog's OK button (so that it runs its own checks) and gives its result.
 int pressOk(QDialog* dlg) {
     auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("butAceptar"));
@@ -339,7 +363,6 @@ private slots:
         QCOMPARE(QDir(DM->State().pathCurPro).entryList(QDir::Files), filesBefore);
     }
 
-    // The caret's paragraph moves into the first cell of the new table.
     void plainTable() {
         open("<p id=\"p0\">arriba</p><p id=\"p1\">abc</p>");
         answer = [](QDialog* d) {
@@ -360,13 +383,57 @@ private slots:
         QVERIFY(!css.contains("tb1"));
         QVERIFY(!scalarText(QString("SELECT VIEWDATA FROM TABLEDATA WHERE IDTABLEDATA = %1").arg(n)).isEmpty());
         const QString html = shown();
-        QVERIFY2(html.startsWith("<p id=\"p0\">arriba</p><table id=\"" + id + "\" class=\"" + id +
-                                 "\" style=\"width: 80%\"><tbody><tr><td>abc&nbsp;</td><td>&nbsp;</td>"),
+        QVERIFY2(html.startsWith("<p id=\"p0\">arriba</p><p id=\"p1\">abc</p><table id=\"" + id + "\" class=\"" +
+                                 id + "\" style=\"width: 80%\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td>"),
                  qPrintable(html));
         QVERIFY(html.contains("<span id=\"tTb" + QString::number(n) + "\">Datos &amp; más</span>"));
         // The project CSS is made again, stored and given to the editor.
         QCOMPARE(panel->editor()->styles(), scalarText(QString("SELECT CSS FROM PROJECTS WHERE IDPROJECT = %1").arg(project)));
         QVERIFY(!panel->editor()->styles().isEmpty());
+    }
+
+    // A table goes in where the caret is, as a figure or a listing does: the
+    // caret's line is split there and keeps its text, a list item stays in
+    // its list ("[T]" stands for the new table).
+    void plainTableKeepsTheCaretsLine_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("caretId");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("middle of a line") << "<p id=\"p1\">Cada reparación</p>" << "p1" << 5
+                                          << "<p id=\"p1\">Cada </p>[T]<p>reparación</p>";
+        QTest::newRow("end of a line") << "<p id=\"p1\">Cada reparación</p><p id=\"p2\">Fin</p>" << "p1" << -1
+                                       << "<p id=\"p1\">Cada reparación</p>[T]<p id=\"p2\">Fin</p>";
+        QTest::newRow("heading") << "<h3 id=\"p1\">Piezas</h3>" << "p1" << -1 << "<h3 id=\"p1\">Piezas</h3>[T]<p><br></p>";
+        QTest::newRow("list item")
+            << "<ul id=\"u\"><li id=\"p1\">Frenos</li><li id=\"l2\">Cambios</li></ul>" << "p1" << -1
+            << "<ul id=\"u\"><li id=\"p1\">Frenos[T]<p><br></p></li><li id=\"l2\">Cambios</li></ul>";
+    }
+    void plainTableKeepsTheCaretsLine() {
+        QFETCH(QString, stored);
+        QFETCH(QString, caretId);
+        QFETCH(int, offset);
+        QFETCH(QString, expected);
+        open(stored, QString());
+        caretIn(panel->editor(), caretId, offset);
+        answer = [](QDialog* d) {
+            auto* dlg = qobject_cast<TFTableND*>(d);
+            dlg->SENumRows->setValue(1);
+            dlg->SENumCols->setValue(2);
+            dlg->edTitle->setText("Piezas");
+            return pressOk(dlg);
+        };
+        cmds->action("InsertTable")->trigger();
+        const int n = scalarInt("SELECT MAX(IDTABLEDATA) FROM TABLEDATA");
+        QString html = shown();
+        const QRegularExpression table(QStringLiteral("<table id=\"Tbn%1\".*</table>").arg(n));
+        const QRegularExpressionMatch m = table.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(html));
+        // The new table's cells are empty: no text of the section went into them.
+        QVERIFY2(m.captured(0).contains("<tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr><tr class=\"TitleList\">"),
+                 qPrintable(m.captured(0)));
+        html.replace(m.capturedStart(0), m.capturedLength(0), QStringLiteral("[T]"));
+        QCOMPARE(html, expected);
     }
 
     void formula() {
@@ -409,7 +476,8 @@ private slots:
 
     void link() {
         open("<p id=\"p1\">ver manual ahora</p>");
-        caretIn(panel->editor(), "p1", 6);
+        panel->editor()->evaluate("(function(){var t=document.getElementById('p1').firstChild;var r=document.createRange();"
+                                  "r.setStart(t,4);r.setEnd(t,10);getSelection().removeAllRanges();getSelection().addRange(r);})()");
         answer = [](QDialog* d) {
             qobject_cast<TFSelBookmark*>(d)->SetSelLink("#TIT7");
             return pressOk(d);
@@ -429,6 +497,45 @@ private slots:
         answer = [](QDialog*) { return TFSelBookmark::kRemoveLink; };
         cmds->action("AddUrl")->trigger();
         QCOMPARE(shown(), QString("<p id=\"p1\">ver <span>manual</span> ahora</p>"));
+    }
+
+    // With nothing selected a new link goes in at the caret, and its text is
+    // the chosen place's title, or the typed address: no word or character
+    // next to the caret is taken for it.
+    void linkWithNothingSelected_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("fromTree");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("after a full stop, address")
+            << -1 << false << "<p id=\"p1\">Fin de la sección.<a href=\"https://taller.example/\">https://taller.example/</a></p>";
+        QTest::newRow("inside a word, address")
+            << 2 << false << "<p id=\"p1\">Fi<a href=\"https://taller.example/\">https://taller.example/</a>n de la sección.</p>";
+        QTest::newRow("after a full stop, section title")
+            << -1 << true << "<p id=\"p1\">Fin de la sección.<a href=\"#TIT%1\">Piezas y frenos</a></p>";
+    }
+    void linkWithNothingSelected() {
+        QFETCH(int, offset);
+        QFETCH(bool, fromTree);
+        QFETCH(QString, expected);
+        const int target = addSection("<p>t</p>");
+        DM->Db().exec(QString("UPDATE SECTIONS SET NAME = 'Piezas y frenos', PRINTTITLE = 1 WHERE IDSECTION = %1").arg(target));
+        open("<p id=\"p1\">Fin de la sección.</p>", QString());
+        caretIn(panel->editor(), "p1", offset);
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFSelBookmark*>(d);
+            if (!fromTree) {
+                dlg->edUrl->setText("https://taller.example/");
+                dlg->SetSelLink("https://taller.example/");
+            } else {
+                for (QTreeWidgetItemIterator it(dlg->tree); *it; ++it)
+                    if (TFSelBookmark::Book(*it).Link == QString("#TIT%1").arg(target)) dlg->tree->setCurrentItem(*it);
+            }
+            return pressOk(d);
+        };
+        cmds->action("AddUrl")->trigger();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(shown(), expected.contains("%1") ? expected.arg(target) : expected);
+        QVERIFY(panel->isChanged());
     }
 
     void tagMenus() {
@@ -504,7 +611,8 @@ private slots:
         QVERIFY(QFile::exists(folder + oldName));
         unchangedAround(now);
 
-        // Another file with another extension: the new file first, then the old one goes.
+        // Another file with another extension: a file of its own; the former
+        // one stays for Ctrl+Z (see pictureTakenBackStillShows).
         const QString jpg = picture(files.path(), "nueva.jpg", 12, 8);
         answer = [jpg](QDialog* d) {
             qobject_cast<TFAddImage*>(d)->TakeFile(jpg);
@@ -515,7 +623,7 @@ private slots:
         const QString newName = QString("I%1.jpg").arg(fig, 5, 10, QChar('0'));
         QTRY_COMPARE(scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)), newName);
         QVERIFY(QFile::exists(folder + newName));
-        QVERIFY(!QFile::exists(folder + oldName));
+        QVERIFY(QFile::exists(folder + oldName));
         now = shown();
         QVERIFY2(now.contains("src=\"" + folder + newName + "\""), qPrintable(now));
         unchangedAround(now);
@@ -548,6 +656,258 @@ private slots:
         QVERIFY(now.contains(QString::fromUtf8("b&nbsp;:=&nbsp;2;")));
         unchangedAround(now);
         QVERIFY(panel->isChanged());
+    }
+
+    // Ctrl+click on a PlantUML figure, its text changed and Guardar pressed
+    // without asking for the drawing: the row, the picture and the section
+    // take the new text.
+    void plantUmlEditedTextIsKept() {
+        class PlantUmlServer server; // (the page's function of that name is not meant)
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        const JsonValue options = Opciones.setOp;
+        Opciones.setOp["plantuml"] = JsonValue::object();
+        Opciones.setOp["plantuml"]["url"] = server.baseUrl().toStdString();
+        const QString folder = DM->State().pathCurPro;
+        const int n = SectionInsert::AppendPlantUml(DM->Db(), project, 0, "Flujo", "@startuml\nA -> B\n@enduml");
+        const QString file = folder + SectionHtml::PlantUmlFileName(n);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kSvg);
+        }
+        open("<p id=\"b\">x</p>" + SectionInsert::FigureHtml(file, "Flujo", 0, 0, n, 0, true, SectionInsert::fkUml) +
+                 "<p id=\"a\">y</p>",
+             QString());
+        const QString typed = "@startuml\nCliente -> Tienda: pedido\n@enduml";
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFSelectPlantUML*>(d);
+            dlg->memPlant->setText(typed);
+            dlg->butAceptar->click();
+            QDeadlineTimer deadline(60000);
+            while (dlg->result() == 0 && !deadline.hasExpired()) QTest::qWait(20);
+            return dlg->result();
+        };
+        ctrlClick(panel->editor(), "Uml" + QString::number(n));
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(n)), typed,
+                                  60000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Tienda"));
+        QVERIFY(panel->isChanged());
+        Opciones.setOp = options;
+    }
+
+    // Ctrl+click with the mouse anywhere inside a listing (a span of its
+    // highlighting), a table (a cell, the caption) or a figure (its caption)
+    // opens that item's dialog.
+    void ctrlClickInsideAnItem_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("listing's highlighted word") << "pre span.kw" << "TFInsertCode";
+        QTest::newRow("listing's plain text line") << "pre span.line2" << "TFInsertCode";
+        QTest::newRow("table cell") << "td.cell" << "TFTableND";
+        QTest::newRow("bold text in a cell") << "td.cell b" << "TFTableND";
+        QTest::newRow("table caption") << "span.caption" << "TFTableND";
+        QTest::newRow("figure caption") << "span.figureTitle" << "TFAddImage";
+    }
+    void ctrlClickInsideAnItem() {
+        QFETCH(QString, selector);
+        QFETCH(QString, dialog);
+        const QString folder = DM->State().pathCurPro;
+        const int fig = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "Rueda");
+        const QString name = QString("I%1.png").arg(fig, 5, 10, QChar('0'));
+        picture(folder.chopped(1), name, 40, 20);
+        SectionInsert::SetFigure(DM->Db(), fig, name, "Rueda");
+        const int tb = SectionInsert::AppendPlainTable(DM->Db(), project, 0, "{}");
+        const int code = SectionInsert::AppendCodeListing(DM->Db(), project, 0, 0, "mov ax, 1");
+        QString figure = SectionInsert::FigureHtml(folder + name, "Rueda", 0, 0, fig, 0, true, 0);
+        figure.replace(QString("<span id=\"TiImg%1\">").arg(fig), QString("<span id=\"TiImg%1\" class=\"figureTitle\">").arg(fig));
+        QString caption = SectionHtml::PlainTableCaptionRow(tb, 2, "Piezas");
+        caption.replace(QString("<span id=\"tTb%1\">").arg(tb), QString("<span id=\"tTb%1\" class=\"caption\">").arg(tb));
+        open("<p id=\"p1\">Antes</p><pre class=\"Code\" id=\"PCO" + QString::number(code) +
+                 "\"><span class=\"kw\" style=\"color:#00f\">mov</span> ax, 1\n<span class=\"line2\">int 21h</span></pre>"
+                 "<table id=\"Tbn" + QString::number(tb) + "\" class=\"Tbn" + QString::number(tb) +
+                 "\" style=\"width: 50%\"><tbody><tr><td class=\"cell\"><b>Cadena</b> y piñón</td><td>2</td></tr>" + caption +
+                 "</tbody></table>" + figure + "<p id=\"p2\">Fin</p>",
+             QString());
+        const QString before = shown();
+        QString met;
+        answer = [&](QDialog* d) {
+            met = QString::fromLatin1(d->metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        mouseCtrlClick(panel->editor(), selector);
+        QTRY_COMPARE(dialogs, 1);
+        QCOMPARE(met, dialog);
+        QCOMPARE(shown(), before);
+    }
+
+    // A caption changed by Ctrl+click and taken back with Ctrl+Z (one step
+    // for the whole edit): the next Ctrl+click offers the caption the
+    // section shows, and the same new title given again goes into the
+    // caption again.
+    void captionTakenBackIsOfferedAsShown_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("image figure") << "Img";
+        QTest::newRow("PlantUML figure") << "Uml";
+        QTest::newRow("plain table") << "Tbn";
+    }
+    void captionTakenBackIsOfferedAsShown() {
+        QFETCH(QString, kind);
+        const QString folder = DM->State().pathCurPro;
+        int n = 0;
+        QString figure, titleId;
+        if (kind == "Tbn") {
+            n = SectionInsert::AppendPlainTable(DM->Db(), project, 0, "{}");
+            figure = "<table id=\"Tbn" + QString::number(n) + "\" class=\"Tbn" + QString::number(n) +
+                     "\" style=\"width: 50%\"><tbody><tr><td>&nbsp;</td></tr>" +
+                     SectionHtml::PlainTableCaptionRow(n, 1, "Rueda") + "</tbody></table>";
+            titleId = SectionHtml::TableTitleId(n);
+        } else if (kind == "Uml") {
+            n = SectionInsert::AppendPlantUml(DM->Db(), project, 0, "Rueda", "@startuml\nA -> B\n@enduml");
+            QVERIFY(SectionInsert::WriteFileReplacing(folder + SectionHtml::PlantUmlFileName(n), kSvg));
+            figure = SectionInsert::FigureHtml(folder + SectionHtml::PlantUmlFileName(n), "Rueda", 0, 0, n, 0, true,
+                                               SectionInsert::fkUml);
+        } else {
+            n = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "Rueda");
+            const QString name = QString("I%1.png").arg(n, 5, 10, QChar('0'));
+            picture(folder.chopped(1), name, 40, 20);
+            SectionInsert::SetFigure(DM->Db(), n, name, "Rueda");
+            figure = SectionInsert::FigureHtml(folder + name, "Rueda", 0, 0, n, 0, true, SectionInsert::fkImg);
+        }
+        if (titleId.isEmpty()) titleId = "Ti" + kind + QString::number(n);
+        open("<p id=\"p1\">Antes</p>" + figure + "<p id=\"p2\">Fin</p>", QString());
+        const QString start = shown();
+        QString offered;
+        answer = [&](QDialog* d) {
+            if (auto* table = qobject_cast<TFTableND*>(d)) {
+                offered = table->edTitle->text();
+                table->edTitle->setText("Rueda trasera");
+                table->seTableWidth->setValue(65);
+                return pressOk(table);
+            }
+            if (auto* image = qobject_cast<TFAddImage*>(d)) {
+                offered = image->edTitle->text();
+                image->edTitle->setText("Rueda trasera");
+                return pressOk(image);
+            }
+            auto* uml = qobject_cast<TFSelectPlantUML*>(d);
+            offered = uml->Title();
+            uml->Iniciar(QByteArray(kSvg), "@startuml\nA -> B\n@enduml", "Rueda trasera", QString());
+            return int(QDialog::Accepted);
+        };
+        auto caption = [&] { return panel->editor()->elementById(titleId).value("text").toString(); };
+        ctrlClick(panel->editor(), kind + QString::number(n));
+        QTRY_COMPARE(dialogs, 1);
+        QCOMPARE(offered, QString("Rueda"));
+        QTRY_COMPARE(caption(), QString("Rueda trasera"));
+
+        // One Ctrl+Z takes the whole edit back.
+        undo(panel->editor());
+        QCOMPARE(shown(), start);
+        ctrlClick(panel->editor(), kind + QString::number(n));
+        QTRY_COMPARE(dialogs, 2);
+        QCOMPARE(offered, QString("Rueda"));
+        QTRY_COMPARE(caption(), QString("Rueda trasera"));
+        QVERIFY(panel->isChanged());
+    }
+
+    // A listing's Ctrl+click offers the code the section shows: an edit
+    // taken back with Ctrl+Z is not offered again, and lines typed into the
+    // listing in the text are kept.
+    void listingOfferedAsShown() {
+        const int code = SectionInsert::AppendCodeListing(DM->Db(), project, 0, 13, "a := 1;\nb := 2;");
+        const QString markup = SectionInsert::CodeListingMarkup(
+            CodeListing::HTMLCode(13, "a := 1;\nb := 2;", Opciones.setCode), code);
+        QVERIFY(!markup.isEmpty());
+        open("<p id=\"p1\">Antes</p>" + markup + "<p id=\"p2\">Fin</p>", QString());
+        const QString start = shown();
+        const QString id = "PCO" + QString::number(code);
+        QString offered;
+        QString next = "a := 10;\nb := 2;";
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFInsertCode*>(d);
+            offered = dlg->Text();
+            dlg->SynEdit->setText(next);
+            return pressOk(dlg);
+        };
+        // The row and the text agree: the row is offered as it is.
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 1);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;"));
+        QTRY_COMPARE(scalarText(QString("SELECT CODE FROM CODEPRO WHERE IDCODEPRO = %1").arg(code)), next);
+        undo(panel->editor());
+        QCOMPARE(shown(), start);
+        answer = [&](QDialog* d) {
+            offered = qobject_cast<TFInsertCode*>(d)->Text();
+            return int(QDialog::Rejected);
+        };
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 2);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;"));
+
+        // A line typed at the listing's end in the text.
+        panel->editor()->evaluate("(function(){var w=document.createTreeWalker(document.querySelector('pre'),4),t,l;"
+                                  "while((t=w.nextNode()))if(t.data.indexOf('2;')>=0)l=t;var r=document.createRange();"
+                                  "r.setStart(l,l.length);getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        QVERIFY(panel->editor()->execCommand("insertLineBreak"));
+        QVERIFY(panel->editor()->insertText("c := 3;"));
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFInsertCode*>(d);
+            offered = dlg->Text();
+            dlg->SynEdit->setText(next);
+            return pressOk(dlg);
+        };
+        next = "a := 1;\nb := 2;\nc := 3;\nd := 4;";
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 3);
+        QCOMPARE(offered, QString("a := 1;\nb := 2;\nc := 3;"));
+        QTRY_VERIFY(shown().contains(QString::fromUtf8("d&nbsp;:=&nbsp;4;")));
+    }
+
+    // A picture of another kind given by Ctrl+click, taken back with Ctrl+Z:
+    // the former picture still shows, the next Ctrl+click offers it and the
+    // row follows it; a picture of the new kind given again replaces the
+    // figure's own file of that name.
+    void pictureTakenBackStillShows() {
+        const QString folder = DM->State().pathCurPro;
+        const int fig = SectionInsert::AppendImageFigure(DM->Db(), project, 0, "Banco");
+        const QString png = QString("I%1.png").arg(fig, 5, 10, QChar('0'));
+        const QString jpg = QString("I%1.jpg").arg(fig, 5, 10, QChar('0'));
+        picture(folder.chopped(1), png, 10, 10);
+        SectionInsert::SetFigure(DM->Db(), fig, png, "Banco");
+        open("<p id=\"p1\">Antes</p>" + SectionInsert::FigureHtml(folder + png, "Banco", 0, 0, fig, 0, true, 0), QString());
+        const QString start = shown();
+        QString given = picture(files.path(), "banco.jpg", 12, 8), offered;
+        answer = [&](QDialog* d) {
+            auto* dlg = qobject_cast<TFAddImage*>(d);
+            offered = dlg->FileName();
+            if (!given.isEmpty()) dlg->TakeFile(given);
+            return pressOk(d);
+        };
+        const QString id = "Img" + QString::number(fig);
+        auto name = [&] { return scalarText(QString("SELECT NAME FROM FIGURES WHERE IDFIGURE = %1").arg(fig)); };
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 1);
+        QTRY_COMPARE(name(), jpg);
+        undo(panel->editor());
+        QCOMPARE(shown(), start);
+        QVERIFY(QFile::exists(folder + png));
+
+        given.clear();
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 2);
+        QCOMPARE(offered, folder + png);
+        QTRY_COMPARE(name(), png);
+        QCOMPARE(shown(), start);
+
+        given = picture(files.path(), "banco2.jpg", 30, 8);
+        ctrlClick(panel->editor(), id);
+        QTRY_COMPARE(dialogs, 3);
+        QTRY_COMPARE(name(), jpg);
+        QCOMPARE(QImage(folder + jpg).width(), 30);
+        QVERIFY(shown().contains("src=\"" + folder + jpg));
     }
 
     // A failed copy keeps the figure: the row, its file and the section stay.

@@ -5,14 +5,22 @@
 // own, and the project document numbers and lists it apart from its
 // original. The keys are pressed offscreen, then once more through a private
 // X server with a window manager.
+#include "editors/figures/Select.Code.Core.h"
+#include "editors/figures/Select.Code.h"
+#include "editors/shared/Code.Editor.h"
+#include "editors/tables/Editors.TableND.h"
 #include "foundation/UDM.h"
 #include "main/document/Document.Generate.h"
+#include "main/document/Section.Html.h"
+#include "main/document/Section.Insert.Core.h"
 #include "main/pages/Section.Editor.h"
+#include "main/pages/UMain.Diagram.h"
 #include "main/window/UMain.h"
 #include "platform/HtmlEd.h"
 #include "platform/Json.h"
 #include "support/EditorKeys.h"
 #include "support/KeyTestMain.h"
+#include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -20,7 +28,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStyleHints>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -81,6 +92,40 @@ class TestSectionUndo : public QObject {
     void caretAtEndOfP3() {
         focusEditor(QStringLiteral("var t=document.getElementById('p3').firstChild;r.setStart(t,t.length);"));
     }
+    // The section saved as the user saves it.
+    void save() {
+        QVERIFY(win->action("navSave")->isEnabled());
+        win->action("navSave")->trigger();
+        QVERIFY(!se()->isChanged());
+    }
+    QAction* named(const char* name) const { return win->findChild<QAction*>(QLatin1String(name)); }
+    int scalarOf(const QString& sql) const { return DM->Db().scalar(sql).toInt(); }
+
+    // Insert ▸ diagram from the caret, the diagram chosen in the list, linked.
+    void linkDiagram(const QString& diagram, int id) {
+        named("InsertDiagram")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paDiagram));
+        auto* page = win->findChild<TDiagramPage*>();
+        page->list()->setCurrentItem(treeItem(page->list(), diagram));
+        QTRY_COMPARE(DM->State().CurDrawId, id);
+        named("linkImage")->trigger();
+        QTRY_COMPARE(int(Opciones.panActiva), int(paProjects));
+    }
+
+    // A Ctrl+click with the mouse on the middle of the first element the
+    // selector finds (through the X server when the test runs inside it).
+    void ctrlClickOn(const QString& selector) {
+        const QVariantList r = editor()->evaluate(QStringLiteral("(function(){var b=document.querySelector('%1')"
+                                                                 ".getBoundingClientRect();return [b.left+b.width/2,"
+                                                                 "b.top+b.height/2];})()")
+                                                      .arg(selector))
+                                   .toList();
+        QCOMPARE(r.size(), 2);
+        const QPoint at(qRound(r.at(0).toDouble()), qRound(r.at(1).toDouble()));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        if (XSession::Inside()) QVERIFY(XSession::Click(keyTarget(editor())->mapToGlobal(at), QStringLiteral("ctrl")));
+        else QTest::mouseClick(keyTarget(editor()), Qt::LeftButton, Qt::ControlModifier, at);
+    }
 
 private slots:
     void initTestCase() {
@@ -138,6 +183,144 @@ private slots:
         QTRY_COMPARE(editor()->html(), inserted);
     }
 
+    // After a new edit there is nothing to redo: Ctrl+Shift+Z leaves the
+    // new text. Typing in two places is two steps, taken back one by one.
+    void redoAfterNewEditAndTypingInTwoPlaces() {
+        openSection(kText);
+        const QString shown = editor()->html();
+        caretAtEndOfP3();
+        type(editor(), QStringLiteral(" uno"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("Fin uno</p>")));
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), shown);
+        type(editor(), QStringLiteral(" dos"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("Fin dos</p>")));
+        const QString retyped = editor()->html();
+        press(editor(), QStringLiteral("ctrl+shift+z"));
+        QTest::qWait(200);
+        QCOMPARE(editor()->html(), retyped);
+
+        // A second place: the end of the first paragraph.
+        focusEditor(QStringLiteral("var t=document.getElementById('p1').firstChild;r.setStart(t,t.length);"));
+        type(editor(), QStringLiteral(" tres"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("alcance. tres</p>")));
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), retyped);
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), shown);
+    }
+
+    // A diagram link taken back with Ctrl+Z leaves its row; the diagram is
+    // linked into the section again without a word, also after a save and
+    // while another section shows the diagram, with one row per section.
+    // The same diagram goes into a second section right after the first.
+    void diagramLinkTakenBackIsMadeAgain() {
+        DM->Db().exec("INSERT INTO DRAWS (IDDRAW, STYPE, NAME, DATEMOD) VALUES (8, 1, 'Recepción', 0)");
+        openSection(kText);
+        ScriptedDialogs boxes; // any box here is a failure
+        const QString shown = editor()->html();
+        caretAtEndOfP3();
+        linkDiagram(QStringLiteral("Recepción"), 8);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        caretAtEndOfP3();
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), shown);
+        save();
+        caretAtEndOfP3();
+        linkDiagram(QStringLiteral("Recepción"), 8);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        save();
+        QCOMPARE(scalarOf("SELECT COUNT(*) FROM FIGURES WHERE IDSECTION = 1 AND IDDRAW = 8"), 1);
+
+        // Right after, into another section: the same diagram, still the one chosen.
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '<p id=\"q1\">Otra parte</p>' WHERE IDSECTION = 3");
+        tree()->setCurrentItem(treeItem(tree(), QStringLiteral("Otra")));
+        QCOMPARE(DM->State().CurSectionId, 3);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"q1\"")));
+        focusEditor(QStringLiteral("var t=document.getElementById('q1').firstChild;r.setStart(t,t.length);"));
+        linkDiagram(QStringLiteral("Recepción"), 8);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        save();
+        QCOMPARE(scalarOf("SELECT COUNT(*) FROM FIGURES WHERE IDSECTION = 3 AND IDDRAW = 8"), 1);
+
+        // Taken back there and saved: the clean-up keeps the row (the first
+        // section shows the diagram), and the link is made again.
+        focusEditor(QStringLiteral("var t=document.getElementById('q1').firstChild;r.setStart(t,t.length);"));
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_VERIFY(!editor()->html().contains(QStringLiteral("Drw8")));
+        save();
+        ProjectDoc::PurgeOrphans(DM->Db(), 1, QString());
+        QCOMPARE(scalarOf("SELECT COUNT(*) FROM FIGURES WHERE IDSECTION = 3 AND IDDRAW = 8"), 1);
+        focusEditor(QStringLiteral("var t=document.getElementById('q1').firstChild;r.setStart(t,t.length);"));
+        linkDiagram(QStringLiteral("Recepción"), 8);
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("id=\"Drw8\"")));
+        QCOMPARE(scalarOf("SELECT COUNT(*) FROM FIGURES WHERE IDSECTION = 3 AND IDDRAW = 8"), 1);
+        // A second link into a section that shows the diagram is still refused.
+        boxes.expect(DialogKind::Warning, DM->Lng(QStringLiteral("queAlreadyAddedDraw")));
+        linkDiagram(QStringLiteral("Recepción"), 8);
+        QCOMPARE(editor()->html().count(QStringLiteral("id=\"Drw8\"")), 1);
+        QVERIFY2(boxes.failures().isEmpty() && boxes.allConsumed(), qPrintable(boxes.failures().join('\n')));
+        save();
+        tree()->setCurrentItem(treeItem(tree(), QStringLiteral("Alcance")));
+        QCOMPARE(DM->State().CurSectionId, 1);
+        DM->Db().exec("UPDATE SECTIONS SET HTML = '<p>x</p>' WHERE IDSECTION = 3");
+        DM->Db().exec("DELETE FROM FIGURES");
+    }
+
+    // Ctrl+click with the mouse on a word of a highlighted listing and on a
+    // cell of a table opens its dialog; once it closes, Ctrl+Z takes the
+    // edit back at once, and what is typed goes into the item.
+    void ctrlClickWithTheMouseThenKeys_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::newRow("word of a listing") << "pre span span";
+        QTest::newRow("table cell") << "td.cell";
+    }
+    void ctrlClickWithTheMouseThenKeys() {
+        QFETCH(QString, selector);
+        const int code = SectionInsert::AppendCodeListing(DM->Db(), 1, 1, 13, "Velocidad := 0;");
+        const int tb = SectionInsert::AppendPlainTable(DM->Db(), 1, 1, "{}");
+        const QString listing = SectionInsert::CodeListingMarkup(
+            CodeListing::HTMLCode(13, "Velocidad := 0;", Opciones.setCode), code);
+        const QString table = QStringLiteral("<table id=\"Tbn%1\" class=\"Tbn%1\" style=\"width: 50%\"><tbody>"
+                                             "<tr><td class=\"cell\">Cadena</td><td>2</td></tr>").arg(tb) +
+                              SectionHtml::PlainTableCaptionRow(tb, 2, QStringLiteral("Piezas")) +
+                              QStringLiteral("</tbody></table>");
+        openSection(QStringLiteral("<p id=\"p1\">Uno</p>") + listing + table + QStringLiteral("<p id=\"p3\">Fin</p>"));
+        const QString shown = editor()->html();
+        caretAtEndOfP3();
+        int met = 0;
+        ModalScript answers([&](QDialog* d) {
+            ++met;
+            if (auto* code = qobject_cast<TFInsertCode*>(d)) {
+                code->SynEdit->setText(QStringLiteral("Velocidad := 5;"));
+                code->butAceptar->click();
+            } else if (auto* t = qobject_cast<TFTableND*>(d)) {
+                t->edTitle->setText(QStringLiteral("Piezas usadas"));
+                t->findChild<QPushButton*>(QStringLiteral("butAceptar"))->click();
+            }
+            return int(QDialog::Rejected);
+        });
+        ctrlClickOn(selector);
+        QTRY_COMPARE(met, 1);
+        QTRY_VERIFY(editor()->html() != shown);
+        const QString edited = editor()->html();
+        QVERIFY2(edited.contains(QStringLiteral("Piezas usadas")) || edited.contains(QStringLiteral("5;")),
+                 qPrintable(edited));
+        // The keys, with nothing clicked in between.
+        press(editor(), QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(editor()->html(), shown);
+        press(editor(), QStringLiteral("ctrl+shift+z"));
+        QTRY_COMPARE(editor()->html(), edited);
+        type(editor(), QStringLiteral("xyz"));
+        QTRY_VERIFY(editor()->html().contains(QStringLiteral("xyz")));
+        const QString item = editor()->evaluate(QStringLiteral(
+            "(function(){var w=document.createTreeWalker(document.body,4),t;while((t=w.nextNode()))"
+            "if(t.data.indexOf('xyz')>=0)return t.parentNode.closest('pre,table')?'item':'outside';return '';})()"))
+                                 .toString();
+        QCOMPARE(item, QStringLiteral("item"));
+        se()->discardChanges();
+    }
+
     // A PlantUML figure copied and pasted with the keys: the copy gets its
     // own CODEPRO row and picture, and the document numbers and lists the two
     // apart, with no "[n]" left.
@@ -181,7 +364,7 @@ private slots:
         for (const QString& id : {QStringLiteral("Uml2"), QStringLiteral("FgUml2"), copyId, "Fg" + copyId, "Ti" + copyId})
             QVERIFY2(html.count(QStringLiteral("id=\"%1\"").arg(id)) == 1, qPrintable(id + ": " + html));
         QVERIFY(se()->isChanged());
-        QVERIFY(se()->SaveSection());
+        save();
 
         const ProjectDoc::TAssembly a = ProjectDoc::Assemble(DM->Db(), 1, Json::parseObject("{}"),
                                                              Json::parseObject(R"({"symFigure":"Fig."})"));

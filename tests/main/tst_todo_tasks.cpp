@@ -242,6 +242,8 @@ void TstTodoTasks::typedDateIsTaken_data() {
     // The caret put at the start with Home: the typed day replaces the one shown.
     QTest::newRow("separators, home") << "20/03/2027 10:30" << "tab, home";
     QTest::newRow("digits only, click, home") << "200320271030" << "click, home";
+    // After End the whole date typed is taken, not only its last parts.
+    QTest::newRow("separators, end") << "20/03/2027 10:30" << "tab, end";
 }
 
 void TstTodoTasks::typedDateIsTaken() {
@@ -263,6 +265,7 @@ void TstTodoTasks::typedDateIsTaken() {
         dlg.DTDateDo->setFocus(Qt::TabFocusReason);
     }
     if (how.endsWith("home")) QTest::keyClick(dlg.DTDateDo, Qt::Key_Home);
+    if (how.endsWith("end")) QTest::keyClick(dlg.DTDateDo, Qt::Key_End);
     QTest::keyClicks(dlg.DTDateDo, typed);
     QCOMPARE(dlg.DTDateDo->date(), QDate(2027, 3, 20));
     QCOMPARE(dlg.Values().DateDo, DateTimeToDays(QDate(2027, 3, 20), QTime(10, 30)));

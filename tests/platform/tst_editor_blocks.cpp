@@ -123,7 +123,9 @@ private slots:
                          {"Tbn5", "width: 50%", "<tr><td>&nbsp;</td></tr>"}).toBool());
         keys(*ed, {}, QStringLiteral("Texto"));
         QTRY_VERIFY2(ed->html().endsWith(QStringLiteral("</table><p>Texto</p>")), qPrintable(ed->html()));
-        QVERIFY(ed->html().contains(QStringLiteral("<td>Uno&nbsp;</td>")));
+        // The caret's line keeps its text; the table goes after it.
+        QVERIFY2(ed->html().startsWith(QStringLiteral("<p id=\"a\">Uno</p><table id=\"Tbn5\"")), qPrintable(ed->html()));
+        QVERIFY(ed->html().contains(QStringLiteral("<td>&nbsp;</td>")));
 
         load(QStringLiteral("<p id=\"a\">Uno</p>"));
         caretIn(*ed, QStringLiteral("a"), -1);

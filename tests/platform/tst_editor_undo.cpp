@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,6 +138,8 @@ class TestEditorUndo : public QObject {
 private slots:
     void initTestCase() {
         ed = new HtmlEd;
+        // The program's own copies say whose items they hold.
+        ed->setItemProject(1);
         ed->resize(800, 600);
         ed->show();
         ed->activateWindow();
@@ -499,6 +504,62 @@ private slots:
         QCOMPARE(items.size(), 1);
         QVERIFY(!items[0].repeated);
         QCOMPARE(ed->html(), p + z + kFigure + "<p><br></p>");
+    }
+
+    // Markup dropped from another program goes in cleaned, without the ids
+    // of our items, and reports no item; a drop that carries the program's
+    // own record of this run reports its items, one with another run's mark
+    // (or none) does not.
+    void droppedMarkup_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<int>("reported");
+        const QString foreign = QStringLiteral(
+            "<img id=\"Img1\" src=\"x.png\" onerror=\"alert(1)\"><a href=\" javascript:alert(2)\">l</a>"
+            "<iframe src=\"file:///etc/passwd\"></iframe><b>MARCA</b>");
+        const QStringList bad{"onerror", "javascript", "<iframe", "id=\"Img1\""};
+        QTest::newRow("foreign") << foreign << QString() << QStringList{"<img src=\"x.png\">", "<a>l</a>"} << bad << 0;
+        // The program's own copy is cleaned the same way (an older text may hold what a paste brought).
+        QTest::newRow("own copy, cleaned") << foreign << HtmlEd::RunToken() << QStringList{"<a>l</a>", "id=\"Img1\""}
+                                           << QStringList{"onerror", "javascript", "<iframe"} << 1;
+        QTest::newRow("own copy") << kFigure + "<p>MARCA</p>" << HtmlEd::RunToken()
+                                  << QStringList{"id=\"Img1\"", "id=\"FgImg1\""} << QStringList() << 1;
+        QTest::newRow("copy of another run") << kFigure + "<p>MARCA</p>" << QString(32, QLatin1Char('0'))
+                                             << QStringList{"Dos"} << QStringList{"id=\"Img1\""} << 0;
+    }
+    void droppedMarkup() {
+        QFETCH(QString, html);
+        QFETCH(QString, token);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        QFETCH(int, reported);
+        load(QStringLiteral("<p id=\"a\">Uno</p><p id=\"z\">Fin</p>"));
+        QSignalSpy pasted(ed, &HtmlEd::itemsPasted);
+        const QJsonObject record{{"token", token}, {"project", 1}, {"items", QJsonArray{"Img1"}}};
+        const QString args = QString::fromUtf8(QJsonDocument(QJsonArray{
+            html, token.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))})
+                                                   .toJson(QJsonDocument::Compact));
+        QVERIFY(ed->evaluate(QStringLiteral(
+                    "(function(html,rec){var z=document.getElementById('z');var b=z.getBoundingClientRect();"
+                    "var dt=new DataTransfer();dt.setData('text/html',html);"
+                    "if(rec)dt.setData('application/x-murelo-items',rec);"
+                    "var e=new DragEvent('drop',{bubbles:true,cancelable:true,clientX:b.left+2,"
+                    "clientY:b.top+b.height/2,dataTransfer:dt});z.dispatchEvent(e);return e.defaultPrevented;})"
+                    ".apply(null,%1)").arg(args)).toBool());
+        QTRY_VERIFY(ed->html().contains(QStringLiteral("MARCA")));
+        QTest::qWait(200);
+        const QString now = ed->html();
+        for (const QString& e : expected) QVERIFY2(now.contains(e), qPrintable(e + " not in " + now));
+        for (const QString& a : absent) QVERIFY2(!now.contains(a), qPrintable(a + " in " + now));
+        QCOMPARE(pasted.count(), reported);
+        if (reported) {
+            const auto items = pasted.at(0).at(0).value<QList<HtmlEd::PastedItem>>();
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items[0].id, QStringLiteral("Img1"));
+            QCOMPARE(items[0].project, 1);
+        }
     }
 };
 

@@ -4,9 +4,12 @@
 // colours, a unit of 27 classes too long for a prompt, ten small units that
 // sort first, and a large generated binding unit whose many declarations
 // contain common words (texto, color, menu, error, base, version...). Beside
-// them: a second include file of the windows unit, named otherwise; a test
-// unit of one-letter routines; a binding of "suggestion" functions; and a unit
-// whose type names hold Spanish words in their middle ("Singles", "Selector").
+// them: a second include file of the windows unit, named otherwise, and a
+// third one longer than a prompt; a test
+// unit of one-letter routines; a binding of "suggestion" functions; a unit
+// whose type names hold Spanish words in their middle ("Singles", "Selector");
+// and a printing unit with an accented name ("impresión") whose members bear
+// ordinary words (Version, Index, Page, Numero).
 #include "support/AssistLargeIndex.h"
 
 namespace RelatedCode {
@@ -41,6 +44,15 @@ inline QString controlsUnit() {
         s += "  end;\n";
     }
     return s + "implementation\nend.\n";
+}
+
+// An include file of many method bodies of the windows unit, longer than a prompt.
+inline QString longIncludeFile() {
+    QString s;
+    for (int k = 1; k <= 300; ++k)
+        s += QString("procedure TVentanaBase.Paso%1(aValor: Integer; const aTexto: string);\nbegin\nend;\n")
+                 .arg(k, 3, 10, QChar('0'));
+    return s;
 }
 
 inline bool writeTree(const QString& root) {
@@ -90,6 +102,7 @@ inline bool writeTree(const QString& root) {
                  "    property gl: Integer read FGl;\n  end;\n"
                  "implementation\nend.\n") &&
            write(root + "/ui/dialogo.inc", "procedure TVentanaDialogo.Muestra;\nbegin\nend;\n") &&
+           write(root + "/ui/pasos.inc", longIncludeFile()) &&
            write(root + "/test/pruebas.pas",
                  "unit pruebas;\ninterface\nprocedure c(aValor: Integer);\nprocedure l(const aTexto: string);\n"
                  "implementation\nprocedure c(aValor: Integer); begin end;\n"
@@ -99,6 +112,16 @@ inline bool writeTree(const QString& root) {
                  "unit vectores;\ninterface\ntype\n"
                  "  TVectorSingles = class(TObject)\n  public\n    procedure Normaliza;\n  end;\n"
                  "  TColorSelector = class(TObject)\n  public\n    procedure Elige;\n  end;\n"
+                 "implementation\nend.\n") &&
+           write(root + "/gfx/impresion.pas",
+                 "unit impresion;\ninterface\ntype\n"
+                 "  TInfoTrabajo = record\n    Version: Integer;\n    Index: Integer;\n    Page: Integer;\n  end;\n"
+                 "  TTrabajo = class(TObject)\n  public\n    function Version: string;\n"
+                 "    function Index(aPage: Integer): Integer;\n    property Page: Integer read FPage;\n"
+                 "    property Numero: Integer read FNumero;\n  end;\n"
+                 "  TCamaraFoto = class(TObject)\n  public\n    procedure Dispara;\n  end;\n"
+                 "function ClientRect(aTrabajo: TTrabajo): TRect;\n"
+                 "function ReinicioCola(aTrabajo: TTrabajo): Boolean;\n"
                  "implementation\nend.\n") &&
            write(root + "/ui/controles.pas", controlsUnit()) && write(root + "/bind/gtk3.pas", bindingUnit());
 }

@@ -121,9 +121,12 @@ bool XSession::Key(const QString& keys) {
     return runXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
-bool XSession::Click(const QPoint& global) {
-    return runXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                       QStringLiteral("click"), QStringLiteral("1")});
+bool XSession::Click(const QPoint& global, const QString& held) {
+    QStringList args{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+    if (!held.isEmpty()) args << QStringLiteral("keydown") << held;
+    args << QStringLiteral("click") << QStringLiteral("1");
+    if (!held.isEmpty()) args << QStringLiteral("keyup") << held;
+    return runXdotool(args);
 }
 
 bool XSession::Type(const QString& text) {

@@ -21,7 +21,8 @@ int RunInside(int argc, char** argv);
 bool Key(const QString& keys);
 // Types text through the X server to the focused window.
 bool Type(const QString& text);
-// Clicks the left button through the X server at a point of the screen.
-bool Click(const QPoint& global);
+// Clicks the left button through the X server at a point of the screen,
+// with a key held down while it clicks when held is given ("ctrl").
+bool Click(const QPoint& global, const QString& held = QString());
 } // namespace XSession
 

@@ -66,8 +66,9 @@ TFBiblio::TFBiblio(QWidget* parent) : QDialog(parent) {
     addBiblio = action("addBiblio", "edbAddRef", {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     aceptarBiblio = action("aceptarBiblio", "edbAcceptRef",
                            {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    // An entry typed and not yet accepted is asked about before the dialog closes.
-    UnsavedGuard::Install(this, [this] { aceptarBiblio->trigger(); }, [this] { return aceptarBiblio->isEnabled(); });
+    // An entry typed and not yet accepted is asked about before the dialog
+    // closes and before another reference is shown.
+    UnsavedGuard::Install(this, [this] { aceptarBiblioExecute(); }, [this] { return Edited(); });
     cancelBiblio = action("cancelBiblio", "edbCancelRef", {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     bar->addSeparator();
     delBiblio = action("delBiblio", "edbDelRef", {QKeySequence(Qt::ALT | Qt::Key_Delete)});
@@ -238,6 +239,7 @@ void TFBiblio::ClearEditor() {
     dtConsult->setDateTime(Biblio::NoConsultDate());
     gridAuthors->setRowCount(0);
     fFillData = false;
+    m_shown = FieldValues();
 }
 
 void TFBiblio::ShowReference(int pos) {
@@ -265,11 +267,32 @@ void TFBiblio::ShowReference(int pos) {
     dtConsult->setDateTime(r.consult);
     lastId = jsonBiblio->IdAt(pos);
     fFillData = false;
+    m_shown = FieldValues();
 }
 
 TBiblioRef TFBiblio::EditorValues() {
     // An author cell still being typed into counts.
     if (gridAuthors->currentIndex().isValid()) gridAuthors->setCurrentIndex(QModelIndex());
+    return FieldValues();
+}
+
+bool TFBiblio::Edited() const {
+    const TBiblioRef now = FieldValues();
+    // Author rows with neither name are not stored, so they change nothing.
+    const auto authors = [](const TBiblioRef& r) {
+        QList<QPair<QString, QString>> out;
+        for (const auto& a : r.authors)
+            if (!a.first.isEmpty() || !a.second.isEmpty()) out.append(a);
+        return out;
+    };
+    const auto noDate = [](const QDateTime& d) { return !d.isValid() || d <= Biblio::NoConsultDate(); };
+    const bool sameDate = noDate(now.consult) ? noDate(m_shown.consult) : now.consult == m_shown.consult;
+    return now.type != m_shown.type || now.title != m_shown.title || now.city != m_shown.city ||
+           now.publisher != m_shown.publisher || now.year != m_shown.year || now.url != m_shown.url ||
+           now.pages != m_shown.pages || now.isbn != m_shown.isbn || authors(now) != authors(m_shown) || !sameDate;
+}
+
+TBiblioRef TFBiblio::FieldValues() const {
     TBiblioRef r;
     r.type = cbType->currentIndex();
     r.title = edTitle->text();
@@ -312,6 +335,19 @@ void TFBiblio::WriteData() {
 
 void TFBiblio::selectPosition(int pos) {
     if (!jsonBiblio || pos < 0 || pos >= jsonBiblio->Count() || pos == lastPos) return;
+    // The reference being edited is not left without a word.
+    const int id = jsonBiblio->IdAt(pos);
+    switch (UnsavedGuard::AskBeforeLeaving(this)) {
+    case UnsavedGuard::Leave::Stay:
+        return;
+    case UnsavedGuard::Leave::Store:
+        aceptarBiblioExecute();
+        pos = jsonBiblio->PositionOfId(id);
+        if (pos < 0 || pos == lastPos) return;
+        break;
+    case UnsavedGuard::Leave::Discard:
+        break;
+    }
     fAdding = false;
     lastPos = pos;
     BuildList();
@@ -325,6 +361,12 @@ void TFBiblio::selectPosition(int pos) {
 
 void TFBiblio::addBiblioExecute() {
     if (!jsonBiblio) return;
+    // A change of the reference shown is not emptied away without a word.
+    switch (UnsavedGuard::AskBeforeLeaving(this)) {
+    case UnsavedGuard::Leave::Stay: return;
+    case UnsavedGuard::Leave::Store: aceptarBiblioExecute(); break;
+    case UnsavedGuard::Leave::Discard: break;
+    }
     fAdding = true;
     ClearEditor();
     addBiblio->setEnabled(false);
@@ -344,6 +386,7 @@ void TFBiblio::aceptarBiblioExecute() {
     } else {
         jsonBiblio->Assign(lastPos, values);
     }
+    m_shown = values;
     BuildList();
     aCambio = true;
     aceptarBiblio->setEnabled(false);
@@ -393,7 +436,8 @@ void TFBiblio::moveExecute(int delta) {
     if (!jsonBiblio || lastPos < 0 || !jsonBiblio->Move(lastPos, delta)) return;
     lastPos += delta;
     BuildList();
-    ShowReference(lastPos);
+    // A change typed and not accepted yet moves along with its reference.
+    if (!Edited()) ShowReference(lastPos);
     UpdateMoveActions();
     aCambio = true;
     WriteData();
@@ -438,7 +482,13 @@ bool TFBiblio::eventFilter(QObject* watched, QEvent* event) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {
             const int pos = PositionAt(me->position().toPoint());
+            const bool asks = pos >= 0 && pos != lastPos && Edited();
             if (pos >= 0) selectPosition(pos);
+            // The press that opened a question is spent: its release went to the question.
+            if (asks) {
+                HtList->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
         }
     } else if (watched == HtList && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);

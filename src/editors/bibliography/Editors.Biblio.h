@@ -28,6 +28,9 @@ public:
     // The list markup of the current references, followed by CR LF.
     QString BiblioHTML() const;
     bool changed() const { return aCambio; }
+    // Whether the editor's fields differ from the reference they show (or
+    // from the empty fields of a new one).
+    bool Edited() const;
     // Position of the selected reference; -1 for none.
     int selectedPosition() const { return lastPos; }
     // Selects the reference at pos as a click on its list item does.
@@ -60,6 +63,7 @@ private:
     void ShowReference(int pos);
     void ClearEditor();
     BiblioEdit::TBiblioRef EditorValues();
+    BiblioEdit::TBiblioRef FieldValues() const;
     void EditorChanged();
     void UpdateMoveActions();
     void WriteData();
@@ -74,4 +78,5 @@ private:
     bool fFillData = false;
     bool fAdding = false;
     QString m_panelHtml;
+    BiblioEdit::TBiblioRef m_shown; // what the fields showed when last filled
 };

@@ -108,15 +108,33 @@ QString InlineSvg(const QString& svg) {
     return s;
 }
 
+namespace {
+
+// The next "<math" followed by a blank or ">" (letter case aside) at or after
+// from, or -1. Found by its "<" alone: a pattern search over a long document
+// costs more than the rest of its export.
+qsizetype NextMath(const QString& html, qsizetype from) {
+    const QStringView t(html);
+    for (qsizetype lt = t.indexOf(u'<', from); lt >= 0 && lt + 5 < t.size(); lt = t.indexOf(u'<', lt + 1)) {
+        if ((t[lt + 1].unicode() | 0x20) != u'm' ||
+            t.mid(lt + 1, 4).compare(QLatin1String("math"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QChar after = t[lt + 5];
+        if (after == u'>' || after == u' ' || after == u'\t' || after == u'\n' || after == u'\r' || after == u'\f' ||
+            after == QChar(0x0B))
+            return lt;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString WithDrawings(const QString& html, const QString& projectFolder) {
-    static const QRegularExpression open(QStringLiteral("<math[\\s>]"),
-                                         QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype pos = 0;
     while (true) {
-        const QRegularExpressionMatch m = open.match(html, pos);
-        if (!m.hasMatch()) break;
-        const qsizetype start = m.capturedStart();
+        const qsizetype start = NextMath(html, pos);
+        if (start < 0) break;
         const qsizetype close = html.indexOf(QLatin1String("</math>"), start, Qt::CaseInsensitive);
         if (close < 0) break;
         const qsizetype end = close + 7;

@@ -68,6 +68,11 @@ void TFSelBookmark::SetSelLink(const QString& link) {
     butAceptar->setEnabled(!link.isEmpty());
 }
 
+QString TFSelBookmark::SelTitle() const {
+    const TTBook b = Book(tree->currentItem());
+    return b.Nivel == 1 && !m_selLink.isEmpty() && b.Link == m_selLink ? b.Name : QString();
+}
+
 TTBook TFSelBookmark::Book(const QTreeWidgetItem* item) {
     TTBook b;
     if (!item) return b;

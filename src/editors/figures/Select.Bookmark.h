@@ -25,6 +25,9 @@ public:
     void Iniciar(SqlDatabase& db, int IdProject, const QString& aLink);
 
     QString SelLink() const { return m_selLink; }
+    // The chosen place's name in the tree (a section's title...); empty for
+    // a typed address.
+    QString SelTitle() const;
     // Also enables the accept button exactly when the value is not empty.
     void SetSelLink(const QString& link);
 

@@ -117,17 +117,17 @@ TFSelectPlantUML::TFSelectPlantUML(QWidget* parent) : QDialog(parent) {
     resize(980, 600);
 
     connect(butSync, &QToolButton::clicked, this, &TFSelectPlantUML::syncData);
-    connect(butAceptar, &QPushButton::clicked, this, &TFSelectPlantUML::accept);
+    connect(butAceptar, &QPushButton::clicked, this, &TFSelectPlantUML::Save);
     connect(butCancelar, &QPushButton::clicked, this, [this] {
         if (UnsavedGuard::MayDiscard(this)) reject();
     });
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* sc = new QShortcut(keys, this);
-        connect(sc, &QShortcut::activated, this, &TFSelectPlantUML::accept);
+        connect(sc, &QShortcut::activated, this, &TFSelectPlantUML::Save);
     }
     connect(edTitle, &QLineEdit::textChanged, this, [this] { fCambio = true; });
-    UnsavedGuard::Install(this, [this] { SaveAsked(); }, [this] { return fCambio || memPlant->text() != m_iniPlant; });
+    UnsavedGuard::Install(this, [this] { Save(); }, [this] { return fCambio || memPlant->text() != m_iniPlant; });
     connect(memPlant, &QsciScintilla::textChanged, this, &TFSelectPlantUML::onMemoChanged);
 }
 
@@ -170,7 +170,8 @@ void TFSelectPlantUML::syncData() {
     Async::Run<PlantUml::Picture>(
         this, [base, text] { return PlantUml::FetchPicture(base, text); },
         [this, serial](PlantUml::Picture picture) { RequestFinished(serial, picture.svg, picture.detail, false); },
-        [this, serial](std::exception_ptr, const QString&) { RequestFinished(serial, {}, {}, true); });
+        // No answer at all (no connection, a time-out): the transport's reason is said.
+        [this, serial](std::exception_ptr, const QString& why) { RequestFinished(serial, {}, why, true); });
 }
 
 void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, const QString& detail, bool failed) {
@@ -189,19 +190,30 @@ void TFSelectPlantUML::RequestFinished(int serial, const QByteArray& svg, const 
     m_drawn = m_requested;
     if (m_acceptWhenDrawn) {
         m_acceptWhenDrawn = false;
-        SaveAsked();
+        Save();
     }
 }
 
-void TFSelectPlantUML::SaveAsked() {
+void TFSelectPlantUML::Save() {
     const QString text = PlantUml::RequestText(memPlant->text());
-    if (!text.isEmpty() && text != m_drawn) {
+    if (text.isEmpty()) {
+        // Nothing to draw: a figure whose text was typed away is not closed as unchanged.
+        if (fCambio || memPlant->text() != m_iniPlant) {
+            NoTextToDraw();
+            return;
+        }
+    } else if (text != m_drawn || !PlantUml::IsSvg(SvgData())) {
         m_acceptWhenDrawn = true;
         // An earlier request still out is answered first; this one follows.
         if (!m_pending) syncData();
         return;
     }
     accept();
+}
+
+void TFSelectPlantUML::NoTextToDraw() {
+    TDialogs::ShowError(DM->Lng(QStringLiteral("infPlantUMLNoText")));
+    memPlant->setFocus();
 }
 
 void TFSelectPlantUML::accept() {
@@ -212,7 +224,9 @@ void TFSelectPlantUML::accept() {
     // Only a figure with a drawing goes into the section: a title typed while
     // the drawing failed or never came would store an empty picture.
     if (!PlantUml::IsSvg(SvgData())) {
-        TDialogs::ShowError(DM->Lng(QStringLiteral("infPlantUMLNoDrawing")));
+        // No drawing was asked for a figure without text; one asked for did not come.
+        if (PlantUml::RequestText(memPlant->text()).isEmpty()) NoTextToDraw();
+        else TDialogs::ShowError(DM->Lng(QStringLiteral("infPlantUMLNoDrawing")));
         return;
     }
     if (edTitle->text().isEmpty()) {

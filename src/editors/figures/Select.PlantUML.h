@@ -51,10 +51,12 @@ public:
     // closes with Accepted.
     void accept() override;
     void done(int result) override;
-    // "Save" answered to the unsaved-changes question: a text typed since the
-    // last drawing is drawn first and then taken as accept takes it, so that
-    // the answer never drops what was typed. A failed drawing keeps the dialog.
-    void SaveAsked();
+    // Guardar (the button, Ctrl+Enter and the "Sí" of the unsaved-changes
+    // question): a text typed since the last drawing is drawn first and then
+    // taken as accept takes it, so that what was typed is never dropped. A
+    // failed drawing says why and keeps the dialog; a figure without text
+    // says so.
+    void Save();
 
     // What the caller reads on Accepted.
     QString PlantText() const;
@@ -78,6 +80,7 @@ protected:
 
 private:
     void onMemoChanged();
+    void NoTextToDraw();
     void RequestFinished(int serial, const QByteArray& svg, const QString& detail, bool failed);
 
     QByteArray fSvg;

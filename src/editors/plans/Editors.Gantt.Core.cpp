@@ -313,6 +313,28 @@ void DeleteActivity(SqlDatabase& db, int idAct) {
     tr.commit();
 }
 
+QStringList Successors(SqlDatabase& db, int idAct) {
+    QStringList names;
+    if (idAct <= 0) return names;
+    SqlStatement q = db.prepare(
+        QStringLiteral("SELECT NAME FROM GANTTACT WHERE IDLINKED = ? AND IDGANTTACT <> ? ORDER BY DATEINI, NAME"));
+    q.bind(1, idAct);
+    q.bind(2, idAct);
+    while (q.next()) names << q.text(0);
+    return names;
+}
+
+QString DeleteQuestion(const QString& question, const QString& followersText, const QStringList& successors) {
+    if (successors.isEmpty()) return question;
+    constexpr int kNamed = 8;
+    QStringList quoted;
+    for (const QString& name : successors.mid(0, kNamed))
+        quoted << QStringLiteral("«") + name + QStringLiteral("»");
+    QString names = quoted.join(QStringLiteral(", "));
+    if (successors.size() > kNamed) names += QStringLiteral(", …");
+    return question + QStringLiteral("\n\n") + followersText.arg(QString::number(successors.size()), names);
+}
+
 void SectionJson::load(const QString& data) {
     m_original = data;
     m_readable = true;

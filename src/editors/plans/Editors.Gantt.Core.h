@@ -78,6 +78,12 @@ int StoreActivity(SqlDatabase& db, int idSection, int idAct, const ActivityField
 TTGanttAc ActivityRow(int idAct, const ActivityFields& fields);
 // Deletes the activity; its successors lose their link. One transaction.
 void DeleteActivity(SqlDatabase& db, int idAct);
+// The names of the activities that follow activity idAct (their predecessor), by start day.
+QStringList Successors(SqlDatabase& db, int idAct);
+// The delete question about an activity: `question`, and when others follow
+// it, `followersText` with %1 their number and %2 their names (at most
+// eight named, then "…").
+QString DeleteQuestion(const QString& question, const QString& followersText, const QStringList& successors);
 
 // The JSON of a Gantt section (SECTIONS.DATA). An empty text starts as
 // {"width":100}; a text that is not a JSON object is kept as it is and

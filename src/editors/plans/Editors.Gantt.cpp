@@ -527,7 +527,10 @@ void TFGantt::delGanttExecute() {
     QTreeWidgetItem* item = TreeGantt->currentItem();
     const TTGanttAc row = RowOf(item);
     if (!item || fIdAct <= 0 || row.Level == GanttEdit::TaskGroup || row.Id != fIdAct) return;
-    if (!TDialogs::ShowQuestion(windowTitle(), lng("edgDeleteActivity"))) return;
+    // The activities that follow this one lose their link: the question says which.
+    const QString question = GanttEdit::DeleteQuestion(lng("edgDeleteActivity"), lng("edgDeleteActivityFollowers"),
+                                                       GanttEdit::Successors(m_db, fIdAct));
+    if (!TDialogs::ShowQuestion(windowTitle(), question)) return;
     GanttEdit::DeleteActivity(m_db, fIdAct);
     for (QTreeWidgetItem* other : AllItems(TreeGantt)) {
         TTGanttAc r = RowOf(other);

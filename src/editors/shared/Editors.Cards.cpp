@@ -1,10 +1,12 @@
 #include "editors/shared/Editors.Cards.h"
 
+#include "editors/shared/Editors.Unsaved.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,6 +29,52 @@ QString Lng(const QString& id) {
 
 QString LngHint(const QString& id) {
     return DM ? DM->LngHint(id) : QString();
+}
+
+TCardSwitch::TCardSwitch(QDialog* dlg, QListWidget* list, std::function<void()> store,
+                         std::function<void(QListWidgetItem*)> show)
+    : QObject(dlg), m_dialog(dlg), m_list(list), m_store(std::move(store)), m_show(std::move(show)) {}
+
+bool TCardSwitch::MayShow(QListWidgetItem* previous) {
+    // Going back to the edited card, or already waiting to ask: the controls stay.
+    if (m_goingBack || m_pending) return false;
+    if (!UnsavedGuard::HasChanges(m_dialog)) return true;
+    // The list is in the middle of a click or a key: the question (and the
+    // store or the way back, which refill the list) wait until it is done.
+    m_pending = true;
+    m_backId = previous ? previous->data(IdRole).toInt() : -1;
+    QTimer::singleShot(0, this, [this] { Guarded([this] { Resolve(); }); });
+    return false;
+}
+
+QListWidgetItem* TCardSwitch::ItemOf(int id) const {
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->data(IdRole).toInt() == id) return m_list->item(i);
+    return nullptr;
+}
+
+void TCardSwitch::Resolve() {
+    m_pending = false;
+    QListWidgetItem* chosen = m_list->currentItem();
+    const int chosenId = chosen ? chosen->data(IdRole).toInt() : -1;
+    // Back on the edited card already (down and up again), or the dialog has closed.
+    if (chosenId == m_backId || !m_dialog->isVisible()) return;
+    const UnsavedGuard::Leave answer = UnsavedGuard::AskBeforeLeaving(m_dialog);
+    if (answer == UnsavedGuard::Leave::Stay) {
+        m_goingBack = true;
+        QListWidgetItem* back = ItemOf(m_backId);
+        if (back) m_list->setCurrentItem(back);
+        else m_list->setCurrentRow(-1);
+        m_goingBack = false;
+        return;
+    }
+    if (answer == UnsavedGuard::Leave::Store) m_store();
+    // The store may have refilled the list: the chosen card is found again.
+    QListWidgetItem* target = ItemOf(chosenId);
+    if (!target) return;
+    if (m_list->currentItem() == target) m_show(target);
+    else m_list->setCurrentItem(target);
+    m_list->scrollToItem(target);
 }
 
 QListWidget* MakeCardList(QWidget* parent) {

@@ -10,8 +10,10 @@
 #include <functional>
 
 class QAction;
+class QDialog;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QSplitter;
 class QWidget;
@@ -49,6 +51,36 @@ void SetCardActionIcons(QWidget* owner, QAction* add, QAction* accept, QAction* 
 
 // The memo's text with CR LF line ends, as the cards keep it in the database.
 QString MemoTextCrLf(const QPlainTextEdit* memo);
+
+// Another card chosen in the list (a click, the arrows, Tab into the list)
+// while the edit controls hold a change of the card shown: the dialog's
+// close question (UnsavedGuard) is asked, once the click or key is done
+// with. Yes stores the change (`store`, the dialog's accept) and then shows
+// the chosen card, No shows it without storing, Cancel goes back to the
+// edited card with its change. Cards are known by their IdRole.
+class TCardSwitch : public QObject {
+    Q_OBJECT
+public:
+    // `show` fills the edit controls with a card.
+    TCardSwitch(QDialog* dlg, QListWidget* list, std::function<void()> store,
+                std::function<void(QListWidgetItem*)> show);
+    // For the list's currentItemChanged (from `previous`): true when the new
+    // current card may be shown in the edit controls now; false while the
+    // change is being asked about.
+    bool MayShow(QListWidgetItem* previous);
+
+private:
+    void Resolve();
+    QListWidgetItem* ItemOf(int id) const;
+
+    QDialog* m_dialog;
+    QListWidget* m_list;
+    std::function<void()> m_store;
+    std::function<void(QListWidgetItem*)> m_show;
+    bool m_pending = false;
+    bool m_goingBack = false;
+    int m_backId = -1; // the edited card; -1 for none
+};
 
 // Draws a card: the code on a green box, the title after it in the same
 // bold font, the text wrapped below. Selected cards write in white.

@@ -79,6 +79,32 @@ bool UnsavedGuard::MayDiscard(QDialog* dlg) {
     return !guard || guard->mayDiscard();
 }
 
+UnsavedGuard::Leave UnsavedGuard::AskBeforeLeaving(QDialog* dlg) {
+    auto* guard = dlg->findChild<UnsavedGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    return guard ? guard->askBeforeLeaving() : Leave::Discard;
+}
+
+bool UnsavedGuard::HasChanges(QDialog* dlg) {
+    auto* guard = dlg->findChild<UnsavedGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    bool changed = false;
+    if (guard) Guarded([&] { changed = guard->Changed(); });
+    return changed;
+}
+
+UnsavedGuard::Leave UnsavedGuard::askBeforeLeaving() {
+    if (m_asking) return Leave::Stay;
+    bool changed = false;
+    if (!Guarded([&] { changed = Changed(); })) return Leave::Stay;
+    if (!changed) return Leave::Discard;
+    m_asking = true;
+    const int answer = TDialogs::ShowQuestionCancel(
+        m_dialog->windowTitle(), DM ? DM->Lng(QStringLiteral("infChangesDialog")) : QStringLiteral("infChangesDialog"));
+    m_asking = false;
+    if (answer == kYes) return Leave::Store;
+    if (answer == kNo) return Leave::Discard;
+    return Leave::Stay;
+}
+
 UnsavedGuard* UnsavedGuard::CountValues() {
     m_countValues = true;
     return this;

@@ -30,6 +30,15 @@ public:
     // it is false: the save has ended the dialog, or the user stays.
     static bool MayDiscard(QDialog* dlg);
 
+    // A dialog of records about to show another record than the one its
+    // fields edit: with changes in the fields it asks the close's question.
+    // Store: the dialog stores the change first (Yes); Discard: it drops it
+    // (No, or nothing was changed); Stay: it stays on the record (Cancel).
+    enum class Leave { Store, Discard, Stay };
+    static Leave AskBeforeLeaving(QDialog* dlg);
+    // Whether the guarded dialog holds changes (false when not guarded).
+    static bool HasChanges(QDialog* dlg);
+
     // The typed values count as well as `changed` (they count alone when no
     // `changed` was given). Returns the guard.
     UnsavedGuard* CountValues();
@@ -52,6 +61,7 @@ protected:
 private:
     UnsavedGuard(QDialog* dlg, std::function<void()> save, std::function<bool()> changed);
     bool mayDiscard();
+    Leave askBeforeLeaving();
 
     QDialog* m_dialog;
     std::function<void()> m_save;

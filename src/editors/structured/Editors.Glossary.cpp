@@ -30,8 +30,9 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
     aceptarGlo = MakeAction(this, QStringLiteral("aceptarGlo"), QStringLiteral("praAccept"),
                             QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { aceptarGloExecute(); });
     aceptarGlo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    // An entry typed and not yet accepted is asked about before the dialog closes.
-    UnsavedGuard::Install(this, [this] { aceptarGlo->trigger(); }, [this] { return aceptarGlo->isEnabled(); });
+    // An entry typed and not yet accepted is asked about before the dialog
+    // closes and before another term is shown.
+    UnsavedGuard::Install(this, [this] { aceptarGloExecute(); }, [this] { return Edited(); });
     delGlo = MakeAction(this, QStringLiteral("delGlo"), QStringLiteral("praDelete"),
                         QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { delGloExecute(); });
     cancelAction = MakeAction(this, QStringLiteral("cancelAction"), QStringLiteral("praCancelEdit"),
@@ -41,7 +42,10 @@ TFGlossary::TFGlossary(QWidget* parent) : QDialog(parent) {
         bar->addAction(a);
 
     VDR = MakeCardList(this);
-    connect(VDR, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* cur) { onCurrentChanged(cur); });
+    m_switch = new TCardSwitch(this, VDR, [this] { aceptarGloExecute(); },
+                               [this](QListWidgetItem* item) { showTerm(item); });
+    connect(VDR, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* cur, QListWidgetItem* prev) { onCurrentChanged(cur, prev); });
 
     edWord = new QLineEdit(this);
     edWord->setObjectName(QStringLiteral("edWord"));
@@ -71,6 +75,16 @@ void TFGlossary::Iniciar(SqlDatabase& db, int idProject, int IdSec, const QStrin
     aWord = addWord.left(GlossaryCore::kMaxWord);
     m_addWord = aWord;
     aCambio = false;
+    takeShown();
+}
+
+void TFGlossary::takeShown() {
+    m_shownWord = edWord->text();
+    m_shownText = MemTxt->toPlainText();
+}
+
+bool TFGlossary::Edited() const {
+    return edWord->text() != m_shownWord || MemTxt->toPlainText() != m_shownText;
 }
 
 void TFGlossary::fill(int selectId) {
@@ -104,8 +118,12 @@ void TFGlossary::showEvent(QShowEvent* e) {
     MemTxt->setFocus();
 }
 
-void TFGlossary::onCurrentChanged(QListWidgetItem* item) {
-    if (!item) return;
+void TFGlossary::onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous) {
+    if (!item || !m_switch->MayShow(previous)) return;
+    showTerm(item);
+}
+
+void TFGlossary::showTerm(QListWidgetItem* item) {
     aReading = true;
     aIdGlos = item->data(IdRole).toInt();
     aWord = item->data(CodeRole).toString();
@@ -113,6 +131,7 @@ void TFGlossary::onCurrentChanged(QListWidgetItem* item) {
     edWord->setText(aWord);
     MemTxt->setPlainText(aText);
     aReading = false;
+    takeShown();
     delGlo->setEnabled(true);
 }
 
@@ -123,12 +142,19 @@ void TFGlossary::onEdited() {
 }
 
 void TFGlossary::addGloExecute() {
+    // A change of the term shown is not emptied away without a word.
+    switch (UnsavedGuard::AskBeforeLeaving(this)) {
+    case UnsavedGuard::Leave::Stay: return;
+    case UnsavedGuard::Leave::Store: aceptarGloExecute(); break;
+    case UnsavedGuard::Leave::Discard: break;
+    }
     addGlo->setEnabled(false);
     aIdGlos = 0;
     aReading = true;
     edWord->clear();
     MemTxt->clear();
     aReading = false;
+    takeShown();
     edWord->setFocus();
 }
 
@@ -138,6 +164,7 @@ void TFGlossary::aceptarGloExecute() {
     int id = aIdGlos;
     if (id > 0 && !GlossaryCore::Update(*m_db, id, word, text)) id = 0; // the row is gone: add it again
     if (id <= 0) id = GlossaryCore::Add(*m_db, m_idProject, aIdSec, word, text);
+    takeShown(); // what the controls hold is stored now
     fill(id);
     VDR->setFocus();
     aceptarGlo->setEnabled(false);
@@ -164,6 +191,7 @@ void TFGlossary::delGloExecute() {
     edWord->clear();
     MemTxt->clear();
     aReading = false;
+    takeShown();
     delGlo->setEnabled(false);
     addGlo->setEnabled(true);
     aceptarGlo->setEnabled(false);
@@ -180,6 +208,7 @@ void TFGlossary::cancelActionExecute() {
         MemTxt->clear();
     }
     aReading = false;
+    takeShown();
 }
 
 void TFGlossary::done(int r) {

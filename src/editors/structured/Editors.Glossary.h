@@ -11,6 +11,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class SqlDatabase;
+namespace EditorCards {
+class TCardSwitch;
+}
 
 class TFGlossary : public QDialog {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
 
     bool Cambio() const { return aCambio; }
     int CurrentId() const { return aIdGlos; }
+    // Whether the edit controls differ from what they showed when last
+    // filled (a term, or empty for a new one).
+    bool Edited() const;
 
     QListWidget* VDR;
     QLineEdit* edWord;
@@ -40,7 +46,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void onCurrentChanged(QListWidgetItem* item);
+    void onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous);
+    void showTerm(QListWidgetItem* item);
+    void takeShown();
     void onEdited();
     void fill(int selectId);
 
@@ -53,4 +61,6 @@ private:
     bool aCambio = false;
     bool aReading = false;
     bool m_shown = false;
+    QString m_shownWord, m_shownText; // what the edit controls showed when last filled
+    EditorCards::TCardSwitch* m_switch = nullptr;
 };

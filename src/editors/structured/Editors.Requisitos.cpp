@@ -30,8 +30,9 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     aceptarReq = MakeAction(this, QStringLiteral("aceptarReq"), QStringLiteral("praAccept"),
                             QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { aceptarReqExecute(); });
     aceptarReq->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    // An entry typed and not yet accepted is asked about before the dialog closes.
-    UnsavedGuard::Install(this, [this] { aceptarReq->trigger(); }, [this] { return aceptarReq->isEnabled(); });
+    // An entry typed and not yet accepted is asked about before the dialog
+    // closes and before another requirement is shown.
+    UnsavedGuard::Install(this, [this] { aceptarReqExecute(); }, [this] { return Edited(); });
     delReq = MakeAction(this, QStringLiteral("delReq"), QStringLiteral("praDelete"),
                         QKeySequence(Qt::ALT | Qt::Key_Delete), [this] { delReqExecute(); });
     // Ctrl+Q belongs to cancel; moving up keeps Alt+Up (and Ctrl+Up in the list).
@@ -50,7 +51,10 @@ TFRequisitos::TFRequisitos(QWidget* parent) : QDialog(parent) {
     VDR = MakeCardList(this);
     VDR->setWordWrap(true);
     VDR->installEventFilter(this);
-    connect(VDR, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* cur) { onCurrentChanged(cur); });
+    m_switch = new TCardSwitch(this, VDR, [this] { aceptarReqExecute(); },
+                               [this](QListWidgetItem* item) { showRequirement(item); });
+    connect(VDR, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* cur, QListWidgetItem* prev) { onCurrentChanged(cur, prev); });
 
     edTitle = new QLineEdit(this);
     edTitle->setObjectName(QStringLiteral("edTitle"));
@@ -83,6 +87,16 @@ void TFRequisitos::Iniciar(SqlDatabase& db, qint16 sTipo, int IdSection, ReqCode
     reqDown->setEnabled(false);
     delReq->setEnabled(false);
     aCambio = false;
+    takeShown();
+}
+
+void TFRequisitos::takeShown() {
+    m_shownTitle = edTitle->text();
+    m_shownText = MemTxt->toPlainText();
+}
+
+bool TFRequisitos::Edited() const {
+    return edTitle->text() != m_shownTitle || MemTxt->toPlainText() != m_shownText;
 }
 
 QListWidgetItem* TFRequisitos::itemOf(const TTReq& r) const {
@@ -112,11 +126,15 @@ void TFRequisitos::reload(int selectId) {
     }
 }
 
-void TFRequisitos::onCurrentChanged(QListWidgetItem* item) {
-    if (!item || m_keepEditor) {
+void TFRequisitos::onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous) {
+    if (!item || m_keepEditor || !m_switch->MayShow(previous)) {
         updateMoves();
         return;
     }
+    showRequirement(item);
+}
+
+void TFRequisitos::showRequirement(QListWidgetItem* item) {
     aReading = true;
     aIdReq = item->data(IdRole).toInt();
     aTitle = item->data(TitleRole).toString();
@@ -124,6 +142,7 @@ void TFRequisitos::onCurrentChanged(QListWidgetItem* item) {
     edTitle->setText(aTitle);
     MemTxt->setPlainText(aText);
     aReading = false;
+    takeShown();
     delReq->setEnabled(true);
     updateMoves();
 }
@@ -141,12 +160,19 @@ void TFRequisitos::onEdited() {
 }
 
 void TFRequisitos::addReqExecute() {
+    // A change of the requirement shown is not emptied away without a word.
+    switch (UnsavedGuard::AskBeforeLeaving(this)) {
+    case UnsavedGuard::Leave::Stay: return;
+    case UnsavedGuard::Leave::Store: aceptarReqExecute(); break;
+    case UnsavedGuard::Leave::Discard: break;
+    }
     addReq->setEnabled(false);
     aIdReq = 0;
     aReading = true;
     edTitle->clear();
     MemTxt->clear();
     aReading = false;
+    takeShown();
     edTitle->setFocus();
 }
 
@@ -157,6 +183,7 @@ void TFRequisitos::aceptarReqExecute() {
     int id = aIdReq;
     if (id != 0 && !RequirementsCore::Update(*m_db, id, title, text)) id = 0; // the row is gone: add it again
     if (id == 0) id = RequirementsCore::Add(*m_db, aTipo, aIdSec, title, text, m_code).Id;
+    takeShown(); // what the controls hold is stored now
     reload(id);
     aceptarReq->setEnabled(false);
     cancelAction->setEnabled(false);
@@ -174,6 +201,7 @@ void TFRequisitos::cancelActionExecute() {
         MemTxt->clear();
     }
     aReading = false;
+    takeShown();
 }
 
 void TFRequisitos::delReqExecute() {
@@ -197,6 +225,7 @@ void TFRequisitos::delReqExecute() {
     edTitle->clear();
     MemTxt->clear();
     aReading = false;
+    takeShown();
     if (VDR->count() > 0) VDR->scrollToItem(VDR->item(qMin(row, VDR->count() - 1)));
     delReq->setEnabled(false);
     updateMoves();

@@ -12,6 +12,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class SqlDatabase;
+namespace EditorCards {
+class TCardSwitch;
+}
 
 class TFRequisitos : public QDialog {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
     void Iniciar(SqlDatabase& db, qint16 sTipo, int IdSection, ReqCodeFn code);
 
     bool Cambio() const { return aCambio; }
+    // Whether the edit controls differ from what they showed when last
+    // filled (a requirement, or empty for a new one).
+    bool Edited() const;
     // The requirement in the edit controls (0 while a new one is entered).
     int CurrentId() const { return aIdReq; }
 
@@ -45,7 +51,9 @@ protected:
 
 private:
     void reload(int selectId);
-    void onCurrentChanged(QListWidgetItem* item);
+    void onCurrentChanged(QListWidgetItem* item, QListWidgetItem* previous);
+    void showRequirement(QListWidgetItem* item);
+    void takeShown();
     void onEdited();
     void move(int direction);
     void updateMoves();
@@ -60,4 +68,6 @@ private:
     bool aCambio = false;
     bool aReading = false;
     bool m_keepEditor = false; // a move refills the list without touching the edit controls
+    QString m_shownTitle, m_shownText; // what the edit controls showed when last filled
+    EditorCards::TCardSwitch* m_switch = nullptr;
 };

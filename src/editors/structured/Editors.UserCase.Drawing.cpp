@@ -175,12 +175,20 @@ void TFUserCase::buildDiagramTools() {
     DiagramSave = add(QStringLiteral("DiagramSave"), QStringLiteral("uscSaveDiagram"),
                       QKeySequence(Qt::CTRL | Qt::Key_S), QStyle::SP_DialogSaveButton, [this] { DiagramSaveExecute(); });
     QAction* del = add(QStringLiteral("acDiaDelete"), QStringLiteral("praDelete"), QKeySequence(Qt::ALT | Qt::Key_Delete),
-                       QStyle::SP_DialogDiscardButton, [d] { d->deleteSelection(); });
+                       QStyle::SP_DialogDiscardButton, [d, v] {
+                           v->commitTextEdit();
+                           d->deleteSelection();
+                       });
     del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QAction* undo = add(QStringLiteral("acDiaUndo"), QStringLiteral("praUndo"), {}, QStyle::SP_ArrowBack,
-                        [d] { d->undoStack()->undo(); });
-    QAction* redo = add(QStringLiteral("acDiaRedo"), QStringLiteral("praRedo"), {}, QStyle::SP_ArrowForward,
-                        [d] { d->undoStack()->redo(); });
+    // Undo and redo rebuild the controls: text being typed becomes a step first.
+    QAction* undo = add(QStringLiteral("acDiaUndo"), QStringLiteral("praUndo"), {}, QStyle::SP_ArrowBack, [d, v] {
+        v->commitTextEdit();
+        d->undoStack()->undo();
+    });
+    QAction* redo = add(QStringLiteral("acDiaRedo"), QStringLiteral("praRedo"), {}, QStyle::SP_ArrowForward, [d, v] {
+        v->commitTextEdit();
+        d->undoStack()->redo();
+    });
     undo->setEnabled(false);
     redo->setEnabled(false);
     connect(d->undoStack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);

@@ -113,6 +113,10 @@ TFUserCase::~TFUserCase() {
         m_data->OnChangeDiagram = {};
         Guarded([this] { m_data->Close(); });
     }
+    // The grids and fields read their rows until they go: they go before the rows do.
+    Page->disconnect(this);
+    delete Page;
+    Page = nullptr;
 }
 
 void TFUserCase::Iniciar(SqlDatabase& db, int IdProject, int IdSection, const QString& projectFolder) {
@@ -256,6 +260,7 @@ void TFUserCase::PostPending() {
 
 void TFUserCase::butAddClick() {
     PostPending();
+    Diagram->view()->commitTextEdit();
     if (Page->currentIndex() == 0) {
         m_data->QyUseCase->Append();
         edCode->setFocus();
@@ -324,6 +329,8 @@ void TFUserCase::onPageChanged(int index) {
 // ---------------------------------------------------------------- diagram rows
 
 void TFUserCase::onCambioRegistro(int aTipo, int aValue) {
+    // Text still being typed in a block belongs to the diagram being left.
+    if (aTipo == 0 || aTipo == 2) Diagram->view()->commitTextEdit();
     if ((aTipo == 0 || aTipo == 2) && aValue > 0 && DiagramSave->isEnabled()) DiagramSaveExecute();
     if ((aTipo == 1 || aTipo == 3) && aValue > 0) loadDiagram();
     Diagram->setEnabled(aValue > 0);
@@ -353,8 +360,7 @@ void TFUserCase::loadDiagram() {
 void TFUserCase::DiagramSaveExecute() {
     Query* q = m_data->QyUseCaseDraw;
     if (!q->Active() || q->IsEmpty()) return;
-    TDiagramView* v = Diagram->view();
-    if (v->isEditingText()) v->commitTextEdit();
+    Diagram->view()->commitTextEdit();
     mes = diagram()->save();
     if (!q->Edit()) return;
     q->FieldByName(QStringLiteral("DRAWING")).setValue(mes);
@@ -368,6 +374,7 @@ void TFUserCase::done(int r) {
     // section from the rows right after.
     Guarded([this] {
         if (!m_data) return;
+        Diagram->view()->commitTextEdit();
         if (DiagramSave->isEnabled()) DiagramSaveExecute();
         PostPending();
     });

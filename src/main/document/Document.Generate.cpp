@@ -268,7 +268,7 @@ struct TPart {
     QString figureRows, tableRows;
     QStringList figureIds, tableIds;
     QStringList ids;                  // the element ids of its text
-    QHash<QString, QString> renames;  // ids renamed in the document
+    TIdRenames renames;               // ids renamed in the document
 };
 
 // ---- reading ----
@@ -380,7 +380,8 @@ void StripPart(TPart& p) {
 }
 
 // Renames, for each section in order, the ids an earlier section already
-// uses in the document (the stored sections keep theirs).
+// uses in the document and the repeats of an id inside the section (the
+// stored sections keep theirs).
 void MakeIdsUnique(std::vector<TPart>& parts) {
     std::vector<TSectionIds> sections;
     sections.reserve(parts.size());
@@ -391,7 +392,7 @@ void MakeIdsUnique(std::vector<TPart>& parts) {
         if (p.printTitle && p.type != SectionType::Title) s.reserved << ElementId(kTIT, p.id);
         sections.push_back(std::move(s));
     }
-    std::vector<QHash<QString, QString>> renames = UniqueIds(sections);
+    std::vector<TIdRenames> renames = UniqueIds(sections);
     for (size_t i = 0; i < parts.size(); ++i)
         parts[i].renames = std::move(renames[i]);
 }
@@ -422,7 +423,10 @@ QSet<QString> DocumentIds(const std::vector<TPart>& parts) {
     for (const TPart& p : parts) {
         if (SectionKinds::IsList(p.type)) continue;
         for (const QString& id : p.ids)
-            ids.insert(p.renames.value(id, id));
+            ids.insert(p.renames.first.value(id, id));
+        for (const QStringList& names : p.renames.repeats)
+            for (const QString& name : names)
+                ids.insert(name);
         if (p.printTitle && p.type != SectionType::Title) ids.insert(ElementId(kTIT, p.id));
     }
     return ids;

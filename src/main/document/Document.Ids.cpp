@@ -43,8 +43,14 @@ bool IsItemId(const QString& id) {
     return re.match(id).hasMatch();
 }
 
-std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& sections) {
-    std::vector<QHash<QString, QString>> out(sections.size());
+QString TIdRenames::NameOf(const QString& id, int n) const {
+    if (n == 0) return first.value(id, id);
+    const auto it = repeats.constFind(id);
+    return it != repeats.cend() && n - 1 < it->size() ? it->at(n - 1) : id;
+}
+
+std::vector<TIdRenames> UniqueIds(const std::vector<TSectionIds>& sections) {
+    std::vector<TIdRenames> out(sections.size());
     QSet<QString> used; // every id of the document so far, and every name given
     QSet<QString> all;  // every id of every section, so that a new name takes none of them
     for (const TSectionIds& s : sections) {
@@ -57,29 +63,40 @@ std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& s
     }
     for (size_t i = 0; i < sections.size(); ++i) {
         const TSectionIds& s = sections[i];
-        QSet<QString> own; // ids met in this section (a repeat inside one section is its own matter)
-        for (const QString& id : s.ids) {
-            if (own.contains(id)) continue;
-            own.insert(id);
-            if (!used.contains(id) || IsItemId(id)) {
-                used.insert(id);
-                continue;
-            }
+        const auto newName = [&](const QString& id) {
             QString name = id + QLatin1Char('-') + s.key;
             for (int n = 2; used.contains(name) || all.contains(name); ++n)
                 name = id + QLatin1Char('-') + s.key + QLatin1Char('-') + QString::number(n);
             used.insert(name);
-            out[i].insert(id, name);
+            return name;
+        };
+        QSet<QString> own; // ids met in this section
+        for (const QString& id : s.ids) {
+            if (IsItemId(id)) { // repeated items are numbered apart (TRepeatedItems)
+                used.insert(id);
+                continue;
+            }
+            if (own.contains(id)) {
+                out[i].repeats[id].append(newName(id));
+                continue;
+            }
+            own.insert(id);
+            if (!used.contains(id)) {
+                used.insert(id);
+                continue;
+            }
+            out[i].first.insert(id, newName(id));
         }
     }
     return out;
 }
 
-QString RenameIds(const QString& html, const QHash<QString, QString>& renames) {
+QString RenameIds(const QString& html, const TIdRenames& renames) {
     if (renames.isEmpty()) return html;
     QString out;
     out.reserve(html.size() + 64);
     qsizetype copied = 0;
+    QHash<QString, int> met; // occurrences of each repeated id so far
     auto it = AttributeRe().globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -89,11 +106,13 @@ QString RenameIds(const QString& html, const QHash<QString, QString>& renames) {
             if (!v.startsWith(QLatin1Char('#'))) continue;
             v.remove(0, 1);
         }
-        const auto r = renames.constFind(v);
-        if (r == renames.cend()) continue;
+        if (v.isEmpty()) continue;
+        const int occurrence = isId && renames.repeats.contains(v) ? met[v]++ : 0;
+        const QString name = renames.NameOf(v, occurrence);
+        if (name == v) continue;
         const int g = ValueGroup(m);
         out += QStringView(html).mid(copied, m.capturedStart(g) - copied);
-        out += isId ? *r : QLatin1Char('#') + *r;
+        out += isId ? name : QLatin1Char('#') + name;
         copied = m.capturedEnd(g);
     }
     out += QStringView(html).mid(copied);

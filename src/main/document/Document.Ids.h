@@ -23,16 +23,26 @@ bool IsItemId(const QString& id);
 // the document gives it besides, such as its title heading), the renames that
 // make its ids unique in the document: an id already used by an earlier
 // section becomes id + "-" + the section's key (with a further "-n" while that
-// is taken). Item ids are never renamed.
+// is taken), and so does every later occurrence of an id the section itself
+// holds twice (a block with headings copied inside one section). Item ids are
+// never renamed.
 struct TSectionIds {
     QString key;         // the section's id, for the new names
     QStringList ids;     // the ids of its text
     QStringList reserved; // ids it adds to the document (its title heading)
 };
-std::vector<QHash<QString, QString>> UniqueIds(const std::vector<TSectionIds>& sections);
+struct TIdRenames {
+    QHash<QString, QString> first;       // id -> new name of its first occurrence (and of the links to it)
+    QHash<QString, QStringList> repeats; // id -> new names of its second, third, ... occurrence
+    bool isEmpty() const { return first.isEmpty() && repeats.isEmpty(); }
+    // The name the n-th occurrence (from 0) of id gets.
+    QString NameOf(const QString& id, int n) const;
+};
+std::vector<TIdRenames> UniqueIds(const std::vector<TSectionIds>& sections);
 
-// html with every id attribute and every "#" link to an id of renames changed to the new name.
-QString RenameIds(const QString& html, const QHash<QString, QString>& renames);
+// html with every id attribute and every "#" link to an id of renames changed
+// to the new name (links follow the first occurrence).
+QString RenameIds(const QString& html, const TIdRenames& renames);
 
 // html with the name attribute of every "a" element dropped whose value is one
 // of ids. Pasted pages often put an empty anchor before a heading that has

@@ -37,24 +37,37 @@ QString PictureFolder(const QString& fileName);
 // answers false to stop the export.
 using TPictureProgress = std::function<bool(int done, int total)>;
 
-// The document with every local picture it names placed by pictures (copied
-// into its folder) and its img element pointing at the copy through
-// folderAddress (the folder's relative address, "name_archivos"); a picture
-// outside the allowed folders is left out. Web and data addresses stay.
-// Nothing when progress asked to stop.
-std::optional<QString> WithPictures(const QString& html, TExportPictures& pictures, const QString& folderAddress,
+// The document as its HTML export writes it: every local picture it names
+// placed by pictures (copied into its folder) and its img element pointing at
+// the copy through folderAddress (the folder's relative address,
+// "name_archivos"); a picture outside the allowed folders is left out, web
+// and data addresses stay. What would run script when the file is opened is
+// left out: event-handler attributes (on...) and script addresses
+// (javascript:, vbscript:, data: other than a picture); links, pictures and
+// formatting stay. Only those tags change: the rest of the text is written
+// as it is. Nothing when progress asked to stop.
+std::optional<QString> ExportedHtml(const QString& html, TExportPictures& pictures, const QString& folderAddress,
                                     const TPictureProgress& progress = {});
 
 // Writes the document as an HTML file that travels: formulas drawn inline
 // (as in the PDF), every picture it names copied once into PictureFolder and
-// linked by a relative address. The copies are made durable together, then
-// the file is written through a temporary file (the HTML and the "RTF" export
-// alike). Problems with pictures are added to warnings and do not stop the
-// export; throws FileError when the file cannot be written. False when
-// progress asked to stop: no file is written, and a picture folder that the
-// export made is removed again.
+// linked by a relative address, nothing that runs script (ExportedHtml). The
+// pictures are copied into a hidden folder beside the file and made durable
+// together; the file is written whole beside its place; then the folder and
+// the file take their names (into a picture folder that is there already, the
+// pictures go one by one, and what else it holds stays). A kill, a stop or a
+// failure leaves neither a half-made picture folder nor a temporary file, and
+// what a killed export left is removed by the next export to that name.
+// Problems with single pictures are added to warnings and do not stop the
+// export; throws FileError when the file or the picture folder cannot be
+// written (a full disk). False when progress asked to stop: nothing is written.
 bool WriteDocumentHtml(const QString& fileName, const QString& html, const TPictureSources& sources = {},
                        QStringList* warnings = nullptr, const TPictureProgress& progress = {});
+
+// The addresses of the pictures (img elements) of html in document order,
+// as written (trimmed), read without parsing the whole document where its
+// markup allows.
+QStringList PictureAddresses(const QString& html);
 
 // The pictures of html that its PDF, laid out with options (the base folder
 // and the read folders, or the default ones), leaves out, each once and said

@@ -4,6 +4,9 @@
 #include "platform/WholeFile.h"
 
 #include <QFileInfo>
+#include <QStringEncoder>
+
+#include <cstring>
 
 namespace ExportFiles {
 
@@ -17,7 +20,13 @@ void WriteFileOrThrow(const QString& fileName, const QByteArray& bytes) {
 }
 
 QByteArray Utf8WithBom(const QString& text) {
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    // Encoded straight after the mark: a long document is not copied once more.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray bytes(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    std::memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
+    char* end = utf8.appendToBuffer(bytes.data() + 3, text);
+    bytes.truncate(end - bytes.constData());
+    return bytes;
 }
 
 QString CrLf(const QString& text) {

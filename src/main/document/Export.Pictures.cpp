@@ -71,8 +71,15 @@ QString TExportPictures::Copy(const QString& name, const QString& key,
     }
     // The folder is made with its first picture (a write into a folder that
     // cannot be made fails with the reason).
+    if (!m_folderFailure.isEmpty()) return {};
     if (!m_folderMade) m_folderMade = QDir().mkpath(m_dest);
-    if (!write(QDir(m_dest).filePath(free)).isEmpty()) return {};
+    const QString target = QDir(m_dest).filePath(free);
+    const QString failure = write(target);
+    if (!failure.isEmpty()) {
+        // A failure that names the copy is the folder's (a source that cannot be read names itself).
+        if (failure.contains(QDir::toNativeSeparators(target))) m_folderFailure = failure;
+        return {};
+    }
     m_copied.insert(free.toLower(), key);
     ++m_written;
     return free;
@@ -113,6 +120,7 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
         return failure;
     });
     if (copied.isEmpty()) {
+        if (failure.isEmpty()) failure = m_folderFailure;
         m_warnings.append(QStringLiteral("No se ha podido copiar ") + path + QStringLiteral(": ") + failure);
         return {TKind::NotCopied, name};
     }
@@ -120,10 +128,12 @@ TExportPictures::TPlaced TExportPictures::Place(const QString& src) {
 }
 
 QString TExportPictures::Write(const QString& name, const QString& key, const QByteArray& bytes, QString& failure) {
-    return Copy(name, key, [&](const QString& target) {
+    const QString written = Copy(name, key, [&](const QString& target) {
         if (!WholeFile::WriteUnsynced(target, bytes, &failure) && failure.isEmpty()) failure = target;
         return failure;
     });
+    if (written.isEmpty() && failure.isEmpty()) failure = m_folderFailure;
+    return written;
 }
 
 bool TExportPictures::Sync(QString* failure) {

@@ -57,6 +57,12 @@ public:
     // folder's disk); false with the reason in failure.
     bool Sync(QString* failure = nullptr);
 
+    // How many files were written into the picture folder.
+    int Written() const { return m_written; }
+    // Why the picture folder took no more files (a full disk, no permission):
+    // empty while it takes them. Once set, no further picture is copied.
+    const QString& FolderFailure() const { return m_folderFailure; }
+
 private:
     bool Allowed(const QString& path) const;
     QString Copy(const QString& name, const QString& key, const std::function<QString(const QString&)>& write);
@@ -74,4 +80,5 @@ private:
     QStringList& m_warnings;
     bool m_folderMade = false;
     int m_written = 0; // files written into the picture folder
+    QString m_folderFailure;
 };

@@ -1,8 +1,10 @@
 #include "main/document/Section.Insert.Core.h"
 
+#include "main/data/Projects.Core.h"
 #include "main/document/Section.Html.h"
 #include "platform/HtmlDoc.h"
 #include "platform/Json.h"
+#include "platform/PendingFiles.h"
 #include "platform/SafePath.h"
 #include "platform/WholeFile.h"
 #include "platform/Sqlite.h"
@@ -60,6 +62,10 @@ QString CodeListingInner(const QString& htmlCode) {
     QString html = htmlCode;
     html.remove(QStringLiteral("<pre>"));
     html.remove(QStringLiteral("</pre>"));
+    // The line end after "<pre>", which a parser drops when it reads the
+    // whole listing, would stay as a first empty line of the edited one.
+    if (html.startsWith(QLatin1String("\r\n"))) html.remove(0, 2);
+    else if (html.startsWith(QLatin1Char('\n'))) html.remove(0, 1);
     return html;
 }
 
@@ -69,6 +75,17 @@ void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& c
     st.bind(2, lng);
     st.bind(3, idCodePro);
     st.run();
+}
+
+bool SameListing(const QString& shownText, const QString& code) {
+    auto noBlanks = [](const QString& s) {
+        QString out;
+        out.reserve(s.size());
+        for (const QChar c : s)
+            if (!c.isSpace()) out += c;
+        return out;
+    };
+    return noBlanks(shownText) == noBlanks(code);
 }
 
 TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro) {
@@ -135,14 +152,18 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return WholeFile::Write(path, bytes, error);
 }
 
+QString PictureFileName(const QString& source, int idFigure) {
+    const QString suffix = QFileInfo(source).suffix();
+    return SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
                                      const QString& replacing, QString* errorText) {
     auto fail = [errorText](const QString& why) -> std::optional<QString> {
         if (errorText) *errorText = why;
         return std::nullopt;
     };
-    const QString suffix = QFileInfo(source).suffix();
-    const QString name = SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString name = PictureFileName(source, idFigure);
     const QString target = projectFolder + name;
     if (!QFileInfo(source).isFile()) return fail(source);
     const bool ownFile = !replacing.isEmpty() && QFileInfo(replacing).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
@@ -160,30 +181,173 @@ std::optional<QString> CopyPictureIn(const QString& source, const QString& proje
     return name;
 }
 
+namespace {
+
+std::function<void(const char*)> g_stepHook;
+
+void Step(const char* name) {
+    if (g_stepHook) g_stepHook(name);
+}
+
+// The folder that holds projectFolder (and the other project folders).
+QString ProjectsRootOf(const QString& projectFolder) {
+    return QFileInfo(QDir::cleanPath(projectFolder)).absolutePath() + QLatin1Char('/');
+}
+
+QString FolderWithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Whether a file of this name lies in the folder already, or a row of the
+// project names it: a new item's file never takes its place.
+bool NameTaken(SqlDatabase& db, int idProject, const QString& folder, const QString& name) {
+    const QFileInfo info(folder + name);
+    if (info.exists() || info.isSymLink()) return true;
+    SqlStatement st = db.prepare(QStringLiteral("SELECT 1 FROM FIGURES WHERE IDPROJECT = ? AND NAME = ? LIMIT 1"));
+    st.bind(1, idProject);
+    st.bind(2, name);
+    return st.next();
+}
+
+constexpr int kMaxTakenNames = 100000;
+
+// Appends the new item's row (append() gives its number) until the number's
+// file name (nameOf) is free. The rows of taken names are given up inside the
+// caller's transaction; the numbers count up, so the first gap ends it.
+std::optional<std::pair<int, QString>> RowWithFreeName(SqlDatabase& db, int idProject, const QString& folder,
+                                                       const QString& table, const QString& key,
+                                                       const std::function<int()>& append,
+                                                       const std::function<QString(int)>& nameOf,
+                                                       QString* errorText) {
+    int n = append();
+    for (int tries = 0; NameTaken(db, idProject, folder, nameOf(n)); ++tries) {
+        if (tries == kMaxTakenNames) {
+            if (errorText) *errorText = folder + nameOf(n);
+            return std::nullopt;
+        }
+        SqlStatement st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key));
+        st.bind(1, n);
+        st.run();
+        n = append();
+    }
+    return std::make_pair(n, nameOf(n));
+}
+
+// Writes the new row's file: recorded in the journal, written whole, then
+// the row (already in tr, made complete by complete()) is committed and the
+// file leaves the journal. False with *errorText set when nothing was kept.
+bool StoreWithFile(SqlTransaction& tr, const QString& file, const QString& key,
+                   const QByteArray& bytes, const std::function<void()>& complete, QString* errorText) {
+    const QString journal = UnfinishedFilesJournal(ProjectsRootOf(QFileInfo(file).absolutePath()));
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (errorText) *errorText = folder;
+        return false;
+    }
+    if (!PendingFiles::Add(journal, {file, key}, errorText)) return false;
+    Step("recorded");
+    if (!WholeFile::Write(file, bytes, errorText)) {
+        PendingFiles::Remove(journal, file);
+        return false; // the row goes back with the transaction
+    }
+    Step("written");
+    try {
+        complete();
+        tr.commit();
+    } catch (...) {
+        QFile::remove(file);
+        PendingFiles::Remove(journal, file);
+        throw;
+    }
+    Step("stored");
+    PendingFiles::Remove(journal, file);
+    return true;
+}
+
+} // namespace
+
+void SetStepHookForTests(std::function<void(const char*)> hook) {
+    g_stepHook = std::move(hook);
+}
+
+QString UnfinishedFilesJournal(const QString& projectsRoot) {
+    return FolderWithSlash(projectsRoot) + QStringLiteral("pending-files.json");
+}
+
+std::optional<std::pair<int, QString>> InsertImageFigureBytes(SqlDatabase& db, int idProject, int idSection,
+                                                              const QString& title, const QByteArray& picture,
+                                                              const QString& suffix, const QString& projectFolder,
+                                                              QString* errorText) {
+    const QString folder = FolderWithSlash(projectFolder);
+    SqlTransaction tr(db);
+    const auto row = RowWithFreeName(
+        db, idProject, folder, QStringLiteral("FIGURES"), QStringLiteral("IDFIGURE"),
+        [&] { return AppendImageFigure(db, idProject, idSection, title); },
+        [&](int n) { return SectionHtml::ImageFileName(n, suffix); }, errorText);
+    if (!row) return std::nullopt;
+    const auto& [n, name] = *row;
+    if (!StoreWithFile(tr, folder + name, QStringLiteral("Img %1").arg(n), picture,
+                       [&, n = n, name = name] { SetFigure(db, n, name, title); }, errorText))
+        return std::nullopt;
+    return row;
+}
+
 std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int idProject, int idSection,
                                                          const QString& title, const QString& source,
                                                          const QString& projectFolder, QString* errorText) {
-    SqlTransaction tr(db);
-    const int n = AppendImageFigure(db, idProject, idSection, title);
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
+        if (errorText) *errorText = source;
+        return std::nullopt;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (errorText) *errorText = source;
+        return std::nullopt;
+    }
     const QString suffix = QFileInfo(source).suffix();
-    const QString name =
-        SectionHtml::ImageFileName(n, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    if (QFileInfo::exists(projectFolder + name)) {
-        SqlStatement named = db.prepare(QStringLiteral("SELECT 1 FROM FIGURES WHERE NAME = ? AND IDFIGURE <> ?"));
-        named.bind(1, name);
-        named.bind(2, n);
-        if (!named.next()) QFile::remove(projectFolder + name);
-    }
-    const std::optional<QString> copied = CopyPictureIn(source, projectFolder, n, QString(), errorText);
-    if (!copied) return std::nullopt; // the row goes back with the transaction
-    SetFigure(db, n, *copied, title);
-    try {
-        tr.commit();
-    } catch (...) {
-        QFile::remove(projectFolder + *copied);
-        throw;
-    }
-    return std::make_pair(n, *copied);
+    return InsertImageFigureBytes(db, idProject, idSection, title, bytes,
+                                  suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, projectFolder,
+                                  errorText);
+}
+
+std::optional<std::pair<int, QString>> InsertPlantUmlFigure(SqlDatabase& db, int idProject, int idSection,
+                                                            const QString& title, const QString& code,
+                                                            const QByteArray& svg, const QString& projectFolder,
+                                                            QString* errorText) {
+    const QString folder = FolderWithSlash(projectFolder);
+    SqlTransaction tr(db);
+    const auto row = RowWithFreeName(
+        db, idProject, folder, QStringLiteral("CODEPRO"), QStringLiteral("IDCODEPRO"),
+        [&] { return AppendPlantUml(db, idProject, idSection, title, code); },
+        [](int n) { return SectionHtml::PlantUmlFileName(n); }, errorText);
+    if (!row) return std::nullopt;
+    if (!StoreWithFile(tr, folder + row->second, QStringLiteral("Uml %1").arg(row->first), svg, [] {}, errorText))
+        return std::nullopt;
+    return row;
+}
+
+QStringList SweepUnfinishedFiles(SqlDatabase& db, const QString& projectsRoot) {
+    const QString root = FolderWithSlash(projectsRoot);
+    const QString journal = UnfinishedFilesJournal(root);
+    if (!QFileInfo::exists(journal)) return {};
+    // A file is kept when the row its entry was made for was stored and names it.
+    return PendingFiles::Sweep(journal, [&db, &root](const PendingFiles::TEntry& e) {
+        const QString kind = e.key.section(QLatin1Char(' '), 0, 0);
+        const int n = e.key.section(QLatin1Char(' '), 1, 1).toInt();
+        if (n <= 0) return false;
+        SqlStatement st = db.prepare(
+            kind == QLatin1String("Img")
+                ? QStringLiteral("SELECT IDPROJECT, NAME FROM FIGURES WHERE IDFIGURE = ? AND IDDRAW = 0")
+                : kind == QLatin1String("Uml")
+                      ? QStringLiteral("SELECT IDPROJECT, '' FROM CODEPRO WHERE IDCODEPRO = ? AND TIPO = 2")
+                      : QStringLiteral("SELECT 0, '' WHERE ? < 0"));
+        st.bind(1, n);
+        if (!st.next()) return false;
+        const QString name = kind == QLatin1String("Img") ? st.text(1) : SectionHtml::PlantUmlFileName(n);
+        const QString named = ProjectsCore::Folder(root, static_cast<int>(st.integer(0))) + name;
+        return !name.isEmpty() && QDir::cleanPath(named) == QDir::cleanPath(e.file);
+    });
 }
 
 std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw) {
@@ -199,6 +363,12 @@ QString DrawName(SqlDatabase& db, int idDraw) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT NAME FROM DRAWS WHERE IDDRAW = ?"));
     st.bind(1, idDraw);
     return st.next() ? st.text(0) : QString();
+}
+
+bool DrawExists(SqlDatabase& db, int idDraw) {
+    SqlStatement st = db.prepare(QStringLiteral("SELECT 1 FROM DRAWS WHERE IDDRAW = ?"));
+    st.bind(1, idDraw);
+    return st.next();
 }
 
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName) {

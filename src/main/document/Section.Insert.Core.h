@@ -6,9 +6,11 @@
 // and the project folder; the section editor puts the markup in place.
 #include "foundation/Section.Type.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -33,9 +35,13 @@ int AppendCodeListing(SqlDatabase& db, int idProject, int idSection, int lng, co
 // tag of listing n.
 QString CodeListingMarkup(const QString& htmlCode, int n);
 // The listing's inner HTML for an edited listing: HTMLCode without its
-// "<pre>" and "</pre>" tags.
+// "<pre>" and "</pre>" tags and the line end that follows "<pre>".
 QString CodeListingInner(const QString& htmlCode);
 void UpdateCodeListing(SqlDatabase& db, int idCodePro, int lng, const QString& code);
+// Whether a listing's shown text is its code: the highlighted markup keeps
+// every character but not every blank (tabs, line ends), so blanks are not
+// compared.
+bool SameListing(const QString& shownText, const QString& code);
 
 // ---- PlantUML figures ----
 struct TPlantUmlRow {
@@ -46,6 +52,14 @@ struct TPlantUmlRow {
 TPlantUmlRow ReadPlantUml(SqlDatabase& db, int idCodePro);
 int AppendPlantUml(SqlDatabase& db, int idProject, int idSection, const QString& title, const QString& code);
 void UpdatePlantUml(SqlDatabase& db, int idCodePro, const QString& title, const QString& code);
+// A new PlantUML figure of the section: its row and its picture (svg, written
+// into projectFolder as "U" + n + ".svg") are stored together, as an image
+// figure's are (see InsertImageFigure). Returns the figure's number and file
+// name, or none with errorText set.
+std::optional<std::pair<int, QString>> InsertPlantUmlFigure(SqlDatabase& db, int idProject, int idSection,
+                                                            const QString& title, const QString& code,
+                                                            const QByteArray& svg, const QString& projectFolder,
+                                                            QString* errorText);
 
 // ---- image figures ----
 struct TFigureRow {
@@ -63,6 +77,10 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
 // the reason in Spanish in *error.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// The name a picture copied in for figure n gets: "I" + n (5 digits) + the
+// source's extension.
+QString PictureFileName(const QString& source, int idFigure);
+
 // Copies a picture into the project folder as "I" + n (5 digits) + its
 // extension. The copy is made under a temporary name first and renamed
 // only when complete; an existing file of that name is not overwritten
@@ -75,18 +93,43 @@ std::optional<QString> CopyPictureIn(const QString& source, const QString& proje
 
 // A new image figure of the section: its row and its picture (copied in from
 // source) are stored together, so that an interrupted insert leaves neither a
-// row without a file name nor a picture of no row. A picture of this number
-// that no row names (left by an insert that did not finish) is replaced.
-// Returns the figure's number and file name, or none with errorText set.
+// row without its picture nor a picture of no row: the picture is recorded
+// as being made (PendingFiles, in the journal of UnfinishedFilesJournal)
+// until its row is stored, and a kill in between leaves it to the sweep of
+// the next start (SweepUnfinishedFiles). The figure takes a number whose
+// file name is free: a file of the project folder is never replaced nor
+// removed, whether a row names it or not. Returns the figure's number and
+// file name, or none with errorText set.
 std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int idProject, int idSection,
                                                          const QString& title, const QString& source,
                                                          const QString& projectFolder, QString* errorText);
+// The same with the picture's bytes already read; suffix is the file name's
+// ending with its dot (".png"; "" for none).
+std::optional<std::pair<int, QString>> InsertImageFigureBytes(SqlDatabase& db, int idProject, int idSection,
+                                                              const QString& title, const QByteArray& picture,
+                                                              const QString& suffix, const QString& projectFolder,
+                                                              QString* errorText);
+
+// The journal of the files being made for new rows (see PendingFiles): one
+// for all projects, in the folder that holds the project folders.
+QString UnfinishedFilesJournal(const QString& projectsRoot);
+// Run at start, before anything is inserted: removes the pictures that an
+// insert or a paste was making when it was stopped and that no row names.
+// projectsRoot is the folder of the project folders. Returns the files removed.
+QStringList SweepUnfinishedFiles(SqlDatabase& db, const QString& projectsRoot);
+
+// Test seam: called with the name of each step of an insert that stores a
+// row and a file ("recorded", "written", "stored"), so that a test can stop
+// the process there; nullptr ends it.
+void SetStepHookForTests(std::function<void(const char* step)> hook);
 
 // ---- diagram figures ----
 // The FIGURES row of a section that links a diagram (its NAME), if any.
 std::optional<QString> DrawFigureName(SqlDatabase& db, int idSection, int idDraw);
 int AppendDrawFigure(SqlDatabase& db, int idProject, int idSection, int idDraw, const QString& drawName);
 QString DrawName(SqlDatabase& db, int idDraw);
+// Whether the library still holds the diagram (a figure may outlive it).
+bool DrawExists(SqlDatabase& db, int idDraw);
 
 // ---- plain tables ----
 int AppendPlainTable(SqlDatabase& db, int idProject, int idSection, const QString& viewData);

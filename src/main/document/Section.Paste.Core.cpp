@@ -1,11 +1,14 @@
 #include "main/document/Section.Paste.Core.h"
 
+#include "main/data/Projects.Core.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
 #include "platform/SafePath.h"
 #include "platform/Sqlite.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace SectionPaste {
@@ -60,17 +63,94 @@ std::optional<TRow> RowOf(SqlDatabase& db, const TKindId& k) {
                 static_cast<int>(st.integer(4)), st.text(5)};
 }
 
-std::optional<QByteArray> ReadPicture(const QString& src, QString* error) {
-    const QString file = SafePath::LocalFile(src, QStringLiteral("/"));
-    QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.isEmpty() ? src : file;
-        return std::nullopt;
+bool StartsWith(const QByteArray& bytes, const char* magic, int size, int at = 0) {
+    return bytes.size() >= at + size && bytes.mid(at, size) == QByteArray(magic, size);
+}
+
+bool IsSvg(const QByteArray& bytes) {
+    QByteArray head = bytes.left(8192);
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    // Before the root element: white space, the XML declaration, processing
+    // instructions, comments and a document type.
+    for (;;) {
+        qsizetype i = 0;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+        head.remove(0, i);
+        const char* end = head.startsWith("<?") ? "?>" : head.startsWith("<!--") ? "-->"
+                                                       : head.left(9).toUpper() == "<!DOCTYPE" ? ">" : nullptr;
+        if (!end) break;
+        const qsizetype close = head.indexOf(end);
+        if (close < 0) return false;
+        head.remove(0, close + qstrlen(end));
     }
-    return f.readAll();
+    static const QRegularExpression root(QStringLiteral("^<svg[\\s>/]"));
+    return root.match(QString::fromLatin1(head.left(5))).hasMatch();
+}
+
+// The file name's ending with its dot ("" for none).
+QString SuffixOf(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+// A name read from a row, joined to its folder: a plain name inside it (no
+// address, no drive, no parent folder).
+QString NamedFile(const QString& folder, const QString& name) {
+    if (!SafePath::IsRelativeName(name) || name.contains(QLatin1Char(':'))) return {};
+    return folder + name;
+}
+
+// Whether real (links followed) lies inside one of roots (each links followed).
+bool InsideAny(const QString& real, const QStringList& roots) {
+    for (const QString& root : roots) {
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        if (!realRoot.isEmpty() && real.startsWith(realRoot + QLatin1Char('/'))) return true;
+    }
+    return false;
 }
 
 } // namespace
+
+bool IsPicture(const QByteArray& bytes, bool svgOnly) {
+    if (IsSvg(bytes)) return true;
+    if (svgOnly) return false;
+    return StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8) || StartsWith(bytes, "\xFF\xD8\xFF", 3) ||
+           StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6) || StartsWith(bytes, "BM", 2) ||
+           (StartsWith(bytes, "RIFF", 4) && StartsWith(bytes, "WEBP", 4, 8)) || StartsWith(bytes, "\0\0\1\0", 4) ||
+           StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4);
+}
+
+std::optional<QByteArray> SourcePicture(SqlDatabase& db, const QString& kind, int number,
+                                        const TPictureFolders& folders, QString* suffix, QString* error) {
+    auto fail = [error](const QString& why) -> std::optional<QByteArray> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const bool uml = kind == kUml;
+    SqlStatement st = db.prepare(
+        uml ? QStringLiteral("SELECT IDPROJECT, '' FROM CODEPRO WHERE IDCODEPRO = ? AND TIPO = 2")
+            : QStringLiteral("SELECT IDPROJECT, NAME FROM FIGURES WHERE IDFIGURE = ? AND IDDRAW = 0"));
+    st.bind(1, number);
+    if (!st.next()) return fail(ElementId(kind, number));
+    const QString projectFolder = ProjectsCore::Folder(folders.projectsRoot, static_cast<int>(st.integer(0)));
+    const QString name = uml ? PlantUmlFileName(number) : st.text(1);
+    const QString file = NamedFile(projectFolder, name);
+    if (file.isEmpty()) return fail(SafePath::RefusedText(name));
+    const QFileInfo info(file);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile()) return fail(file);
+    if (!InsideAny(real, QStringList{projectFolder} + folders.others)) return fail(SafePath::RefusedText(name));
+    QFile f(real);
+    if (!f.open(QIODevice::ReadOnly)) return fail(file);
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return fail(file);
+    const QString ending = SuffixOf(name);
+    const bool svgNamed = ending.compare(QLatin1String(".svg"), Qt::CaseInsensitive) == 0;
+    if (!IsPicture(bytes, uml || svgNamed) || (!uml && !svgNamed && IsSvg(bytes)))
+        return fail(QStringLiteral("«%1» no es una imagen").arg(QDir::toNativeSeparators(file)));
+    if (suffix) *suffix = ending;
+    return bytes;
+}
 
 QString RenameInStyle(const QString& css, const QString& from, const QString& to) {
     QString out = css;
@@ -82,33 +162,31 @@ bool NeedsCopy(SqlDatabase& db, int idProject, int idSection, const TPastedItem&
     const TKindId k = Parse(item.id);
     if (k.kind.isEmpty()) return false;
     const std::optional<TRow> row = RowOf(db, k);
-    if (!row) return false;
+    if (!row || row->project != item.project) return false;
     return item.repeated || row->project != idProject || row->section != idSection;
 }
 
 std::optional<TItemCopy> CopyItem(SqlDatabase& db, int idProject, int idSection, const TPastedItem& item,
-                                  const QString& projectFolder, QString* error) {
+                                  const QString& projectFolder, const TPictureFolders& folders, QString* error) {
     const TKindId k = Parse(item.id);
     if (k.kind.isEmpty()) return std::nullopt;
     const std::optional<TRow> row = RowOf(db, k);
-    if (!row) return std::nullopt;
+    if (!row || row->project != item.project) return std::nullopt;
     TItemCopy copy;
-    if (k.kind == kImg) {
-        // The picture shown is the one copied (its row's file may lie in another project's folder).
-        const QString source = SafePath::LocalFile(item.src, QStringLiteral("/"));
-        const auto figure = SectionInsert::InsertImageFigure(db, idProject, idSection, row->first, source,
-                                                             projectFolder, error);
+    if (k.kind == kImg || k.kind == kUml) {
+        QString suffix;
+        const std::optional<QByteArray> picture = SourcePicture(db, k.kind, k.number, folders, &suffix, error);
+        if (!picture) return std::nullopt;
+        const auto figure =
+            k.kind == kImg
+                ? SectionInsert::InsertImageFigureBytes(db, idProject, idSection, row->first, *picture, suffix,
+                                                        projectFolder, error)
+                : SectionInsert::InsertPlantUmlFigure(db, idProject, idSection, row->first, row->second, *picture,
+                                                      projectFolder, error);
         if (!figure) return std::nullopt;
         copy.number = figure->first;
-        copy.src = projectFolder + figure->second;
-    } else if (k.kind == kUml) {
-        const std::optional<QByteArray> svg = ReadPicture(item.src, error);
-        if (!svg) return std::nullopt;
-        SqlTransaction tr(db);
-        copy.number = SectionInsert::AppendPlantUml(db, idProject, idSection, row->first, row->second);
-        copy.src = projectFolder + PlantUmlFileName(copy.number);
-        if (!SectionInsert::WriteFileReplacing(copy.src, *svg, error)) return std::nullopt; // the row goes back
-        tr.commit();
+        copy.src = (projectFolder.endsWith(QLatin1Char('/')) ? projectFolder : projectFolder + QLatin1Char('/')) +
+                   figure->second;
     } else if (k.kind == kPCO) {
         copy.number = SectionInsert::AppendCodeListing(db, idProject, idSection, row->number, row->second);
         if (copy.number <= 0) return std::nullopt;

@@ -16,6 +16,7 @@ list(APPEND MURELO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Markdown.Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.Pictures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Export.Markup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Insert.Core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Section.Paste.Core.cpp
 )

@@ -7,9 +7,12 @@
 // its answers changed through the signals every page has.
 #include "foundation/UTypes.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 // The strip's commands as a page offers them at this moment.
 struct TPageCommands {
@@ -52,6 +55,9 @@ public:
     // Stores the page's current item; false when it could not be stored.
     virtual bool Save() = 0;
     virtual bool HasUnsavedChanges() const = 0;
+    // Ends an edit still open inside the item (text typed in place) as part of
+    // the item, so that HasUnsavedChanges and Save cover it.
+    virtual void CommitOpenEdit() {}
     // Drops the unsaved edits (the No answer of the unsaved-change question).
     virtual void Discard() = 0;
     virtual void Print() = 0;
@@ -74,6 +80,11 @@ public:
     virtual bool SaveBeforeClose() { return Save(); }
     // The window closes: keep in the database what must outlive this run.
     virtual void Closing() {}
+    // Whether the page is leaving its item: asking about its unsaved edits,
+    // waiting for the editor's text to store it. Input handled meanwhile (it
+    // arrives while the question opens or the page is read) must not act on
+    // the item being left: the window holds its own commands until settled().
+    bool Leaving() const { return m_leaving > 0; }
 
 signals:
     // What Commands() or Status() answer may have changed.
@@ -90,6 +101,36 @@ signals:
     void homeListStale();
     // A command of the page goes on on another page (linking a diagram) or comes back.
     void pageRequested(TPantalla page);
+    // The page is no longer leaving its item, and what was held meanwhile has run.
+    void settled();
+
+protected:
+    // The page is leaving its item while one of these lives (see Leaving()).
+    class LeavingScope {
+    public:
+        explicit LeavingScope(TPage& page);
+        ~LeavingScope();
+        LeavingScope(const LeavingScope&) = delete;
+        LeavingScope& operator=(const LeavingScope&) = delete;
+
+    private:
+        TPage& m_page;
+    };
+    // Runs a handler that makes another item current (a list's focus, a tab),
+    // behind the exception barrier. While the page is leaving its item the
+    // handler is held instead, once per kind (the last call wins), and runs
+    // after the handler that was leaving has ended, on what is current then:
+    // a letter that reaches a list's type-ahead while the editor's text is
+    // read moves to its row afterwards, never in between.
+    void Settled(int kind, const std::function<void()>& fn);
+    // Forgets the held handlers (the window closes).
+    void DropHeld() { m_held.clear(); }
+
+private:
+    void RunHeld();
+    int m_leaving = 0;
+    int m_handling = 0;
+    QList<QPair<int, std::function<void()>>> m_held;
 };
 
 namespace PageQuestions {

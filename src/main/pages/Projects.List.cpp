@@ -152,7 +152,7 @@ void TProjectsPage::buildLayout() {
     VSTP->header()->setSortIndicatorShown(false);
     pl->addWidget(VSTP);
     RzPagePro->addTab(tabProjects, QString());
-    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTPFocusChanged(); }); });
+    connect(VSTP, &QTreeWidget::currentItemChanged, this, [this] { Settled(HeldProject, [this] { VSTPFocusChanged(); }); });
     connect(VSTP, &QTreeWidget::itemDoubleClicked, this, [this] { Guarded([this] { EditProject(); }); });
     connect(VSTP->header(), &QHeaderView::sectionClicked, this, [this](int col) {
         if (col < 0 || col > 4) {
@@ -224,7 +224,13 @@ void TProjectsPage::buildLayout() {
     secBar->addAction(act("secDown"));
     cl->addWidget(secBar);
     RzPagePro->addTab(tabCur, QString());
-    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { VSTSFocusChanged(); }); });
+    connect(VSTS, &QTreeWidget::currentItemChanged, this, [this] {
+        // Held while a section is left, it runs only while the tree still shows
+        // the same project's sections.
+        Settled(HeldSection, [this, project = m_state.CurProjectId] {
+            if (project == m_state.CurProjectId) VSTSFocusChanged();
+        });
+    });
     connect(VSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
         if (it) Guarded([&] { EditSpecialSection(it->data(1, Qt::UserRole + 1).toInt()); });
     });
@@ -235,7 +241,8 @@ void TProjectsPage::buildLayout() {
         PopSeccionPopup();
         PopSeccion->popup(VSTS->viewport()->mapToGlobal(pos));
     });
-    connect(RzPagePro, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { ProjectTabChanged(i); }); });
+    connect(RzPagePro, &QTabWidget::currentChanged, this,
+            [this] { Settled(HeldTab, [this] { ProjectTabChanged(RzPagePro->currentIndex()); }); });
 
     m_proSplitter->addWidget(m_listPanelPro);
     m_editorHost = new QStackedWidget;
@@ -305,8 +312,17 @@ void TProjectsPage::VSTPFocusChanged() {
 }
 
 void TProjectsPage::SwitchProject(int id, const QString& name) {
+    if (!CheckChangesSection()) {
+        // The open section's edits could not be stored: its project stays.
+        for (int i = 0; i < VSTP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = VSTP->topLevelItem(i);
+            if (row->data(0, RoleId).toInt() != m_state.CurProjectId) continue;
+            const QSignalBlocker block(VSTP);
+            VSTP->setCurrentItem(row);
+        }
+        return;
+    }
     cambioPro = true;
-    CheckChangesSection();
     if (id != m_state.CurProjectId) LeaveProjectDocument();
     m_state.CurProjectId = id;
     m_state.CurSectionId = 0;

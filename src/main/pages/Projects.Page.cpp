@@ -68,10 +68,10 @@ void TProjectsPage::buildEditorPanel() {
         SetSectionChanged(true);
         m_state.needMakePro = true;
     });
-    connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved) {
+    connect(se, &TSectionEditor::saved, this, [this](bool tagAdded, bool templateSaved, int idSection) {
         if (tagAdded) m_state.fChangeRepTag = true;
-        SetSectionChanged(false);
-        ShowSavedDates(m_sectionEditor->sectionId());
+        if (idSection == m_state.CurSectionId) SetSectionChanged(false);
+        ShowSavedDates(idSection);
         emit homeListStale();
         m_state.needMakePro = true;
         if (templateSaved) needGenerateTemplate = true;
@@ -122,6 +122,9 @@ void TProjectsPage::Delete() { ProjectTab() == 0 ? DeleteProject() : DeleteSecti
 
 bool TProjectsPage::Save() {
     if (m_state.CurSectionId <= 0 || !m_sectionEditor) return true;
+    // The editor's text is read in a wait that handles input: nothing it
+    // starts may make another section current before the text is stored.
+    const LeavingScope leaving(*this);
     // Nothing to save counts as saved; a failed save is shown and keeps the edits.
     const bool stored = m_sectionEditor->SaveSection();
     if (stored || !m_sectionEditor->isChanged()) SetSectionChanged(false);
@@ -134,7 +137,10 @@ bool TProjectsPage::SaveBeforeClose() {
     return true;
 }
 
-void TProjectsPage::Closing() { LeaveProjectDocument(); }
+void TProjectsPage::Closing() {
+    DropHeld();
+    LeaveProjectDocument();
+}
 
 void TProjectsPage::LeaveProjectDocument() {
     if (m_state.CurProjectId > 0 && m_state.needMakePro) ProjectsCore::MarkDocumentDue(DM->Db(), m_state.CurProjectId);
@@ -399,11 +405,16 @@ void TProjectsPage::FlushSectionEdits() {
     }
 }
 
-void TProjectsPage::CheckChangesSection() {
+bool TProjectsPage::CheckChangesSection() {
+    // The question and the waits for the editor's page handle input: a row
+    // clicked or typed to meanwhile is made current only once this is done.
+    const LeavingScope leaving(*this);
     FlushSectionEdits();
-    PageQuestions::AskUnsaved(this, *this, "infChangesSection", false);
+    const PageQuestions::TAnswer answer = PageQuestions::AskUnsaved(this, *this, "infChangesSection", false);
     cambioSec = m_state.SectionChanged;
     emit commandsChanged();
+    // Sí with a save that failed (said in its own message): the edits stay.
+    return answer != PageQuestions::TAnswer::Cancelled || !m_state.SectionChanged;
 }
 
 void TProjectsPage::EditSectionSource() {

@@ -90,7 +90,9 @@ public:
     // entry. True when the section (or its data) was stored.
     bool EditSpecialSectionById(int idSection, const QString& word = {});
     // The unsaved-change question about the open section (Yes saves, No drops the edits).
-    void CheckChangesSection();
+    // Asks about the open section's unsaved edits; false when they are still
+    // there (the save asked for failed), so that the section is not left.
+    bool CheckChangesSection();
     // The HTML source viewer of the open section.
     void EditSectionSource();
     // A figure of the open section was drawn again: it is shown, and the section is to be saved.
@@ -106,6 +108,9 @@ public:
     void LinkDiagramPage(TDiagramPage* diagrams);
 
 private:
+    // The handlers that make another project, section or tab current (held
+    // while a section is being left, see TPage::Settled).
+    enum HeldKind { HeldProject = 1, HeldSection, HeldTab };
     // The assistant commands' questions about this page.
     int FocusedSectionId() override;
     bool HasFocusedProject() override;

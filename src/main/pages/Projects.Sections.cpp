@@ -116,8 +116,22 @@ void TProjectsPage::UpdateSectionMoveActions() {
 void TProjectsPage::VSTSFocusChanged() {
     QTreeWidgetItem* it = VSTS->currentItem();
     if (!it) return;
+    // The row made current is the one shown selected (after a row made
+    // current while another section was left, a click's selection may still
+    // be on the row clicked).
+    if (!it->isSelected()) {
+        const QSignalBlocker block(VSTS);
+        VSTS->setCurrentItem(it);
+    }
     const int id = it->data(0, RoleId).toInt();
-    if (id != m_state.CurSectionId) CheckChangesSection();
+    if (id != m_state.CurSectionId && !CheckChangesSection()) {
+        // The edits could not be stored: the section stays open with them.
+        if (QTreeWidgetItem* current = NodeS(nullptr, m_state.CurSectionId)) {
+            const QSignalBlocker block(VSTS);
+            VSTS->setCurrentItem(current);
+        }
+        return;
+    }
     if (needGenerateTemplate) RenderDataTemplate();
     UpdateSectionMoveActions();
     if (id == m_state.CurSectionId) return;
@@ -334,7 +348,9 @@ bool TProjectsPage::EditSpecialSectionById(int idSection, const QString& word) {
         needGenerateTemplate = true;
         fHayDataTemplate = true;
         if (QAction* a = window()->findChild<QAction*>(QStringLiteral("InsertTableData"))) a->setEnabled(true);
-        if (current) SetSectionChanged(true);
+        // The dialog's Guardar stored the data; the template in the editor is
+        // untouched and has nothing more to save (edits typed in it before
+        // are still asked about when the section is left).
         emit homeListStale();
         return true;
     }

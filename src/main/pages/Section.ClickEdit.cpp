@@ -10,6 +10,7 @@
 #include "editors/figures/Formula.Render.h"
 #include "editors/figures/Select.Code.h"
 #include "editors/figures/Select.PlantUML.h"
+#include "editors/shared/Code.Editor.h"
 #include "foundation/UDM.h"
 #include "foundation/Utils.h"
 #include "main/document/Section.Html.h"
@@ -18,9 +19,11 @@
 #include "main/pages/UMain.Diagram.h"
 #include "platform/Dialogs.h"
 #include "platform/HtmlEd.h"
+#include "platform/SafePath.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTabWidget>
 
@@ -38,11 +41,25 @@ bool TSectionInsert::HtmlEdElementClickEx() {
     const QJsonObject info = m_se->editor()->clickedElement();
     const QString tag = info.value(QStringLiteral("tag")).toString();
     const QString id = info.value(QStringLiteral("id")).toString();
+    if (tag == QLatin1String("img"))
+        if (const qint64 n = SectionHtml::ElementNumber(id, SectionHtml::kDrw)) return EditDiagramFigure(int(n));
+    const std::optional<bool> changed = EditClickedItem(info);
+    if (!changed) return false;
+    // The keys go back to the text, at the item, as after an insert: Ctrl+Z
+    // right after the dialog takes its edit back.
+    HtmlEd* ed = m_se->editor();
+    ed->setFocus();
+    ed->call(QStringLiteral("focusClicked"));
+    return *changed;
+}
+
+std::optional<bool> TSectionInsert::EditClickedItem(const QJsonObject& info) {
+    const QString tag = info.value(QStringLiteral("tag")).toString();
+    const QString id = info.value(QStringLiteral("id")).toString();
     using namespace SectionHtml;
     if (tag == QLatin1String("img")) {
-        if (const qint64 n = ElementNumber(id, kDrw)) return EditDiagramFigure(int(n));
         if (const qint64 n = ElementNumber(id, kUml)) return EditPlantUmlFigure(int(n));
-        if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n));
+        if (const qint64 n = ElementNumber(id, kImg)) return EditImageFigure(int(n), info);
     } else if (tag == QLatin1String("pre")) {
         if (const qint64 n = ElementNumber(id, kPCO)) return EditCodeListing(int(n));
     } else if (tag == QLatin1String("table")) {
@@ -51,13 +68,21 @@ bool TSectionInsert::HtmlEdElementClickEx() {
     } else if (tag == QLatin1String("math")) {
         return EditFormula(info);
     }
-    return false;
+    return std::nullopt;
 }
 
 bool TSectionInsert::EditDiagramFigure(int n) {
     if (!m_diagrams) return false;
+    // A figure can outlive its diagram: nothing else is opened in its place.
+    if (!SectionInsert::DrawExists(DM->Db(), n)) {
+        TDialogs::ShowInfo(lng("infLinkedDiagramGone"), true);
+        return false;
+    }
     emit pageRequested(paDiagram);
     m_diagrams->OpenLinkedDiagram(QString::number(n));
+    // Only the figure's own diagram is tied to the section (the switch may
+    // have been refused over unsaved edits of the diagram shown).
+    if (state().CurDrawId != n) return false;
     m_diagrams->setLinkedDrawToProject(true);
     m_diagrams->setLinkImageEnabled(true);
     return false;
@@ -80,7 +105,9 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     TFSelectPlantUML dlg(dialogParent());
     dlg.Iniciar(svg, row.code, title, PlantUmlServer());
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    if (row.title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
+    // The caption is compared with what the section shows: the row may hold
+    // a title that Ctrl+Z took back from the text.
+    if (title != dlg.Title() && !span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlantUml(DM->Db(), n, dlg.Title(), dlg.PlantText());
     QString error;
     if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error))
@@ -89,21 +116,43 @@ bool TSectionInsert::EditPlantUmlFigure(int n) {
     return true;
 }
 
-bool TSectionInsert::EditImageFigure(int n) {
+bool TSectionInsert::EditImageFigure(int n, const QJsonObject& info) {
     const SectionInsert::TFigureRow row = SectionInsert::ReadFigure(DM->Db(), n);
     if (!row.found) return false;
     const QString folder = state().pathCurPro;
-    const QString current = folder + row.name;
+    // The picture is the one the section shows (Ctrl+Z may have put a former
+    // one back), while it is a file of the project folder.
+    const QString src = info.value(QStringLiteral("src")).toString();
+    const QString current = !src.isEmpty() && QFileInfo(src).isFile() && SafePath::IsInside(folder, src)
+                                ? src
+                                : folder + row.name;
+    const QString currentName = QFileInfo(current).fileName();
+    HtmlEd* ed = m_se->editor();
+    // The title is the one the section shows: a caption taken back with
+    // Ctrl+Z leaves the row with the title it no longer shows.
+    const QString spanId = SectionHtml::FigureTitleId(SectionHtml::kImg, n);
+    const QJsonObject span = ed->elementById(spanId);
+    const QString shown = span.isEmpty() ? row.descrip : span.value(QStringLiteral("text")).toString();
     TFAddImage dlg(dialogParent());
-    dlg.Iniciar(current, row.descrip);
+    dlg.Iniciar(current, shown);
     if (runDialog(&dlg) != QDialog::Accepted) return false;
     const QString chosen = dlg.FileName();
     const QString title = dlg.Title();
-    if (chosen.isEmpty() || (chosen == current && title == row.descrip)) return false;
-    QString name = row.name;
+    if (chosen.isEmpty()) return false;
+    if (chosen == current && title == shown) {
+        // Nothing changes in the section; the row follows what it shows.
+        if (title != row.descrip || currentName != row.name) SectionInsert::SetFigure(DM->Db(), n, currentName, title);
+        return false;
+    }
+    QString name = currentName;
     if (chosen != current) {
+        // A picture of another kind takes a name of its own, and the former
+        // one stays: Ctrl+Z puts its address back in the text. A file of the
+        // new name is this figure's own and is replaced.
+        const QString target = folder + SectionInsert::PictureFileName(chosen, n);
         QString error;
-        const auto copied = SectionInsert::CopyPictureIn(chosen, folder, n, row.name.isEmpty() ? QString() : current, &error);
+        const auto copied =
+            SectionInsert::CopyPictureIn(chosen, folder, n, QFileInfo::exists(target) ? target : QString(), &error);
         if (!copied) {
             // Nothing changes: the row, the file and the section stay as they were.
             TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
@@ -111,12 +160,11 @@ bool TSectionInsert::EditImageFigure(int n) {
         }
         name = *copied;
     }
-    HtmlEd* ed = m_se->editor();
-    if (title != row.descrip)
-        ed->call(QStringLiteral("setTextById"), {SectionHtml::FigureTitleId(SectionHtml::kImg, n), title});
     SectionInsert::SetFigure(DM->Db(), n, name, title);
     state().fChangeFigure = true;
-    ed->call(QStringLiteral("setClickedAttr"), {QStringLiteral("src"), folder + name});
+    // Picture and caption change as one step of the undo history.
+    ed->call(QStringLiteral("updateClicked"),
+             {QStringLiteral("src"), folder + name, title != shown ? spanId : QString(), title});
     m_se->MarkSectionChanged();
     return true;
 }
@@ -124,6 +172,10 @@ bool TSectionInsert::EditImageFigure(int n) {
 bool TSectionInsert::EditCodeListing(int n) {
     TFInsertCode dlg(dialogParent());
     dlg.Iniciar(DM->Db(), n, static_cast<int>(Json::integer(Opciones.setOp, "lngCode")), Opciones.setCode);
+    // The listing as the section shows it wins over its row: Ctrl+Z takes an
+    // edit back from the text only, and a listing can be typed into.
+    const QString shown = m_se->editor()->call(QStringLiteral("clickedListingText")).toString();
+    if (!shown.isEmpty() && !SectionInsert::SameListing(shown, dlg.Text())) dlg.SynEdit->setText(shown);
     if (runDialog(&dlg) != QDialog::Accepted) return false;
     const QString html = dlg.HTMLCode();
     if (html.isEmpty()) {
@@ -160,10 +212,10 @@ bool TSectionInsert::EditPlainTable(int n, const QJsonObject& info) {
     dlg.Iniciar(DM->Db(), title, n, width, info.value(QStringLiteral("rows")).toInt() - 1,
                 info.value(QStringLiteral("cols")).toInt());
     if (runDialog(&dlg) != QDialog::Accepted) return false;
-    if (!span.isEmpty()) ed->call(QStringLiteral("setTextById"), {spanId, dlg.Title()});
     SectionInsert::UpdatePlainTable(DM->Db(), n, dlg.ViewData(), SectionHtml::PlainTableCss(dlg.CssTable(), n));
-    ed->call(QStringLiteral("setClickedAttr"),
-             {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.TableWidth())});
+    // Width and caption change as one step of the undo history.
+    ed->call(QStringLiteral("updateClicked"), {QStringLiteral("style"), SectionInsert::PlainTableStyle(dlg.TableWidth()),
+                                               span.isEmpty() ? QString() : spanId, dlg.Title()});
     RegenerateProjectCss();
     m_se->MarkSectionChanged();
     return true;

@@ -197,6 +197,8 @@ bool TSectionEditor::isEditable() const {
 
 void TSectionEditor::selectProject(int idProject) {
     m_projectId = idProject;
+    // A copy of the text's figures, listings and tables says whose they are.
+    m_ed->setItemProject(idProject);
     const auto pro = SectionEdit::LoadProject(DM->Db(), idProject);
     m_projectState = pro ? pro->state : 0;
     setStyles(pro ? pro->css : QString());
@@ -289,6 +291,11 @@ bool TSectionEditor::SaveSection() {
         m_changed = false;
         return false;
     }
+    // The text is read from the page in a wait that handles other events: it
+    // is the text of the section shown when it was asked for, and goes to that
+    // section whatever the editor shows once it comes.
+    const int section = m_sectionId;
+    const int project = m_projectId;
     try {
         bool ok = false;
         const QString html = m_ed->html(&ok);
@@ -297,10 +304,10 @@ bool TSectionEditor::SaveSection() {
             TDialogs::ShowError(DM->Lng(QStringLiteral("infEditorNotRead")));
             return false;
         }
-        const auto res = SectionEdit::SaveSection(DM->Db(), m_projectId, m_sectionId, html);
+        const auto res = SectionEdit::SaveSection(DM->Db(), project, section, html);
         if (!res.saved) return false;
-        m_changed = false;
-        emit saved(res.tagAdded, res.templateSaved);
+        if (section == m_sectionId) m_changed = false;
+        emit saved(res.tagAdded, res.templateSaved, section);
         return true;
     } catch (const std::exception& e) {
         TDialogs::ShowError(QString::fromUtf8(e.what()));

@@ -91,9 +91,9 @@ public:
 signals:
     // The section got unsaved changes (cambioSec, navSave, needMakePro).
     void changed();
-    // The section was saved: a replacement tag was added (tag menu to rebuild),
-    // a data template was stored (it must be rendered again).
-    void saved(bool tagAdded, bool templateSaved);
+    // Section idSection was saved: a replacement tag was added (tag menu to
+    // rebuild), a data template was stored (it must be rendered again).
+    void saved(bool tagAdded, bool templateSaved, int idSection);
     // A section's HTML was replaced from code (the project document must be rebuilt).
     void htmlReplaced(int idSection);
     void zoomChanged(int percent);

@@ -99,12 +99,13 @@ void TSectionInsert::ItemsPasted(const QList<HtmlEd::PastedItem>& items) {
     bool changed = false, tableStyle = false;
     QStringList failed;
     for (const HtmlEd::PastedItem& p : items) {
-        const SectionPaste::TPastedItem item{p.id, p.src, p.repeated};
+        const SectionPaste::TPastedItem item{p.id, p.project, p.repeated};
         if (!SectionPaste::NeedsCopy(DM->Db(), m_se->projectId(), m_se->sectionId(), item)) continue;
         QDir().mkpath(state().pathCurPro);
         QString error;
         const auto copy = SectionPaste::CopyItem(DM->Db(), m_se->projectId(), m_se->sectionId(), item,
-                                                 state().pathCurPro, &error);
+                                                 state().pathCurPro, {Opciones.pathPro, {Opciones.pathImg, Opciones.pathDraw}},
+                                                 &error);
         if (!copy) {
             failed << (error.isEmpty() ? p.id : error);
             continue;
@@ -278,16 +279,18 @@ void TSectionInsert::InsertPlantUMLExecute() {
     dlg.Iniciar(QByteArray(), QString(), QString(), PlantUmlServer());
     if (runDialog(&dlg) != QDialog::Accepted) return;
     const QString title = dlg.Title();
-    const int n = SectionInsert::AppendPlantUml(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
-                                                dlg.PlantText());
-    const QString file = state().pathCurPro + SectionHtml::PlantUmlFileName(n);
-    QDir().mkpath(state().pathCurPro);
+    // The row and its drawing are kept together or not at all.
     QString error;
-    if (!SectionInsert::WriteFileReplacing(file, dlg.SvgData(), &error)) {
+    const auto figure = SectionInsert::InsertPlantUmlFigure(DM->Db(), m_se->projectId(), m_se->sectionId(), title,
+                                                            dlg.PlantText(), dlg.SvgData(), state().pathCurPro,
+                                                            &error);
+    if (!figure) {
         TDialogs::ShowError(lng("infImageNotCopied") + QLatin1Char(' ') + error);
         return;
     }
-    if (FigureHtml(file, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml)) m_se->MarkSectionChanged();
+    const auto& [n, fileName] = *figure;
+    if (FigureHtml(state().pathCurPro + fileName, title, 0, 0, n, 0, !title.isEmpty(), SectionInsert::fkUml))
+        m_se->MarkSectionChanged();
 }
 
 // ---- diagram figure ----
@@ -326,7 +329,11 @@ bool TSectionInsert::linkDrawSectionExecute() {
         TDialogs::ShowInfo(lng("infInsertNotEditable"));
         return false;
     }
-    if (SectionInsert::DrawFigureName(DM->Db(), section, draw)) {
+    // Whether the diagram is there already is read from the text the
+    // section holds now: a figure taken back with Ctrl+Z leaves its row
+    // behind (a redo brings the figure back to it), and that row refuses
+    // nothing.
+    if (!m_se->editor()->elementById(SectionHtml::ElementId(SectionHtml::kDrw, draw)).isEmpty()) {
         TDialogs::ShowInfo(lng("queAlreadyAddedDraw"), true);
         m_diagrams->setLinkedDrawToProject(false);
         return false;
@@ -336,9 +343,11 @@ bool TSectionInsert::linkDrawSectionExecute() {
     QDir().mkpath(state().pathCurPro);
     AdjustDiagramPng(*m_diagrams->diagram(), file);
     // The row goes with the figure: a figure that did not go in leaves no
-    // row behind to refuse the next link as one already made.
+    // row behind. A row left by a link taken back serves again: one row
+    // per diagram and section.
     if (!FigureHtml(file, drawName, 0, 0, draw, 0, true, SectionInsert::fkDrw)) return false;
-    SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
+    if (!SectionInsert::DrawFigureName(DM->Db(), section, draw))
+        SectionInsert::AppendDrawFigure(DM->Db(), m_se->projectId(), section, draw, drawName);
     m_se->MarkSectionChanged();
     state().needMakePro = true;
     m_diagrams->setLinkedDrawToProject(true);
@@ -415,7 +424,7 @@ void TSectionInsert::AddUrlExecute() {
     bool changed = false;
     if (r == QDialog::Accepted && dlg.SelLink() != old) {
         changed = hasLink ? ed->call(QStringLiteral("setLinkHref"), {dlg.SelLink()}).toBool()
-                          : ed->call(QStringLiteral("addLink"), {dlg.SelLink()}).toBool();
+                          : ed->call(QStringLiteral("addLink"), {dlg.SelLink(), dlg.SelTitle()}).toBool();
     } else if (r == TFSelBookmark::kRemoveLink && hasLink) {
         changed = ed->call(QStringLiteral("unlink")).toBool();
     }

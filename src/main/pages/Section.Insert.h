@@ -11,6 +11,7 @@
 #include "platform/HtmlEd.h"
 
 #include <QObject>
+#include <optional>
 #include <QString>
 #include <functional>
 
@@ -126,10 +127,12 @@ private:
     bool canInsertTag() const;
     void RegenerateProjectCss();
     void ShortcutCommand(SectionType type);
-    // Click-to-edit of each kind.
+    // Click-to-edit of each kind (the diagram aside): none when the element
+    // is no item of ours, else whether something changed.
+    std::optional<bool> EditClickedItem(const QJsonObject& info);
     bool EditDiagramFigure(int n);
     bool EditPlantUmlFigure(int n);
-    bool EditImageFigure(int n);
+    bool EditImageFigure(int n, const QJsonObject& info);
     bool EditCodeListing(int n);
     bool EditDataTable(int n);
     bool EditPlainTable(int n, const QJsonObject& info);

@@ -185,8 +185,14 @@ TCodePage::TCodePage(TState& state, QWidget* parent) : TPage(parent), m_state(st
     connect(cbTipoCode, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_fillFiltro) Guard([this] { SearchCodes(); });
     });
-    connect(VSTC, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { Guard([this, item] { VSTCFocusChanged(item); }); });
+    // Opening a snippet may ask about the one being left: a change of the row
+    // that comes while the question is open is taken once it is answered.
+    connect(VSTC, &QTreeWidget::currentItemChanged, this, [this] {
+        Settled(0, [this] {
+            const LeavingScope leaving(*this);
+            Guard([this] { VSTCFocusChanged(VSTC->currentItem()); });
+        });
+    });
     connect(VSTC, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int col) {
         Guard([this, item, col] { VSTCColumnClick(item, col); });
     });

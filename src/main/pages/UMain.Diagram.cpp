@@ -9,6 +9,7 @@
 #include "editors/settings/Settings.Draw.h"
 #include "platform/Dialogs.h"
 #include "foundation/UDM.h"
+#include "main/document/Section.Insert.Core.h"
 #include "main/pages/Diagram.Export.h"
 #include "foundation/SharedTexts.h"
 #include "platform/SafePath.h"
@@ -203,8 +204,14 @@ void TDiagramPage::buildLayout() {
                 VSTD->setCurrentItem(VSTD->topLevelItem(i));
             }
     });
+    // Opening a diagram may ask about the one being left: a change of the
+    // row that comes while the question is open is taken once it is answered.
     connect(VSTD, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
-        if (cur) guard([&] { openDiagram(cur->data(0, kIdRole).toInt()); });
+        if (!cur) return;
+        Settled(0, [this] {
+            const LeavingScope leaving(*this);
+            if (QTreeWidgetItem* it = VSTD->currentItem()) guard([&] { openDiagram(it->data(0, kIdRole).toInt()); });
+        });
     });
     connect(VSTD, &QTreeWidget::itemDoubleClicked, this, [this] {
         guard([this] {
@@ -455,6 +462,8 @@ void TDiagramPage::openDiagram(int id) {
 }
 
 bool TDiagramPage::CheckChangesDrawing(bool closing) {
+    // Text still being typed in a block belongs to this diagram: it is asked about with the rest.
+    CommitOpenEdit();
     if (!changed() || m_state.CurDrawId <= 0) return true;
     if (closing) {
         const int r = TDialogs::ShowQuestionCancel(kMsgCaption, lng("infChangesDrawing"));
@@ -470,7 +479,7 @@ bool TDiagramPage::CheckChangesDrawing(bool closing) {
 
 bool TDiagramPage::SaveDrawing() {
     if (m_state.CurDrawId <= 0 || !DM) return true;
-    m_editor->view()->commitTextEdit();
+    CommitOpenEdit();
     // A diagram that could not be read is never written back.
     if (diagram()->readOnly()) {
         setChanged(false);
@@ -578,6 +587,8 @@ void TDiagramPage::doDeleteDraw() {
     QTreeWidgetItem* cur = VSTD->currentItem();
     if (!cur || !DM) return;
     if (!TDialogs::ShowQuestion(kMsgCaption, lng("queRemoveDiagram"))) return;
+    // What was being typed goes with the diagram.
+    m_editor->view()->cancelTextEdit();
     const int id = cur->data(0, kIdRole).toInt();
     const int idx = VSTD->indexOfTopLevelItem(cur);
     try {
@@ -619,6 +630,7 @@ void TDiagramPage::ImportDraw(const QString& fileIn) {
 
 void TDiagramPage::doImportDraw(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     if (diagram()->controlCount() >= 3 && !TDialogs::ShowQuestion(kMsgCaption, lng("infReplaceDraw"))) return;
     QDir().mkpath(Opciones.pathDrawSamples);
     const QString file = fileIn.isEmpty() ? openDiagramFile(Opciones.pathDrawSamples) : fileIn;
@@ -652,6 +664,7 @@ QString FilterSuffix(const QString& filter) {
 
 void TDiagramPage::doExportImage(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     QString file =
         fileIn.isEmpty()
             ? saveFileName(
@@ -698,6 +711,7 @@ void TDiagramPage::ExportDgr(const QString& fileIn) {
 
 void TDiagramPage::doExportDgr(const QString& fileIn) {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     QDir().mkpath(Opciones.pathDrawExport);
     QString file = fileIn.isEmpty()
                        ? saveFileName(Opciones.pathDrawExport, QStringLiteral("Archivo de diagrama (*.dgr)"),
@@ -715,6 +729,7 @@ void TDiagramPage::PrintPreview() {
 
 void TDiagramPage::doPrintPreview() {
     if (m_state.CurDrawId <= 0) return;
+    CommitOpenEdit();
     TfmDiagramPreviewM preview(this);
     preview.SetDiagram(diagram());
     preview.exec();
@@ -742,10 +757,22 @@ void TDiagramPage::doOpenLinkedDiagram(const QString& text) {
     bool ok = false;
     const int id = text.trimmed().toInt(&ok);
     if (!ok) return;
+    auto rowOf = [this](int id) -> QTreeWidgetItem* {
+        for (int i = 0; i < VSTD->topLevelItemCount(); ++i)
+            if (VSTD->topLevelItem(i)->data(0, kIdRole).toInt() == id) return VSTD->topLevelItem(i);
+        return nullptr;
+    };
+    if (!rowOf(id) && DM && SectionInsert::DrawExists(DM->Db(), id)) {
+        // A search or a category hides the diagram: the whole list is shown
+        // again, so that the diagram opened is the one asked for.
+        m_fFillFiltro = true;
+        EdSearchDraw->clear();
+        if (cbFiltCatDraw->count() > 0) cbFiltCatDraw->setCurrentIndex(0);
+        m_fFillFiltro = false;
+        fillList(TDrawData::List(DM->Db(), QString(), 0, 0));
+    }
     VSTD->clearSelection();
-    for (int i = 0; i < VSTD->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = VSTD->topLevelItem(i);
-        if (it->data(0, kIdRole).toInt() != id) continue;
+    if (QTreeWidgetItem* it = rowOf(id)) {
         VSTD->setCurrentItem(it);
         it->setSelected(true);
         VSTD->setFocus();

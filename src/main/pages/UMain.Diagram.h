@@ -42,6 +42,7 @@ public:
     void Delete() override { DeleteDraw(); }
     bool Save() override { return m_state.CurDrawId <= 0 || SaveDrawing(); }
     bool HasUnsavedChanges() const override { return m_state.DrawChanged && m_state.CurDrawId > 0; }
+    void CommitOpenEdit() override { m_editor->view()->commitTextEdit(); }
     void Discard() override { setChanged(false); }
     void Print() override { PrintPreview(); }
     void Export(const QString& kind) override;

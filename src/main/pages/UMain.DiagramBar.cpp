@@ -51,12 +51,22 @@ void TDiagramPage::buildEditorBar() {
     TDiagram* d = diagram();
     TDiagramView* v = m_editor->view();
     QToolBar* tb = ToolBarDiagram;
-    QAction* del = makeAction("acDiaDelete", "praDelete", [d] { d->deleteSelection(); });
+    QAction* del = makeAction("acDiaDelete", "praDelete", [d, v] {
+        v->commitTextEdit();
+        d->deleteSelection();
+    });
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
     del->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     tb->addAction(del);
-    QAction* undo = makeAction("acDiaUndo", "praUndo", [d] { d->undoStack()->undo(); });
-    QAction* redo = makeAction("acDiaRedo", "praRedo", [d] { d->undoStack()->redo(); });
+    // Undo and redo rebuild the controls: text being typed becomes a step first.
+    QAction* undo = makeAction("acDiaUndo", "praUndo", [d, v] {
+        v->commitTextEdit();
+        d->undoStack()->undo();
+    });
+    QAction* redo = makeAction("acDiaRedo", "praRedo", [d, v] {
+        v->commitTextEdit();
+        d->undoStack()->redo();
+    });
     connect(d->undoStack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
     connect(d->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     undo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
@@ -147,7 +157,11 @@ void TDiagramPage::buildEditorBar() {
     connect(shadowSelector, &TDgrShadowSelector::shadowChosen, this,
             [this](const DShadow& s) { guard([&] { ApplyShadowToSelection(*diagram(), s); }); });
     tb->addWidget(shadowSelector);
-    QAction* link = makeAction("linkImage", "praLinkImage", [this] { emit linkImageRequested(); });
+    QAction* link = makeAction("linkImage", "praLinkImage", [this] {
+        // The section's picture shows the text being typed.
+        CommitOpenEdit();
+        emit linkImageRequested();
+    });
     link->setEnabled(false);
     tb->addAction(link);
     menuButton("butBlockGroup", "praGroups", PopBlockGroup);

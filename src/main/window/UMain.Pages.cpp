@@ -89,6 +89,7 @@ void TFMain::wirePage(TPage* page, int homeList) {
         m_reports[page].panels[panel] = text;
         ShowPageReport();
     });
+    connect(page, &TPage::settled, this, [this] { CloseWhenSettled(); });
     connect(page, &TPage::zoomChanged, this, [this] { ShowZoom(); });
     connect(page, &TPage::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(page, &TPage::homeListStale, this, [this, homeList] { m_home->MarkStale(THomePage::TList(homeList)); });

@@ -338,7 +338,32 @@ void TFMain::AddTaskFromPage() {
 
 // ---- closing ----
 
+bool TFMain::PageLeaving() const {
+    for (const TPage* page : {static_cast<const TPage*>(m_home), static_cast<const TPage*>(m_projects),
+                              static_cast<const TPage*>(m_diagrams), static_cast<const TPage*>(m_code)})
+        if (page && page->Leaving()) return true;
+    return false;
+}
+
+void TFMain::CloseWhenSettled() {
+    if (!m_closeHeld || PageLeaving()) return;
+    // From the event loop, not from inside the page's handler that has just ended.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_closeHeld || PageLeaving()) return;
+        m_closeHeld = false;
+        close();
+    });
+}
+
 void TFMain::closeEvent(QCloseEvent* event) {
+    // A close that comes while a page waits for its editor's text (leaving a
+    // section, or saving it for an earlier close) is taken once the page is
+    // done: the questions ask about what is current then.
+    if (PageLeaving()) {
+        event->ignore();
+        m_closeHeld = true;
+        return;
+    }
     fClosingProgram = true;
     fCancelClose = false;
     try {

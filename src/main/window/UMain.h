@@ -75,6 +75,10 @@ private:
     void navInfoExecute();
     void AddTaskFromPage();
     void SaveOnClose();
+    // Whether a page is leaving its item (see TPage::Leaving).
+    bool PageLeaving() const;
+    // A close held while a page was leaving its item is asked for again.
+    void CloseWhenSettled();
     // ---- texts, shortcuts, status bar ----
     void LoadCaptions();
     void SetShortcuts();
@@ -106,6 +110,8 @@ private:
     QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_suspendedKeys;
     bool iniForm = true;
     bool fClosingProgram = false;
+    // A close came while a page was leaving its item.
+    bool m_closeHeld = false;
     bool fCancelClose = false;
     bool fLinkingDiagram = false;
     // The key press whose command the section editor already ran, by key and

@@ -487,6 +487,7 @@ bool TDiagram::isOurFormat(const QByteArray& data) {
 }
 
 void TDiagram::clearDiagram() {
+    emit contentAboutToBeReplaced();
     clearSelection();
     for (QGraphicsItem* it : items())
         if (it->type() == ctLine) delete it;

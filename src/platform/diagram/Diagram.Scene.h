@@ -153,6 +153,8 @@ public:
 
 signals:
     void modified();
+    // The controls are about to be replaced or removed all at once (load, undo, clear).
+    void contentAboutToBeReplaced();
     void controlInserted(QGraphicsItem* item);
     void controlDoubleClicked(QGraphicsItem* item);
     void controlMouseUp(QGraphicsItem* item);

@@ -24,19 +24,24 @@ public:
         setTextInteractionFlags(Qt::TextEditorInteraction);
         setZValue(1e9);
     }
-    bool cancelled = false;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override {
         QGraphicsTextItem::focusOutEvent(e);
+        // Ending the edit removes this item, which cannot happen inside its own
+        // focus change: it ends right after, unless it has ended meanwhile (a
+        // command committed it, or the diagram was replaced).
         if (e->reason() != Qt::PopupFocusReason)
             QMetaObject::invokeMethod(
-                m_view, [v = m_view] { v->commitTextEdit(); }, Qt::QueuedConnection);
+                m_view,
+                [v = m_view, self = QPointer<DCellEditor>(this)] {
+                    if (self && v->isEditingText() && v->m_cellEditor == self) v->commitTextEdit();
+                },
+                Qt::QueuedConnection);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) {
-            cancelled = true;
-            m_view->commitTextEdit();
+            m_view->cancelTextEdit();
             return;
         }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -64,6 +69,13 @@ TDiagramView::TDiagramView(TDiagram* diagram, QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
     setObjectName(QStringLiteral("atDiagram"));
+    // No edit outlives the controls it belongs to.
+    connect(diagram, &TDiagram::contentAboutToBeReplaced, this, &TDiagramView::cancelTextEdit);
+    connect(diagram, &QObject::destroyed, this, [this] {
+        m_cellEditor = nullptr;
+        m_editBlockId = m_editLineId = 0;
+        m_editCell = -1;
+    });
 }
 
 void TDiagramView::setZoom(int percent) {
@@ -420,17 +432,18 @@ void TDiagramView::placeEditor() {
     if (!m_cellEditor) return;
     QRectF r;
     int hAlign = 1, vAlign = 1;
-    if (m_editLine) {
-        const QRectF t = m_editLine->textRect();
+    DBlock* block = editedBlock();
+    if (DLine* line = editedLine()) {
+        const QRectF t = line->textRect();
         const double w = std::max(t.width(), 120.0);
         r = QRectF(t.center().x() - w / 2, t.top(), w, t.height());
         vAlign = 2;
-    } else if (m_editBlock && m_editCell >= 0 && m_editCell < static_cast<int>(m_editBlock->cells.size())) {
-        const DTextCell& c = m_editBlock->cells[static_cast<size_t>(m_editCell)];
+    } else if (block && m_editCell >= 0 && m_editCell < static_cast<int>(block->cells.size())) {
+        const DTextCell& c = block->cells[static_cast<size_t>(m_editCell)];
         hAlign = c.hAlign;
         vAlign = c.vAlign;
-        r = m_editBlock->cellRect(m_editCell).adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
-        r = QRectF(m_editBlock->mapToScene(r.topLeft()), r.size());
+        r = block->cellRect(m_editCell).adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
+        r = QRectF(block->mapToScene(r.topLeft()), r.size());
     } else {
         return;
     }
@@ -446,10 +459,22 @@ void TDiagramView::placeEditor() {
     m_cellEditor->setPos(r.left() + (r.width() - w) / 2, y);
 }
 
+DBlock* TDiagramView::editedBlock() const {
+    if (!m_cellEditor || m_editBlockId <= 0) return nullptr;
+    QGraphicsItem* it = m_diagram->findById(m_editBlockId);
+    return it && it->type() == ctBlock ? static_cast<DBlock*>(it) : nullptr;
+}
+
+DLine* TDiagramView::editedLine() const {
+    if (!m_cellEditor || m_editLineId <= 0) return nullptr;
+    QGraphicsItem* it = m_diagram->findById(m_editLineId);
+    return it && it->type() == ctLine ? static_cast<DLine*>(it) : nullptr;
+}
+
 void TDiagramView::editLineText(DLine* line) {
     if (!line || m_diagram->readOnly()) return;
     commitTextEdit();
-    m_editLine = line;
+    m_editLineId = line->id;
     line->editingText = true;
     line->update();
     startEditor(line->font.toQFont(), line->text);
@@ -458,7 +483,7 @@ void TDiagramView::editLineText(DLine* line) {
 void TDiagramView::editText(DBlock* block, int cell) {
     if (!block || cell < 0 || cell >= static_cast<int>(block->cells.size()) || m_diagram->readOnly()) return;
     commitTextEdit();
-    m_editBlock = block;
+    m_editBlockId = block->id;
     m_editCell = cell;
     // The text being edited is not drawn beside its editor.
     block->editedCell = cell;
@@ -468,22 +493,30 @@ void TDiagramView::editText(DBlock* block, int cell) {
 }
 
 void TDiagramView::commitTextEdit() {
+    endTextEdit(true);
+}
+
+void TDiagramView::cancelTextEdit() {
+    endTextEdit(false);
+}
+
+void TDiagramView::endTextEdit(bool keep) {
     if (!m_cellEditor) return;
+    // The controls are looked up while the editor is still open.
+    DBlock* b = editedBlock();
+    DLine* line = editedLine();
+    const int cell = m_editCell;
     DCellEditor* ed = m_cellEditor;
     m_cellEditor = nullptr;
+    m_editBlockId = m_editLineId = 0;
+    m_editCell = -1;
     const QString text = ed->toPlainText();
-    const bool cancelled = ed->cancelled;
     ed->document()->disconnect(this);
     m_diagram->removeItem(ed);
     ed->deleteLater();
-    DBlock* b = m_editBlock;
-    m_editBlock = nullptr;
-    DLine* line = m_editLine;
-    m_editLine = nullptr;
-    const QList<QGraphicsItem*> all = m_diagram->items();
-    if (line && all.contains(line)) {
+    if (line) {
         line->editingText = false;
-        if (!cancelled && line->text != text) {
+        if (keep && line->text != text) {
             m_diagram->beginChange();
             line->willChange();
             line->text = text;
@@ -491,27 +524,29 @@ void TDiagramView::commitTextEdit() {
         }
         line->update();
     }
-    if (b && all.contains(b)) {
+    if (b) {
         b->editedCell = -1;
         b->update();
+        if (keep && cell >= 0 && cell < static_cast<int>(b->cells.size()) &&
+            b->cells[static_cast<size_t>(cell)].text != text) {
+            m_diagram->beginChange();
+            b->willChange();
+            b->cells[static_cast<size_t>(cell)].text = text;
+            b->update();
+            m_diagram->endChange(QStringLiteral("text"));
+        }
     }
-    if (!cancelled && b && all.contains(b) && m_editCell < static_cast<int>(b->cells.size()) &&
-        b->cells[static_cast<size_t>(m_editCell)].text != text) {
-        m_diagram->beginChange();
-        b->willChange();
-        b->cells[static_cast<size_t>(m_editCell)].text = text;
-        b->update();
-        m_diagram->endChange(QStringLiteral("text"));
-    }
-    m_editCell = -1;
 }
 
 bool TDiagramView::changeEditedCellFont(const std::function<void(DFont&)>& change) {
     if (!isEditingText()) return false;
-    DBlock* b = m_editBlock;
+    const int id = m_editBlockId;
     const int c = m_editCell;
     commitTextEdit();
-    if (!b || c < 0 || c >= static_cast<int>(b->cells.size())) return true;
+    QGraphicsItem* it = id > 0 ? m_diagram->findById(id) : nullptr;
+    if (!it || it->type() != ctBlock) return true;
+    auto* b = static_cast<DBlock*>(it);
+    if (c < 0 || c >= static_cast<int>(b->cells.size())) return true;
     m_diagram->beginChange();
     DTextCell& cell = b->cells[static_cast<size_t>(c)];
     if (!cell.ownFont) {

@@ -29,20 +29,25 @@ public:
     bool insertsLibraryItem() const { return m_insertLibrary; }
 
     // Text editing in place of a block's cell or of a line's text; F2 edits the
-    // first selected control.
+    // first selected control. The edit knows its control by id, never by
+    // address: it ends (taken back) when the diagram's content is replaced, so
+    // whoever replaces, saves, prints or exports a diagram commits it first.
     void editText(DBlock* block, int cell);
     void editLineText(DLine* line);
     void editSelectedText();
     bool isEditingText() const { return m_cellEditor != nullptr; }
-    DBlock* editedBlock() const { return m_editBlock; }
+    DBlock* editedBlock() const;
     int editedCell() const { return m_editCell; }
-    DLine* editedLine() const { return m_editLine; }
+    DLine* editedLine() const;
     // The block a line end dropped at this scene point links to, with the link
     // point hit exactly (-1: none); null when the point is on no block.
     DBlock* linkTargetAt(const QPointF& scenePos, int* exactPoint = nullptr) const;
     // The control (top-level block or line) under a scene point; null when none.
     QGraphicsItem* controlAt(const QPointF& scenePos) const;
+    // Ends the text edit, storing its text as one undo step (nothing when none is open).
     void commitTextEdit();
+    // Ends the text edit and drops what was typed (Escape).
+    void cancelTextEdit();
     // While a cell's text is edited: ends the edit and applies change to that
     // cell's own font (taking the block's font first), as one undoable step.
     // False when no text was being edited (nothing is done then).
@@ -68,8 +73,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    friend class DCellEditor;
     void linkEnd(DLine* line, bool source, const QPointF& scenePos);
     void startEditor(const QFont& font, const QString& text);
+    void endTextEdit(bool keep);
     void placeEditor();
     // The link point of the block nearest to a scene point; -1 when none is within the
     // distance (a negative distance: any point).
@@ -94,9 +101,9 @@ private:
     bool m_sourceExact = false;
     bool m_shown = false;
     DCellEditor* m_cellEditor = nullptr;
-    DBlock* m_editBlock = nullptr;
+    int m_editBlockId = 0; // the control being edited, by id (0: none)
     int m_editCell = -1;
-    DLine* m_editLine = nullptr;
+    int m_editLineId = 0;
 };
 
 // A ruler along the top or the left of the canvas in the diagram's unit.
