@@ -103,10 +103,10 @@ class TestPasteKills : public QObject {
     }
 
     // Starts the child; with delayMs >= 0 kills it that long after it is ready.
-    void runChildProcess(const QString& spec, int delayMs) {
+    void runChildProcess(const QString& plan, int delayMs) {
         QProcess child;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QLatin1String(kChildVariable), spec);
+        e.insert(QLatin1String(kChildVariable), plan);
         child.setProcessEnvironment(e);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});

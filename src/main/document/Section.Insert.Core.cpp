@@ -152,9 +152,25 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return WholeFile::Write(path, bytes, error);
 }
 
+QString SuffixWithDot(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
 QString PictureFileName(const QString& source, int idFigure) {
-    const QString suffix = QFileInfo(source).suffix();
-    return SectionHtml::ImageFileName(idFigure, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return SectionHtml::ImageFileName(idFigure, SuffixWithDot(source));
+}
+
+std::optional<TRowPicture> RowPicture(SqlDatabase& db, const QString& kind, int number, const QString& projectsRoot) {
+    const bool uml = kind == SectionHtml::kUml;
+    if (!uml && kind != SectionHtml::kImg) return std::nullopt;
+    SqlStatement st = db.prepare(
+        uml ? QStringLiteral("SELECT IDPROJECT, '' FROM CODEPRO WHERE IDCODEPRO = ? AND TIPO = 2")
+            : QStringLiteral("SELECT IDPROJECT, NAME FROM FIGURES WHERE IDFIGURE = ? AND IDDRAW = 0"));
+    st.bind(1, number);
+    if (!st.next()) return std::nullopt;
+    return TRowPicture{ProjectsCore::Folder(projectsRoot, static_cast<int>(st.integer(0))),
+                       uml ? SectionHtml::PlantUmlFileName(number) : st.text(1)};
 }
 
 std::optional<QString> CopyPictureIn(const QString& source, const QString& projectFolder, int idFigure,
@@ -305,9 +321,7 @@ std::optional<std::pair<int, QString>> InsertImageFigure(SqlDatabase& db, int id
         if (errorText) *errorText = source;
         return std::nullopt;
     }
-    const QString suffix = QFileInfo(source).suffix();
-    return InsertImageFigureBytes(db, idProject, idSection, title, bytes,
-                                  suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, projectFolder,
+    return InsertImageFigureBytes(db, idProject, idSection, title, bytes, SuffixWithDot(source), projectFolder,
                                   errorText);
 }
 
@@ -333,20 +347,11 @@ QStringList SweepUnfinishedFiles(SqlDatabase& db, const QString& projectsRoot) {
     if (!QFileInfo::exists(journal)) return {};
     // A file is kept when the row its entry was made for was stored and names it.
     return PendingFiles::Sweep(journal, [&db, &root](const PendingFiles::TEntry& e) {
-        const QString kind = e.key.section(QLatin1Char(' '), 0, 0);
         const int n = e.key.section(QLatin1Char(' '), 1, 1).toInt();
         if (n <= 0) return false;
-        SqlStatement st = db.prepare(
-            kind == QLatin1String("Img")
-                ? QStringLiteral("SELECT IDPROJECT, NAME FROM FIGURES WHERE IDFIGURE = ? AND IDDRAW = 0")
-                : kind == QLatin1String("Uml")
-                      ? QStringLiteral("SELECT IDPROJECT, '' FROM CODEPRO WHERE IDCODEPRO = ? AND TIPO = 2")
-                      : QStringLiteral("SELECT 0, '' WHERE ? < 0"));
-        st.bind(1, n);
-        if (!st.next()) return false;
-        const QString name = kind == QLatin1String("Img") ? st.text(1) : SectionHtml::PlantUmlFileName(n);
-        const QString named = ProjectsCore::Folder(root, static_cast<int>(st.integer(0))) + name;
-        return !name.isEmpty() && QDir::cleanPath(named) == QDir::cleanPath(e.file);
+        const std::optional<TRowPicture> row = RowPicture(db, e.key.section(QLatin1Char(' '), 0, 0), n, root);
+        return row && !row->name.isEmpty() &&
+               QDir::cleanPath(row->projectFolder + row->name) == QDir::cleanPath(e.file);
     });
 }
 

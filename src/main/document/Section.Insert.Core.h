@@ -77,9 +77,21 @@ void SetFigure(SqlDatabase& db, int idFigure, const QString& name, const QString
 // the reason in Spanish in *error.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// A file name's ending with its dot (".png"; "" for none).
+QString SuffixWithDot(const QString& name);
+
 // The name a picture copied in for figure n gets: "I" + n (5 digits) + the
 // source's extension.
 QString PictureFileName(const QString& source, int idFigure);
+
+// The file that the row of a picture figure ("Img") or a PlantUML figure
+// ("Uml") names: its project's folder (inside projectsRoot) and the name as
+// stored, not checked. None when there is no such row.
+struct TRowPicture {
+    QString projectFolder;
+    QString name;
+};
+std::optional<TRowPicture> RowPicture(SqlDatabase& db, const QString& kind, int number, const QString& projectsRoot);
 
 // Copies a picture into the project folder as "I" + n (5 digits) + its
 // extension. The copy is made under a temporary name first and renamed

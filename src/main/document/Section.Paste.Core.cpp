@@ -1,6 +1,5 @@
 #include "main/document/Section.Paste.Core.h"
 
-#include "main/data/Projects.Core.h"
 #include "main/document/Section.Html.h"
 #include "main/document/Section.Insert.Core.h"
 #include "platform/SafePath.h"
@@ -87,12 +86,6 @@ bool IsSvg(const QByteArray& bytes) {
     return root.match(QString::fromLatin1(head.left(5))).hasMatch();
 }
 
-// The file name's ending with its dot ("" for none).
-QString SuffixOf(const QString& name) {
-    const QString suffix = QFileInfo(name).suffix();
-    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-}
-
 // A name read from a row, joined to its folder: a plain name inside it (no
 // address, no drive, no parent folder).
 QString NamedFile(const QString& folder, const QString& name) {
@@ -127,13 +120,10 @@ std::optional<QByteArray> SourcePicture(SqlDatabase& db, const QString& kind, in
         return std::nullopt;
     };
     const bool uml = kind == kUml;
-    SqlStatement st = db.prepare(
-        uml ? QStringLiteral("SELECT IDPROJECT, '' FROM CODEPRO WHERE IDCODEPRO = ? AND TIPO = 2")
-            : QStringLiteral("SELECT IDPROJECT, NAME FROM FIGURES WHERE IDFIGURE = ? AND IDDRAW = 0"));
-    st.bind(1, number);
-    if (!st.next()) return fail(ElementId(kind, number));
-    const QString projectFolder = ProjectsCore::Folder(folders.projectsRoot, static_cast<int>(st.integer(0)));
-    const QString name = uml ? PlantUmlFileName(number) : st.text(1);
+    const std::optional<SectionInsert::TRowPicture> row = SectionInsert::RowPicture(db, kind, number, folders.projectsRoot);
+    if (!row) return fail(ElementId(kind, number));
+    const QString& projectFolder = row->projectFolder;
+    const QString& name = row->name;
     const QString file = NamedFile(projectFolder, name);
     if (file.isEmpty()) return fail(SafePath::RefusedText(name));
     const QFileInfo info(file);
@@ -144,7 +134,7 @@ std::optional<QByteArray> SourcePicture(SqlDatabase& db, const QString& kind, in
     if (!f.open(QIODevice::ReadOnly)) return fail(file);
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) return fail(file);
-    const QString ending = SuffixOf(name);
+    const QString ending = SectionInsert::SuffixWithDot(name);
     const bool svgNamed = ending.compare(QLatin1String(".svg"), Qt::CaseInsensitive) == 0;
     if (!IsPicture(bytes, uml || svgNamed) || (!uml && !svgNamed && IsSvg(bytes)))
         return fail(QStringLiteral("«%1» no es una imagen").arg(QDir::toNativeSeparators(file)));
